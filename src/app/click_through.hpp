@@ -1,0 +1,57 @@
+#pragma once
+// The overlay's interactive rectangles and the watcher that lets mouse input pass through
+// the overlay everywhere else.
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace orlu {
+
+struct App;
+
+// An interactive rectangle in physical pixels relative to the overlay's top-left corner.
+struct RegionInput {
+  double x = 0, y = 0, w = 0, h = 0;
+  bool contains(double px, double py) const { return x <= px && px <= x + w && y <= py && py <= y + h; }
+};
+
+class Regions {
+ public:
+  void replace(std::vector<RegionInput> list) {
+    std::lock_guard lock(mu_);
+    list_ = std::move(list);
+  }
+  // true when no rectangle holds the point (mouse input passes through).
+  bool passes_through(double px, double py) const {
+    std::lock_guard lock(mu_);
+    for (const auto& r : list_)
+      if (r.contains(px, py)) return false;
+    return true;
+  }
+  std::vector<RegionInput> snapshot() const {
+    std::lock_guard lock(mu_);
+    return list_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<RegionInput> list_;
+};
+
+// One watcher cycle without the sleep; keeps the last applied value between calls.
+class ClickThroughWatcher {
+ public:
+  explicit ClickThroughWatcher(App& app) : app_(app) {}
+  // Answers the value applied in this cycle, nothing when the cycle changed nothing.
+  std::optional<bool> cycle();
+
+ private:
+  App& app_;
+  std::optional<bool> last_;
+};
+
+// Thread body: a cycle every 16 ms until `stop` (never set in the program) turns true.
+void click_through_watcher(App& app, const std::atomic<bool>* stop = nullptr);
+
+}  // namespace orlu

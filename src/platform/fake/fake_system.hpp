@@ -1,0 +1,60 @@
+#pragma once
+// A scripted operating system for tests.
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "platform/system.hpp"
+
+namespace orlu::platform {
+
+class FakeSystem : public System {
+ public:
+  Result<uint32_t> os_build() override {
+    std::lock_guard lock(mu_);
+    if (!build_) return err("version query failed");
+    return *build_;
+  }
+  bool has_package_identity() override {
+    std::lock_guard lock(mu_);
+    return packaged_;
+  }
+  Result<std::filesystem::path> local_app_data_dir() override {
+    std::lock_guard lock(mu_);
+    if (!data_dir_) return err("no local application data folder");
+    return *data_dir_;
+  }
+  Result<CursorPos> cursor_pos() override {
+    std::lock_guard lock(mu_);
+    if (!cursor_) return err("cursor unavailable");
+    return *cursor_;
+  }
+  Outcome spawn_detached(const std::string& program, const std::vector<std::string>& args) override {
+    std::lock_guard lock(mu_);
+    if (spawn_error_) return err(*spawn_error_);
+    spawned_.emplace_back(program, args);
+    return {};
+  }
+  std::string file_manager_program() override { return "xdg-open"; }
+
+  void set_build(std::optional<uint32_t> b) { std::lock_guard lock(mu_); build_ = b; }
+  void set_packaged(bool p) { std::lock_guard lock(mu_); packaged_ = p; }
+  void set_data_dir(std::optional<std::filesystem::path> d) { std::lock_guard lock(mu_); data_dir_ = std::move(d); }
+  void set_cursor(std::optional<CursorPos> c) { std::lock_guard lock(mu_); cursor_ = c; }
+  void set_spawn_error(std::optional<std::string> e) { std::lock_guard lock(mu_); spawn_error_ = std::move(e); }
+  std::vector<std::pair<std::string, std::vector<std::string>>> spawned() const {
+    std::lock_guard lock(mu_);
+    return spawned_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::optional<uint32_t> build_ = 0;
+  bool packaged_ = false;
+  std::optional<std::filesystem::path> data_dir_;
+  std::optional<CursorPos> cursor_ = CursorPos{0, 0};
+  std::optional<std::string> spawn_error_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> spawned_;
+};
+
+}  // namespace orlu::platform

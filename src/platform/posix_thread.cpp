@@ -1,0 +1,28 @@
+#include <pthread.h>
+
+#include <cstring>
+
+#include "platform/thread.hpp"
+
+namespace orlu::platform {
+
+Outcome run_on_thread_with_stack(size_t stack_bytes, const std::function<void()>& work) {
+  pthread_attr_t attr;
+  if (int rc = pthread_attr_init(&attr); rc != 0) return err(std::strerror(rc));
+  pthread_attr_setstacksize(&attr, stack_bytes);
+  pthread_t thread;
+  auto* fn = const_cast<std::function<void()>*>(&work);
+  int rc = pthread_create(
+      &thread, &attr,
+      [](void* p) -> void* {
+        (*static_cast<std::function<void()>*>(p))();
+        return nullptr;
+      },
+      fn);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) return err(std::strerror(rc));
+  pthread_join(thread, nullptr);
+  return {};
+}
+
+}  // namespace orlu::platform

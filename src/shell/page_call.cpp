@@ -1,0 +1,17 @@
+#include "shell/shell.hpp"
+
+namespace orlu::shell {
+
+void PageCall::resolve(const Json& value) {
+  if (answered_->exchange(true)) return;
+  if (responder) responder->resolve(value);
+}
+
+void PageCall::reject(const std::string& error) {
+  if (answered_->exchange(true)) return;
+  if (responder) responder->reject(error);
+}
+
+bool PageCall::answered() const { return answered_->load(); }
+
+}  // namespace orlu::shell

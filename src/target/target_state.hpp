@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+namespace orlu {
+
+// The game window chosen under the player's rectangle.
+struct RememberedTarget {
+  uint64_t window = 0;
+  uint32_t pid = 0;
+};
+
+class TargetState {
+ public:
+  std::optional<RememberedTarget> get() const {
+    std::lock_guard lock(mu_);
+    return remembered_;
+  }
+  void set(std::optional<RememberedTarget> t) {
+    std::lock_guard lock(mu_);
+    remembered_ = t;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::optional<RememberedTarget> remembered_;
+};
+
+}  // namespace orlu

@@ -1,0 +1,72 @@
+#pragma once
+// The asynchronous task runtime: a worker pool for the asynchronous commands and update
+// tasks, and a separate blocking pool for long waits on other processes (the OCR-pack
+// installer), so that a waiting installer never starves translation requests.
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <asio/thread_pool.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace orlu {
+
+class TaskRuntime {
+ public:
+  explicit TaskRuntime(unsigned workers = 8, unsigned blocking = 2) : workers_(workers), blocking_(blocking) {}
+  TaskRuntime(const TaskRuntime&) = delete;
+  TaskRuntime& operator=(const TaskRuntime&) = delete;
+  ~TaskRuntime() {
+    workers_.join();
+    blocking_.join();
+  }
+
+  void spawn(std::function<void()> task) { asio::post(workers_, counted(std::move(task))); }
+  void spawn_blocking(std::function<void()> task) { asio::post(blocking_, counted(std::move(task))); }
+
+  // Runs `task` on a worker after `delay` without holding a worker while it waits.
+  void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
+    auto timer = std::make_shared<asio::steady_timer>(workers_.get_executor(), delay);
+    timer->async_wait([timer, task = counted(std::move(task))](const std::error_code& ec) mutable {
+      if (!ec) task();
+    });
+  }
+
+  // Blocks until no task is queued, waiting or running; tests use it to observe answers.
+  void wait_idle() {
+    std::unique_lock lock(mu_);
+    idle_.wait(lock, [this] { return pending_ == 0; });
+  }
+
+ private:
+  // A task that never runs (a cancelled timer) must still leave the count, so the guard
+  // lives in the closure, not in its body.
+  struct Pending {
+    TaskRuntime* rt;
+    explicit Pending(TaskRuntime* r) : rt(r) {
+      std::lock_guard lock(rt->mu_);
+      ++rt->pending_;
+    }
+    Pending(const Pending&) = delete;
+    ~Pending() {
+      std::lock_guard lock(rt->mu_);
+      if (--rt->pending_ == 0) rt->idle_.notify_all();
+    }
+  };
+
+  std::function<void()> counted(std::function<void()> task) {
+    auto guard = std::make_shared<Pending>(this);
+    return [guard, task = std::move(task)] { task(); };
+  }
+
+  std::mutex mu_;
+  std::condition_variable idle_;
+  long pending_ = 0;
+  asio::thread_pool workers_;
+  asio::thread_pool blocking_;
+};
+
+}  // namespace orlu

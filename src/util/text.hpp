@@ -1,0 +1,27 @@
+#pragma once
+// Unicode text routines shared by the host.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orlu::text {
+
+// true when `s` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view s);
+
+// `s` with every ill-formed UTF-8 sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view s);
+
+// Trims characters with the Unicode White_Space property from both ends.
+std::string trim(std::string_view s);
+
+// Unicode lower-casing (full case mapping, root locale).
+std::string to_lower(std::string_view s);
+
+// ASCII lower-casing only; for tags, names and other protocol text.
+std::string ascii_lower(std::string_view s);
+
+// Number of UTF-16 code units the text takes.
+size_t utf16_length(std::string_view s);
+
+}  // namespace orlu::text

@@ -1,0 +1,62 @@
+#include "support/test_app.hpp"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "app/dispatcher.hpp"
+#include "app/setup.hpp"
+#include "app/windows.hpp"
+
+namespace orlu::test {
+
+TempDir::TempDir() {
+  std::random_device rd;
+  path_ = std::filesystem::temp_directory_path() / ("orlu-test-" + std::to_string(rd()) + std::to_string(rd()));
+  std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+TestApp::TestApp()
+    : config(config::build_builtin_config()),
+      shell(config),
+      log([this]() -> Result<std::filesystem::path> {
+        auto dir = shell.app_local_data_dir();
+        if (!dir) return err(dir.error());
+        return *dir / "logs";
+      }),
+      app{shell, config, Platform{&system, nullptr, nullptr, nullptr}, tasks, log, regions, realtime, target, translator} {
+  shell.set_data_dir(data.path() / "com.orlu.app");
+  system.set_data_dir(data.path());
+  shell.set_shortcut_handler([this](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
+}
+
+TestApp::~TestApp() { tasks.wait_idle(); }
+
+Outcome TestApp::start() {
+  shell::ShellStart s;
+  s.invoke_handler = [this](shell::PageCall c) { return invoke_handler(app, std::move(c)); };
+  s.setup = [this] { return setup_app(app, SetupOptions{false}); };
+  return shell.start(s);
+}
+
+std::shared_ptr<shell::RecordingResponder> TestApp::call(const std::string& command, const Json& args,
+                                                         const std::string& window) {
+  auto r = std::make_shared<shell::RecordingResponder>();
+  shell.call(window, command, args, r);
+  r->wait();
+  return r;
+}
+
+std::string TestApp::log_text() const {
+  std::ifstream in(log_dir() / "orlu.log");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace orlu::test

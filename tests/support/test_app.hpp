@@ -1,0 +1,58 @@
+#pragma once
+// A complete application handle on the headless shell and the fake platform, with its own
+// temporary data folder, for tests of commands and start-up.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/click_through.hpp"
+#include "app/log.hpp"
+#include "config/builtin_config.hpp"
+#include "platform/fake/fake_system.hpp"
+#include "realtime/realtime_state.hpp"
+#include "shell/headless/headless_shell.hpp"
+#include "target/target_state.hpp"
+#include "translator/translator_service.hpp"
+#include "util/tasks.hpp"
+
+namespace orlu::test {
+
+// A fresh folder under the system's temporary directory, removed again on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct TestApp {
+  TestApp();
+  ~TestApp();
+
+  // Starts the headless shell with the real dispatcher and setup hook (watcher thread off).
+  Outcome start();
+  // Calls a command like a page would and waits for its answer.
+  std::shared_ptr<shell::RecordingResponder> call(const std::string& command, const Json& args = Json::object(),
+                                                  const std::string& window = "main");
+  std::filesystem::path log_dir() const { return data.path() / "com.orlu.app" / "logs"; }
+  std::string log_text() const;
+
+  TempDir data;
+  config::BuiltinConfig config;
+  shell::HeadlessShell shell;
+  platform::FakeSystem system;
+  TaskRuntime tasks;
+  Log log;
+  Regions regions;
+  RealtimeState realtime;
+  TargetState target;
+  TranslatorService translator{TranslateProvider::Backend};
+  App app;
+};
+
+}  // namespace orlu::test
