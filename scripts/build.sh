@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds the host (and, through CMake, the pages) into build/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${ORLU_BUILD_DIR:-$root/build}"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${ORLU_CMAKE_ARGS:-} >/dev/null
+cmake --build "$build" -j "$(nproc)"

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds, starts the local stand-in backend and runs ORLU.
+# Without a display it starts a virtual one (:77) and says how to look at it.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+"$root/scripts/setup.sh" || exit 1
+"$root/scripts/build.sh" || exit 1
+
+# shellcheck source=desktop.sh
+source "$root/scripts/desktop.sh"
+backend_pid=""
+cleanup() {
+  if [ -n "$backend_pid" ]; then kill "$backend_pid" 2>/dev/null; wait "$backend_pid" 2>/dev/null; fi
+  stop_desktop
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+if [ -z "${DISPLAY:-}" ]; then
+  start_desktop 77 || exit 1
+  echo "run: no display found; ORLU runs on the virtual display :77."
+  echo "run: to see it: DISPLAY=:77 import -window root /tmp/orlu-screen.png (then open the PNG)"
+fi
+
+port=54321
+if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+  echo "run: a backend already listens on 127.0.0.1:$port; using it"
+elif [ -f backend/package.json ]; then
+  data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
+  mkdir -p "$data_home/orlu-backend"
+  node backend/local/server.mjs --port "$port" --data "$data_home/orlu-backend" \
+    --mailbox "$data_home/orlu-backend/mailbox.txt" &
+  backend_pid=$!
+  for _ in $(seq 1 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then break; fi
+    sleep 0.1
+  done
+  echo "run: local backend on http://127.0.0.1:$port (sign-up codes in $data_home/orlu-backend/mailbox.txt)"
+fi
+
+"$root/build/src/orlu"

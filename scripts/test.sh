@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds everything and runs every test: host unit tests, host
+# tests on a virtual display, page tests (unit and browser), backend tests and the
+# end-to-end run. Prints one closing line "N passed, N failed".
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+"$root/scripts/setup.sh" || exit 1
+"$root/scripts/build.sh" || exit 1
+
+export ORLU_ARTIFACT_DIR="${ORLU_ARTIFACT_DIR:-$root/build/artifacts}"
+mkdir -p "$ORLU_ARTIFACT_DIR"
+export ORLU_DESKTOP_LOG_DIR="$ORLU_ARTIFACT_DIR"
+
+# shellcheck source=desktop.sh
+source "$root/scripts/desktop.sh"
+start_desktop 99 || exit 1
+trap stop_desktop EXIT
+
+passed=0
+failed=0
+status=0
+
+# ctest prints "NN% tests passed, F tests failed out of T".
+count_ctest() {
+  local out="$1" line total fails
+  line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$out" | tail -n 1)
+  if [ -z "$line" ]; then return; fi
+  fails=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+  total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+  passed=$((passed + total - fails))
+  failed=$((failed + fails))
+}
+
+# Our npm scripts print "N passed, N failed" as their last such line.
+count_plain() {
+  local out="$1" line
+  line=$(grep -E '^[A-Za-z]*:? ?[0-9]+ passed, [0-9]+ failed' "$out" | tail -n 1)
+  if [ -z "$line" ]; then return; fi
+  passed=$((passed + $(sed -E 's/^[^0-9]*([0-9]+) passed.*/\1/' <<<"$line")))
+  failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")))
+}
+
+run_step() {
+  local name="$1" kind="$2"
+  shift 2
+  local out="$ORLU_ARTIFACT_DIR/$name.out"
+  echo "=== $name"
+  "$@" 2>&1 | tee "$out"
+  local rc=${PIPESTATUS[0]}
+  if [ "$kind" = ctest ]; then count_ctest "$out"; else count_plain "$out"; fi
+  if [ "$rc" -ne 0 ]; then
+    echo "=== $name failed (exit $rc)"
+    status=1
+  fi
+}
+
+run_step host-unit ctest ctest --test-dir build -L unit -j "$(nproc)" --output-on-failure --timeout 300
+run_step host-x11 ctest ctest --test-dir build -L x11 --output-on-failure --timeout 300
+if [ -f web/package.json ] && grep -q '"test"' web/package.json; then
+  run_step pages plain npm --prefix web test --silent
+fi
+if [ -f web/package.json ] && grep -q '"test:browser"' web/package.json; then
+  run_step pages-browser plain npm --prefix web run test:browser --silent
+fi
+if [ -f backend/package.json ]; then
+  run_step backend plain npm --prefix backend test --silent
+fi
+if ctest --test-dir build -N -L e2e 2>/dev/null | grep -q 'Total Tests: [1-9]'; then
+  run_step e2e ctest ctest --test-dir build -L e2e --output-on-failure --timeout 900
+fi
+
+echo
+echo "$passed passed, $failed failed"
+if [ "$failed" -ne 0 ]; then status=1; fi
+exit "$status"
