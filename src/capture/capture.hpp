@@ -1,0 +1,56 @@
+#pragma once
+// The one road from the player's region to pixels: the fraction-to-pixel rule, the render
+// of one window cut to a rectangle, and the capture from the remembered game window.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.hpp"
+#include "util/geometry.hpp"
+#include "util/result.hpp"
+
+namespace orlu {
+
+struct App;
+
+// Error texts of `capture_target_region`; the pages know the last two as error kinds.
+inline constexpr const char* kRegionTooSmall = "selected region is too small";
+inline constexpr const char* kTargetLost = "target_lost";
+inline constexpr const char* kCannotRender = "cannot_render";
+
+// Captured pixels: blue, green, red, alpha 255, rows top-down without gaps. x, y, w, h
+// are the screen rectangle really captured (the request cut to the window).
+struct CapturedImage {
+  std::vector<uint8_t> data;
+  int32_t width = 0, height = 0;
+  int32_t x = 0, y = 0, w = 0, h = 0;
+};
+
+// The pixel rectangle of a region, right and bottom exclusive.
+struct PixelRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A fraction of `extent` pixels: clamped to [0, 1], rounded half away from zero,
+// saturated to 32 bits; NaN gives 0.
+int32_t fraction_to_pixel(double fraction, int32_t extent);
+
+// Each edge converted on its own, so a region beyond the screen is cut at its edge.
+PixelRect region_pixels(const RegionFrac& region, int32_t screen_w, int32_t screen_h);
+
+// The centre of a region: the pixels of fx + fw / 2 and fy + fh / 2.
+struct PixelPoint {
+  int32_t x = 0, y = 0;
+};
+PixelPoint region_centre(const RegionFrac& region, int32_t screen_w, int32_t screen_h);
+
+// Renders `window` by itself and cuts the screen rectangle (x, y, w, h) out of it.
+Result<CapturedImage> capture_window_region(platform::Desktop& desktop, platform::WindowId window, int32_t x,
+                                            int32_t y, int32_t w, int32_t h);
+
+// Captures `region` from the remembered game window. Errors: kRegionTooSmall, kTargetLost
+// or kCannotRender, nothing else. Writes the deduplicated target state line. Safe to call
+// from any thread.
+Result<CapturedImage> capture_target_region(App& app, const RegionFrac& region);
+
+}  // namespace orlu
