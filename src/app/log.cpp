@@ -96,11 +96,14 @@ Json log_info(const App& app) {
   }
   fs::path file = *d / "orlu.log";
   std::error_code ec;
-  auto size = fs::file_size(file, ec);
+  auto st = fs::status(file, ec);
+  bool exists = !ec && fs::exists(st);
+  uint64_t bytes = 0;
+  if (exists && fs::is_regular_file(st)) bytes = fs::file_size(file, ec);
   out["dir"] = text::utf8_lossy(d->string());
   out["file"] = text::utf8_lossy(file.string());
-  out["exists"] = !ec;
-  out["bytes"] = ec ? uint64_t{0} : static_cast<uint64_t>(size);
+  out["exists"] = exists;
+  out["bytes"] = ec ? uint64_t{0} : bytes;
   out["last_error"] = last ? Json(*last) : Json(nullptr);
   return out;
 }

@@ -1,0 +1,98 @@
+#include "support/http_server.hpp"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+
+namespace orlu::test {
+
+namespace {
+bool same_name(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+}  // namespace
+
+std::string ReceivedRequest::header(const std::string& name) const {
+  for (const auto& [n, v] : headers)
+    if (same_name(n, name)) return v;
+  return {};
+}
+
+bool ReceivedRequest::has_header(const std::string& name) const {
+  for (const auto& h : headers)
+    if (same_name(h.first, name)) return true;
+  return false;
+}
+
+LocalHttpServer::LocalHttpServer() {
+  port_ = server_.bind_to_any_port("127.0.0.1");
+  server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    record(req);
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+}
+
+LocalHttpServer::~LocalHttpServer() {
+  {
+    std::lock_guard lock(mu_);
+    released_ = true;
+  }
+  released_cv_.notify_all();
+  server_.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void LocalHttpServer::start() {
+  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void LocalHttpServer::record(const httplib::Request& req) {
+  ReceivedRequest r;
+  r.method = req.method;
+  r.path = req.path;
+  for (const auto& [n, v] : req.headers) r.headers.emplace_back(n, v);
+  r.body = req.body;
+  std::lock_guard lock(mu_);
+  received_.push_back(std::move(r));
+}
+
+std::vector<ReceivedRequest> LocalHttpServer::received() const {
+  std::lock_guard lock(mu_);
+  return received_;
+}
+
+size_t LocalHttpServer::received_count() const {
+  std::lock_guard lock(mu_);
+  return received_.size();
+}
+
+void LocalHttpServer::hold(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mu_);
+  released_cv_.wait_for(lock, limit, [this] { return released_; });
+}
+
+int refused_port() {
+  // A socket that is bound but not listening makes the kernel refuse connections to its
+  // port, and keeping it bound stops anyone else from taking the port meanwhile.
+  static int fd = [] {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    return s;
+  }();
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  return ntohs(addr.sin_port);
+}
+
+}  // namespace orlu::test

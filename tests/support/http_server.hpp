@@ -1,0 +1,59 @@
+#pragma once
+// A real HTTP server on 127.0.0.1 for tests of the host's network requests. Routes are set
+// on `server()` before `start()`; every request that reaches a route is recorded.
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orlu::test {
+
+struct ReceivedRequest {
+  std::string method;
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> headers;  // as received, in order
+  std::string body;
+  // The value of the first header of this name (case-insensitive); empty when absent.
+  std::string header(const std::string& name) const;
+  bool has_header(const std::string& name) const;
+};
+
+class LocalHttpServer {
+ public:
+  LocalHttpServer();
+  ~LocalHttpServer();
+  LocalHttpServer(const LocalHttpServer&) = delete;
+
+  httplib::Server& server() { return server_; }
+  // Starts serving on the bound port; routes must be set before.
+  void start();
+  int port() const { return port_; }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  // Every request recorded so far, in arrival order.
+  std::vector<ReceivedRequest> received() const;
+  size_t received_count() const;
+  void record(const httplib::Request& req);
+
+  // Blocks a handler until the server is being shut down (or `limit` passed): a peer that
+  // never answers, or stalls in the middle of its body.
+  void hold(std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  mutable std::mutex mu_;
+  std::condition_variable released_cv_;
+  bool released_ = false;
+  std::vector<ReceivedRequest> received_;
+};
+
+// A port on 127.0.0.1 on which nothing listens: connecting to it is refused.
+int refused_port();
+
+}  // namespace orlu::test
