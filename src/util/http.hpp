@@ -26,6 +26,10 @@ enum class FailureKind {
 struct Failure {
   FailureKind kind = FailureKind::Other;
   std::string message;  // libcurl's description; may hold the URL, so redact before logging
+  // Read failures happen after the response head arrived: its status, and whether the
+  // total time-out struck while the body was still coming.
+  long status = 0;
+  bool timed_out = false;
 };
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
@@ -35,7 +39,13 @@ struct Request {
   std::string url;
   Headers headers;
   std::string body;
-  std::chrono::milliseconds timeout{20000};
+  std::chrono::milliseconds timeout{20000};  // whole exchange; zero means none
+  // Redirects are followed (at most 10, http and https only) unless this is false; requests
+  // that carry a secret in a custom header should not follow, since that header would go
+  // to whatever host the redirect names.
+  bool follow_redirects = true;
+  // A body larger than this fails as a Read failure instead of filling memory.
+  std::optional<uint64_t> max_body_bytes;
   // Called as bytes arrive: received so far, and the total when the server announced it.
   // Answer false to abort the transfer.
   std::function<bool(uint64_t received, std::optional<uint64_t> total)> on_progress;

@@ -31,10 +31,8 @@ bool ReceivedRequest::has_header(const std::string& name) const {
 
 LocalHttpServer::LocalHttpServer() {
   port_ = server_.bind_to_any_port("127.0.0.1");
-  server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
-    record(req);
-    return httplib::Server::HandlerResponse::Unhandled;
-  });
+  // An idle kept-alive connection would otherwise hold the shutdown for five seconds.
+  server_.set_keep_alive_timeout(0);
 }
 
 LocalHttpServer::~LocalHttpServer() {
@@ -45,6 +43,21 @@ LocalHttpServer::~LocalHttpServer() {
   released_cv_.notify_all();
   server_.stop();
   if (thread_.joinable()) thread_.join();
+}
+
+httplib::Server::Handler LocalHttpServer::recorded(httplib::Server::Handler handler) {
+  return [this, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
+    record(req);
+    handler(req, res);
+  };
+}
+
+void LocalHttpServer::Get(const std::string& pattern, httplib::Server::Handler handler) {
+  server_.Get(pattern, recorded(std::move(handler)));
+}
+
+void LocalHttpServer::Post(const std::string& pattern, httplib::Server::Handler handler) {
+  server_.Post(pattern, recorded(std::move(handler)));
 }
 
 void LocalHttpServer::start() {

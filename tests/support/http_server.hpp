@@ -1,6 +1,7 @@
 #pragma once
 // A real HTTP server on 127.0.0.1 for tests of the host's network requests. Routes are set
-// on `server()` before `start()`; every request that reaches a route is recorded.
+// before `start()`; every request that reaches a route set through Get or Post is recorded
+// (with its body) before the route's handler runs.
 #include <httplib.h>
 
 #include <chrono>
@@ -29,6 +30,8 @@ class LocalHttpServer {
   LocalHttpServer(const LocalHttpServer&) = delete;
 
   httplib::Server& server() { return server_; }
+  void Get(const std::string& pattern, httplib::Server::Handler handler);
+  void Post(const std::string& pattern, httplib::Server::Handler handler);
   // Starts serving on the bound port; routes must be set before.
   void start();
   int port() const { return port_; }
@@ -44,6 +47,8 @@ class LocalHttpServer {
   void hold(std::chrono::milliseconds limit = std::chrono::seconds(60));
 
  private:
+  httplib::Server::Handler recorded(httplib::Server::Handler handler);
+
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;

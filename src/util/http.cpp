@@ -1,0 +1,290 @@
+#include "util/http.hpp"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <string_view>
+
+namespace orlu::http {
+
+namespace {
+
+// Easy handles are not thread-safe, but a handle kept between requests keeps its open
+// connections, so each request borrows one from a small pool and gives it back.
+class HandlePool {
+ public:
+  HandlePool() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+  ~HandlePool() {
+    for (CURL* h : idle_) curl_easy_cleanup(h);
+  }
+
+  CURL* take() {
+    {
+      std::lock_guard lock(mu_);
+      if (!idle_.empty()) {
+        CURL* h = idle_.back();
+        idle_.pop_back();
+        return h;
+      }
+    }
+    return curl_easy_init();
+  }
+
+  void give_back(CURL* h) {
+    curl_easy_reset(h);
+    std::lock_guard lock(mu_);
+    if (idle_.size() < kMaxIdle) {
+      idle_.push_back(h);
+      return;
+    }
+    curl_easy_cleanup(h);
+  }
+
+ private:
+  static constexpr size_t kMaxIdle = 16;
+  std::mutex mu_;
+  std::vector<CURL*> idle_;
+};
+
+bool is_token_char(unsigned char c) {
+  if (c >= '0' && c <= '9') return true;
+  if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool valid_header_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (unsigned char c : name)
+    if (!is_token_char(c)) return false;
+  return true;
+}
+
+// Control characters (other than tab) in a value would let it end the header early.
+bool valid_header_value(std::string_view value) {
+  for (unsigned char c : value)
+    if ((c < 0x20 && c != '\t') || c == 0x7f) return false;
+  return true;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string_view strip(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return s;
+}
+
+// What one transfer collects through libcurl's callbacks.
+struct Transfer {
+  const Request* request = nullptr;
+  Response response;
+  long head_status = 0;
+  bool head_complete = false;  // the final (non-1xx) response head has been read
+  bool body_too_large = false;
+  uint64_t reported = 0;
+  bool progress_aborted = false;
+};
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  std::string_view line(data, n);
+  if (line.rfind("HTTP/", 0) == 0) {
+    // A new head: an interim 1xx answer or a redirect is replaced by what follows.
+    t->head_complete = false;
+    t->head_status = 0;
+    t->response.headers.clear();
+    auto sp = line.find(' ');
+    if (sp != std::string_view::npos) {
+      long status = 0;
+      for (size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) status = status * 10 + (line[i] - '0');
+      t->head_status = status;
+    }
+    return n;
+  }
+  std::string_view content = strip(line);
+  if (content.empty()) {
+    if (t->head_status >= 200) t->head_complete = true;
+    return n;
+  }
+  auto colon = content.find(':');
+  if (colon != std::string_view::npos)
+    t->response.headers.emplace_back(lower(strip(content.substr(0, colon))), std::string(strip(content.substr(colon + 1))));
+  return n;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  size_t n = size * count;
+  if (t->request->max_body_bytes && t->response.body.size() + n > *t->request->max_body_bytes) {
+    t->body_too_large = true;
+    return 0;  // makes libcurl stop with a write error
+  }
+  t->response.body.append(data, n);
+  return n;
+}
+
+int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
+  auto* t = static_cast<Transfer*>(user);
+  uint64_t now = dlnow > 0 ? static_cast<uint64_t>(dlnow) : 0;
+  if (now == t->reported) return 0;
+  t->reported = now;
+  std::optional<uint64_t> total;
+  // The announced length, when the server gave one; unknown otherwise.
+  if (t->head_complete) {
+    for (const auto& [name, value] : t->response.headers) {
+      if (name != "content-length") continue;
+      uint64_t v = 0;
+      bool digits = !value.empty();
+      for (char c : value) {
+        if (c < '0' || c > '9') {
+          digits = false;
+          break;
+        }
+        v = v * 10 + static_cast<uint64_t>(c - '0');
+      }
+      if (digits) total = v;
+    }
+  }
+  if (!t->request->on_progress(now, total)) {
+    t->progress_aborted = true;
+    return 1;
+  }
+  return 0;
+}
+
+FailureKind classify(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return FailureKind::Timeout;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS: return FailureKind::Connect;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_HTTP3:
+    case CURLE_QUIC_CONNECT_ERROR: return FailureKind::Send;
+    case CURLE_URL_MALFORMAT:
+    case CURLE_UNSUPPORTED_PROTOCOL: return FailureKind::BadUrl;
+    default: return FailureKind::Other;
+  }
+}
+
+Reply failure(FailureKind kind, std::string message) {
+  Reply r;
+  r.failure.kind = kind;
+  r.failure.message = std::move(message);
+  return r;
+}
+
+class CurlClient final : public Client {
+ public:
+  Reply send(const Request& request) override {
+    if (request.url.empty()) return failure(FailureKind::BadUrl, "builder error: empty URL");
+    for (const auto& [name, value] : request.headers) {
+      // The value is never quoted back: it may be a token or a key.
+      if (!valid_header_name(name)) return failure(FailureKind::Other, "builder error: invalid header name " + name);
+      if (!valid_header_value(value)) return failure(FailureKind::Other, "builder error: invalid value for header " + name);
+    }
+
+    CURL* h = pool_.take();
+    if (!h) return failure(FailureKind::Other, "client error: could not create a transfer");
+
+    Transfer t;
+    t.request = &request;
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_slist* headers = nullptr;
+    bool has_expect = false;
+    for (const auto& [name, value] : request.headers) {
+      if (lower(name) == "expect") has_expect = true;
+      // "Name;" is libcurl's way of sending a header with an empty value.
+      std::string line = value.empty() ? name + ";" : name + ": " + value;
+      headers = curl_slist_append(headers, line.c_str());
+    }
+    // Without this libcurl waits for "100 Continue" before sending larger bodies.
+    if (!has_expect) headers = curl_slist_append(headers, "Expect:");
+
+    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+    if (request.on_progress) {
+      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    }
+
+    if (request.method == "GET") {
+      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+      if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    }
+
+    CURLcode code = curl_easy_perform(h);
+    long status = 0;
+    if (code == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    std::string message = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
+    curl_slist_free_all(headers);
+    pool_.give_back(h);
+
+    if (code == CURLE_OK) {
+      Reply r;
+      t.response.status = status;
+      r.response = std::move(t.response);
+      return r;
+    }
+    if (t.progress_aborted) return failure(FailureKind::Other, "transfer stopped by the caller");
+    if (t.head_complete || t.body_too_large) {
+      Reply r = failure(FailureKind::Read, t.body_too_large
+                                               ? "error decoding response body: body exceeds " +
+                                                     std::to_string(*request.max_body_bytes) + " bytes"
+                                               : "error decoding response body: " + message);
+      r.failure.status = t.head_status;
+      r.failure.timed_out = code == CURLE_OPERATION_TIMEDOUT;
+      return r;
+    }
+    return failure(classify(code), message);
+  }
+
+ private:
+  HandlePool pool_;
+};
+
+}  // namespace
+
+Client& default_client() {
+  static CurlClient client;
+  return client;
+}
+
+}  // namespace orlu::http
