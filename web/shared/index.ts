@@ -1,0 +1,9 @@
+// The shared page module: what both windows must agree on.
+export * from './languages';
+export * from './events';
+export * from './errors';
+export * from './segmentation';
+export * from './ocrSuspect';
+export * from './cn';
+export { Switch, type SwitchProps } from './components/Switch';
+export { Slider, sliderFill, type SliderProps } from './components/Slider';

@@ -1,0 +1,184 @@
+// Word and sentence segmentation used to decide which words are known and which are
+// captured for learning. Built on the platform's Unicode segmenter (ICU rules with the
+// Japanese and Chinese dictionaries); without one it falls back to whitespace.
+
+export interface WordSegment {
+  text: string;
+  normalized: string;
+  isContent: boolean;
+}
+
+const en = `the and are was were you your yours his her him she its they them their this that these those
+what which who whom whose not but for with from has had have having will would shall should could can may
+might must all any some such than then too very just only also into onto over under about after before
+again here there where when why how yes our ours out off down upon each both few more most other same own
+because while during against between through above below been being does did doing`;
+const ja = `は が を に で と へ の も や か ね よ な さ わ ぞ て た から まで より ので けど でも です ます ました
+ません だ でした ない する した して いる ある これ それ あれ この その あの ここ そこ こと もの という そして しかし`;
+const zh = `的 了 是 我 你 他 她 它 们 我们 你们 他们 在 有 和 与 也 就 都 不 没 很 这 那 这个 那个 吗 呢 吧 啊 把 被 给 让
+对 向 从 到 个 之 其 着 过 会 要 能 可以 但 而 或 如果 因为 所以`;
+const ko = `은 는 이 가 을 를 에 에서 으로 로 와 과 의 도 만 하다 있다 없다 그 저 것 수 들 및 등 이다 되다`;
+
+const words = (list: string) => new Set(list.split(/\s+/u).filter(Boolean));
+
+export const STOP_WORDS: Readonly<Record<string, ReadonlySet<string>>> = {
+  en: words(en),
+  ja: words(ja),
+  zh: words(zh),
+  ko: words(ko),
+};
+
+/** The segmentation language of a page language code. */
+export function segmentationLanguage(code: string): string {
+  switch (code) {
+    case 'zh-Hans':
+    case 'zh':
+      return 'zh';
+    default:
+      return code;
+  }
+}
+
+const squashesSpaces = (seg: string) => seg === 'ja' || seg === 'zh';
+
+export function normalizeWord(word: string, language: string): string {
+  const trimmed = word.trim();
+  return segmentationLanguage(language) === 'en' ? trimmed.toLowerCase() : trimmed;
+}
+
+export function normalizeLine(text: string, language: string): string {
+  const trimmed = text.trim();
+  return squashesSpaces(segmentationLanguage(language))
+    ? trimmed.replace(/\s+/gu, '')
+    : trimmed.replace(/\s+/gu, ' ');
+}
+
+export function isContentWord(normalized: string, segLang: string): boolean {
+  if (normalized.length === 0 || normalized.length > 40) return false;
+  if (!/\p{L}/u.test(normalized)) return false;
+  if (segLang === 'en' && normalized.length < 3) return false;
+  return !(STOP_WORDS[segLang]?.has(normalized) ?? false);
+}
+
+type Granularity = 'word' | 'sentence';
+const segmenters = new Map<string, Intl.Segmenter | null>();
+
+function segmenter(segLang: string, granularity: Granularity): Intl.Segmenter | null {
+  const key = `${granularity}:${segLang}`;
+  const cached = segmenters.get(key);
+  if (cached !== undefined) return cached;
+  let made: Intl.Segmenter | null = null;
+  if (typeof Intl !== 'undefined' && typeof Intl.Segmenter === 'function') {
+    try {
+      made = new Intl.Segmenter(segLang, { granularity });
+    } catch {
+      // An unusable language tag still gets the platform's default rules.
+      try {
+        made = new Intl.Segmenter(undefined, { granularity });
+      } catch {
+        made = null;
+      }
+    }
+  }
+  segmenters.set(key, made);
+  return made;
+}
+
+/** Test hook: behave as if the platform had no segmenter. */
+export function disablePlatformSegmenterForTests(disabled: boolean): void {
+  segmenters.clear();
+  if (disabled) {
+    for (const seg of ['en', 'ja', 'zh', 'ko']) {
+      segmenters.set(`word:${seg}`, null);
+      segmenters.set(`sentence:${seg}`, null);
+    }
+  }
+}
+
+export function segmentWords(text: string, language: string): WordSegment[] {
+  const seg = segmentationLanguage(language);
+  const input = squashesSpaces(seg) ? text.replace(/\s+/gu, '') : text;
+  const record = (piece: string, wordLike: boolean): WordSegment => {
+    const normalized = normalizeWord(piece, language);
+    return { text: piece, normalized, isContent: wordLike && isContentWord(normalized, seg) };
+  };
+  const platform = segmenter(seg, 'word');
+  if (platform) {
+    const out: WordSegment[] = [];
+    for (const s of platform.segment(input)) out.push(record(s.segment, s.isWordLike === true));
+    return out;
+  }
+  return input
+    .split(/(\s+)/u)
+    .filter((piece) => piece.length > 0)
+    .map((piece) => record(piece, true));
+}
+
+const SENTENCE_END = /[.!?。！？…]$/u;
+
+export function splitSentences(text: string, language: string): string[] {
+  const seg = segmentationLanguage(language);
+  const joiner = squashesSpaces(seg) ? '' : ' ';
+  let joined: string | null = null;
+  for (const raw of text.split(/\r?\n/u)) {
+    const line = raw.trim();
+    if (!line) continue;
+    if (joined === null) joined = line;
+    else joined += (SENTENCE_END.test(joined) ? '\n' : joiner) + line;
+  }
+  if (joined === null) return [];
+  const platform = segmenter(seg, 'sentence');
+  const out: string[] = [];
+  for (const raw of joined.split('\n')) {
+    const line = raw.trim();
+    if (!line) continue;
+    if (!platform) {
+      out.push(line);
+      continue;
+    }
+    for (const s of platform.segment(line)) {
+      const sentence = s.segment.trim();
+      if (sentence) out.push(sentence);
+    }
+  }
+  return out;
+}
+
+export function uniqueContentWords(text: string, language: string): string[] {
+  const seen = new Set<string>();
+  for (const s of segmentWords(text, language)) {
+    if (!s.isContent || seen.has(s.normalized)) continue;
+    seen.add(s.normalized);
+    if (seen.size === 60) break;
+  }
+  return [...seen];
+}
+
+const isKanaOrJamo = (cp: number) =>
+  (cp >= 0x3040 && cp <= 0x30ff) ||
+  (cp >= 0x1100 && cp <= 0x11ff) ||
+  (cp >= 0x3130 && cp <= 0x318f) ||
+  (cp >= 0xa960 && cp <= 0xa97f) ||
+  (cp >= 0xd7b0 && cp <= 0xd7ff);
+
+/** A word unfit to become a word card. Characters are code points, not UTF-16 units. */
+export function isJunkWord(word: string, language: string): boolean {
+  if (word.length === 0) return true;
+  if (/\p{Nd}/u.test(word)) return true;
+  if (/[^\p{L}']/u.test(word)) return true;
+  const chars = Array.from(word);
+  if (chars.length >= 2 && chars.every((c) => c === chars[0])) return true;
+  if (chars.length === 1 && isKanaOrJamo(chars[0].codePointAt(0)!)) return true;
+  switch (segmentationLanguage(language)) {
+    case 'en':
+      return word.length < 3 || !/[aeiouy]/u.test(word);
+    case 'ja':
+      return !/[\p{scx=Hiragana}\p{scx=Katakana}\p{scx=Han}]/u.test(word);
+    case 'zh':
+      return !/\p{sc=Han}/u.test(word);
+    case 'ko':
+      return !/\p{sc=Hangul}/u.test(word);
+    default:
+      return false;
+  }
+}
