@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace orlu {
 
@@ -21,6 +22,11 @@ class TargetState {
     std::lock_guard lock(mu_);
     remembered_ = t;
   }
+
+  // The state word of the last "[target] state=" line, so that a run of captures with
+  // the same outcome writes one line. Its lock is held while the line is written.
+  std::mutex state_line_mu;
+  std::string last_logged_state;
 
  private:
   mutable std::mutex mu_;

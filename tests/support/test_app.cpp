@@ -4,6 +4,7 @@
 #include <random>
 #include <sstream>
 
+#include "app/commands.hpp"
 #include "app/dispatcher.hpp"
 #include "app/setup.hpp"
 #include "app/windows.hpp"
@@ -29,13 +30,18 @@ TestApp::TestApp()
         if (!dir) return err(dir.error());
         return *dir / "logs";
       }),
-      app{shell, config, Platform{&system, nullptr, nullptr, nullptr}, tasks, log, regions, realtime, target, translator} {
+      app{shell, config, Platform{&system, &desktop, &ocr, nullptr}, tasks, log, regions, realtime, target, translator} {
   shell.set_data_dir(data.path() / "com.orlu.app");
   system.set_data_dir(data.path());
   shell.set_shortcut_handler([this](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
 }
 
-TestApp::~TestApp() { tasks.wait_idle(); }
+TestApp::~TestApp() {
+  // Realtime loops are detached and use this fixture: stop them and let them return.
+  (void)stop_realtime(realtime);
+  realtime.wait_loops_ended(std::chrono::seconds(10));
+  tasks.wait_idle();
+}
 
 Outcome TestApp::start() {
   shell::ShellStart s;

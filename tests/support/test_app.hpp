@@ -9,6 +9,8 @@
 #include "app/click_through.hpp"
 #include "app/log.hpp"
 #include "config/builtin_config.hpp"
+#include "platform/fake/fake_desktop.hpp"
+#include "platform/fake/fake_ocr.hpp"
 #include "platform/fake/fake_system.hpp"
 #include "realtime/realtime_state.hpp"
 #include "shell/headless/headless_shell.hpp"
@@ -46,6 +48,8 @@ struct TestApp {
   config::BuiltinConfig config;
   shell::HeadlessShell shell;
   platform::FakeSystem system;
+  platform::FakeDesktop desktop;
+  platform::FakeOcr ocr;
   TaskRuntime tasks;
   Log log;
   Regions regions;

@@ -1,0 +1,127 @@
+#include "realtime/realtime.hpp"
+
+#include <bit>
+#include <thread>
+
+#include "app/app.hpp"
+#include "app/commands.hpp"
+#include "app/log.hpp"
+#include "ocr/ocr.hpp"
+#include "realtime/realtime_state.hpp"
+#include "shell/shell.hpp"
+#include "util/text.hpp"
+
+namespace orlu {
+
+uint64_t frame_dhash(const CapturedImage& image) {
+  const int64_t W = image.width, H = image.height;
+  if (W <= 0 || H <= 0 || image.data.size() < static_cast<size_t>(W * H * 4)) return 0;
+  uint64_t sum[8][9] = {};
+  uint64_t count[8][9] = {};
+  // Column cells depend only on x: work them out once per frame rather than per pixel.
+  std::vector<uint8_t> col(static_cast<size_t>(W));
+  for (int64_t x = 0; x < W; ++x) col[x] = static_cast<uint8_t>(x * 9 / W);
+  const uint8_t* p = image.data.data();
+  for (int64_t y = 0; y < H; ++y) {
+    auto r = static_cast<size_t>(y * 8 / H);
+    uint64_t* srow = sum[r];
+    uint64_t* crow = count[r];
+    for (int64_t x = 0; x < W; ++x, p += 4) {
+      uint32_t lum = (19u * p[0] + 183u * p[1] + 54u * p[2]) >> 8;
+      srow[col[x]] += lum;
+      ++crow[col[x]];
+    }
+  }
+  uint64_t hash = 0;
+  for (int r = 0; r < 8; ++r) {
+    for (int c = 0; c < 8; ++c) {
+      uint64_t a = count[r][c] ? sum[r][c] / count[r][c] : 0;
+      uint64_t b = count[r][c + 1] ? sum[r][c + 1] / count[r][c + 1] : 0;
+      if (a < b) hash |= uint64_t{1} << (8 * r + c);
+    }
+  }
+  return hash;
+}
+
+void to_json(Json& j, const RealtimeStats& s) {
+  j = Json{{"poll", s.poll}, {"skip", s.skip}, {"ocr", s.ocr}, {"distance", s.distance}, {"changed", s.changed}};
+}
+
+void realtime_poll_loop(App& app, RealtimeParams params) {
+  RealtimeStats stats;
+  std::optional<uint64_t> reference;
+  while (params.running->load()) {
+    std::this_thread::sleep_for(params.interval);
+    if (!params.running->load()) break;
+    if (!app.shell.window("overlay")) continue;
+
+    auto frame = capture_target_region(app, params.region);
+    if (!frame) {
+      if (frame.error() == kTargetLost || frame.error() == kCannotRender) {
+        (void)app.shell.emit("ol://target-lost", frame.error());
+        break;
+      }
+      continue;  // a region without pixels: nothing to watch until the player marks another
+    }
+
+    uint64_t hash = frame_dhash(*frame);
+    stats.distance = reference ? static_cast<uint32_t>(std::popcount(hash ^ *reference)) : 0;
+    if (reference && stats.distance <= kMaxSkipDistance) {
+      ++stats.skip;
+      stats.changed = false;
+    } else {
+      // A failed recognition still moves the reference: the same picture is not retried
+      // every cycle, only once it changes.
+      auto result = bitmap_from_bgra(app, *frame, params.lang);
+      if (result) {
+        std::string text = text::trim(result->text);
+        if (!text.empty()) (void)app.shell.emit("ol://realtime-ocr", Json{{"text", text}});
+        ++stats.ocr;
+      }
+      stats.changed = true;
+      reference = hash;
+    }
+    ++stats.poll;
+    (void)app.shell.emit("ol://realtime-stats", Json(stats));
+  }
+}
+
+Result<Json> start_realtime(App& app, RealtimeState& state, const RegionFrac& region,
+                            const std::optional<std::string>& lang) {
+  auto flag = std::make_shared<std::atomic<bool>>(true);
+  {
+    std::lock_guard lock(state.mu);
+    if (state.running) state.running->store(false);
+    state.running = flag;
+  }
+  RealtimeParams params{region, lang, flag, state.interval};
+  App* handle = &app;
+  RealtimeState* owner = &state;
+  state.loop_started();
+  try {
+    std::thread([handle, owner, params = std::move(params)]() mutable {
+      realtime_poll_loop(*handle, std::move(params));
+      owner->loop_ended();
+    }).detach();
+  } catch (const std::exception& e) {
+    // No loop runs: leave no flag behind that claims one does.
+    state.loop_ended();
+    {
+      std::lock_guard lock(state.mu);
+      if (state.running == flag) state.running.reset();
+    }
+    append_log_line(app, std::string("[realtime] could not start the loop thread: ") + e.what());
+  }
+  return Json(nullptr);
+}
+
+Result<Json> stop_realtime(RealtimeState& state) {
+  std::lock_guard lock(state.mu);
+  if (state.running) {
+    state.running->store(false);
+    state.running.reset();
+  }
+  return Json(nullptr);
+}
+
+}  // namespace orlu

@@ -1,0 +1,43 @@
+#pragma once
+// The realtime loop: the player's region captured every interval, a difference hash per
+// frame, and the recogniser run only when the picture really changed.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "capture/capture.hpp"
+#include "util/geometry.hpp"
+#include "util/json.hpp"
+
+namespace orlu {
+
+struct App;
+
+// Frames that differ from the last frame read in this many bits or fewer are skipped.
+inline constexpr uint32_t kMaxSkipDistance = 6;
+
+// 64-bit difference hash: 8 rows x 9 columns of mean brightness, bit 8r + c set when
+// cell (r, c) is darker than cell (r, c + 1).
+uint64_t frame_dhash(const CapturedImage& image);
+
+struct RealtimeStats {
+  uint64_t poll = 0, skip = 0, ocr = 0;
+  uint32_t distance = 0;
+  bool changed = false;
+};
+void to_json(Json& j, const RealtimeStats& s);
+
+struct RealtimeParams {
+  RegionFrac region;
+  std::optional<std::string> lang;
+  std::shared_ptr<std::atomic<bool>> running;
+  std::chrono::milliseconds interval{400};
+};
+
+// The thread body; returns when the flag is cleared or the target is lost.
+void realtime_poll_loop(App& app, RealtimeParams params);
+
+}  // namespace orlu
