@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <regex>
+#include <thread>
 
 #include "support/test_app.hpp"
 
@@ -147,6 +148,53 @@ TEST(OsInfo, LogsOnceAndClassifiesTheBuild) {
   std::string text = t.log_text();
   EXPECT_NE(text.find("[os] build 21999, windows 11 = false\n"), std::string::npos);
   EXPECT_EQ(text.find("[os]", text.find("[os]") + 1), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace orlu
+
+namespace orlu {
+namespace {
+
+TEST(Log, ConcurrentWritersNeitherInterleaveNorLoseLines) {
+  test::TestApp t;
+  constexpr int kThreads = 8;
+  constexpr int kLines = 3000;  // ~60 bytes a line: crosses the rotation size more than once
+  std::vector<std::thread> threads;
+  testing::internal::CaptureStdout();
+  for (int i = 0; i < kThreads; ++i)
+    threads.emplace_back([&, i] {
+      for (int n = 0; n < kLines; ++n)
+        append_log_line(t.app, "[test] thread=" + std::to_string(i) + " line=" + std::to_string(n) + " " +
+                                   std::string(20, 'a' + i));
+    });
+  for (auto& th : threads) th.join();
+  testing::internal::GetCapturedStdout();
+
+  std::vector<std::string> files;
+  for (auto& e : std::filesystem::directory_iterator(t.log_dir())) files.push_back(e.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"orlu.log", "orlu.log.1"}));
+
+  // The newest generation holds whole lines only, each line of a thread in order.
+  std::ifstream in(t.log_dir() / "orlu.log");
+  std::string line;
+  std::vector<int> last(kThreads, -1);
+  std::regex shape(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} \[test\] thread=(\d) line=(\d+) ([a-h])+)");
+  size_t count = 0;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+    int th = std::stoi(m[1]);
+    int n = std::stoi(m[2]);
+    EXPECT_EQ(line.back(), 'a' + th);
+    EXPECT_GT(n, last[th]);
+    last[th] = n;
+    ++count;
+  }
+  EXPECT_GT(count, 0u);
+  // The last line of every thread is in the newest file: nothing after a rotation was lost.
+  for (int i = 0; i < kThreads; ++i) EXPECT_EQ(last[i], kLines - 1);
 }
 
 }  // namespace
