@@ -1,38 +1,59 @@
 #include "config/security_policy.hpp"
 
+#include <cctype>
+
 #include "config/settings.hpp"
 
 namespace orlu::config {
 
 namespace {
 
-// The sources that let the pages reach the backend: a wildcard over the backend's service
-// domain for HTTPS and secure WebSockets; a plain loopback backend (development) gets its
-// own origin for HTTP and WebSockets instead.
-std::string backend_sources(const std::string& url) {
-  auto scheme_end = url.find("://");
-  if (scheme_end == std::string::npos) return {};
-  std::string scheme = url.substr(0, scheme_end);
-  std::string rest = url.substr(scheme_end + 3);
-  std::string authority = rest.substr(0, rest.find('/'));
-  if (scheme == "https") {
-    std::string host = authority.substr(0, authority.find(':'));
-    auto dot = host.find('.');
-    std::string domain = dot == std::string::npos ? host : host.substr(dot + 1);
-    return "https://*." + domain + " wss://*." + domain;
-  }
-  return scheme + "://" + authority + " ws://" + authority;
+bool is_ip_literal(std::string_view host) {
+  if (host.starts_with('[')) return true;
+  for (char c : host)
+    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.')) return false;
+  return true;
 }
 
 }  // namespace
 
+std::string backend_connect_sources(std::string_view url) {
+  auto scheme_end = url.find("://");
+  if (scheme_end == std::string_view::npos) return {};
+  std::string scheme(url.substr(0, scheme_end));
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string_view rest = url.substr(scheme_end + 3);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.empty()) return {};
+  if (scheme == "https") {
+    std::string_view host = authority.starts_with('[') ? authority.substr(0, authority.find(']') + 1)
+                                                       : authority.substr(0, authority.find(':'));
+    // The wildcard goes one level up from the backend's host (project.example.co ->
+    // *.example.co) but never up to a bare top-level domain: a two-label host or an address
+    // is allowed exactly instead.
+    std::string_view parent;
+    if (!is_ip_literal(host)) {
+      auto dot = host.find('.');
+      if (dot != std::string_view::npos) parent = host.substr(dot + 1);
+    }
+    if (parent.empty() || parent.find('.') == std::string_view::npos) {
+      return "https://" + std::string(authority) + " wss://" + std::string(authority);
+    }
+    return "https://*." + std::string(parent) + " wss://*." + std::string(parent);
+  }
+  return scheme + "://" + std::string(authority) + " ws://" + std::string(authority);
+}
+
 std::string content_security_policy() {
-  std::string connect = "'self' ipc: http://ipc.localhost";
-  std::string backend = backend_sources(backend_settings().url);
+  // This shell's channels are not network origins: page calls travel as script messages and
+  // the pages load from the shell's own scheme, which 'self' covers. So connect-src and
+  // img-src carry no loopback channel origins.
+  std::string connect = "'self'";
+  std::string backend = backend_connect_sources(backend_settings().url);
   if (!backend.empty()) connect += " " + backend;
   return "default-src 'self'; connect-src " + connect +
-         "; img-src 'self' data: asset: http://asset.localhost; script-src 'self'; style-src 'self' "
-         "'unsafe-inline'; font-src 'self' data:; object-src 'none'; base-uri 'self'; frame-ancestors 'none'";
+         "; img-src 'self' data:; script-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self' data:; "
+         "object-src 'none'; base-uri 'self'; frame-ancestors 'none'";
 }
 
 UpdaterSettings updater_settings() { return {{update_endpoint()}, update_pubkey()}; }
