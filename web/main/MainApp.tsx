@@ -1,0 +1,78 @@
+import { useEffect } from 'react';
+import { host } from '../shared/host';
+import { EVENT_NAMES } from '../shared/events';
+import { TitleBar } from './TitleBar';
+import { Sidebar } from './Sidebar';
+import { PAGES } from './pageRegistry';
+import { startActivityHeartbeat } from './heartbeat';
+import { useAppStore } from './stores/appStore';
+import { useAuthStore } from './stores/authStore';
+import { startCaptureListener, useVocabularyStore } from './pending/vocabulary';
+import { useGlossaryStore } from './pending/glossary';
+import { OnboardingDialog, useOnboardingStore } from './pending/onboarding';
+
+/** Start-up wiring: account, host figures, the overlay's translations, capture and heartbeat. */
+function useStartup() {
+  useEffect(() => {
+    void useAuthStore.getState().init();
+    const app = useAppStore.getState();
+    void app.refreshStats();
+    void app.refreshRunning();
+    void app.refreshOcrLangs();
+    const unlistenTranslated = host.listen(EVENT_NAMES.translated, () => void useAppStore.getState().refreshStats());
+    const stopCapture = startCaptureListener();
+    const stopHeartbeat = startActivityHeartbeat();
+    return () => {
+      unlistenTranslated();
+      stopCapture();
+      stopHeartbeat();
+    };
+  }, []);
+}
+
+/**
+ * Loads or drops the player's data when the signed-in user changes. Keyed on the user
+ * id, not on the session object: the client replaces that object at every token
+ * refresh, which must not refetch everything once an hour.
+ */
+function useUserData() {
+  const userId = useAuthStore((s) => s.session?.user.id ?? null);
+  useEffect(() => {
+    const vocabulary = useVocabularyStore.getState();
+    const glossary = useGlossaryStore.getState();
+    if (userId) {
+      void vocabulary.fetch();
+      void vocabulary.fetchLevels();
+      void glossary.fetch();
+      void useOnboardingStore.getState().check(userId);
+    } else {
+      vocabulary.clear();
+      glossary.clear();
+      useOnboardingStore.getState().reset();
+    }
+  }, [userId]);
+}
+
+export function MainApp() {
+  useStartup();
+  useUserData();
+  const page = useAppStore((s) => s.page);
+  const signedIn = useAuthStore((s) => s.session !== null);
+  const showOnboarding = useOnboardingStore((s) => s.show === true);
+  const Page = PAGES[page] ?? PAGES.home;
+
+  return (
+    <div className="flex h-full flex-col bg-ol-bg text-ol-tx">
+      <TitleBar />
+      <div className="flex min-h-0 flex-1">
+        <Sidebar />
+        <main className="min-w-0 flex-1 overflow-y-auto">
+          <div className="mx-auto w-full max-w-[64rem] px-8 py-8">
+            <Page />
+          </div>
+        </main>
+      </div>
+      {signedIn && showOnboarding && <OnboardingDialog />}
+    </div>
+  );
+}
