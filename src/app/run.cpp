@@ -14,6 +14,7 @@
 #include "config/builtin_config.hpp"
 #include "platform/thread.hpp"
 #include "platform/x11/linux_system.hpp"
+#include "platform/x11/pkexec_elevation.hpp"
 #include "realtime/realtime_state.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "target/target_state.hpp"
@@ -57,6 +58,7 @@ int run() {
 
   Platform platform;
   platform.system = system.get();
+  platform.elevation = &platform::pkexec_elevation();
   static App app{*shell, *cfg, platform, tasks, log, regions, realtime, target, translator};
 
   shell->set_shortcut_handler([](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });

@@ -10,6 +10,7 @@
 #include "app/log.hpp"
 #include "config/builtin_config.hpp"
 #include "platform/fake/fake_desktop.hpp"
+#include "platform/fake/fake_elevation.hpp"
 #include "platform/fake/fake_ocr.hpp"
 #include "platform/fake/fake_system.hpp"
 #include "realtime/realtime_state.hpp"
@@ -50,6 +51,7 @@ struct TestApp {
   platform::FakeSystem system;
   platform::FakeDesktop desktop;
   platform::FakeOcr ocr;
+  platform::FakeElevation elevation;
   TaskRuntime tasks;
   Log log;
   Regions regions;

@@ -1,0 +1,226 @@
+#include "app/updater.hpp"
+
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "app/app.hpp"
+#include "app/commands.hpp"
+#include "app/log.hpp"
+#include "app/setup.hpp"
+#include "app/updater_service.hpp"
+#include "config/builtin_config.hpp"
+#include "platform/running_program.hpp"
+#include "util/tasks.hpp"
+#include "util/text.hpp"
+
+namespace orlu {
+
+namespace {
+
+std::atomic<bool> g_update_busy{false};
+
+std::mutex g_env_mu;
+std::map<const App*, UpdaterEnv> g_envs;
+
+UpdaterEnv env_of(const App& app) {
+  std::lock_guard lock(g_env_mu);
+  auto it = g_envs.find(&app);
+  return it == g_envs.end() ? UpdaterEnv{} : it->second;
+}
+
+updater::Attempt<std::shared_ptr<updater::UpdateService>> build_service(const App& app) {
+  UpdaterEnv env = env_of(app);
+  updater::ServiceEnv s;
+  s.client = env.client;
+  if (env.executable) {
+    s.executable = *env.executable;
+  } else if (auto exe = platform::current_executable()) {
+    s.executable = *exe;
+  }
+  s.restart = env.restart ? env.restart : [](const std::filesystem::path& exe) { return platform::restart_as(exe); };
+  s.platform_key = env.platform_key ? *env.platform_key : updater::this_platform_key();
+  return updater::UpdateService::build(app.config, std::move(s));
+}
+
+void log_line(const App& app, const std::string& line) { append_log_line(app, "[updater] " + line); }
+
+// The check's answer and what the command reports of it.
+struct CheckOutcome {
+  enum Kind { NoUpdate, Found, Failed } kind = NoUpdate;
+  std::string version;
+  std::string reason;
+};
+
+void download_and_install_update(App& app, std::shared_ptr<updater::UpdateService> service,
+                                 updater::Release release, BusyToken busy) {
+  const std::string& v = release.version;
+  log_line(app, "download start version=" + v);
+  DownloadProgress progress(std::chrono::steady_clock::now());
+  auto fail = [&](const updater::Failure& f) {
+    std::string code(updater::reason_code(f.kind));
+    log_line(app, "error stage=download reason=" + code);
+    (void)app.shell.emit("update-error", Json(code));
+    busy.release();
+  };
+  auto package = service->download(
+      release,
+      [&](uint64_t bytes, std::optional<uint64_t> total) {
+        if (auto payload = progress.on_chunk(bytes, total, std::chrono::steady_clock::now()))
+          (void)app.shell.emit("update-progress", *payload);
+      },
+      [&] {
+        log_line(app, "download done version=" + v);
+        (void)app.shell.emit("update-download-done", Json(nullptr));
+      });
+  if (!package) return fail(package.failure());
+  if (auto installed = service->install(*package); !installed) return fail(installed.failure());
+  log_line(app, "install done version=" + v);
+  if (auto restarted = service->restart(); !restarted) return fail(restarted.failure());
+  busy.keep_until_exit();
+}
+
+void on_update_answer(App& app, std::shared_ptr<updater::UpdateService> service, updater::Release release,
+                      shell::DialogAnswer answer, BusyToken busy) {
+  using shell::DialogAnswer;
+  bool accepted = answer == DialogAnswer::Accept || answer == DialogAnswer::Ok || answer == DialogAnswer::Yes;
+  if (!accepted) {
+    log_line(app, "user declined version=" + release.version);
+    busy.release();
+    return;
+  }
+  // The flag moves into the download task.
+  auto carried = std::make_shared<BusyToken>(std::move(busy));
+  App* handle = &app;
+  app.tasks.spawn([handle, service, release = std::move(release), carried]() mutable {
+    download_and_install_update(*handle, std::move(service), std::move(release), std::move(*carried));
+  });
+}
+
+CheckOutcome run_update_check(App& app, bool manual, BusyToken busy) {
+  log_line(app, manual ? "check start (manual)" : "check start");
+  auto failed = [&](const updater::Failure& f) {
+    CheckOutcome out{CheckOutcome::Failed, "", std::string(updater::reason_code(f.kind))};
+    log_line(app, "error stage=check reason=" + out.reason);
+    busy.release();
+    return out;
+  };
+  auto service = build_service(app);
+  if (!service) return failed(service.failure());
+  auto found = (*service)->check();
+  if (!found) return failed(found.failure());
+  if (!*found) {
+    log_line(app, "no update (current=" + app.config.version_text + ")");
+    busy.release();
+    return {CheckOutcome::NoUpdate, "", ""};
+  }
+  updater::Release release = std::move(**found);
+  log_line(app, "update available version=" + release.version);
+  CheckOutcome out{CheckOutcome::Found, release.version, ""};
+  auto dialog = update_prompt(release.version, release.notes);
+  // The answer callback owns the flag from here; a callback dropped unanswered frees it.
+  auto carried = std::make_shared<BusyToken>(std::move(busy));
+  App* handle = &app;
+  app.shell.show_message_dialog(std::move(dialog), [handle, service = *service, release = std::move(release),
+                                                    carried](shell::DialogAnswer answer) {
+    on_update_answer(*handle, service, release, answer, std::move(*carried));
+  });
+  return out;
+}
+
+Json check_result(std::string_view status, const std::string& version = {}, const std::string& reason = {}) {
+  Json out = Json::object();
+  out["status"] = status;
+  out["version"] = version.empty() ? Json(nullptr) : Json(version);
+  out["reason"] = reason.empty() ? Json(nullptr) : Json(reason);
+  return out;
+}
+
+}  // namespace
+
+void set_updater_env(const App& app, UpdaterEnv env) {
+  std::lock_guard lock(g_env_mu);
+  g_envs[&app] = std::move(env);
+}
+
+void forget_updater_env(const App& app) {
+  std::lock_guard lock(g_env_mu);
+  g_envs.erase(&app);
+}
+
+std::atomic<bool>& update_busy() { return g_update_busy; }
+
+std::optional<BusyToken> BusyToken::try_take() {
+  bool expected = false;
+  if (!g_update_busy.compare_exchange_strong(expected, true)) return std::nullopt;
+  return BusyToken();
+}
+
+std::optional<Json> DownloadProgress::on_chunk(uint64_t bytes, std::optional<uint64_t> total,
+                                               std::chrono::steady_clock::time_point now) {
+  constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
+  downloaded_ = bytes > kMax - downloaded_ ? kMax : downloaded_ + bytes;
+  std::optional<uint8_t> percent;
+  bool emit;
+  if (total && *total != 0) {
+    uint64_t product = downloaded_ > kMax / 100 ? kMax : downloaded_ * 100;
+    uint64_t p = product / *total;
+    percent = static_cast<uint8_t>(p > 100 ? 100 : p);
+    emit = !emitted_ || !last_percent_ || *last_percent_ != *percent;
+  } else {
+    emit = !emitted_ || now - last_instant_ >= std::chrono::milliseconds(200);
+  }
+  if (!emit) return std::nullopt;
+  emitted_ = true;
+  last_percent_ = percent;
+  last_instant_ = now;
+  Json payload = Json::object();
+  payload["downloaded"] = downloaded_;
+  payload["total"] = total ? Json(*total) : Json(nullptr);
+  payload["percent"] = percent ? Json(*percent) : Json(nullptr);
+  return payload;
+}
+
+shell::MessageDialog update_prompt(const std::string& version, const std::string& notes) {
+  shell::MessageDialog d;
+  d.title = "มีเวอร์ชันใหม่";
+  d.message = "ORLU " + version + " พร้อมให้อัปเดตแล้ว";
+  std::string trimmed = text::trim(notes);
+  if (!trimmed.empty()) d.message += "\n\n" + trimmed;
+  d.accept_label = "ติดตั้งเลย";
+  d.decline_label = "ไว้ก่อน";
+  return d;
+}
+
+void check_for_update_task(App& app, shell::PageCall call) {
+  if (!is_unpackaged_build(app)) return call.resolve(check_result("unsupported"));
+  auto busy = BusyToken::try_take();
+  if (!busy) return call.resolve(check_result("busy"));
+  CheckOutcome out = run_update_check(app, true, std::move(*busy));
+  switch (out.kind) {
+    case CheckOutcome::NoUpdate: return call.resolve(check_result("up_to_date"));
+    case CheckOutcome::Found: return call.resolve(check_result("update_found", out.version));
+    case CheckOutcome::Failed: return call.resolve(check_result("error", {}, out.reason));
+  }
+}
+
+Outcome register_updater(App& app) {
+  auto service = build_service(app);
+  if (!service) return err(service.failure().detail);
+  return {};
+}
+
+void startup_update_check(App& app) {
+  auto delay = env_of(app).startup_delay;
+  if (!delay) return;
+  App* handle = &app;
+  // The wait holds no flag and no worker.
+  app.tasks.spawn_after(*delay, [handle] {
+    auto busy = BusyToken::try_take();
+    if (!busy) return;
+    (void)run_update_check(*handle, false, std::move(*busy));
+  });
+}
+
+}  // namespace orlu
