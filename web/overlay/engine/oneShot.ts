@@ -1,0 +1,197 @@
+// One read of the marked region and its translation (F9 outside realtime mode).
+import { errorText, rejectionText } from '../../shared/errors';
+import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
+import type { Host } from '../../shared/host';
+import { recordOcrSuspect } from '../../shared/ocrSuspect';
+import type { Clock } from './clock';
+import { SIGN_IN_TEXT, STATUS_OCR, STATUS_TRANSLATING, STATUS_VISION } from './constants';
+import { hasNoLocalPack, type OverlayState, type OverlayStore } from './state';
+import { detectOcrSuspect, formatGlossaryLines, isAllKnown } from './text';
+import type { OcrEngine, OcrResult, TranslateResult, VisionResult } from './types';
+
+export type ReadOperation = () => Promise<OcrResult>;
+
+export interface OneShotOptions {
+  ocrMs?: number;
+  engine?: OcrEngine;
+  /** Set when a cloud read hands over: that read set busy, so an early stop must clear it. */
+  handedOver?: boolean;
+}
+
+export interface OneShotDeps {
+  host: Host;
+  clock: Clock;
+  store: OverlayStore;
+  /** Report the interactive rectangles at once. */
+  reportRegions(): void;
+  log?(line: string): void;
+}
+
+const textOf = (v: unknown): string => (typeof v === 'string' ? v : '');
+
+/** Host answers are checked before use: a malformed one reads as an empty text. */
+function asOcrResult(v: unknown, lang: string): OcrResult {
+  if (typeof v !== 'object' || v === null) return { text: '', lines: 0, lang };
+  const r = v as Partial<OcrResult>;
+  return {
+    ...r,
+    text: textOf(r.text),
+    lines: typeof r.lines === 'number' ? r.lines : 0,
+    lang: typeof r.lang === 'string' ? r.lang : lang,
+    line_boxes: Array.isArray(r.line_boxes) ? r.line_boxes : undefined,
+  };
+}
+
+function asTranslateResult(v: unknown, src: string, tgt: string): TranslateResult {
+  const r = (typeof v === 'object' && v !== null ? v : {}) as Partial<TranslateResult>;
+  return {
+    text: textOf(r.text),
+    provider: textOf(r.provider),
+    cached: r.cached === true,
+    source_lang: typeof r.source_lang === 'string' ? r.source_lang : src,
+    target_lang: typeof r.target_lang === 'string' ? r.target_lang : tgt,
+  };
+}
+
+export class OneShotEngine {
+  /** The text whose suspicion was last counted, so one faulty line counts once. */
+  private lastSuspectCounted: string | null = null;
+
+  constructor(private readonly deps: OneShotDeps) {}
+
+  private get state(): OverlayState {
+    return this.deps.store.getState();
+  }
+
+  private set(partial: Partial<OverlayState>): void {
+    this.deps.store.setState(partial);
+  }
+
+  /** Sets the suspect state for a read and counts a new suspect text once. */
+  applySuspectTest(text: string, language: string): void {
+    const result = detectOcrSuspect(text);
+    this.set({ suspect: result.suspect ? result : null });
+    if (result.suspect && text !== this.lastSuspectCounted) {
+      this.lastSuspectCounted = text;
+      recordOcrSuspect(language, result.reason);
+    }
+  }
+
+  isAllKnown(text: string, language: string): boolean {
+    const s = this.state;
+    return isAllKnown(text, language, s.suppress, s.knownWords);
+  }
+
+  capture(text: string, translation: string, sourceLang: string, targetLang: string): void {
+    const payload: CapturedTranslation = { text, translation, sourceLang, targetLang, gameContext: this.state.gameContext };
+    this.deps.host.emitTo('main', EVENT_NAMES.capture, payload).catch(() => {});
+  }
+
+  translateSelection(): Promise<void> {
+    const s = this.state;
+    if (!s.region) return Promise.resolve();
+    if (s.visionMode || hasNoLocalPack(s.ocrLangs, s.sourceLang)) return this.readWithVision();
+    const region = s.region;
+    const lang = s.sourceLang;
+    return this.runOneShot(
+      async () => asOcrResult(await this.deps.host.invoke('ocr_screen_region_frac', { ...region, lang }), lang),
+      s.sourceLang,
+      s.targetLang,
+    );
+  }
+
+  async readWithVision(): Promise<void> {
+    const s = this.state;
+    const region = s.region;
+    if (!region) return;
+    if (!s.token) {
+      this.set({ error: SIGN_IN_TEXT });
+      return;
+    }
+    this.set({ busy: true, error: '', suspect: null, visionRunning: true, status: STATUS_VISION });
+    try {
+      const answer = await this.deps.host.invoke<VisionResult>('ocr_vision_region', { ...region, jwt: s.token });
+      const text = textOf(answer?.text);
+      const ms = typeof answer?.ms === 'number' ? answer.ms : 0;
+      (this.deps.log ?? console.log)(`[vision] round-trip ${ms}ms — "${text}"`);
+      if (text.trim() === '') {
+        this.set({ busy: false, status: '' });
+        return;
+      }
+      const now = this.state;
+      void this.runOneShot(
+        () => Promise.resolve({ text, lines: 1, lang: now.sourceLang }),
+        now.sourceLang,
+        now.targetLang,
+        { ocrMs: ms, engine: 'vision', handedOver: true },
+      );
+    } catch (e) {
+      this.set({ error: errorText(rejectionText(e)), busy: false, status: '' });
+    } finally {
+      this.set({ visionRunning: false });
+    }
+  }
+
+  async runOneShot(read: ReadOperation, sourceLang: string, targetLang: string, opts: OneShotOptions = {}): Promise<void> {
+    const { host, clock } = this.deps;
+    const token = this.state.token;
+    if (!token) {
+      this.set(opts.handedOver ? { error: SIGN_IN_TEXT, busy: false, status: '' } : { error: SIGN_IN_TEXT });
+      if (opts.handedOver) this.deps.reportRegions();
+      return;
+    }
+    const engine = opts.engine ?? 'win';
+    this.set({ busy: true, error: '', ocr: null, translation: null, timings: null, allKnown: false, suspect: null });
+    try {
+      this.set({ status: STATUS_OCR });
+      const t0 = clock.now();
+      const result = await read();
+      const t1 = clock.now();
+      const ocrMs = opts.ocrMs ?? t1 - t0;
+      this.set({ ocr: result });
+      const text = result.text;
+      if (text.trim() === '') {
+        this.set({ timings: { ocrMs, translateMs: 0, engine } });
+        return;
+      }
+      this.applySuspectTest(text, sourceLang);
+      if (text === this.state.lastSkipped) {
+        this.set({ lastSkipped: null });
+      } else if (this.isAllKnown(text, sourceLang)) {
+        this.set({ allKnown: true, timings: { ocrMs, translateMs: 0, engine }, lastSkipped: text });
+        this.capture(text, '', sourceLang, targetLang);
+        return;
+      }
+      this.set({ status: STATUS_TRANSLATING });
+      const s = this.state;
+      const raw = await host.invoke('translate_text', {
+        text,
+        sourceLang,
+        targetLang,
+        jwt: token,
+        gameContext: s.gameContext,
+        glossary: formatGlossaryLines(s.glossary, text),
+        honorific: s.honorific,
+      });
+      const t2 = clock.now();
+      const answer = asTranslateResult(raw, sourceLang, targetLang);
+      this.set({ translation: answer, timings: { ocrMs, translateMs: t2 - t1, engine } });
+      host.emit(EVENT_NAMES.translated).catch(() => {});
+      this.capture(text, answer.text, sourceLang, targetLang);
+    } catch (e) {
+      this.set({ error: errorText(rejectionText(e)) });
+    } finally {
+      this.set({ busy: false, status: '' });
+      this.deps.reportRegions();
+    }
+  }
+
+  /** The correction box: translate the typed text as if it had been read. */
+  submitCorrection(): Promise<void> {
+    const s = this.state;
+    const text = s.correctionText.trim();
+    if (!text) return Promise.resolve();
+    this.set({ correctionOpen: false });
+    return this.runOneShot(() => Promise.resolve({ text, lines: 1, lang: s.sourceLang }), s.sourceLang, s.targetLang);
+  }
+}

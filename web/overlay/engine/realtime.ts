@@ -1,0 +1,396 @@
+// Realtime translation: decides which of the lines the host's polling loop reads are
+// worth translating, and paces, de-duplicates and caches the calls.
+import { errorText, rejectionText } from '../../shared/errors';
+import type { GlossaryEntry } from '../../shared/events';
+import type { Host } from '../../shared/host';
+import { normalizeLine } from '../../shared/segmentation';
+import { TimerSlot, type Clock, type Timers } from './clock';
+import {
+  PREVIOUS_LINE_SHOW_MS,
+  PREVIOUS_LINE_WINDOW_MS,
+  REALTIME_CACHE_SIZE,
+  REALTIME_CONTEXT_LINES,
+  REALTIME_DIVERGE_FRAMES,
+  REALTIME_DUP_DISTANCE,
+  REALTIME_IDLE_MS,
+  REALTIME_MAX_FAILURES,
+  REALTIME_MIN_COMMIT_LENGTH,
+  REALTIME_MIN_INTERVAL_MS,
+  REALTIME_PAUSE_ERRORS,
+  REALTIME_STABLE_MS,
+  REALTIME_TIMEOUT_MS,
+} from './constants';
+import { LruCache } from './lru';
+import { initialRealtime, type RealtimeView } from './state';
+import { formatGlossaryLines, isSentenceEnd, normalizedDistance, withTimeout } from './text';
+import type { ContextLine, TranslateResult } from './types';
+
+/** What a translation needs from the rest of the overlay, read at the moment of use. */
+export interface RealtimeInputs {
+  sourceLang: string;
+  targetLang: string;
+  token: string | null;
+  gameContext: string;
+  glossary: readonly GlossaryEntry[];
+  honorific: boolean;
+}
+
+export interface RealtimeDeps {
+  host: Host;
+  clock: Clock;
+  timers: Timers;
+  inputs(): RealtimeInputs;
+  isAllKnown(line: string, language: string): boolean;
+  /** The suspect test of a translated line (state and counting). */
+  onTranslatedLine(line: string, language: string): void;
+  capture(text: string, translation: string, sourceLang: string, targetLang: string): void;
+  /** Receives every change of what the realtime display shows. */
+  publish(view: RealtimeView): void;
+}
+
+export const REALTIME_DETECTING_TEXT = 'กำลังตรวจจับ…';
+export const REALTIME_IDLE_TEXT = 'พักการแปล (รอข้อความ)';
+export const REALTIME_TRANSLATING_TEXT = 'กำลังแปล…';
+
+/** The realtime text of the caption box: the first of these that applies. */
+export function realtimeDisplayText(v: RealtimeView): string {
+  if (v.error) return v.error;
+  if (v.current) return v.current;
+  if (v.translating) return REALTIME_TRANSLATING_TEXT;
+  if (v.idle) return REALTIME_IDLE_TEXT;
+  return REALTIME_DETECTING_TEXT;
+}
+
+export function realtimeStatsLine(v: RealtimeView): string | null {
+  if (!v.on || !v.stats) return null;
+  const c = v.counters;
+  const tail = v.paused ? ' · พัก' : v.idle ? ' · รอข้อความ' : '';
+  return `OCR ${v.stats.ocr} · แปล ${c.translated} · cache ${c.cache} · ซ้ำ ${c.dup} · ข้าม ${v.stats.skip}${tail}`;
+}
+
+export class RealtimeEngine {
+  private view: RealtimeView = initialRealtime();
+
+  private pending = '';
+  private lastCommitted = '';
+  private divergence = 0;
+  private queued: string | null = null;
+  private inFlight = false;
+  private generation = 0;
+  private lastCallStart = Number.NEGATIVE_INFINITY;
+  private lastTranslatedSource = '';
+  private context: ContextLine[] = [];
+  private failures = 0;
+  private lastShown: string | null = null;
+  private lastShownAt = 0;
+
+  private readonly stableTimer: TimerSlot;
+  private readonly spacingTimer: TimerSlot;
+  private readonly idleTimer: TimerSlot;
+  private readonly previousTimer: TimerSlot;
+
+  readonly cache = new LruCache<string>(REALTIME_CACHE_SIZE);
+
+  constructor(private readonly deps: RealtimeDeps) {
+    this.stableTimer = new TimerSlot(deps.timers);
+    this.spacingTimer = new TimerSlot(deps.timers);
+    this.idleTimer = new TimerSlot(deps.timers);
+    this.previousTimer = new TimerSlot(deps.timers);
+  }
+
+  get state(): RealtimeView {
+    return this.view;
+  }
+
+  /** Lines sent as context with the next call, oldest first. */
+  get contextLines(): readonly ContextLine[] {
+    return this.context;
+  }
+
+  private get running(): boolean {
+    return this.view.on && !this.view.paused;
+  }
+
+  private update(partial: Partial<RealtimeView>): void {
+    this.view = { ...this.view, ...partial };
+    this.deps.publish(this.view);
+  }
+
+  // ---- mode changes -----------------------------------------------------------------
+
+  turnOn(): void {
+    this.update({
+      on: true,
+      paused: false,
+      idle: false,
+      stats: null,
+      current: '',
+      error: '',
+      counters: { translated: 0, dup: 0, cache: 0 },
+    });
+    this.lastTranslatedSource = '';
+    this.resetPipeline();
+  }
+
+  turnOff(): void {
+    this.update({ on: false, paused: false, idle: false });
+    this.resetPipeline();
+  }
+
+  pause(): void {
+    this.update({ paused: true, idle: false });
+    this.resetPipeline();
+  }
+
+  /** F9 in realtime mode: pause a running or idle engine, resume a paused one. */
+  togglePause(): void {
+    if (!this.view.on) return;
+    if (this.view.paused) this.update({ paused: false, error: '' });
+    else this.pause();
+  }
+
+  resetPipeline(): void {
+    this.stableTimer.cancel();
+    this.spacingTimer.cancel();
+    this.idleTimer.cancel();
+    this.pending = '';
+    this.lastCommitted = '';
+    this.divergence = 0;
+    this.context = [];
+    this.failures = 0;
+    this.hidePrevious();
+    this.queued = null;
+    // The answer of a call still in flight belongs to an abandoned generation.
+    this.generation += 1;
+    this.inFlight = false;
+    if (this.view.translating) this.update({ translating: false });
+  }
+
+  /** Languages changed: nothing cached or remembered for the old pair applies. */
+  languagesChanged(): void {
+    this.cache.clear();
+    this.context = [];
+    this.hidePrevious();
+  }
+
+  /** A region is being selected: the lines seen so far belong to another place. */
+  selectionStarted(): void {
+    this.context = [];
+    this.hidePrevious();
+  }
+
+  setStats(stats: RealtimeView['stats']): void {
+    this.update({ stats });
+  }
+
+  armIdle(): void {
+    this.idleTimer.arm(REALTIME_IDLE_MS, () => {
+      if (this.running && !this.view.idle) this.update({ idle: true });
+    });
+  }
+
+  // ---- stability detector ---------------------------------------------------------
+
+  onRealtimeText(text: string): void {
+    if (!this.running) return;
+    const d = normalizeLine(typeof text === 'string' ? text : '', this.deps.inputs().sourceLang);
+    if (!d || d === this.lastCommitted) return;
+    if (!this.pending) {
+      this.becomePending(d);
+    } else if (d === this.pending) {
+      this.divergence = 0;
+    } else if (d.startsWith(this.pending)) {
+      this.becomePending(d);
+    } else if (this.pending.startsWith(d)) {
+      // The line shrank for a frame (a redraw); keep watching the longer one.
+    } else {
+      this.divergence += 1;
+      if (this.divergence >= REALTIME_DIVERGE_FRAMES) {
+        if (this.pending.length >= REALTIME_MIN_COMMIT_LENGTH) this.commit(this.pending);
+        this.becomePending(d);
+      }
+    }
+  }
+
+  private becomePending(d: string): void {
+    this.pending = d;
+    this.divergence = 0;
+    this.armIdle();
+    if (isSentenceEnd(d)) {
+      this.commit(d);
+    } else {
+      this.stableTimer.arm(REALTIME_STABLE_MS, () => {
+        if (this.running) this.commit(this.pending);
+      });
+    }
+  }
+
+  private commit(line: string): void {
+    const t = line.trim();
+    if (!t) return;
+    this.stableTimer.cancel();
+    this.lastCommitted = t;
+    this.pending = '';
+    this.divergence = 0;
+    if (this.running) {
+      this.queued = t;
+      this.translateStep();
+    }
+  }
+
+  // ---- translation step -----------------------------------------------------------
+
+  private pushContext(source: string, target: string): void {
+    this.context = [...this.context, { source, target }].slice(-REALTIME_CONTEXT_LINES);
+  }
+
+  private cacheKey(line: string, inputs: RealtimeInputs): string {
+    return `${inputs.sourceLang}:${inputs.targetLang}:${inputs.honorific ? 'h1' : 'h0'}:${line}`;
+  }
+
+  translateStep(): void {
+    if (!this.running || this.inFlight) return;
+    const line = this.queued;
+    if (line === null) return;
+    const inputs = this.deps.inputs();
+
+    if (this.deps.isAllKnown(line, inputs.sourceLang)) {
+      this.queued = null;
+      this.hidePrevious();
+      this.update({ current: '', error: '' });
+      this.deps.capture(line, '', inputs.sourceLang, inputs.targetLang);
+      return;
+    }
+
+    const differs =
+      !this.lastTranslatedSource || normalizedDistance(line, this.lastTranslatedSource) > REALTIME_DUP_DISTANCE;
+    if (this.view.idle) {
+      if (!differs) {
+        this.queued = null;
+        return;
+      }
+      this.update({ idle: false });
+    }
+
+    const key = this.cacheKey(line, inputs);
+    const cached = this.cache.get(key);
+    if (cached !== undefined) {
+      this.queued = null;
+      this.showRealtimeLine(cached);
+      this.lastTranslatedSource = line;
+      this.pushContext(line, cached);
+      this.update({ error: '', counters: { ...this.view.counters, cache: this.view.counters.cache + 1 } });
+      this.deps.capture(line, cached, inputs.sourceLang, inputs.targetLang);
+      return;
+    }
+
+    if (!differs) {
+      this.queued = null;
+      this.update({ counters: { ...this.view.counters, dup: this.view.counters.dup + 1 } });
+      return;
+    }
+
+    const wait = REALTIME_MIN_INTERVAL_MS - (this.deps.clock.now() - this.lastCallStart);
+    if (wait > 0) {
+      if (!this.spacingTimer.running) this.spacingTimer.arm(wait, () => this.translateStep());
+      return;
+    }
+
+    this.inFlight = true;
+    this.queued = null;
+    this.generation += 1;
+    const generation = this.generation;
+    this.lastCallStart = this.deps.clock.now();
+    this.update({ translating: true, error: '' });
+    const contextBefore = [...this.context];
+    const call = this.deps.host.invoke<TranslateResult>('translate_text', {
+      text: line,
+      sourceLang: inputs.sourceLang,
+      targetLang: inputs.targetLang,
+      jwt: inputs.token,
+      gameContext: inputs.gameContext,
+      glossary: formatGlossaryLines(inputs.glossary, line),
+      context: contextBefore,
+      honorific: inputs.honorific,
+    });
+    withTimeout(call, REALTIME_TIMEOUT_MS, this.deps.timers).then(
+      (answer) => this.finishCall(generation, line, inputs, answer, null),
+      (reason) => this.finishCall(generation, line, inputs, null, reason),
+    );
+  }
+
+  private finishCall(
+    generation: number,
+    line: string,
+    inputs: RealtimeInputs,
+    answer: TranslateResult | null,
+    failure: unknown,
+  ): void {
+    const current = generation === this.generation;
+    if (current && failure === null && this.running) {
+      const text = typeof answer?.text === 'string' ? answer.text : '';
+      this.showRealtimeLine(text);
+      this.lastTranslatedSource = line;
+      this.failures = 0;
+      this.pushContext(line, text);
+      this.cache.set(this.cacheKey(line, inputs), text);
+      this.update({ counters: { ...this.view.counters, translated: this.view.counters.translated + 1 } });
+      this.deps.onTranslatedLine(line, inputs.sourceLang);
+      this.deps.capture(line, text, inputs.sourceLang, inputs.targetLang);
+    } else if (current && failure !== null) {
+      const reason = rejectionText(failure);
+      this.queued = null;
+      this.update({ error: errorText(reason) });
+      if (REALTIME_PAUSE_ERRORS.includes(reason)) {
+        this.failures = 0;
+        this.pause();
+      } else {
+        this.failures += 1;
+        if (this.failures >= REALTIME_MAX_FAILURES) {
+          this.failures = 0;
+          this.pause();
+        }
+      }
+    }
+    // Only the call of the current generation owns the in-flight state: a late answer of
+    // an abandoned call must not release the slot of the call that replaced it.
+    if (current) {
+      this.inFlight = false;
+      if (this.view.translating) this.update({ translating: false });
+    }
+    this.translateStep();
+  }
+
+  // ---- display ----------------------------------------------------------------------
+
+  showRealtimeLine(text: string): void {
+    const now = this.deps.clock.now();
+    if (
+      this.view.on &&
+      this.lastShown !== null &&
+      this.lastShown !== text &&
+      now - this.lastShownAt < PREVIOUS_LINE_WINDOW_MS
+    ) {
+      const previous = this.lastShown;
+      this.previousTimer.arm(PREVIOUS_LINE_SHOW_MS, () => this.hidePrevious());
+      this.update({ previous });
+    }
+    this.lastShown = text;
+    this.lastShownAt = now;
+    this.update({ current: text });
+  }
+
+  hidePrevious(): void {
+    this.previousTimer.cancel();
+    this.lastShown = null;
+    if (this.view.previous !== null) this.update({ previous: null });
+  }
+
+  /** The page goes away: no timer may outlive it. */
+  dispose(): void {
+    this.stableTimer.cancel();
+    this.spacingTimer.cancel();
+    this.idleTimer.cancel();
+    this.previousTimer.cancel();
+  }
+}

@@ -1,0 +1,93 @@
+// Text tests of the translation engines.
+import type { GlossaryEntry } from '../../shared/events';
+import { segmentWords } from '../../shared/segmentation';
+import type { Timers } from './clock';
+import type { OcrSuspect } from './types';
+
+const CJK = '\\p{Script=Hangul}\\p{Script=Han}\\p{Script=Hiragana}\\p{Script=Katakana}';
+const LATIN_IN_CJK = new RegExp(`[${CJK}][A-Za-z][${CJK}]`, 'u');
+const JAMO_IN_HANGUL = /[\uAC00-\uD7A3][\u3130-\u318F\u1100-\u11FF][\uAC00-\uD7A3]/u;
+
+const ACCEPTED_MARKS = new Set(
+  [
+    0x2e, 0x2c, 0x21, 0x3f, 0x2026, 0x3a, 0x3b, 0x27, 0x22, 0x28, 0x29, 0x5b, 0x5d, 0x2d, 0x2014, 0x7e, 0xb7, 0x3001,
+    0x3002, 0xff01, 0xff1f, 0xff0c, 0xff1a, 0xff1b, 0x300c, 0x300d, 0x300e, 0x300f, 0xff08, 0xff09, 0x301c, 0x201c,
+    0x201d, 0x2018, 0x2019,
+  ].map((cp) => String.fromCodePoint(cp)),
+);
+
+/** Signs that a reading went wrong: scripts mixed inside a word, or mostly symbols. */
+export function detectOcrSuspect(text: string): OcrSuspect {
+  const t = text.trim();
+  if (t.length < 2) return { suspect: false };
+  if (LATIN_IN_CJK.test(t) || JAMO_IN_HANGUL.test(t)) return { suspect: true, reason: 'mixed-script' };
+  const chars = Array.from(t).filter((c) => !/\s/u.test(c));
+  if (chars.length >= 5) {
+    const odd = chars.filter((c) => !/[\p{L}\p{N}]/u.test(c) && !ACCEPTED_MARKS.has(c)).length;
+    if (odd / chars.length > 0.34) return { suspect: true, reason: 'symbols' };
+  }
+  return { suspect: false };
+}
+
+/** True when skipping is on and every content word of the text is known (at least one). */
+export function isAllKnown(
+  text: string,
+  language: string,
+  skipKnown: boolean,
+  knownWords: Readonly<Record<string, ReadonlySet<string>>>,
+): boolean {
+  if (!skipKnown) return false;
+  const set = Object.prototype.hasOwnProperty.call(knownWords, language) ? knownWords[language] : undefined;
+  if (!set || set.size === 0) return false;
+  const content = segmentWords(text, language).filter((s) => s.isContent);
+  return content.length > 0 && content.every((s) => set.has(s.normalized));
+}
+
+/** The glossary lines sent with a translation; long glossaries only with the terms that occur. */
+export function formatGlossaryLines(entries: readonly GlossaryEntry[], text: string): string {
+  if (entries.length === 0) return '';
+  const chosen = entries.length <= 20 ? entries : entries.filter((e) => e.source !== '' && text.includes(e.source));
+  return chosen.map((e) => `${e.source} → ${e.target}${e.note ? ` (${e.note})` : ''}`).join('\n');
+}
+
+/** Levenshtein distance over UTF-16 units divided by the longer length. */
+export function normalizedDistance(a: string, b: string): number {
+  const longer = Math.max(a.length, b.length);
+  if (longer === 0) return 0;
+  let prev = Array.from({ length: b.length + 1 }, (_, j) => j);
+  let cur = new Array<number>(b.length + 1);
+  for (let i = 1; i <= a.length; i++) {
+    cur[0] = i;
+    const ca = a.charCodeAt(i - 1);
+    for (let j = 1; j <= b.length; j++) {
+      const cost = ca === b.charCodeAt(j - 1) ? 0 : 1;
+      cur[j] = Math.min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + cost);
+    }
+    [prev, cur] = [cur, prev];
+  }
+  return prev[b.length] / longer;
+}
+
+const SENTENCE_END_CHARS = new Set(['。', '！', '？', '．', '.', '!', '?', '…']);
+
+export function isSentenceEnd(line: string): boolean {
+  const t = line.trimEnd();
+  return t.length > 0 && SENTENCE_END_CHARS.has(t[t.length - 1]);
+}
+
+/** The promise's outcome, or a rejection "timeout" once the limit passes first. */
+export function withTimeout<T>(promise: Promise<T>, ms: number, timers: Timers): Promise<T> {
+  return new Promise<T>((resolve, reject) => {
+    const handle = timers.setTimeout(() => reject('timeout'), ms);
+    promise.then(
+      (v) => {
+        timers.clearTimeout(handle);
+        resolve(v);
+      },
+      (e) => {
+        timers.clearTimeout(handle);
+        reject(e);
+      },
+    );
+  });
+}
