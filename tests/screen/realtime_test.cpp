@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <chrono>
+#include <thread>
+
+#include "app/commands.hpp"
+#include "realtime/realtime.hpp"
+#include "screen_fixture.hpp"
+
+namespace orlu {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::EngineResult;
+using platform::FakeWindow;
+using test::kGamePid;
+using test::ScreenTest;
+
+CapturedImage gray(int32_t w, int32_t h, uint8_t v) {
+  CapturedImage img;
+  img.width = img.w = w;
+  img.height = img.h = h;
+  img.data.assign(static_cast<size_t>(w) * h * 4, v);
+  return img;
+}
+
+// A 90 x 80 frame of 10 x 10 cells whose difference hash is exactly `hash`.
+CapturedImage frame_with_hash(uint64_t hash) {
+  CapturedImage img = gray(90, 80, 0);
+  for (int r = 0; r < 8; ++r) {
+    int v[9];
+    v[0] = 128;
+    for (int c = 0; c < 8; ++c) v[c + 1] = v[c] + ((hash >> (8 * r + c)) & 1 ? 10 : -10);
+    for (int y = r * 10; y < r * 10 + 10; ++y)
+      for (int x = 0; x < 90; ++x) {
+        uint8_t* p = &img.data[(static_cast<size_t>(y) * 90 + x) * 4];
+        p[0] = p[1] = p[2] = static_cast<uint8_t>(v[x / 10]);
+        p[3] = 255;
+      }
+  }
+  return img;
+}
+
+TEST(FrameHash, FollowsTheCellGrid) {
+  EXPECT_EQ(frame_dhash(gray(90, 80, 0)), 0u);
+  EXPECT_EQ(frame_dhash(gray(600, 100, 77)), 0u) << "a uniform image";
+  EXPECT_EQ(frame_dhash(gray(0, 10, 77)), 0u);
+  EXPECT_EQ(frame_dhash(gray(10, 0, 77)), 0u);
+  for (uint64_t h : {0x0ull, 0x1ull, 0x8000000000000000ull, 0x0123456789abcdefull, ~0ull & 0x7f7f7f7f7f7f7f7full})
+    EXPECT_EQ(frame_dhash(frame_with_hash(h)), h) << std::hex << h;
+
+  // Brightness weighs green most: pure blue 255 (brightness 18) is darker than green 100 (71).
+  CapturedImage two = gray(9, 8, 0);
+  for (int y = 0; y < 8; ++y) {
+    two.data[(y * 9 + 0) * 4 + 0] = 255;
+    two.data[(y * 9 + 1) * 4 + 1] = 100;
+  }
+  EXPECT_EQ(frame_dhash(two) & 0x0101010101010101ull, 0x0101010101010101ull);
+
+  // Narrower than 9 pixels: empty cells count as 0.
+  CapturedImage narrow = gray(4, 8, 50);
+  EXPECT_NE(frame_dhash(narrow), 0u);
+  // Alpha does not count.
+  CapturedImage a = frame_with_hash(0x55), b = a;
+  for (size_t i = 3; i < b.data.size(); i += 4) b.data[i] = 0;
+  EXPECT_EQ(frame_dhash(a), frame_dhash(b));
+}
+
+class RealtimeTest : public ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    t.realtime.interval = 5ms;
+    t.desktop.set_screen(90, 80);
+    FakeWindow w = game(1, {0, 0, 90, 80});
+    t.desktop.add_window(w);
+    t.target.set(RememberedTarget{1, kGamePid});
+  }
+
+  // Each render shows the next of `frames`; after the last one the window hides, so the
+  // next capture loses it and the loop ends.
+  void script_frames(std::vector<CapturedImage> frames) {
+    frames_ = std::move(frames);
+    next_ = 0;
+    t.desktop.on_render([this](platform::WindowId id) {
+      size_t i = next_++;
+      if (i >= frames_.size()) return;
+      t.desktop.update(id, [&](FakeWindow& w) {
+        w.pixels.data = frames_[i].data;
+        if (i + 1 == frames_.size()) w.visible = false;
+      });
+    });
+  }
+
+  void script_texts(std::vector<Result<EngineResult>> answers) {
+    texts_ = std::move(answers);
+    t.ocr.set_script([this](const platform::BitmapView&, const std::optional<std::string>&) -> Result<EngineResult> {
+      size_t i = read_++;
+      return i < texts_.size() ? texts_[i] : Result<EngineResult>(EngineResult{});
+    });
+  }
+
+  static EngineResult text(const std::string& s) {
+    EngineResult e;
+    e.text = s;
+    return e;
+  }
+
+  // Runs a loop over the whole screen until it ends by itself.
+  std::vector<shell::RecordedEvent> run_loop() {
+    auto r = t.call("start_realtime", Json{{"fx", 0}, {"fy", 0}, {"fw", 1}, {"fh", 1}, {"lang", "en"}});
+    EXPECT_TRUE(r->resolved());
+    EXPECT_EQ(r->value(), Json(nullptr));
+    EXPECT_TRUE(t.realtime.wait_loops_ended(10s));
+    return t.shell.events();
+  }
+
+  static std::string describe(const std::vector<shell::RecordedEvent>& events) {
+    std::string out;
+    for (const auto& e : events) out += e.event + " " + e.payload.dump() + "\n";
+    return out;
+  }
+
+  std::vector<CapturedImage> frames_;
+  std::atomic<size_t> next_{0};
+  std::vector<Result<EngineResult>> texts_;
+  std::atomic<size_t> read_{0};
+};
+
+uint64_t flip(uint64_t h, int bits) {
+  for (int i = 0; i < bits; ++i) h ^= uint64_t{1} << (i * 9 % 64);
+  return h;
+}
+
+TEST_F(RealtimeTest, ChangedFramesAreReadAndSmallChangesAreSkipped) {
+  const uint64_t a = 0x0f0f0f0f0f0f0f0full;
+  ASSERT_EQ(std::popcount(a ^ flip(a, 6)), 6);
+  ASSERT_EQ(std::popcount(a ^ flip(a, 7)), 7);
+  script_frames({frame_with_hash(a), frame_with_hash(a), frame_with_hash(flip(a, 6)), frame_with_hash(flip(a, 7)),
+                 frame_with_hash(flip(a, 7))});
+  script_texts({text("  Hello\n"), text(" \n\t ")});
+  auto events = run_loop();
+  EXPECT_EQ(describe(events),
+            "ol://realtime-ocr {\"text\":\"Hello\"}\n"
+            "ol://realtime-stats {\"poll\":1,\"skip\":0,\"ocr\":1,\"distance\":0,\"changed\":true}\n"
+            "ol://realtime-stats {\"poll\":2,\"skip\":1,\"ocr\":1,\"distance\":0,\"changed\":false}\n"
+            "ol://realtime-stats {\"poll\":3,\"skip\":2,\"ocr\":1,\"distance\":6,\"changed\":false}\n"
+            // Blank text is read and counted but not sent.
+            "ol://realtime-stats {\"poll\":4,\"skip\":2,\"ocr\":2,\"distance\":7,\"changed\":true}\n"
+            "ol://realtime-stats {\"poll\":5,\"skip\":3,\"ocr\":2,\"distance\":0,\"changed\":false}\n"
+            "ol://target-lost \"target_lost\"\n");
+  for (const auto& e : events) EXPECT_EQ(e.target, "*") << "events go to every window";
+  auto calls = t.ocr.calls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].tag, std::optional<std::string>("en"));
+}
+
+TEST_F(RealtimeTest, SlowDriftIsMeasuredFromTheLastFrameRead) {
+  const uint64_t a = 0;
+  script_frames({frame_with_hash(a), frame_with_hash(flip(a, 4)), frame_with_hash(flip(a, 6)),
+                 frame_with_hash(flip(a, 7))});
+  auto events = run_loop();
+  std::vector<std::pair<int, bool>> seen;
+  for (const auto& e : events)
+    if (e.event == "ol://realtime-stats") seen.emplace_back(e.payload["distance"].get<int>(), e.payload["changed"].get<bool>());
+  EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{0, true}, {4, false}, {6, false}, {7, true}}));
+}
+
+TEST_F(RealtimeTest, AFailedRecognitionCountsAsReadButNotInOcr) {
+  script_frames({frame_with_hash(1), frame_with_hash(1)});
+  script_texts({err("ocr_pack_missing")});
+  auto events = run_loop();
+  EXPECT_EQ(describe(events),
+            "ol://realtime-stats {\"poll\":1,\"skip\":0,\"ocr\":0,\"distance\":0,\"changed\":true}\n"
+            "ol://realtime-stats {\"poll\":2,\"skip\":1,\"ocr\":0,\"distance\":0,\"changed\":false}\n"
+            "ol://target-lost \"target_lost\"\n");
+  EXPECT_EQ(t.ocr.calls().size(), 1u) << "the same picture is not retried";
+}
+
+TEST_F(RealtimeTest, AWindowThatStopsRenderingEndsTheLoop) {
+  t.desktop.update(1, [](FakeWindow& w) { w.render_error = "PrintWindow failed"; });
+  auto events = run_loop();
+  EXPECT_EQ(describe(events), "ol://target-lost \"cannot_render\"\n");
+  // Nothing comes after the loss, even much later.
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(t.shell.events().size(), 1u);
+}
+
+TEST_F(RealtimeTest, ARegionWithoutPixelsOrAMissingOverlayKeepsTheLoopIdle) {
+  for (bool drop_overlay : {false, true}) {
+    Json region = drop_overlay ? Json{{"fx", 0}, {"fy", 0}, {"fw", 1}, {"fh", 1}}
+                               : Json{{"fx", 0.5}, {"fy", 0.5}, {"fw", 0}, {"fh", 0.5}};
+    if (drop_overlay) t.shell.remove_window("overlay");
+    t.call("start_realtime", region);
+    std::this_thread::sleep_for(60ms);
+    EXPECT_TRUE(t.shell.events().empty()) << (drop_overlay ? "no overlay" : "no pixels");
+    EXPECT_EQ(t.desktop.renders(), 0);
+    t.call("stop_realtime");
+    EXPECT_TRUE(t.realtime.wait_loops_ended(5s));
+  }
+}
+
+TEST_F(RealtimeTest, StartReplacesTheRunningLoopAndStopEndsIt) {
+  // A still picture: after its first read every frame is skipped.
+  auto r = t.call("stop_realtime");
+  EXPECT_EQ(r->value(), Json(nullptr)) << "stopping without a loop does nothing";
+  EXPECT_FALSE(t.realtime.running);
+
+  auto polls_of_one = [&] {
+    int n = 0;
+    for (const auto& e : t.shell.events())
+      if (e.event == "ol://realtime-stats" && e.payload["poll"] == 1) ++n;
+    return n;
+  };
+  auto wait_for = [&](int n) {
+    for (int i = 0; i < 1000 && polls_of_one() < n; ++i) std::this_thread::sleep_for(2ms);
+    return polls_of_one() >= n;
+  };
+  t.call("start_realtime", Json{{"fx", 0}, {"fy", 0}, {"fw", 1}, {"fh", 1}});
+  ASSERT_TRUE(wait_for(1));
+  auto first = t.realtime.running;
+  t.call("start_realtime", Json{{"fx", 0}, {"fy", 0}, {"fw", 1}, {"fh", 1}});
+  EXPECT_FALSE(first->load()) << "the first loop is told to stop";
+  ASSERT_TRUE(wait_for(2)) << "the second loop counts from zero";
+  auto second = t.realtime.running;
+  ASSERT_TRUE(second);
+  t.call("stop_realtime");
+  EXPECT_FALSE(second->load());
+  EXPECT_FALSE(t.realtime.running);
+  EXPECT_TRUE(t.realtime.wait_loops_ended(5s));
+  size_t after = t.shell.events().size();
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(t.shell.events().size(), after) << "no loop runs any more";
+  EXPECT_EQ(polls_of_one(), 2);
+}
+
+}  // namespace
+}  // namespace orlu
