@@ -109,3 +109,65 @@ int refused_port() {
 }
 
 }  // namespace orlu::test
+
+namespace orlu::test {
+
+RawHttpPeer::RawHttpPeer(std::string status_line, std::string body, std::string content_type) {
+  response_ = status_line + "\r\nContent-Type: " + content_type + "\r\nContent-Length: " + std::to_string(body.size()) +
+              "\r\nConnection: close\r\n\r\n" + body;
+  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+  ::listen(fd_, 16);
+  thread_ = std::thread([this] { serve(); });
+}
+
+RawHttpPeer::~RawHttpPeer() {
+  ::shutdown(fd_, SHUT_RDWR);
+  ::close(fd_);
+  thread_.join();
+}
+
+std::vector<std::string> RawHttpPeer::requests() const {
+  std::lock_guard lock(mu_);
+  return requests_;
+}
+
+void RawHttpPeer::serve() {
+  for (;;) {
+    int c = ::accept(fd_, nullptr, nullptr);
+    if (c < 0) return;
+    std::string data;
+    char buf[65536];
+    size_t need = std::string::npos;
+    while (need == std::string::npos || data.size() < need) {
+      ssize_t n = ::recv(c, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      data.append(buf, static_cast<size_t>(n));
+      if (need == std::string::npos) {
+        size_t head_end = data.find("\r\n\r\n");
+        if (head_end == std::string::npos) continue;
+        size_t body_len = 0;
+        std::string head = data.substr(0, head_end);
+        for (char& ch : head) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        size_t at = head.find("\r\ncontent-length:");
+        if (at != std::string::npos) body_len = std::stoul(head.substr(at + 17));
+        need = head_end + 4 + body_len;
+      }
+    }
+    {
+      std::lock_guard lock(mu_);
+      requests_.push_back(data);
+    }
+    (void)::send(c, response_.data(), response_.size(), MSG_NOSIGNAL);
+    ::shutdown(c, SHUT_WR);
+    ::close(c);
+  }
+}
+
+}  // namespace orlu::test

@@ -62,3 +62,32 @@ class LocalHttpServer {
 int refused_port();
 
 }  // namespace orlu::test
+
+namespace orlu::test {
+
+// A bare HTTP/1.1 peer that keeps each request exactly as its bytes arrived (header
+// values with their blanks, header order and case) and answers every request with one
+// fixed response, closing the connection after it.
+class RawHttpPeer {
+ public:
+  explicit RawHttpPeer(std::string status_line = "HTTP/1.1 200 OK", std::string body = "{}",
+                       std::string content_type = "application/json");
+  ~RawHttpPeer();
+  RawHttpPeer(const RawHttpPeer&) = delete;
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // The raw bytes of every request so far (head and body).
+  std::vector<std::string> requests() const;
+
+ private:
+  void serve();
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::string response_;
+  std::thread thread_;
+  mutable std::mutex mu_;
+  std::vector<std::string> requests_;
+};
+
+}  // namespace orlu::test

@@ -1,0 +1,134 @@
+#include "app/log.hpp"
+#include "translator/console.hpp"
+#include "translator/requests.hpp"
+#include "translator/text_routines.hpp"
+#include "util/json.hpp"
+
+namespace orlu {
+
+using translator::console_err;
+using translator::redact_secrets;
+
+namespace {
+
+// Far above any translation; a larger body is refused rather than kept in memory.
+constexpr uint64_t kMaxAnswerBytes = 16u << 20;
+
+// Transport failures the retry may cure count as "network"; a request that could not even
+// be built will fail the same way again.
+const char* send_failure_kind(http::FailureKind kind) {
+  switch (kind) {
+    case http::FailureKind::Timeout:
+    case http::FailureKind::Connect:
+    case http::FailureKind::Send: return "network";
+    default: return "other";
+  }
+}
+
+const char* kind_of_code(const std::string& code, long status) {
+  if (code == "rate_limited") return "rate";
+  if (code == "upstream_busy") return "busy";
+  if (code == "unauthorized") return "auth";
+  if (code == "too_long") return "too_long";
+  return status == 401 || status == 403 ? "auth" : "other";
+}
+
+}  // namespace
+
+std::string join_url(const std::string& base, const char* path) {
+  size_t end = base.size();
+  while (end > 0 && base[end - 1] == '/') --end;
+  return base.substr(0, end) + path;
+}
+
+std::string backend_request_body(const TranslateRequest& r) {
+  // The sorted map writes members in ascending byte order of their keys.
+  nlohmann::json context = nlohmann::json::array();
+  for (const auto& line : r.context) context.push_back({{"source", line.source}, {"target", line.target}});
+  nlohmann::json body = {
+      {"text", r.text},
+      {"source", r.source_lang},
+      {"target", r.target_lang},
+      {"game_context", r.game_context ? nlohmann::json(*r.game_context) : nlohmann::json(nullptr)},
+      {"glossary", r.glossary ? nlohmann::json(*r.glossary) : nlohmann::json(nullptr)},
+      {"context", std::move(context)},
+      {"honorific", r.honorific},
+  };
+  return body.dump();
+}
+
+Result<std::string> backend_translate(const BackendProvider& p, const App& app, const TranslateRequest& r) {
+  if (p.settings.url.empty() || p.settings.publishable_key.empty()) {
+    console_err("[translator] Supabase URL/key not configured (.env)");
+    append_log_line(app, "[translate] error=auth reason=env_empty");
+    return err("auth");
+  }
+  const std::string token = r.jwt.value_or("");
+
+  http::Request req;
+  req.method = "POST";
+  req.url = join_url(p.settings.url, "/functions/v1/translate");
+  req.headers = {{"Authorization", "Bearer " + token},
+                 {"apikey", p.settings.publishable_key},
+                 {"Content-Type", "application/json"}};
+  req.body = backend_request_body(r);
+  req.timeout = p.timeout;
+  req.follow_redirects = false;  // the token must not travel to another host
+  req.max_body_bytes = kMaxAnswerBytes;
+  http::Reply reply = p.client->send(req);
+
+  if (!reply.ok() && reply.failure.kind != http::FailureKind::Read) {
+    std::string kind = send_failure_kind(reply.failure.kind);
+    console_err("[translator] backend send error (" + kind + "): " + redact_secrets(reply.failure.message, token));
+    append_log_line(app, "[translate] error=" + kind + " reason=send_failed");
+    return err(kind);
+  }
+
+  // The body is read and parsed before the status is looked at.
+  Json answer;
+  std::string problem;
+  if (!reply.ok()) {
+    problem = reply.failure.message;
+  } else {
+    try {
+      answer = Json::parse(reply.response->body);
+    } catch (const std::exception& e) {
+      problem = e.what();
+    }
+  }
+  if (!problem.empty()) {
+    console_err("[translator] backend bad response json: " + redact_secrets(problem, token));
+    append_log_line(app, "[translate] error=other reason=bad_json");
+    return err("other");
+  }
+
+  long status = reply.response->status;
+  if (status >= 200 && status <= 299) {
+    if (answer.is_object()) {
+      auto it = answer.find("translation");
+      if (it != answer.end() && it->is_string()) return it->get<std::string>();
+    }
+    console_err("[translator] no translation in backend response");
+    return err("other");
+  }
+
+  std::string code;
+  if (answer.is_object()) {
+    auto it = answer.find("error");
+    if (it != answer.end() && it->is_string()) code = it->get<std::string>();
+  }
+  std::string kind = kind_of_code(code, status);
+  // The code is the server's text: it is shown without its control characters and
+  // without the token, should a server ever echo it.
+  std::string shown = translator::escape_controls(redact_secrets(code, token));
+  console_err("[translator] backend " + std::to_string(status) + " body=\"" + shown + "\" -> " + kind);
+  append_log_line(app, "[translate] error=" + kind + " http=" + std::to_string(status) + " edge=" + shown);
+  return err(kind);
+}
+
+Result<std::string> translate_once(const TranslationProvider& provider, const App& app, const TranslateRequest& r) {
+  if (const auto* backend = std::get_if<BackendProvider>(&provider)) return backend_translate(*backend, app, r);
+  return direct_translate(std::get<DirectProvider>(provider), r);
+}
+
+}  // namespace orlu

@@ -1,0 +1,208 @@
+// The translate_text and translator_stats commands.
+#include <memory>
+
+#include "app/app.hpp"
+#include "app/args.hpp"
+#include "app/commands.hpp"
+#include "app/log.hpp"
+#include "translator/console.hpp"
+#include "translator/requests.hpp"
+#include "translator/text_routines.hpp"
+#include "translator/translate_text.hpp"
+#include "util/tasks.hpp"
+
+namespace orlu {
+
+namespace {
+
+using translator::console_out;
+
+constexpr int kMaxRetries = 2;
+constexpr std::chrono::milliseconds kRetryStep{300};
+
+Err invalid(const shell::PageCall& call, const char* key, const std::string& reason) {
+  return err("invalid args `" + std::string(key) + "` for command `" + call.command + "`: " + reason);
+}
+
+std::string mismatch(const Json& v, const char* expected) {
+  return "invalid type: " + args::describe(v) + ", expected " + expected;
+}
+
+const Json* find_arg(const shell::PageCall& call, const char* key) {
+  if (!call.args.is_object()) return nullptr;
+  auto it = call.args.find(key);
+  return it == call.args.end() || it->is_null() ? nullptr : &*it;
+}
+
+Result<ContextLine> context_line(const Json& v) {
+  if (v.is_array()) {
+    if (v.size() != 2) return err("invalid length " + std::to_string(v.size()) + ", expected struct ContextLine with 2 elements");
+    for (const auto& e : v)
+      if (!e.is_string()) return err(mismatch(e, "a string"));
+    return ContextLine{v[0].get<std::string>(), v[1].get<std::string>()};
+  }
+  if (!v.is_object()) return err(mismatch(v, "struct ContextLine"));
+  ContextLine line;
+  std::string* fields[] = {&line.source, &line.target};
+  const char* names[] = {"source", "target"};
+  for (int i = 0; i < 2; ++i) {
+    auto it = v.find(names[i]);
+    if (it == v.end()) return err(std::string("missing field `") + names[i] + "`");
+    if (!it->is_string()) return err(mismatch(*it, "a string"));
+    *fields[i] = it->get<std::string>();
+  }
+  return line;
+}
+
+Result<std::vector<ContextLine>> read_context(const shell::PageCall& call) {
+  const Json* v = find_arg(call, "context");
+  if (!v) return std::vector<ContextLine>{};
+  if (!v->is_array()) return invalid(call, "context", mismatch(*v, "a sequence"));
+  std::vector<ContextLine> out;
+  out.reserve(v->size());
+  for (const auto& item : *v) {
+    auto line = context_line(item);
+    if (!line) return invalid(call, "context", line.error());
+    out.push_back(std::move(*line));
+  }
+  return out;
+}
+
+Result<bool> read_honorific(const shell::PageCall& call) {
+  const Json* v = find_arg(call, "honorific");
+  if (!v) return false;
+  if (!v->is_boolean()) return invalid(call, "honorific", mismatch(*v, "a boolean"));
+  return v->get<bool>();
+}
+
+// A blank game context or glossary is the same as none.
+std::optional<std::string> unless_blank(std::optional<std::string> s) {
+  if (s && translator::is_blank(*s)) return std::nullopt;
+  return s;
+}
+
+Json result_json(std::string text, const char* provider, bool cached, const TranslateRequest& r) {
+  Json out = Json::object();
+  out["text"] = std::move(text);
+  out["provider"] = provider;
+  out["cached"] = cached;
+  out["source_lang"] = r.source_lang;
+  out["target_lang"] = r.target_lang;
+  return out;
+}
+
+// One miss: the attempts and the waits between them. The waits run on the runtime's
+// timer, so a waiting call holds neither a worker nor a lock.
+struct Attempts {
+  App* app;
+  TranslatorService* service;
+  shell::PageCall call;
+  TranslateRequest request;
+  uint64_t key;
+  int retries = 0;
+
+  static void run(std::shared_ptr<Attempts> self) {
+    auto text = translate_once(self->service->provider_config(), *self->app, self->request);
+    if (!text && text.error() == "network" && self->retries < kMaxRetries) {
+      ++self->retries;
+      console_out("[translator] network error \xe2\x80\x94 retry " + std::to_string(self->retries) + "/2");
+      auto wait = kRetryStep * self->retries;
+      self->app->tasks.spawn_after(wait, [self] { run(self); });
+      return;
+    }
+    self->finish(std::move(text));
+  }
+
+  void finish(Result<std::string> text) {
+    if (!text) {
+      call.reject(text.error());
+      return;
+    }
+    auto stored = service->cache_store(key, *text);
+    if (!stored) {
+      call.reject(stored.error());
+      return;
+    }
+    uint64_t misses = service->count_miss();
+    const char* name = service->provider_name();
+    console_out("[translator] cache MISS (misses=" + std::to_string(misses) + ") \xe2\x80\x94 called " + name);
+    call.resolve(result_json(std::move(*text), name, false, request));
+  }
+};
+
+}  // namespace
+
+Result<TranslateRequest> read_translate_args(const shell::PageCall& call) {
+  auto text = args::string(call, "text");
+  if (!text) return err(text.error());
+  auto source = args::string(call, "sourceLang");
+  if (!source) return err(source.error());
+  auto target = args::opt_string(call, "targetLang");
+  if (!target) return err(target.error());
+  auto jwt = args::opt_string(call, "jwt");
+  if (!jwt) return err(jwt.error());
+  auto game_context = args::opt_string(call, "gameContext");
+  if (!game_context) return err(game_context.error());
+  auto glossary = args::opt_string(call, "glossary");
+  if (!glossary) return err(glossary.error());
+  auto context = read_context(call);
+  if (!context) return err(context.error());
+  auto honorific = read_honorific(call);
+  if (!honorific) return err(honorific.error());
+
+  TranslateRequest r;
+  r.text = std::move(*text);
+  r.source_lang = std::move(*source);
+  r.target_lang = target->value_or("th");
+  r.context = std::move(*context);
+  r.jwt = std::move(*jwt);
+  r.game_context = unless_blank(std::move(*game_context));
+  r.glossary = unless_blank(std::move(*glossary));
+  r.honorific = *honorific;
+  return r;
+}
+
+void translate_text_with(App& app, TranslatorService& service, shell::PageCall call) {
+  auto request = read_translate_args(call);
+  if (!request) {
+    call.reject(request.error());
+    return;
+  }
+  if (translator::is_blank(request->text)) {
+    call.reject("empty text to translate");
+    return;
+  }
+  if (!request->jwt || translator::is_blank(*request->jwt)) {
+    size_t len = request->jwt ? request->jwt->size() : 0;
+    append_log_line(app, "[translate] error=auth reason=no_jwt_gate jwt_len=" + std::to_string(len));
+    call.reject("auth");
+    return;
+  }
+
+  uint64_t key = translation_cache_key(*request);
+  auto cached = service.cache_lookup(key);
+  if (!cached) {
+    call.reject(cached.error());
+    return;
+  }
+  if (*cached) {
+    uint64_t hits = service.count_hit();
+    console_out("[translator] cache HIT (hits=" + std::to_string(hits) + ") \xe2\x80\x94 no API call");
+    call.resolve(result_json(std::move(**cached), service.provider_name(), true, *request));
+    return;
+  }
+
+  auto attempts = std::make_shared<Attempts>(Attempts{&app, &service, std::move(call), std::move(*request), key});
+  Attempts::run(std::move(attempts));
+}
+
+void translate_text_task(App& app, shell::PageCall call) { translate_text_with(app, app.translator, std::move(call)); }
+
+Result<Json> translator_stats(TranslatorService& service) {
+  Json out = Json::object();
+  out["hits"] = service.hits();
+  out["misses"] = service.misses();
+  return out;
+}
+
+}  // namespace orlu
