@@ -290,13 +290,13 @@ export class OverlayController {
     if (first && !s.realtime.on) return;
     const region = s.region;
     const shouldRun = s.realtime.on && !s.realtime.paused && region !== null && !noPack;
-    const stop = this.host.invoke('stop_realtime').catch(() => {});
+    // Messages reach the host in the order they are posted, so no need to wait for the stop.
+    this.host.invoke('stop_realtime').catch(() => {});
     if (shouldRun) {
-      const lang = s.sourceLang;
-      void stop.then(() => this.host.invoke('start_realtime', { ...region, lang }).catch(() => {}));
+      this.host.invoke('start_realtime', { ...region, lang: s.sourceLang }).catch(() => {});
       this.realtime.armIdle();
     } else {
-      void stop.then(() => this.host.invoke('stop_realtime').catch(() => {}));
+      this.host.invoke('stop_realtime').catch(() => {});
     }
   }
 

@@ -119,6 +119,9 @@ export class RealtimeEngine {
   // ---- mode changes -----------------------------------------------------------------
 
   turnOn(): void {
+    // Reset first: publishing "on" starts the host loop, which arms the idle timer.
+    this.lastTranslatedSource = '';
+    this.resetPipeline();
     this.update({
       on: true,
       paused: false,
@@ -128,8 +131,6 @@ export class RealtimeEngine {
       error: '',
       counters: { translated: 0, dup: 0, cache: 0 },
     });
-    this.lastTranslatedSource = '';
-    this.resetPipeline();
   }
 
   turnOff(): void {

@@ -1,0 +1,460 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { ERROR_TEXTS, TARGET_LOST_TEXT, CANNOT_RENDER_TEXT } from '../../shared/errors';
+import { deferred, type Deferred } from '../../shared/testing/fakeHost';
+import { NO_REALTIME_TEXT } from './constants';
+import { realtimeDisplayText, realtimeStatsLine, REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT } from './realtime';
+import { makeHarness, REGION, type Harness } from './testHarness';
+
+let h: Harness;
+let calls: { text: string; at: number; context: unknown }[];
+let answer: (text: string) => unknown;
+
+beforeEach(async () => {
+  vi.useFakeTimers();
+  calls = [];
+  answer = (text) => ({ text: `T(${text})`, provider: 'backend', cached: false, source_lang: 'ja', target_lang: 'th' });
+  h = makeHarness({ ocrLangs: ['ja', 'en-US'] });
+  h.fake.handle('translate_text', (args) => {
+    calls.push({ text: String(args.text), at: Date.now(), context: args.context });
+    return answer(String(args.text));
+  });
+  await h.settle();
+  h.ctl.store.setState({ region: { ...REGION } });
+});
+
+afterEach(() => {
+  h.stop();
+  vi.useRealTimers();
+});
+
+const frame = (text: string) => h.fake.dispatch('ol://realtime-ocr', { text });
+const advance = (ms: number) => vi.advanceTimersByTimeAsync(ms);
+const rt = () => h.ctl.state.realtime;
+const texts = () => calls.map((c) => c.text);
+
+async function turnOn() {
+  h.ctl.toggleRealtime();
+  await h.settle();
+}
+
+/** Commits a line at once (it ends a sentence) and waits until a call may start again. */
+async function commitAndSpace(line: string) {
+  frame(line);
+  await advance(1500);
+}
+
+describe('stability detector', () => {
+  it('commits a line typed out letter by letter once, at the frame with its full stop', async () => {
+    await turnOn();
+    for (const step of ['今', '今日', '今日は', '今日は晴', '今日は晴れ']) {
+      frame(step);
+      await advance(100);
+    }
+    expect(calls).toHaveLength(0);
+    frame('今日は晴れ。');
+    await advance(0);
+    expect(texts()).toEqual(['今日は晴れ。']);
+    for (let i = 0; i < 10; i++) {
+      frame('今日は晴れ。');
+      await advance(400);
+    }
+    expect(texts()).toEqual(['今日は晴れ。']);
+    expect(rt().current).toBe('T(今日は晴れ。)');
+  });
+
+  it('commits a line without end mark 400 ms after its last growth; one flicker frame does not replace it', async () => {
+    await turnOn();
+    frame('こんにちは');
+    await advance(100);
+    frame('こんにちは 世界');
+    await advance(100);
+    frame('ノイズ');
+    await advance(100);
+    frame('こんにちは世界');
+    await advance(199);
+    expect(calls).toHaveLength(0);
+    await advance(1);
+    expect(texts()).toEqual(['こんにちは世界']);
+  });
+
+  it('ignores a frame that shrinks the pending line', async () => {
+    await turnOn();
+    frame('ゆっくり話して');
+    await advance(300);
+    frame('ゆっくり');
+    await advance(100);
+    expect(texts()).toEqual(['ゆっくり話して']);
+  });
+
+  it('commits the old line when a different one arrives twice in a row', async () => {
+    await turnOn();
+    frame('あいうえお');
+    await advance(100);
+    frame('かきくけこ');
+    await advance(50);
+    expect(calls).toHaveLength(0);
+    frame('かきくけこ');
+    await advance(0);
+    expect(texts()).toEqual(['あいうえお']);
+    await advance(1500);
+    expect(texts()).toEqual(['あいうえお', 'かきくけこ']);
+  });
+
+  it('drops a one-unit pending line pushed out by another', async () => {
+    await turnOn();
+    frame('あ');
+    frame('かきくけこ');
+    frame('かきくけこ');
+    await advance(400);
+    expect(texts()).toEqual(['かきくけこ']);
+  });
+
+  it('reads nothing while off or paused', async () => {
+    frame('こんにちは。');
+    await turnOn();
+    await h.ctl.onF9();
+    frame('さようなら。');
+    await advance(1000);
+    expect(calls).toHaveLength(0);
+  });
+});
+
+describe('translation step', () => {
+  it('spaces two calls by 1500 ms from the start of the first', async () => {
+    await turnOn();
+    frame('一行目です。');
+    await advance(500);
+    frame('二行目の文章。');
+    await advance(999);
+    expect(texts()).toEqual(['一行目です。']);
+    await advance(1);
+    expect(texts()).toEqual(['一行目です。', '二行目の文章。']);
+    expect(calls[1].at - calls[0].at).toBe(1500);
+  });
+
+  it('lets the newest committed line win the queue', async () => {
+    await turnOn();
+    frame('一行目です。');
+    await advance(500);
+    frame('二行目の文章。');
+    await advance(300);
+    frame('三行目の言葉！');
+    await advance(2000);
+    expect(texts()).toEqual(['一行目です。', '三行目の言葉！']);
+  });
+
+  it('counts a line within 15 % of the last translated one as a duplicate; 16 % is translated', async () => {
+    await turnOn();
+    const base = 'A'.repeat(99) + '.';
+    await commitAndSpace(base);
+    await commitAndSpace('B'.repeat(15) + 'A'.repeat(84) + '.');
+    expect(texts()).toHaveLength(1);
+    expect(rt().counters.dup).toBe(1);
+    await commitAndSpace('C'.repeat(16) + 'A'.repeat(83) + '.');
+    expect(texts()).toHaveLength(2);
+  });
+
+  it('answers a line met again from the cache, even as a near-duplicate of the last one', async () => {
+    await turnOn();
+    const x = 'X'.repeat(10) + 'A'.repeat(89) + '.';
+    const y = 'Y'.repeat(10) + 'A'.repeat(89) + '.';
+    await commitAndSpace(x);
+    // Off and on again forgets the last translated line but keeps the cache.
+    h.ctl.toggleRealtime();
+    await turnOn();
+    await commitAndSpace(y);
+    expect(texts()).toEqual([x, y]);
+    await commitAndSpace(x);
+    expect(texts()).toEqual([x, y]);
+    expect(rt().current).toBe(`T(${x})`);
+    expect(rt().counters.cache).toBe(1);
+    const captured = h.fake.emitted('ol://capture').map((e) => (e.payload as { translation: string }).translation);
+    expect(captured).toEqual([`T(${x})`, `T(${y})`, `T(${x})`]);
+  });
+
+  it('sends the last three translated lines as context, oldest first', async () => {
+    await turnOn();
+    for (const l of ['一つ目。', '二つ目！', '三つ目？', '四つ目…', '五つ目。']) await commitAndSpace(l);
+    expect(calls[0].context).toEqual([]);
+    expect(calls[4].context).toEqual([
+      { source: '二つ目！', target: 'T(二つ目！)' },
+      { source: '三つ目？', target: 'T(三つ目？)' },
+      { source: '四つ目…', target: 'T(四つ目…)' },
+    ]);
+  });
+
+  it('sends every call to translate_text with the realtime arguments', async () => {
+    await turnOn();
+    h.fake.dispatch('ol://glossary', { terms: [{ source: '勇者', target: 'ผู้กล้า', note: 'ตัวเอก' }] });
+    frame('勇者が来た。');
+    await advance(0);
+    expect(h.fake.argsOf('translate_text')).toEqual([
+      {
+        text: '勇者が来た。',
+        sourceLang: 'ja',
+        targetLang: 'th',
+        jwt: 'jwt-1',
+        gameContext: '',
+        glossary: '勇者 → ผู้กล้า (ตัวเอก)',
+        context: [],
+        honorific: true,
+      },
+    ]);
+    expect(h.fake.emitted('ol://translated')).toHaveLength(0);
+  });
+
+  it('skips an all-known line, clearing the current line, and captures it untranslated', async () => {
+    h.ctl.store.setState({ sourceLang: 'en', ocrLangs: ['en-US'] });
+    await turnOn();
+    h.fake.dispatch('ol://known-words', { byLang: { en: ['hello', 'world'] } });
+    await commitAndSpace('Brand new words.');
+    await commitAndSpace('Hello world!');
+    expect(texts()).toEqual(['Brand new words.']);
+    expect(rt().current).toBe('');
+    expect(h.fake.emitted('ol://capture').map((e) => e.payload)).toContainEqual({
+      text: 'Hello world!',
+      translation: '',
+      sourceLang: 'en',
+      targetLang: 'th',
+      gameContext: '',
+    });
+  });
+
+  it('translates the next repeat again after the target language changed', async () => {
+    await turnOn();
+    await commitAndSpace('最初の文。');
+    await commitAndSpace('次の文だよ。');
+    h.ctl.setTargetLang('en');
+    await commitAndSpace('最初の文。');
+    expect(texts()).toEqual(['最初の文。', '次の文だよ。', '最初の文。']);
+    expect(rt().counters.cache).toBe(0);
+  });
+
+  it('keeps the cache when the game context arrives unchanged, empties it for a reordered glossary', async () => {
+    h.fake.dispatch('ol://glossary', { terms: [{ source: 'a', target: 'b', note: null }, { source: 'c', target: 'd', note: null }] });
+    await turnOn();
+    await commitAndSpace('最初の文。');
+    await commitAndSpace('次の文だよ。');
+    h.fake.dispatch('ol://game-context', { context: '' });
+    await commitAndSpace('最初の文。');
+    expect(calls).toHaveLength(2);
+    h.fake.dispatch('ol://glossary', { terms: [{ source: 'c', target: 'd', note: null }, { source: 'a', target: 'b', note: null }] });
+    await commitAndSpace('次の文だよ。');
+    expect(calls).toHaveLength(3);
+  });
+});
+
+describe('failures', () => {
+  it('pauses after five failures in a row', async () => {
+    answer = () => {
+      throw 'network';
+    };
+    await turnOn();
+    for (let i = 0; i < 4; i++) await commitAndSpace(`失敗${'あいうえお'[i]}の行。`);
+    expect(rt().paused).toBe(false);
+    expect(rt().error).toBe(ERROR_TEXTS.network);
+    await commitAndSpace('失敗五の行。');
+    expect(rt().paused).toBe(true);
+    expect(h.fake.calls('stop_realtime').length).toBeGreaterThan(0);
+  });
+
+  it('does not pause after four failures and a success', async () => {
+    let n = 0;
+    answer = (text) => {
+      n += 1;
+      if (n === 5) return { text: 'ok' };
+      throw 'network';
+    };
+    await turnOn();
+    for (let i = 0; i < 9; i++) await commitAndSpace(`行${'あいうえおかきくけ'[i]}です。`);
+    expect(calls).toHaveLength(9);
+    expect(rt().paused).toBe(false);
+  });
+
+  it.each(['quota', 'auth'])('pauses at once on %s', async (kind) => {
+    answer = () => {
+      throw kind;
+    };
+    await turnOn();
+    await commitAndSpace('一度だけ。');
+    expect(rt().paused).toBe(true);
+    expect(rt().error).toBe(ERROR_TEXTS[kind]);
+  });
+
+  it('gives up on a call after 9000 ms with the "other" message and counts it', async () => {
+    answer = () => new Promise(() => {});
+    await turnOn();
+    frame('返事がない。');
+    await advance(8999);
+    expect(rt().translating).toBe(true);
+    expect(realtimeDisplayText(rt())).toBe('กำลังแปล…');
+    await advance(1);
+    expect(rt().error).toBe(ERROR_TEXTS.other);
+    expect(rt().translating).toBe(false);
+    answer = (text) => ({ text: `T(${text})` });
+    frame('次は大丈夫。');
+    await advance(0);
+    expect(texts()).toEqual(['返事がない。', '次は大丈夫。']);
+    expect(rt().current).toBe('T(次は大丈夫。)');
+  });
+
+  it('ignores the late answer of an abandoned call and keeps the current call in flight', async () => {
+    const pending: Deferred<unknown>[] = [];
+    answer = () => {
+      const d = deferred<unknown>();
+      pending.push(d);
+      return d.promise;
+    };
+    await turnOn();
+    frame('古い行です。');
+    await advance(0);
+    await h.ctl.onF9();
+    await h.ctl.onF9();
+    await advance(1500);
+    frame('新しい行です。');
+    await advance(0);
+    expect(texts()).toEqual(['古い行です。', '新しい行です。']);
+
+    await advance(1500);
+    pending[0].resolve({ text: 'stale' });
+    await advance(0);
+    expect(rt().current).toBe('');
+    expect(rt().translating).toBe(true);
+
+    frame('三番目の行。');
+    await advance(0);
+    expect(texts()).toHaveLength(2);
+
+    pending[1].resolve({ text: 'fresh' });
+    await advance(0);
+    expect(rt().current).toBe('fresh');
+    expect(texts()).toEqual(['古い行です。', '新しい行です。', '三番目の行。']);
+  });
+
+  it('ignores a failure of an abandoned call', async () => {
+    const first = deferred<unknown>();
+    answer = () => first.promise;
+    await turnOn();
+    frame('古い行です。');
+    await advance(0);
+    h.ctl.toggleRealtime();
+    await turnOn();
+    first.reject('quota');
+    await advance(0);
+    expect(rt().paused).toBe(false);
+    expect(rt().error).toBe('');
+  });
+});
+
+describe('idle, pause and the host loop', () => {
+  it('shows detection, goes idle after 10 s, pauses and resumes on F9', async () => {
+    await turnOn();
+    h.fake.dispatch('ol://realtime-stats', { poll: 3, skip: 2, ocr: 1, distance: 0, changed: false });
+    expect(realtimeDisplayText(rt())).toBe(REALTIME_DETECTING_TEXT);
+    await advance(10000);
+    expect(rt().idle).toBe(true);
+    expect(realtimeDisplayText(rt())).toBe(REALTIME_IDLE_TEXT);
+    expect(realtimeStatsLine(rt())).toBe('OCR 1 · แปล 0 · cache 0 · ซ้ำ 0 · ข้าม 2 · รอข้อความ');
+    await h.ctl.onF9();
+    expect(rt()).toMatchObject({ idle: false, paused: true });
+    expect(realtimeStatsLine(rt())).toMatch(/ · พัก$/);
+    const starts = h.fake.calls('start_realtime').length;
+    await h.ctl.onF9();
+    await h.settle();
+    expect(rt().paused).toBe(false);
+    expect(h.fake.calls('start_realtime').length).toBe(starts + 1);
+  });
+
+  it('keeps the shown line when going idle and ends idle for a line that differs enough', async () => {
+    await turnOn();
+    frame('見えている行。');
+    await advance(10000);
+    expect(rt().idle).toBe(true);
+    expect(realtimeDisplayText(rt())).toBe('T(見えている行。)');
+    frame('見えている行！');
+    await advance(0);
+    expect(calls).toHaveLength(1);
+    frame('まったく別の内容です。');
+    await advance(0);
+    expect(rt().idle).toBe(false);
+    expect(calls).toHaveLength(2);
+  });
+
+  it('starts the host loop with the region and language, stops it when paused, restarts it for a new language', async () => {
+    const loop = () => h.fake.calls().filter((c) => c.cmd === 'start_realtime' || c.cmd === 'stop_realtime').map((c) => [c.cmd, c.args]);
+    const before = loop().length;
+    await turnOn();
+    expect(loop().slice(before)).toEqual([
+      ['stop_realtime', {}],
+      ['start_realtime', { ...REGION, lang: 'ja' }],
+    ]);
+    await h.ctl.onF9();
+    await h.settle();
+    expect(loop().slice(before + 2)).toEqual([
+      ['stop_realtime', {}],
+      ['stop_realtime', {}],
+    ]);
+    await h.ctl.onF9();
+    h.ctl.setSourceLang('en');
+    await h.settle();
+    expect(loop().slice(-2)).toEqual([
+      ['stop_realtime', {}],
+      ['start_realtime', { ...REGION, lang: 'en' }],
+    ]);
+  });
+
+  it('stays off with a notice when the source language has no local pack', async () => {
+    h.ctl.store.setState({ sourceLang: 'ko' });
+    h.ctl.toggleRealtime();
+    await h.settle();
+    expect(rt().on).toBe(false);
+    expect(h.ctl.state.notice).toBe(NO_REALTIME_TEXT);
+    expect(h.fake.calls('start_realtime')).toHaveLength(0);
+  });
+
+  it('clears the one-shot result when turned on', async () => {
+    h.ctl.store.setState({ translation: { text: 'x', provider: 'b', cached: false, source_lang: 'ja', target_lang: 'th' }, error: 'e', allKnown: true });
+    await turnOn();
+    expect(h.ctl.state).toMatchObject({ translation: null, error: '', allKnown: false, suspect: null });
+  });
+
+  it.each([
+    ['target_lost', TARGET_LOST_TEXT],
+    ['cannot_render', CANNOT_RENDER_TEXT],
+  ])('ends on a lost target (%s) with its message in the toolbar', async (payload, text) => {
+    await turnOn();
+    h.fake.dispatch('ol://target-lost', payload);
+    await h.settle();
+    expect(rt().on).toBe(false);
+    expect(h.ctl.state.error).toBe(text);
+  });
+
+  it('shows the line before as the previous line for 2 s when lines follow quickly', async () => {
+    const first = deferred<unknown>();
+    answer = () => first.promise;
+    await turnOn();
+    frame('一行目です。');
+    await advance(1000);
+    first.resolve({ text: 'T1' });
+    answer = (text) => ({ text: `T(${text})` });
+    await advance(0);
+    frame('二行目です！');
+    await advance(500);
+    expect(rt().current).toBe('T(二行目です！)');
+    expect(rt().previous).toBe('T1');
+    await advance(1999);
+    expect(rt().previous).toBe('T1');
+    await advance(1);
+    expect(rt().previous).toBeNull();
+  });
+
+  it('shows no previous line when the lines are more than 1500 ms apart', async () => {
+    await turnOn();
+    await commitAndSpace('一行目です。');
+    await advance(100);
+    frame('二行目です！');
+    await advance(0);
+    expect(rt().current).toBe('T(二行目です！)');
+    expect(rt().previous).toBeNull();
+  });
+});
