@@ -1,7 +1,6 @@
 #include "ocrpack/installer_script.hpp"
 
-#include <sodium.h>
-
+#include "util/base64.hpp"
 #include "util/text.hpp"
 
 namespace orlu::ocrpack {
@@ -79,14 +78,6 @@ std::vector<uint8_t> utf16le_script_bytes(std::string_view text) {
       unit(static_cast<uint16_t>(cp));
     }
   }
-  return out;
-}
-
-std::string base64_encode(const std::vector<uint8_t>& bytes) {
-  const int variant = sodium_base64_VARIANT_ORIGINAL;
-  std::string out(sodium_base64_encoded_len(bytes.size(), variant), '\0');
-  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), variant);
-  out.resize(out.size() - 1);  // the encoder's terminator
   return out;
 }
 

@@ -19,9 +19,6 @@ std::string pack_installer_script(std::string_view capability);
 // Ill-formed UTF-8 becomes U+FFFD.
 std::vector<uint8_t> utf16le_script_bytes(std::string_view text);
 
-// RFC 4648 Base64, standard alphabet, padded, no line breaks.
-std::string base64_encode(const std::vector<uint8_t>& bytes);
-
 // "-NoProfile -NonInteractive -ExecutionPolicy Bypass -EncodedCommand " + the encoded script.
 std::string powershell_parameters(std::string_view capability);
 
