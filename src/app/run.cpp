@@ -13,7 +13,9 @@
 #include "app/windows.hpp"
 #include "config/builtin_config.hpp"
 #include "platform/thread.hpp"
+#include "platform/tesseract/tesseract_engine.hpp"
 #include "platform/x11/linux_system.hpp"
+#include "platform/x11/x11_desktop.hpp"
 #include "platform/x11/pkexec_elevation.hpp"
 #include "realtime/realtime_state.hpp"
 #include "shell/gtk/gtk_shell.hpp"
@@ -48,6 +50,10 @@ int run() {
   if (!cfg) return 101;
 
   static auto system = platform::make_linux_system();
+  // Both before the toolkit starts: the desktop installs its X error handler, the engine
+  // sets its thread limit while no other thread reads the environment.
+  static auto desktop = platform::make_x11_desktop();
+  static auto ocr = platform::make_tesseract_engine();
   static auto shell = shell::make_gtk_shell(*cfg);
   static TaskRuntime tasks;
   static Log log([] () -> Result<std::filesystem::path> {
@@ -58,6 +64,8 @@ int run() {
 
   Platform platform;
   platform.system = system.get();
+  platform.desktop = desktop.get();
+  platform.ocr = ocr.get();
   platform.elevation = &platform::pkexec_elevation();
   static App app{*shell, *cfg, platform, tasks, log, regions, realtime, target, translator};
 
