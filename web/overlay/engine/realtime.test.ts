@@ -260,7 +260,7 @@ describe('failures', () => {
 
   it('does not pause after four failures and a success', async () => {
     let n = 0;
-    answer = (text) => {
+    answer = () => {
       n += 1;
       if (n === 5) return { text: 'ok' };
       throw 'network';

@@ -1,0 +1,115 @@
+// Serves the built pages over http on 127.0.0.1 and opens them in Debian's Chromium with
+// the fake host bridge installed before any page script runs.
+import { createServer, type Server } from 'node:http';
+import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { extname, join, normalize, sep } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { installFakeBridge, type FakeBridgeConfig, type FakeBridgeState } from '../shared/testing/fakeBridge';
+
+export const DIST = fileURLToPath(new URL('../dist', import.meta.url));
+export const SHOTS = process.env.ORLU_SHOTS_DIR ?? join(tmpdir(), 'orlu-browser-shots');
+const CHROMIUM = process.env.ORLU_CHROMIUM ?? '/usr/bin/chromium';
+
+const TYPES: Record<string, string> = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.css': 'text/css',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+  '.woff2': 'font/woff2',
+  '.json': 'application/json',
+};
+
+export async function serveDist(): Promise<{ url: string; close(): Promise<void> }> {
+  if (!existsSync(join(DIST, 'overlay.html'))) throw new Error(`no build in ${DIST}: run the page build first`);
+  const server: Server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url ?? '/', 'http://x').pathname);
+    const file = normalize(join(DIST, path === '/' ? 'index.html' : path));
+    if (!file.startsWith(DIST + sep) || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
+    res.end(readFileSync(file));
+  });
+  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const address = server.address();
+  const port = typeof address === 'object' && address ? address.port : 0;
+  return { url: `http://127.0.0.1:${port}`, close: () => new Promise((r) => server.close(() => r())) };
+}
+
+export interface Browser {
+  context: BrowserContext;
+  close(): Promise<void>;
+}
+
+export async function launch(opts: { width?: number; height?: number; scale?: number } = {}): Promise<Browser> {
+  const dir = mkdtempSync(join(tmpdir(), 'orlu-chromium-'));
+  const context = await chromium.launchPersistentContext(dir, {
+    executablePath: CHROMIUM,
+    headless: true,
+    viewport: { width: opts.width ?? 1280, height: opts.height ?? 720 },
+    deviceScaleFactor: opts.scale ?? 1,
+    args: [
+      '--headless',
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      rmSync(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/** Opens the overlay page with the fake host answering the given commands. */
+export async function openOverlay(
+  browser: Browser,
+  baseUrl: string,
+  config: FakeBridgeConfig & { storage?: Record<string, string> } = {},
+): Promise<Page> {
+  const page = await browser.context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(m.text());
+  });
+  (page as Page & { errors: string[] }).errors = errors;
+  const replies = {
+    ocr_available_languages: { ok: true, value: ['ja', 'en-US'] },
+    os_info: { ok: true, value: { build: 0, is_windows_11: false } },
+    set_interactive_regions: { ok: true, value: null },
+    remember_target: { ok: true, value: { found: true, state: 'found' } },
+    start_realtime: { ok: true, value: null },
+    stop_realtime: { ok: true, value: null },
+    ...(config.replies ?? {}),
+  };
+  await page.addInitScript(
+    ({ storage }: { storage: Record<string, string> }) => {
+      for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, v);
+    },
+    { storage: config.storage ?? {} },
+  );
+  const cfg: FakeBridgeConfig = { label: config.label ?? 'overlay', version: config.version, replies };
+  await page.addInitScript({ content: `(${installFakeBridge.toString()})(window, ${JSON.stringify(cfg)});` });
+  await page.goto(`${baseUrl}/overlay.html`);
+  await page.waitForSelector('[data-testid="toolbar"]');
+  return page;
+}
+
+export const pageErrors = (page: Page): string[] => (page as Page & { errors: string[] }).errors;
+
+/** State of the fake host inside the page. */
+export function fakeState<T>(page: Page, pick: (s: FakeBridgeState) => T): Promise<T> {
+  return page.evaluate(`(${pick.toString()})(window.__fakeHost)`) as Promise<T>;
+}
