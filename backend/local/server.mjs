@@ -41,6 +41,10 @@ export async function startServer(options, env = process.env) {
   const dataDir = path.resolve(options.data);
   await mkdir(dataDir, { recursive: true, mode: 0o700 });
   const lock = await acquireLock(path.join(dataDir, 'server.lock'));
+  // Compiling the handlers runs on the module-hooks thread, alongside the
+  // database start-up.
+  const handlersLoading = loadHandlers();
+  handlersLoading.catch(() => {});
   try {
     const publishableKey = env.ORLU_PUBLISHABLE_KEY || 'orlu-local-publishable-key';
     const secret = await loadSigningSecret(dataDir, env);
@@ -62,7 +66,7 @@ export async function startServer(options, env = process.env) {
       publishableKey,
     });
     const rest = new RestService({ db, schema });
-    const loaded = await loadHandlers();
+    const loaded = await handlersLoading;
     const functions = new FunctionsRuntime({
       db,
       auth,
