@@ -1,5 +1,4 @@
 import { useEffect, useState } from 'react';
-import { AnimatePresence, motion } from 'motion/react';
 import { Play, Square } from 'lucide-react';
 import { host } from '../../shared/host';
 import { cn } from '../../shared/cn';
@@ -7,6 +6,7 @@ import { LANGUAGE_NAMES_TH, SOURCE_LANGUAGES } from '../../shared/languages';
 import { Badge, Button, PageHeader, Section, StatCard } from '../components';
 import { currentAccessToken } from '../backend';
 import { useAppStore, type TranslatorStats } from '../stores/appStore';
+import './home.css';
 
 export const SAMPLE_SENTENCES: Readonly<Record<string, string>> = {
   ja: 'そろそろ行かないと遅れるよ。',
@@ -162,19 +162,13 @@ export function HomePage() {
           <div data-testid="sample-sentence" className="text-[15px] text-ol-tx2">
             {sentence}
           </div>
-          <AnimatePresence mode="wait">
-            <motion.div
-              key={result ? result.text : ''}
-              initial={{ opacity: 0, y: 6 }}
-              animate={{ opacity: 1, y: 0 }}
-              exit={{ opacity: 0, y: -6 }}
-              transition={{ duration: 0.18 }}
-              data-testid="sample-result"
-              className={cn('font-display text-lg', result ? 'text-ol-tx' : 'text-ol-tx3')}
-            >
-              {result ? result.text : 'กดปุ่มเพื่อลองแปล'}
-            </motion.div>
-          </AnimatePresence>
+          <div
+            key={result ? `r:${result.text}` : 'none'}
+            data-testid="sample-result"
+            className={cn('ol-sample-in font-display text-lg', result ? 'text-ol-tx' : 'text-ol-tx3')}
+          >
+            {result ? result.text : 'กดปุ่มเพื่อลองแปล'}
+          </div>
           {error && (
             <div role="alert" className="rounded-xl border border-ol-pink/30 bg-ol-pink/10 px-3 py-2 text-[13px] text-ol-pink">
               {error}
