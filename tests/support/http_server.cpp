@@ -113,7 +113,8 @@ int refused_port() {
 namespace orlu::test {
 
 RawHttpPeer::RawHttpPeer(std::string status_line, std::string body, std::string content_type) {
-  response_ = status_line + "\r\nContent-Type: " + content_type + "\r\nContent-Length: " + std::to_string(body.size()) +
+  if (!status_line.empty())
+    response_ = status_line + "\r\nContent-Type: " + content_type + "\r\nContent-Length: " + std::to_string(body.size()) +
               "\r\nConnection: close\r\n\r\n" + body;
   fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
@@ -164,7 +165,7 @@ void RawHttpPeer::serve() {
       std::lock_guard lock(mu_);
       requests_.push_back(data);
     }
-    (void)::send(c, response_.data(), response_.size(), MSG_NOSIGNAL);
+    if (!response_.empty()) (void)::send(c, response_.data(), response_.size(), MSG_NOSIGNAL);
     ::shutdown(c, SHUT_WR);
     ::close(c);
   }

@@ -67,7 +67,8 @@ namespace orlu::test {
 
 // A bare HTTP/1.1 peer that keeps each request exactly as its bytes arrived (header
 // values with their blanks, header order and case) and answers every request with one
-// fixed response, closing the connection after it.
+// fixed response, closing the connection after it. An empty status line makes it hang up
+// without answering at all.
 class RawHttpPeer {
  public:
   explicit RawHttpPeer(std::string status_line = "HTTP/1.1 200 OK", std::string body = "{}",

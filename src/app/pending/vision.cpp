@@ -1,5 +1,0 @@
-#include "app/commands.hpp"
-
-namespace orlu {
-void ocr_vision_region_task(App&, shell::PageCall call) { call.reject(not_built("ocr_vision_region")); }
-}  // namespace orlu

@@ -1,0 +1,36 @@
+#pragma once
+// Cloud OCR: the player's rectangle, shrunk and JPEG-encoded, read by the backend's
+// vision function.
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "config/settings.hpp"
+#include "util/geometry.hpp"
+#include "util/http.hpp"
+#include "util/json.hpp"
+#include "util/result.hpp"
+
+namespace orlu {
+
+struct App;
+
+inline constexpr std::chrono::milliseconds kVisionRequestTimeout{30000};
+
+// Where and how the request goes; the command uses the built-in values, tests their own.
+struct VisionOptions {
+  std::function<config::BackendSettings()> settings = &config::backend_settings;  // taken at every call
+  std::chrono::milliseconds timeout = kVisionRequestTimeout;
+  http::Client* client = &http::default_client();
+};
+
+// Capture of `region` from the remembered window, as Base64 JPEG text; the capture's own
+// error texts pass unchanged.
+Result<std::string> prepare_vision_jpeg(App& app, const RegionFrac& region);
+
+// A VisionResult {text, ms}, or an error kind / capture text.
+Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::optional<std::string>& jwt,
+                               const VisionOptions& options = {});
+
+}  // namespace orlu
