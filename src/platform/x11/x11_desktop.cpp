@@ -80,9 +80,10 @@ class X11Desktop : public Desktop {
     std::lock_guard lock(mu_);
     std::vector<WindowId> out;
     if (!open()) return out;
-    // The window manager's stacking list, bottom to top.
-    auto stacking = window_list(root_, a_client_list_stacking_);
-    if (!stacking.empty()) {
+    // The window manager's stacking list, bottom to top; empty while nothing is managed.
+    bool managed = false;
+    auto stacking = cardinals(root_, a_client_list_stacking_, XA_WINDOW, &managed, true);
+    if (managed) {
       for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) out.push_back(*it);
       return out;
     }
@@ -293,26 +294,21 @@ class X11Desktop : public Desktop {
   }
 
   // Format-32 properties arrive as longs whatever their type.
-  std::vector<unsigned long> cardinals(Window w, Atom prop, Atom type, bool* ok) {
+  // `ok`: the read succeeded; with `present`, also only when the property exists.
+  std::vector<unsigned long> cardinals(Window w, Atom prop, Atom type, bool* ok, bool present = false) {
     std::vector<unsigned long> out;
     Atom actual = 0;
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char* data = nullptr;
     int rc = XGetWindowProperty(dpy_, w, prop, 0, 1 << 16, False, type, &actual, &format, &n, &after, &data);
-    *ok = rc == Success;
+    *ok = rc == Success && (!present || actual == type);
     if (rc == Success && data && format == 32) {
       auto* v = reinterpret_cast<unsigned long*>(data);
       out.assign(v, v + n);
     }
     if (data) XFree(data);
     return out;
-  }
-
-  std::vector<WindowId> window_list(Window w, Atom prop) {
-    bool ok = false;
-    auto v = cardinals(w, prop, XA_WINDOW, &ok);
-    return std::vector<WindowId>(v.begin(), v.end());
   }
 
   std::vector<unsigned long> atom_list(Window w, Atom prop, bool* ok) { return cardinals(w, prop, XA_ATOM, ok); }
