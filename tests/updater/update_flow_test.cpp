@@ -452,6 +452,28 @@ TEST_F(UpdateFlow, AnExecutableThatCannotBeReplacedIsAnInputOutputFailure) {
   EXPECT_FALSE(update_busy().load());
 }
 
+TEST_F(UpdateFlow, ARestartThatCannotHappenIsReportedAndFreesTheFlag) {
+  UpdaterEnv env;
+  env.client = &client;
+  env.executable = exe;
+  env.restart = [](const fs::path&) -> Outcome { return err("exec failed"); };
+  env.startup_delay.reset();
+  set_updater_env(t.app, env);
+  offer("1.0.12");
+  ASSERT_EQ(check(), check_result("update_found", "1.0.12"));
+  ASSERT_TRUE(t.shell.answer_dialog(shell::DialogAnswer::Accept));
+  ASSERT_TRUE(eventually([&] { return has_event("update-error"); }));
+  t.tasks.wait_idle();
+  auto lines = updater_lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "[updater] install done version=1.0.12");
+  EXPECT_EQ(lines.back(), "[updater] error stage=download reason=other");
+  EXPECT_EQ(t.shell.events().back().payload, Json("other"));
+  // The new program is in place and starts next time; nothing keeps the flag.
+  EXPECT_EQ(read_file(exe), new_program);
+  EXPECT_FALSE(update_busy().load());
+}
+
 TEST_F(UpdateFlow, TheStartUpCheckWaitsThenPromptsAndNeverSaysManual) {
   UpdaterEnv env;
   env.client = &client;
