@@ -139,8 +139,10 @@ class X11Desktop : public Desktop {
     bool ok = false;
     auto pid = cardinals(w, a_wm_pid_, XA_CARDINAL, &ok);
     if (ok && !pid.empty() && pid[0] > 0) return static_cast<uint32_t>(pid[0]);
-    // Clients that do not say: ask the server which client created the window.
-    if (!has_xres_) return 0;
+    // Clients that do not say: ask the server which client created the window. It
+    // answers for any id in a client's range, so the window must exist.
+    XWindowAttributes a;
+    if (!has_xres_ || !XGetWindowAttributes(dpy_, w, &a)) return 0;
     XResClientIdSpec spec{static_cast<XID>(w), XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* ids = nullptr;
@@ -210,10 +212,12 @@ class X11Desktop : public Desktop {
     std::lock_guard lock(mu_);
     if (!open()) return err("no display");
     if (area.w <= 0 || area.h <= 0) return err("empty area");
+    XWindowAttributes own;
+    if (!w || !XGetWindowAttributes(dpy_, w, &own)) return err("window is gone");
+    if (own.map_state != IsViewable) return err("window is not mapped");
     Window frame = top_level(w);
     XWindowAttributes a;
     if (!frame || !XGetWindowAttributes(dpy_, frame, &a)) return err("window is gone");
-    if (a.map_state != IsViewable) return err("window is not mapped");
     keep_redirected(frame, w);
 
     BgraPixels out;
