@@ -95,8 +95,9 @@ export class FunctionsRuntime {
     return fn ? this.#records.filter((r) => r.function === fn) : this.#records.slice();
   }
 
+  // The most recently added switch that still applies wins.
   #takeRule(fn) {
-    const rule = this.#rules.find((r) => (r.function === fn || r.function === '*') && r.remaining !== 0);
+    const rule = this.#rules.findLast((r) => (r.function === fn || r.function === '*') && r.remaining !== 0);
     if (!rule) return null;
     if (rule.remaining !== null) rule.remaining -= 1;
     return rule;
