@@ -12,6 +12,11 @@ export const DIST = fileURLToPath(new URL('../dist', import.meta.url));
 export const SHOTS = process.env.ORLU_SHOTS_DIR ?? join(tmpdir(), 'orlu-browser-shots');
 const CHROMIUM = process.env.ORLU_CHROMIUM ?? '/usr/bin/chromium';
 
+// The policy the host serves the pages with (backend on its local default address).
+export const CONTENT_SECURITY_POLICY =
+  "default-src 'self'; connect-src 'self' http://127.0.0.1:54321 ws://127.0.0.1:54321; img-src 'self' data:; " +
+  "script-src 'self'; style-src 'self' 'unsafe-inline'; font-src 'self' data:; object-src 'none'; base-uri 'self'; frame-ancestors 'none'";
+
 const TYPES: Record<string, string> = {
   '.html': 'text/html; charset=utf-8',
   '.js': 'text/javascript',
@@ -31,7 +36,10 @@ export async function serveDist(): Promise<{ url: string; close(): Promise<void>
       res.writeHead(404).end();
       return;
     }
-    res.writeHead(200, { 'content-type': TYPES[extname(file)] ?? 'application/octet-stream' });
+    res.writeHead(200, {
+      'content-type': TYPES[extname(file)] ?? 'application/octet-stream',
+      'content-security-policy': CONTENT_SECURITY_POLICY,
+    });
     res.end(readFileSync(file));
   });
   await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve));
@@ -94,8 +102,16 @@ export async function openOverlay(
     stop_realtime: { ok: true, value: null },
     ...(config.replies ?? {}),
   };
+  await page.exposeFunction('__reportViolation', (text: string) => errors.push(`security policy: ${text}`));
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (e) => {
+      (window as unknown as { __reportViolation(t: string): void }).__reportViolation(`${e.violatedDirective} ${e.blockedURI}`);
+    });
+  });
   await page.addInitScript(
     ({ storage }: { storage: Record<string, string> }) => {
+      // Pages of one browser share their storage; every test starts from its own.
+      localStorage.clear();
       for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, v);
     },
     { storage: config.storage ?? {} },
