@@ -105,6 +105,17 @@ describe('sample translation', () => {
     await waitFor(() => expect(screen.getByTestId('sample-source').textContent).toBe('gemini · cache'));
   });
 
+  it.each([null, 'เริ่ม', { provider: 'backend' }])('a reply without a text (%o) shows nothing', async (reply) => {
+    seedStoredSession();
+    fake.reply('translate_text', reply);
+    render(<HomePage />);
+    tryIt();
+    await waitFor(() => expect(fake.calls('translate_text')).toHaveLength(1));
+    await waitFor(() => expect(screen.getByRole('button', { name: 'ลองแปลตัวอย่าง' }).hasAttribute('disabled')).toBe(false));
+    expect(screen.queryByTestId('sample-source')).toBeNull();
+    expect(screen.getByTestId('sample-result').textContent).toBe('กดปุ่มเพื่อลองแปล');
+  });
+
   it('is disabled while it runs, and a failure clears the result without a message', async () => {
     seedStoredSession();
     fake.reply('translate_text', { text: 'ครั้งแรก', provider: 'backend', cached: false });

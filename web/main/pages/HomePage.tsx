@@ -72,10 +72,12 @@ export function HomePage() {
         targetLang: 'th',
         jwt: token,
       });
+      // A reply without a text is no translation to show.
+      if (!answer || typeof answer.text !== 'string') throw 'translate_text: no text';
       setResult({
-        text: typeof answer?.text === 'string' ? answer.text : '',
-        provider: typeof answer?.provider === 'string' ? answer.provider : '',
-        cached: answer?.cached === true,
+        text: answer.text,
+        provider: typeof answer.provider === 'string' ? answer.provider : '',
+        cached: answer.cached === true,
       });
     } catch {
       setResult(null);
