@@ -5,7 +5,7 @@
 
 import http from 'node:http';
 import path from 'node:path';
-import { mkdir } from 'node:fs/promises';
+import { appendFile, mkdir } from 'node:fs/promises';
 import { pathToFileURL } from 'node:url';
 import { parseArgs, usage } from './args.mjs';
 import { Database } from './db.mjs';
@@ -47,22 +47,31 @@ export async function startServer(options, env = process.env) {
   handlersLoading.catch(() => {});
   try {
     const publishableKey = env.ORLU_PUBLISHABLE_KEY || 'orlu-local-publishable-key';
+    const jwtExpiry = intSetting(env, 'ORLU_JWT_EXPIRY_SECONDS', 3600, 10);
+    const otpTtlSeconds = intSetting(env, 'ORLU_OTP_TTL_SECONDS', 3600, 1);
+    const emailIntervalSeconds = intSetting(env, 'ORLU_EMAIL_INTERVAL_SECONDS', 60, 0);
     const secret = await loadSigningSecret(dataDir, env);
+    const mailbox = new Mailbox(path.resolve(options.mailbox ?? path.join(dataDir, 'mailbox.jsonl')));
+    const recordFile = options.record ? path.resolve(options.record) : null;
+    // A mailbox or record that cannot be written should stop the start, not
+    // every later sign-up or function call.
+    for (const file of [mailbox.file, recordFile]) {
+      if (file) await appendFile(file, '', { mode: 0o600 });
+    }
     const db = await Database.open(path.join(dataDir, 'pg'));
     const schema = await SchemaCache.load(db);
     const signer = new TokenSigner({
       secret,
       issuer: 'orlu-backend-local',
-      expiresIn: intSetting(env, 'ORLU_JWT_EXPIRY_SECONDS', 3600, 10),
+      expiresIn: jwtExpiry,
     });
-    const mailbox = new Mailbox(path.resolve(options.mailbox ?? path.join(dataDir, 'mailbox.jsonl')));
     const auth = new AuthService({
       db,
       signer,
       mailbox,
       secret,
-      otpTtlSeconds: intSetting(env, 'ORLU_OTP_TTL_SECONDS', 3600, 1),
-      emailIntervalSeconds: intSetting(env, 'ORLU_EMAIL_INTERVAL_SECONDS', 60, 0),
+      otpTtlSeconds,
+      emailIntervalSeconds,
       publishableKey,
     });
     const rest = new RestService({ db, schema });
@@ -72,7 +81,7 @@ export async function startServer(options, env = process.env) {
       auth,
       handlers: loaded.handlers,
       limiter: new loaded.RateLimiter(loaded.perMinuteSetting(env.ORLU_RATE_PER_MINUTE, 120)),
-      recordFile: options.record ? path.resolve(options.record) : null,
+      recordFile,
       env,
     });
 

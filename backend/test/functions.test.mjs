@@ -4,7 +4,12 @@
 
 import { describe, it, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { startStandin, signedInUser, call } from './support/standin.mjs';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { fileURLToPath } from 'node:url';
+import { startStandin, signedInUser, call, uniqueEmail } from './support/standin.mjs';
+
+const devToken = fileURLToPath(new URL('../local/dev-token.mjs', import.meta.url));
 
 const hostBody = (over = {}) => ({
   context: [],
@@ -183,6 +188,21 @@ describe('functions with development answers', () => {
       assert.equal(res.status, tc.status, JSON.stringify(tc));
     }
     assert.equal((await fn('translate', hostBody())).status, 200, 'no switch was set');
+  });
+
+  it('hands test programs a session of a new or existing account', async () => {
+    const email = uniqueEmail('tool');
+    const run = async () => {
+      const { stdout } = await promisify(execFile)(process.execPath, [devToken, '--url', standin.url, '--mailbox', standin.mailbox, '--email', email, '--password', 'tool-password']);
+      return JSON.parse(stdout);
+    };
+    const created = await run();
+    const again = await run();
+    assert.equal(again.user_id, created.user_id);
+    for (const s of [created, again]) {
+      const res = await fn('translate', hostBody(), { token: s.access_token });
+      assert.equal(res.status, 200);
+    }
   });
 
   it('answers unknown functions with 404', async () => {
