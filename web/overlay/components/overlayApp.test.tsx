@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CANNOT_RENDER_TEXT, TARGET_LOST_TEXT } from '../../shared/errors';
 import { makeHarness, REGION, type Harness } from '../engine/testHarness';
+import type { OverlayState } from '../engine/state';
 import { CrossfadeText } from './CrossfadeText';
 import { KnownWordHighlight } from './KnownWordHighlight';
 import { OverlayApp } from './OverlayApp';
@@ -19,7 +20,7 @@ async function mount(opts: Parameters<typeof makeHarness>[0] = {}) {
   return view;
 }
 
-const set = (partial: Parameters<Harness['ctl']['store']['setState']>[0]) => act(() => h.ctl.store.setState(partial));
+const set = (partial: Partial<OverlayState>) => act(() => h.ctl.store.setState(partial));
 const translation = (text: string) => ({ text, provider: 'backend', cached: false, source_lang: 'ja', target_lang: 'th' });
 const HOSTILE = '<img src=x onerror="window.__pwned=1"><b>bold</b>';
 

@@ -12,10 +12,13 @@ import {
 import type { Host, Unlisten } from '../../shared/host';
 import { realClock, realTimers, TimerSlot, type Clock, type Timers } from './clock';
 import {
+  BUBBLE_SIZE,
   DEFAULT_SUBTITLE_ANCHOR,
   MIN_SELECTION_PX,
   NO_REALTIME_TEXT,
   TARGET_LOST_EVENT,
+  TOOLBAR_DRAG_FOOT,
+  TOOLBAR_WIDTH,
   WINDOWS_LANGUAGE_SETTINGS_URL,
 } from './constants';
 import { OneShotEngine } from './oneShot';
@@ -507,9 +510,9 @@ export function clampToolbar(
   page: { width: number; height: number },
   collapsed: boolean,
 ): { x: number; y: number } {
-  const w = collapsed ? 52 : 360;
+  const w = collapsed ? BUBBLE_SIZE : TOOLBAR_WIDTH;
   return {
     x: Math.min(Math.max(0, page.width - w), Math.max(0, x)),
-    y: Math.min(Math.max(0, page.height - 40), Math.max(0, y)),
+    y: Math.min(Math.max(0, page.height - TOOLBAR_DRAG_FOOT), Math.max(0, y)),
   };
 }
