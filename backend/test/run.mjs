@@ -4,8 +4,8 @@
 import { readdirSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { inspect } from 'node:util';
 import { run } from 'node:test';
-import { spec } from 'node:test/reporters';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const only = process.argv.slice(2);
@@ -17,25 +17,39 @@ const files = readdirSync(here)
 
 let passed = 0;
 let failed = 0;
+const failures = [];
 const failedTestsByFile = new Map();
+const out = (line) => process.stdout.write(`${line}\n`);
+const indent = (d) => '  '.repeat(d.nesting ?? 0);
+
 const stream = run({ files, concurrency: 3, timeout: 300_000 });
 stream.on('test:pass', (d) => {
-  if (d.details?.type !== 'suite' && !d.skip && !d.todo) passed += 1;
+  const suite = d.details?.type === 'suite';
+  if (!suite && !d.skip && !d.todo) passed += 1;
+  out(`${indent(d)}${d.skip ? '-' : '✔'} ${d.name}${suite ? '' : ` (${Math.round(d.details?.duration_ms ?? 0)} ms)`}`);
 });
 stream.on('test:fail', (d) => {
-  if (d.details?.type !== 'suite') {
+  const suite = d.details?.type === 'suite';
+  if (!suite) {
     failed += 1;
     failedTestsByFile.set(d.file, (failedTestsByFile.get(d.file) ?? 0) + 1);
   } else if (d.nesting === 0 && !failedTestsByFile.get(d.file)) {
     // A suite that failed in a hook without any test failing in it.
     failed += 1;
   }
+  out(`${indent(d)}✖ ${d.name}`);
+  const error = d.details?.error;
+  if (error && !suite) {
+    const shown = inspect(error.cause ?? error, { depth: 4 });
+    failures.push(`✖ ${path.basename(d.file ?? '')}: ${d.name}\n${shown}`);
+    out(shown.replace(/^/gm, `${indent(d)}    `));
+  }
 });
-stream.compose(spec).pipe(process.stdout);
+stream.on('test:stderr', (d) => process.stderr.write(d.message));
+stream.on('test:stdout', (d) => process.stdout.write(d.message));
 stream.on('end', () => {
-  // Let the reporter flush its summary first.
-  setImmediate(() => {
-    process.stdout.write(`\n${passed} passed, ${failed} failed\n`);
-    process.exitCode = failed > 0 || passed === 0 ? 1 : 0;
-  });
+  if (failures.length > 0) out(`\nFailures:\n${failures.join('\n\n')}`);
+  out(`\n${passed} passed, ${failed} failed`);
+  process.exitCode = failed > 0 || passed === 0 ? 1 : 0;
 });
+stream.resume();
