@@ -156,6 +156,13 @@ std::unique_ptr<TextWindow> TextWindow::start(const std::filesystem::path& dir, 
     tw->window_ = find_window_of(tw->pid_);
   }
   if (!tw->window_) return nullptr;
+  // Test programs may share the display: each puts its game in a place of its own among
+  // eight, so that the game under its region is most likely its own.
+  if (Display* d = shared_display()) {
+    int slot = static_cast<int>(getpid() % 8);
+    XMoveWindow(d, tw->window_, (slot % 2) * 960 + 30, (slot / 2) * 270 + 5);
+    XSync(d, False);
+  }
   // Give it time to paint its first frame.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   return tw;
