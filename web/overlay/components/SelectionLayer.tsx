@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { useController } from './context';
 
 interface Point {
@@ -13,7 +13,13 @@ export function rectBetween(a: Point, b: Point) {
 /** The full-page layer on which the player drags the region of the game's text. */
 export function SelectionLayer() {
   const ctl = useController();
-  const [drag, setDrag] = useState<{ start: Point; current: Point } | null>(null);
+  const [drag, setDragState] = useState<{ start: Point; current: Point } | null>(null);
+  // The ref sees a press even when the release arrives before the next render.
+  const dragRef = useRef<{ start: Point; current: Point } | null>(null);
+  const setDrag = (d: { start: Point; current: Point } | null) => {
+    dragRef.current = d;
+    setDragState(d);
+  };
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -37,10 +43,12 @@ export function SelectionLayer() {
         setDrag({ start: p, current: p });
       }}
       onMouseMove={(e) => {
-        if (drag) setDrag({ start: drag.start, current: { x: e.clientX, y: e.clientY } });
+        const d = dragRef.current;
+        if (d) setDrag({ start: d.start, current: { x: e.clientX, y: e.clientY } });
       }}
       onMouseUp={(e) => {
-        const finished = drag ? rectBetween(drag.start, { x: e.clientX, y: e.clientY }) : null;
+        const d = dragRef.current;
+        const finished = d ? rectBetween(d.start, { x: e.clientX, y: e.clientY }) : null;
         setDrag(null);
         ctl.finishSelection(finished, { width: window.innerWidth, height: window.innerHeight });
       }}
