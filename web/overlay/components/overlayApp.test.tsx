@@ -211,6 +211,50 @@ describe('toolbar', () => {
   });
 });
 
+describe('caption box and quick settings', () => {
+  it('moves the caption anchor by its handle, stays inside the page and stores it', async () => {
+    await mount();
+    await set({ region: { ...REGION }, displayMode: 'subtitle', translation: translation('ย้ายได้') });
+    await act(() => new Promise((r) => setTimeout(r, 30)));
+    const handle = screen.getByTestId('subtitle-handle');
+    // jsdom's page is 1024 x 768; the default anchor sits at (512, 652.8).
+    fireEvent.mouseDown(handle, { clientX: 522, clientY: 662 });
+    expect(screen.getByTestId('drag-layer')).toBeTruthy();
+    fireEvent.mouseMove(window, { clientX: 266, clientY: 393 });
+    const { fx, fy } = h.ctl.state.subPos;
+    expect([fx, +fy.toFixed(3)]).toEqual([0.25, 0.5]);
+    expect(JSON.parse(localStorage.getItem('ol:subPos')!)).toEqual({ fx, fy });
+    fireEvent.mouseMove(window, { clientX: 5000, clientY: -100 });
+    fireEvent.mouseUp(window);
+    expect(h.ctl.state.subPos).toEqual({ fx: 1, fy: 0 });
+    expect(screen.queryByTestId('drag-layer')).toBeNull();
+    fireEvent.click(screen.getByTitle('ปรับหน้าตาด่วน'));
+    fireEvent.click(screen.getByText('รีเซ็ตตำแหน่งกล่อง'));
+    expect(h.ctl.state.subPos).toEqual({ fx: 0.5, fy: 0.85 });
+  });
+
+  it('changes the appearance locally without telling the main window', async () => {
+    await mount();
+    fireEvent.click(screen.getByTitle('ปรับหน้าตาด่วน'));
+    const before = h.fake.calls().length;
+    fireEvent.click(screen.getByTestId('quick-panel').querySelector('[role="switch"]')!);
+    fireEvent.change(screen.getAllByRole('slider')[1], { target: { value: '1.25' } });
+    expect(h.ctl.state.appearance).toEqual({ opacity: 0.66, fontScale: 1.25, showSource: false });
+    expect(screen.getByText('1.25×')).toBeTruthy();
+    expect(h.fake.calls().slice(before).filter((c) => c.cmd.startsWith('event.'))).toEqual([]);
+  });
+
+  it('hides the region frame in subtitle mode while a translation shows, unless turned off', async () => {
+    await mount();
+    await set({ region: { ...REGION }, displayMode: 'subtitle', translation: translation('x') });
+    expect(screen.queryByTestId('region-frame')).toBeNull();
+    await set({ hideRegionSub: false });
+    expect(screen.getByTestId('region-frame')).toBeTruthy();
+    await set({ hideRegionSub: true, displayMode: 'panel' });
+    expect(screen.getByTestId('region-frame')).toBeTruthy();
+  });
+});
+
 describe('result area', () => {
   it('lists languages, timings and boxes under a translation', () => {
     expect(
