@@ -11,6 +11,7 @@
 #include "app/log.hpp"
 #include "app/setup.hpp"
 #include "app/windows.hpp"
+#include "config/asset_table.hpp"
 #include "config/builtin_config.hpp"
 #include "platform/thread.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
@@ -36,9 +37,11 @@ int run() {
   static TranslatorService translator;
 
   static std::optional<config::BuiltinConfig> cfg;
+  static const config::AssetTable* assets = nullptr;
   auto built = platform::run_on_thread_with_stack(8 * 1024 * 1024, [] {
     try {
       cfg = config::build_builtin_config();
+      assets = &config::embedded_assets();
     } catch (const std::exception& e) {
       std::cerr << "the generated application context failed during creation: " << e.what() << '\n';
     }
@@ -54,7 +57,7 @@ int run() {
   // sets its thread limit while no other thread reads the environment.
   static auto desktop = platform::make_x11_desktop();
   static auto ocr = platform::make_tesseract_engine();
-  static auto shell = shell::make_gtk_shell(*cfg);
+  static auto shell = shell::make_gtk_shell(*cfg, *assets);
   static TaskRuntime tasks;
   static Log log([] () -> Result<std::filesystem::path> {
     auto dir = shell->app_local_data_dir();

@@ -1,0 +1,1 @@
+document.getElementById('cancelled').addEventListener('click', (e) => e.preventDefault());
