@@ -281,8 +281,18 @@ class X11Desktop : public Desktop {
     return true;
   }
 
-  // The primary monitor, or the whole screen when the server cannot tell.
+  // The primary monitor, or the whole screen when the server cannot tell. A capture asks
+  // several times within a millisecond; monitors change far more rarely than that.
   Monitor primary() {
+    auto now = std::chrono::steady_clock::now();
+    if (monitor_read_ && now - monitor_at_ < std::chrono::milliseconds(500)) return monitor_;
+    monitor_ = read_primary();
+    monitor_at_ = now;
+    monitor_read_ = true;
+    return monitor_;
+  }
+
+  Monitor read_primary() {
     Monitor m{0, 0, DisplayWidth(dpy_, DefaultScreen(dpy_)), DisplayHeight(dpy_, DefaultScreen(dpy_))};
     if (!has_randr_) return m;
     int n = 0;
@@ -452,6 +462,9 @@ class X11Desktop : public Desktop {
   Atom a_type_desktop_ = 0, a_type_utility_ = 0, a_type_toolbar_ = 0, a_type_menu_ = 0, a_type_dock_ = 0;
   Atom a_type_splash_ = 0, a_type_notification_ = 0, a_icccm_state_ = 0, a_take_focus_ = 0, a_compositor_ = 0;
   std::deque<Window> redirected_;
+  Monitor monitor_;
+  std::chrono::steady_clock::time_point monitor_at_;
+  bool monitor_read_ = false;
 };
 
 }  // namespace
