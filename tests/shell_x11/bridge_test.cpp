@@ -17,6 +17,8 @@ TEST_F(Bridge, CommandsAnswerWithTheirResultOrAPlainRejection) {
       {"an answer given later on another thread", "invoke('test_answer_later', {n: 1})",
        Json{{"ok", Json{{"from", "worker"}, {"args", Json{{"n", 1}}}}}}},
       {"an unknown command", "invoke('no_such_command')", Json{{"error", "Command no_such_command not found"}}},
+      {"a command dropped without an answer", "invoke('test_no_answer')",
+       Json{{"error", "the command ended without an answer"}}},
       {"an argument that cannot be read", "invoke('set_overlay_visible', {visible: 'yes'})", Json{{"error", "string"}}},
       {"a window query", "shellCall('window.is_visible', {label: 'overlay'})", Json{{"ok", false}}},
       {"an unknown window", "shellCall('window.is_visible', {label: 'nope'})", Json{{"error", "window nope not found"}}},
@@ -51,12 +53,15 @@ TEST_F(Bridge, EventsReachEveryWindowOrTheOneNamed) {
   // From the host, on a thread other than the event loop's.
   ASSERT_TRUE(h.shell.emit("host-event", Json{{"text", "สวัสดี \"quoted\" </script>"}}));
   ASSERT_TRUE(h.shell.emit_to("overlay", "host-to-overlay", Json(true)));
+  // Text read from the screen may carry broken UTF-8; it arrives replaced, never fatal.
+  ASSERT_TRUE(h.shell.emit_to("main", "broken-text", Json("ok \xff\xfe end")));
 
   auto names = [](const char* label) { return page(label, "return __events.map(e => e.name);"); };
-  EXPECT_TRUE(wait_until([&] { return names("main").size() == 3 && names("overlay").size() == 4; }));
-  EXPECT_EQ(names("main"), Json::parse(R"(["ol://to-all", "ol://to-main", "host-event"])"));
+  EXPECT_TRUE(wait_until([&] { return names("main").size() == 4 && names("overlay").size() == 4; }));
+  EXPECT_EQ(names("main"), Json::parse(R"(["ol://to-all", "ol://to-main", "host-event", "broken-text"])"));
   EXPECT_EQ(names("overlay"), Json::parse(R"(["ol://to-all", "ol://to-overlay", "host-event", "host-to-overlay"])"));
   EXPECT_EQ(page("overlay", "return eventsNamed('ol://to-overlay')[0].payload;"), Json::parse(R"([1, "ข้อความ"])"));
+  EXPECT_EQ(page("main", "return eventsNamed('broken-text')[0].payload;"), Json("ok \uFFFD\uFFFD end"));
   EXPECT_EQ(plain(page("main", "return eventsNamed('host-event')[0].payload;")),
             plain(Json{{"text", "สวัสดี \"quoted\" </script>"}}));
 }

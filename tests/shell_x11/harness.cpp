@@ -183,6 +183,8 @@ int main(int argc, char** argv) {
       }).detach();
       return true;
     }
+    // A body that forgets to answer: the page must still hear back.
+    if (call.command == "test_no_answer") return true;
     return invoke_handler(h.app, std::move(call));
   };
   start.setup = [&h] { return setup_app(h.app); };
@@ -214,8 +216,8 @@ int main(int argc, char** argv) {
     h.failed = true;
   }
   tests.join();
-  std::error_code ec;
-  std::filesystem::remove_all(h.root, ec);
+  // The web processes still write to their cache for a moment after the loop ends.
+  x11test::sh("(sleep 3; rm -rf '" + h.root.string() + "') >/dev/null 2>&1 &");
   std::fflush(stdout);
   // The watcher thread is detached and uses the harness: end without static destructors.
   std::_Exit(rc);

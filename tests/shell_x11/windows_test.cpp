@@ -88,6 +88,7 @@ TEST_F(Windows, ClosingTheMainWindowHidesItAndTrayOpenBringsTheSamePageBack) {
     SCOPED_TRACE(way.name);
     ++marker;
     page("main", "window.__marker = " + std::to_string(marker) + "; return null;");
+    Geometry before = geometry(main);
     way.close();
     EXPECT_TRUE(wait_until([&] { return !geometry(main).viewable; }));
     ASSERT_NE(h.shell.window("main"), nullptr) << "the main window must outlive a close request";
@@ -97,6 +98,9 @@ TEST_F(Windows, ClosingTheMainWindowHidesItAndTrayOpenBringsTheSamePageBack) {
     EXPECT_TRUE(wait_until([&] { return geometry(main).viewable; }));
     EXPECT_TRUE(wait_until([&] { return active_window() == main; })) << active_window();
     EXPECT_EQ(page("main", "return window.__marker;"), Json(marker)) << "the page was not kept";
+    Geometry after = geometry(main);
+    EXPECT_EQ(std::make_tuple(after.x, after.y, after.width, after.height),
+              std::make_tuple(before.x, before.y, before.width, before.height));
   }
 }
 

@@ -152,14 +152,20 @@ Result<Json> run_shell_command(GtkShell::Impl& shell, GtkShellWindow& caller, co
     w.request_close_now();
     return Json(nullptr);
   }
-  if (name == "window.minimize") return gtk_window_iconify(gw), Json(nullptr);
-  if (name == "window.unminimize") return gtk_window_deiconify(gw), Json(nullptr);
-  if (name == "window.maximize") return gtk_window_maximize(gw), Json(nullptr);
-  if (name == "window.unmaximize") return gtk_window_unmaximize(gw), Json(nullptr);
-  if (name == "window.toggle_maximize") {
-    if (gtk_window_is_maximized(gw)) gtk_window_unmaximize(gw);
-    else gtk_window_maximize(gw);
-    return Json(nullptr);
+  using WindowOp = void (*)(GtkWindow*);
+  static const std::pair<std::string_view, WindowOp> plain_ops[] = {
+      {"window.minimize", gtk_window_iconify},
+      {"window.unminimize", gtk_window_deiconify},
+      {"window.maximize", gtk_window_maximize},
+      {"window.unmaximize", gtk_window_unmaximize},
+      {"window.toggle_maximize",
+       [](GtkWindow* g) { gtk_window_is_maximized(g) ? gtk_window_unmaximize(g) : gtk_window_maximize(g); }},
+  };
+  for (const auto& [op, run] : plain_ops) {
+    if (name == op) {
+      run(gw);
+      return Json(nullptr);
+    }
   }
   if (name == "window.set_focus") return from(w.set_focus_now());
   if (name == "window.start_dragging") return from(w.start_dragging_now());

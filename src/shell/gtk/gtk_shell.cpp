@@ -175,10 +175,9 @@ std::vector<std::string> GtkShell::tray_menu_labels() {
 }
 
 Outcome GtkShell::register_dialog_service() {
-  Impl* impl = impl_.get();
+  // Dialogs need nothing but the display the windows are on.
   return impl_->queue.call<Outcome>(
-      [impl]() -> Outcome {
-        (void)impl;
+      []() -> Outcome {
         if (!gdk_display_get_default()) return err("no display for dialogs");
         return {};
       },
@@ -273,6 +272,8 @@ std::string GtkShell::app_version() const { return impl_->config.version_text; }
 
 Result<int> GtkShell::run(const ShellStart& start) {
   impl_->queue.set_main_thread();
+  // The windows' class name and the tray's id follow the program's own name.
+  g_set_prgname(impl_->config.package.crate_name.c_str());
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the X11 display");
   g_set_application_name(impl_->config.product_name.c_str());
