@@ -37,7 +37,8 @@ TEST_F(Bridge, CommandsAnswerWithTheirResultOrAPlainRejection) {
 
 TEST_F(Bridge, MalformedMessagesAreAnsweredNotFatal) {
   for (const char* message : {"'hello'", "42", "null", "{kind: 'invoke'}", "{cmd: 'ping'}", "{kind: 'other', cmd: 'ping'}",
-                              "{kind: 'invoke', cmd: 7}"}) {
+                              "{kind: 'invoke', cmd: 7}", "{kind: 'invoke', cmd: 'set_overlay_visible', args: 5}",
+                              "{kind: 'shell', cmd: 'event.emit', args: 'x'}", "{kind: 'shell', cmd: 'window.show', args: {label: 3}}"}) {
     SCOPED_TRACE(message);
     Json r = page("main", std::string("return await post(") + message + ");");
     EXPECT_EQ(r["ok"], Json(false)) << r;

@@ -263,7 +263,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
       answer_now(error_envelope(granted.error()));
       return TRUE;
     }
-    auto r = run_shell_command(shell, window, cmd, args);
+    Result<Json> r = err("shell command " + cmd + " failed");
+    try {
+      r = run_shell_command(shell, window, cmd, args);
+    } catch (const std::exception& e) {
+      r = err(cmd + ": " + e.what());
+    }
     answer_now(r ? ok_envelope(*r) : error_envelope(r.error()));
     return TRUE;
   }
