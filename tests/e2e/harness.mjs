@@ -1,0 +1,309 @@
+// The pieces of a real session that the end-to-end test and the road benchmark share:
+// a private virtual display with a window manager and a compositor, the local backend,
+// the stand-in game window and the program itself, all torn down together.
+import { spawn, execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function waitFor(what, fn, timeoutMs = 20000, everyMs = 100) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    try {
+      last = await fn();
+      if (last) return last;
+    } catch (e) {
+      last = e;
+    }
+    await sleep(everyMs);
+  }
+  throw new Error(`timed out waiting for ${what}${last instanceof Error ? `: ${last.message}` : ''}`);
+}
+
+function portFree(port) {
+  return new Promise((resolve) => {
+    const s = net.createServer();
+    s.once('error', () => resolve(false));
+    s.listen(port, '127.0.0.1', () => s.close(() => resolve(true)));
+  });
+}
+
+export class Session {
+  constructor({ root, orlu, game, display = 98, artifacts }) {
+    this.root = root;
+    this.orluBin = orlu;
+    this.gameBin = game;
+    this.display = `:${display}`;
+    this.artifacts = artifacts;
+    this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orlu-e2e-'));
+    this.children = [];
+    this.env = {
+      ...process.env,
+      DISPLAY: this.display,
+      HOME: path.join(this.dir, 'home'),
+      XDG_DATA_HOME: path.join(this.dir, 'data'),
+      XDG_CONFIG_HOME: path.join(this.dir, 'config'),
+      XDG_CACHE_HOME: path.join(this.dir, 'cache'),
+      XDG_RUNTIME_DIR: path.join(this.dir, 'runtime'),
+      NO_AT_BRIDGE: '1',
+    };
+    for (const k of ['HOME', 'XDG_DATA_HOME', 'XDG_CONFIG_HOME', 'XDG_CACHE_HOME', 'XDG_RUNTIME_DIR'])
+      fs.mkdirSync(this.env[k], { recursive: true, mode: 0o700 });
+    this.gameText = path.join(this.dir, 'game.txt');
+    this.mailbox = path.join(this.dir, 'mailbox.txt');
+    this.record = path.join(this.dir, 'record.jsonl');
+    this.orluOut = '';
+    this.orluLines = [];
+    fs.mkdirSync(artifacts, { recursive: true });
+  }
+
+  // Every child gets its own process group so that it and whatever it started (the web
+  // processes of the program) end together.
+  start(name, cmd, args, opts = {}) {
+    const child = spawn(cmd, args, { env: this.env, detached: true, stdio: ['ignore', 'pipe', 'pipe'], ...opts });
+    const log = fs.createWriteStream(path.join(this.artifacts, `${name}.log`));
+    child.stdout.on('data', (d) => {
+      log.write(d);
+      opts.onStdout?.(d.toString());
+    });
+    child.stderr.on('data', (d) => log.write(d));
+    child.exited = new Promise((r) => child.once('exit', (code, signal) => r({ code, signal })));
+    this.children.push({ name, child });
+    return child;
+  }
+
+  x(cmd, ...args) {
+    return execFileSync(cmd, args.map(String), { env: this.env, encoding: 'utf8', timeout: 30000 }).trim();
+  }
+
+  async startDesktop() {
+    const num = this.display.slice(1);
+    fs.rmSync(`/tmp/.X${num}-lock`, { force: true });
+    fs.rmSync(`/tmp/.X11-unix/X${num}`, { force: true });
+    this.start('xvfb', 'Xvfb', [this.display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp']);
+    await waitFor('the virtual display', () => {
+      this.x('xdpyinfo');
+      return true;
+    });
+    try {
+      const out = this.x('dbus-launch', '--sh-syntax');
+      const addr = /DBUS_SESSION_BUS_ADDRESS='([^']+)'/.exec(out);
+      const pid = /DBUS_SESSION_BUS_PID=(\d+)/.exec(out);
+      if (addr) this.env.DBUS_SESSION_BUS_ADDRESS = addr[1];
+      if (pid) this.dbusPid = Number(pid[1]);
+    } catch {
+      // Without a session bus the tray stays hidden; the rest works.
+    }
+    this.start('openbox', 'openbox', []);
+    this.start('xcompmgr', 'xcompmgr', []);
+    await waitFor('the window manager', () => /window id/.test(this.x('xprop', '-root', '_NET_SUPPORTING_WM_CHECK')));
+  }
+
+  async startBackend(port = 54321) {
+    if (!(await portFree(port))) throw new Error(`port ${port} is taken: the default build talks to the backend there`);
+    let ready = false;
+    this.start(
+      'backend',
+      process.execPath,
+      [path.join(this.root, 'backend/local/server.mjs'), '--port', String(port), '--data', path.join(this.dir, 'backend'),
+        '--mailbox', this.mailbox, '--record', this.record],
+      { onStdout: (s) => { if (s.includes('orlu-backend listening')) ready = true; } },
+    );
+    await waitFor('the local backend', () => ready, 60000);
+  }
+
+  setGameText(text) {
+    fs.writeFileSync(this.gameText + '.tmp', text);
+    fs.renameSync(this.gameText + '.tmp', this.gameText);
+  }
+
+  async startGame(text, geometry = [200, 450, 1200, 360]) {
+    this.setGameText(text);
+    this.start('game', this.gameBin, [this.gameText, ...geometry]);
+    this.gameWindow = await waitFor('the game window', () => this.x('xdotool', 'search', '--name', '^Test Game$').split('\n')[0], 20000, 200);
+  }
+
+  async startOrlu() {
+    this.orlu = this.start('orlu', this.orluBin, [], {
+      cwd: this.dir,
+      onStdout: (s) => {
+        this.orluOut += s;
+        for (const line of s.split('\n')) if (line) this.orluLines.push({ at: performance.now(), line });
+      },
+    });
+    await waitFor('the start line', () => this.orluOut.includes('[app] ORLU 1.0.11 starting'), 30000);
+    this.mainWindow = await waitFor('the main window', () => {
+      const ids = this.x('xdotool', 'search', '--onlyvisible', '--name', '^ORLU$').split('\n').filter(Boolean);
+      return ids[0];
+    }, 30000, 200);
+  }
+
+  windowOrigin(id) {
+    const out = this.x('xdotool', 'getwindowgeometry', id);
+    const m = /Position: (-?\d+),(-?\d+)/.exec(out);
+    return { x: Number(m[1]), y: Number(m[2]) };
+  }
+
+  // Moves first and waits: the overlay takes clicks only after its click-through watcher
+  // has seen the pointer over one of its controls.
+  async click(x, y, settleMs = 250) {
+    this.x('xdotool', 'mousemove', Math.round(x), Math.round(y));
+    await sleep(settleMs);
+    this.x('xdotool', 'click', '1');
+  }
+
+  async drag(from, to) {
+    this.x('xdotool', 'mousemove', from.x, from.y);
+    await sleep(250);
+    this.x('xdotool', 'mousedown', '1');
+    await sleep(150);
+    const steps = 6;
+    for (let i = 1; i <= steps; i++) {
+      this.x('xdotool', 'mousemove', Math.round(from.x + ((to.x - from.x) * i) / steps), Math.round(from.y + ((to.y - from.y) * i) / steps));
+      await sleep(40);
+    }
+    await sleep(150);
+    this.x('xdotool', 'mouseup', '1');
+  }
+
+  type(text) {
+    this.x('xdotool', 'type', '--delay', '25', text);
+  }
+
+  key(...keys) {
+    this.x('xdotool', 'key', ...keys);
+  }
+
+  screenshot(name, window = 'root') {
+    const file = path.join(this.artifacts, name);
+    this.x('import', '-window', window, file);
+    return file;
+  }
+
+  mailboxCodes() {
+    if (!fs.existsSync(this.mailbox)) return [];
+    return fs.readFileSync(this.mailbox, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
+  }
+
+  records(fn) {
+    if (!fs.existsSync(this.record)) return [];
+    return fs.readFileSync(this.record, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l))
+      .filter((r) => !fn || r.function === fn);
+  }
+
+  backendLog() {
+    const file = path.join(this.artifacts, 'backend.log');
+    return fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+  }
+
+  logText() {
+    const file = path.join(this.env.XDG_DATA_HOME, 'com.orlu.app', 'logs', 'orlu.log');
+    return fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';
+  }
+
+  // Proportional set size of the program and every process it started, in kB.
+  pssKb() {
+    const pids = [this.orlu.pid, ...descendants(this.orlu.pid)];
+    let total = 0;
+    const parts = [];
+    for (const pid of pids) {
+      try {
+        const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+        const kb = Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]);
+        const name = fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+        parts.push({ pid, name, kb });
+        total += kb;
+      } catch {
+        // The process ended meanwhile.
+      }
+    }
+    return { total, parts };
+  }
+
+  async stop() {
+    const pids = [];
+    for (const { child } of this.children.slice().reverse()) {
+      if (child.exitCode !== null || child.signalCode !== null) continue;
+      pids.push(child.pid);
+      try {
+        process.kill(-child.pid, 'SIGTERM');
+      } catch {
+        // Already gone.
+      }
+    }
+    if (this.dbusPid) {
+      try { process.kill(this.dbusPid, 'SIGTERM'); } catch { /* gone */ }
+    }
+    await Promise.race([Promise.all(this.children.map(({ child }) => child.exited)), sleep(5000)]);
+    for (const pid of pids) {
+      try { process.kill(-pid, 'SIGKILL'); } catch { /* gone */ }
+    }
+    await sleep(200);
+    const left = this.leftovers();
+    fs.rmSync(this.dir, { recursive: true, force: true });
+    return left;
+  }
+
+  // Processes still running that belong to this session (found by its private folder in
+  // their environment or command line).
+  leftovers() {
+    const left = [];
+    for (const entry of fs.readdirSync('/proc')) {
+      if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+      try {
+        const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+        if (/\) Z /.test(stat)) continue;
+        const cmd = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
+        const env = fs.readFileSync(`/proc/${entry}/environ`, 'utf8');
+        if (cmd.includes(this.dir) || env.includes(this.dir) || cmd.includes(`Xvfb\0${this.display}`))
+          left.push(`${entry} ${cmd.replace(/\0/g, ' ').trim()}`);
+      } catch {
+        // Gone, or not ours to read.
+      }
+    }
+    return left;
+  }
+}
+
+export function descendants(pid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(entry));
+    } catch {
+      // Gone.
+    }
+  }
+  const out = [];
+  const queue = [pid];
+  while (queue.length) {
+    const p = queue.shift();
+    for (const c of children.get(p) ?? []) {
+      out.push(c);
+      queue.push(c);
+    }
+  }
+  return out;
+}
+
+// Where the controls are, relative to the top-left corner of their window, for the default
+// layout of a fresh profile on a 1920x1080 screen at scale 1.
+export const MAIN = {
+  account: { x: 62, y: 777 },
+  signUpTab: { x: 598, y: 177 },
+  emailField: { x: 499, y: 233 },
+  signOut: { x: 643, y: 183 },
+  close: { x: 1255, y: 22 },
+};
+export const OVERLAY = {
+  selectRegion: { x: 554, y: 78 },
+  realtime: { x: 514, y: 226 },
+};

@@ -1,0 +1,140 @@
+// One translation as a player makes it: sign up and in through the main window, show the
+// overlay with F10, mark the game's text, press F9, read the translation; then realtime mode
+// translates a line that changes in the game.
+// Usage: node run.mjs --root SRC --orlu BIN --game BIN --artifacts DIR
+import assert from 'node:assert/strict';
+import { parseArgs } from 'node:util';
+
+import { MAIN, OVERLAY, Session, sleep, waitFor } from './harness.mjs';
+
+const { values: opts } = parseArgs({
+  options: { root: { type: 'string' }, orlu: { type: 'string' }, game: { type: 'string' }, artifacts: { type: 'string' } },
+});
+
+const EMAIL = 'player@example.com';
+const PASSWORD = 'village-hero-42';
+const FIRST = 'おはようございます、勇者さま。\nWelcome to the village!\n';
+const SECOND = 'ドラゴンが北の山に現れた。\nThe dragon appeared in the north!\n';
+
+const step = (s) => console.log(`[e2e] ${s}`);
+
+function translateBodies(session) {
+  return session.records('translate').map((r) => r.body ?? {});
+}
+
+async function main() {
+  const s = new Session({ ...opts, display: 98 });
+  let failed = null;
+  try {
+    step('desktop, backend, game window');
+    await s.startDesktop();
+    await s.startBackend();
+    await s.startGame(FIRST);
+
+    step('start the program');
+    await s.startOrlu();
+    await sleep(2500); // let the page mount and settle
+    const main = s.windowOrigin(s.mainWindow);
+    const at = (p) => ({ x: main.x + p.x, y: main.y + p.y });
+
+    step('sign up with a code from the mailbox');
+    await s.click(at(MAIN.account).x, at(MAIN.account).y);
+    await sleep(800);
+    await s.click(at(MAIN.signUpTab).x, at(MAIN.signUpTab).y);
+    await sleep(500);
+    await s.click(at(MAIN.emailField).x, at(MAIN.emailField).y);
+    s.type(EMAIL);
+    s.key('Tab');
+    s.type(PASSWORD);
+    s.key('Return');
+    const code = await waitFor('the sign-up code', () => s.mailboxCodes().find((c) => c.to === EMAIL)?.code, 20000);
+    await sleep(800);
+    s.type(code);
+    s.key('Return');
+    await sleep(2500);
+    s.screenshot('main-signed-up.png', s.mainWindow);
+
+    step('sign out, then sign in with the password');
+    await s.click(at(MAIN.signOut).x, at(MAIN.signOut).y);
+    await sleep(1500);
+    await s.click(at(MAIN.emailField).x, at(MAIN.emailField).y);
+    s.type(EMAIL);
+    s.key('Tab');
+    s.type(PASSWORD);
+    s.key('Return');
+    await sleep(2500);
+    s.screenshot('main-window.png', s.mainWindow);
+    const auth = s.backendLog().split('\n').filter((l) => /^\[http\] POST \/auth\/v1\//.test(l)).map((l) => l.split(' ').slice(1, 4).join(' '));
+    assert.deepEqual(auth.slice(0, 4), ['POST /auth/v1/signup 200', 'POST /auth/v1/verify 200', 'POST /auth/v1/logout 204',
+      'POST /auth/v1/token 200'], 'sign-up, code, sign-out and password sign-in reached the backend in order');
+
+    step('close the main window, show the overlay with F10');
+    await s.click(at(MAIN.close).x, at(MAIN.close).y);
+    await sleep(800);
+    s.key('F10');
+    await sleep(1500);
+
+    step('mark the game text and press F9');
+    await s.click(OVERLAY.selectRegion.x, OVERLAY.selectRegion.y);
+    await sleep(800);
+    const game = s.windowOrigin(s.gameWindow);
+    await s.drag({ x: game.x + 270, y: game.y + 110 }, { x: game.x + 930, y: game.y + 250 });
+    await waitFor('the target line', () => s.orluOut.includes('[target] remember result=ok'), 10000);
+    const before = translateBodies(s).length;
+    s.key('F9');
+    const first = await waitFor('the translate request of F9', () => translateBodies(s).slice(before)[0], 30000);
+    assert.match(first.text, /勇者/, `recognised text reached the backend: ${JSON.stringify(first)}`);
+    assert.match(first.text, /Welcome to the village/);
+    assert.equal(first.source, 'ja');
+    assert.equal(first.target, 'th');
+    await waitFor('the translation on screen', () => s.orluOut.includes('— called backend'), 10000);
+    await sleep(1500);
+    s.screenshot('overlay-after-f9.png');
+
+    step('the log holds the start-up and target lines in order');
+    const log = s.logText();
+    const order = [
+      '[updater] unpackaged build: updater initialized',
+      '[app] ORLU 1.0.11 starting',
+      '[dpi] awareness=',
+      '[capture] overlay filmable=true',
+      '[target] chose stack=',
+      '[target] remember result=ok',
+    ];
+    let from = 0;
+    for (const line of order) {
+      const at = log.indexOf(line, from);
+      assert.ok(at >= 0, `orlu.log holds "${line}" after the lines before it:\n${log}`);
+      from = at + line.length;
+    }
+    assert.ok(!/jwt|Bearer|eyJ/.test(log), 'no token reaches the log');
+
+    step('realtime mode translates a changed line');
+    await s.click(OVERLAY.realtime.x, OVERLAY.realtime.y);
+    await sleep(2500);
+    const beforeRealtime = translateBodies(s).length;
+    s.setGameText(SECOND);
+    const changed = await waitFor('the realtime translate request',
+      () => translateBodies(s).slice(beforeRealtime).find((b) => /ドラゴン/.test(b.text)), 30000);
+    assert.match(changed.text, /北の山/);
+    await sleep(1500);
+    s.screenshot('overlay-realtime.png');
+  } catch (e) {
+    failed = e;
+    try {
+      s.screenshot('failure.png');
+    } catch {
+      // No display left to photograph.
+    }
+  } finally {
+    const left = await s.stop();
+    if (left.length && !failed) failed = new Error(`processes left behind:\n${left.join('\n')}`);
+  }
+  if (failed) {
+    console.error(`[e2e] FAILED: ${failed.stack ?? failed}`);
+    process.exit(1);
+  }
+  step('passed');
+}
+
+main();
