@@ -41,20 +41,73 @@ std::string join_url(const std::string& base, const char* path) {
   return base.substr(0, end) + path;
 }
 
+namespace {
+
+// JSON string text as the JSON writer emits it (UTF-8 kept, short escapes where they
+// exist, \u00XX for the other control characters).
+void append_json_string(std::string& out, std::string_view s) {
+  static const char* hex = "0123456789abcdef";
+  out += '"';
+  for (char ch : s) {
+    auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 0xf];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+}
+
+void append_optional(std::string& out, const std::optional<std::string>& s) {
+  if (s) append_json_string(out, *s);
+  else out += "null";
+}
+
+}  // namespace
+
+// Written directly rather than through a JSON object: this runs on every translation that
+// misses the cache, and the members' order (ascending by key) is fixed anyway.
 std::string backend_request_body(const TranslateRequest& r) {
-  // The sorted map writes members in ascending byte order of their keys.
-  nlohmann::json context = nlohmann::json::array();
-  for (const auto& line : r.context) context.push_back({{"source", line.source}, {"target", line.target}});
-  nlohmann::json body = {
-      {"text", r.text},
-      {"source", r.source_lang},
-      {"target", r.target_lang},
-      {"game_context", r.game_context ? nlohmann::json(*r.game_context) : nlohmann::json(nullptr)},
-      {"glossary", r.glossary ? nlohmann::json(*r.glossary) : nlohmann::json(nullptr)},
-      {"context", std::move(context)},
-      {"honorific", r.honorific},
-  };
-  return body.dump();
+  std::string out;
+  size_t size = 128 + r.text.size() + r.source_lang.size() + r.target_lang.size() +
+                r.game_context.value_or("").size() + r.glossary.value_or("").size();
+  for (const auto& line : r.context) size += 32 + line.source.size() + line.target.size();
+  out.reserve(size);
+  out += "{\"context\":[";
+  for (size_t i = 0; i < r.context.size(); ++i) {
+    if (i) out += ',';
+    out += "{\"source\":";
+    append_json_string(out, r.context[i].source);
+    out += ",\"target\":";
+    append_json_string(out, r.context[i].target);
+    out += '}';
+  }
+  out += "],\"game_context\":";
+  append_optional(out, r.game_context);
+  out += ",\"glossary\":";
+  append_optional(out, r.glossary);
+  out += r.honorific ? ",\"honorific\":true" : ",\"honorific\":false";
+  out += ",\"source\":";
+  append_json_string(out, r.source_lang);
+  out += ",\"target\":";
+  append_json_string(out, r.target_lang);
+  out += ",\"text\":";
+  append_json_string(out, r.text);
+  out += '}';
+  return out;
 }
 
 Result<std::string> backend_translate(const BackendProvider& p, const App& app, const TranslateRequest& r) {

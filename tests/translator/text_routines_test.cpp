@@ -3,6 +3,7 @@
 #include "translator/requests.hpp"
 #include "translator/text_routines.hpp"
 #include "translator/translate_request.hpp"
+#include "util/json.hpp"
 #include "util/siphash.hpp"
 
 namespace orlu {
@@ -126,6 +127,29 @@ TEST(TranslationCacheKey, SeparatesFieldsAndIgnoresContextAndToken) {
   EXPECT_NE(with([](auto& r) { r.game_context = "x"; }), with([](auto& r) { r.glossary = "x"; }));
   // The 0xFF separators keep the field boundaries apart.
   EXPECT_NE(with([](auto& r) { r.source_lang = "jat"; r.target_lang = "h"; }), k);
+}
+
+}  // namespace
+}  // namespace orlu
+
+namespace orlu {
+namespace {
+
+TEST(BackendRequestBody, EscapesLikeTheJsonWriter) {
+  const char* texts[] = {"plain", "quote \" and backslash \\", "\b\f\n\r\t", "\x01\x1f\x7f", "ไทย 日本 😀", "",
+                         "</script>"};
+  for (const char* text : texts) {
+    TranslateRequest r;
+    r.text = text;
+    r.source_lang = text;
+    r.target_lang = "th";
+    r.game_context = text;
+    r.context = {{text, text}};
+    nlohmann::json expected = {{"text", text},      {"source", text},   {"target", "th"},
+                               {"game_context", text}, {"glossary", nullptr},
+                               {"context", {{{"source", text}, {"target", text}}}}, {"honorific", false}};
+    EXPECT_EQ(backend_request_body(r), expected.dump()) << text;
+  }
 }
 
 }  // namespace
