@@ -5,6 +5,7 @@
 
 #include "app/commands.hpp"
 #include "translator/fixture.hpp"
+#include "vision/vision.hpp"
 
 namespace orlu {
 namespace {
@@ -386,6 +387,25 @@ TEST(TranslateText, IsWiredIntoTheDispatcher) {
   auto stats = t.call("translator_stats");
   ASSERT_TRUE(stats->resolved());
   EXPECT_EQ(stats->value().dump(), R"({"hits":0,"misses":0})");
+}
+
+}  // namespace
+}  // namespace orlu
+
+namespace orlu {
+namespace {
+
+TEST(ShippedSettings, RequestsUseTheBuiltInBackendAndTheirFullTimeOuts) {
+  auto backend = std::get<BackendProvider>(builtin_provider(TranslateProvider::Backend));
+  EXPECT_EQ(backend.settings.url, config::backend_settings().url);
+  EXPECT_EQ(backend.settings.publishable_key, config::backend_settings().publishable_key);
+  EXPECT_EQ(backend.timeout, std::chrono::seconds(20));
+  auto direct = std::get<DirectProvider>(builtin_provider(TranslateProvider::Direct));
+  EXPECT_EQ(direct.api_base, config::gemini_api_base());
+  EXPECT_EQ(direct.timeout, std::chrono::seconds(20));
+  VisionOptions vision;
+  EXPECT_EQ(vision.timeout, std::chrono::seconds(30));
+  EXPECT_EQ(vision.settings().url, config::backend_settings().url);
 }
 
 }  // namespace
