@@ -199,10 +199,11 @@ TEST(TranslateText, RetriesNetworkFailuresTwiceWithGrowingWaits) {
             "[translator] network error \xe2\x80\x94 retry 1/2\n"
             "[translator] network error \xe2\x80\x94 retry 2/2\n");
   ASSERT_EQ(arrivals.size(), 3u);
-  // Each gap is the client's time-out plus the wait before the next attempt.
-  EXPECT_GE(arrivals[1] - arrivals[0], 150ms + 300ms);
+  // Each gap is the client's time-out plus the wait before the next attempt (the server
+  // sees a request a little after it was sent, the first one a little later still).
+  EXPECT_GE(arrivals[1] - arrivals[0], 150ms + 300ms - 25ms);
   EXPECT_LT(arrivals[1] - arrivals[0], 150ms + 300ms + 250ms);
-  EXPECT_GE(arrivals[2] - arrivals[1], 150ms + 600ms);
+  EXPECT_GE(arrivals[2] - arrivals[1], 150ms + 600ms - 25ms);
   EXPECT_LT(arrivals[2] - arrivals[1], 150ms + 600ms + 250ms);
   EXPECT_EQ(test::log_messages(tail.next()),
             std::vector<std::string>(3, "[translate] error=network reason=send_failed"));
