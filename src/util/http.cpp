@@ -109,7 +109,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   std::string_view content = strip(line);
   if (content.empty()) {
-    if (t->head_status >= 200) t->head_complete = true;
+    // A redirect that will be followed is not the answer: a failure on the way to its
+    // target is still a failure to get one.
+    bool followed = false;
+    if (t->request->follow_redirects && t->head_status >= 300 && t->head_status < 400)
+      for (const auto& h : t->response.headers) followed = followed || h.first == "location";
+    if (t->head_status >= 200 && !followed) t->head_complete = true;
     return n;
   }
   auto colon = content.find(':');

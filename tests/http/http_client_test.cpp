@@ -211,6 +211,16 @@ TEST(HttpClient, FollowsRedirectsOnlyWhenAllowed) {
   EXPECT_EQ(stayed.response->status, 302);
 }
 
+TEST(HttpClient, ARedirectToNowhereIsAConnectFailureNotABrokenBody) {
+  test::LocalHttpServer s;
+  std::string target = "http://127.0.0.1:" + std::to_string(test::refused_port()) + "/gone";
+  s.Get("/from", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(target); });
+  s.start();
+  auto r = get(s.url() + "/from");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.failure.kind, FailureKind::Connect) << r.failure.message;
+}
+
 TEST(HttpClient, ReportsProgressWithTheAnnouncedTotalAndStopsWhenTold) {
   test::LocalHttpServer s;
   s.Get("/file", [](const httplib::Request&, httplib::Response& res) {
