@@ -294,6 +294,55 @@ export function descendants(pid) {
   return out;
 }
 
+// The account steps of the main window, driven with the pointer and the keyboard.
+export async function signUp(s, email, password) {
+  const main = s.windowOrigin(s.mainWindow);
+  const at = (p) => [main.x + p.x, main.y + p.y];
+  await s.click(...at(MAIN.account));
+  await sleep(800);
+  await s.click(...at(MAIN.signUpTab));
+  await sleep(500);
+  await s.click(...at(MAIN.emailField));
+  s.type(email);
+  s.key('Tab');
+  s.type(password);
+  s.key('Return');
+  const code = await waitFor('the sign-up code', () => s.mailboxCodes().find((c) => c.to === email)?.code, 20000);
+  await sleep(800);
+  s.type(code);
+  s.key('Return');
+  await sleep(2500);
+}
+
+export async function signOutAndIn(s, email, password) {
+  const main = s.windowOrigin(s.mainWindow);
+  const at = (p) => [main.x + p.x, main.y + p.y];
+  await s.click(...at(MAIN.signOut));
+  await sleep(1500);
+  await s.click(...at(MAIN.emailField));
+  s.type(email);
+  s.key('Tab');
+  s.type(password);
+  s.key('Return');
+  await sleep(2500);
+}
+
+// Hides the main window, shows the overlay and marks `box` (relative to the game window).
+export async function markGameRegion(s, box) {
+  const main = s.windowOrigin(s.mainWindow);
+  await s.click(main.x + MAIN.close.x, main.y + MAIN.close.y);
+  await sleep(800);
+  s.key('F10');
+  await sleep(1500);
+  await s.click(OVERLAY.selectRegion.x, OVERLAY.selectRegion.y);
+  await sleep(800);
+  const game = s.windowOrigin(s.gameWindow);
+  await s.drag({ x: game.x + box.x1, y: game.y + box.y1 }, { x: game.x + box.x2, y: game.y + box.y2 });
+  await waitFor('the target line', () => s.orluOut.includes('[target] remember result=ok'), 10000);
+}
+
+export const GAME_TEXT_BOX = { x1: 270, y1: 110, x2: 930, y2: 250 };
+
 // Where the controls are, relative to the top-left corner of their window, for the default
 // layout of a fresh profile on a 1920x1080 screen at scale 1.
 export const MAIN = {

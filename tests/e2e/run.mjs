@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { parseArgs } from 'node:util';
 
-import { MAIN, OVERLAY, Session, sleep, waitFor } from './harness.mjs';
+import { GAME_TEXT_BOX, OVERLAY, Session, markGameRegion, signOutAndIn, signUp, sleep, waitFor } from './harness.mjs';
 
 const { values: opts } = parseArgs({
   options: { root: { type: 'string' }, orlu: { type: 'string' }, game: { type: 'string' }, artifacts: { type: 'string' } },
@@ -34,52 +34,19 @@ async function main() {
     step('start the program');
     await s.startOrlu();
     await sleep(2500); // let the page mount and settle
-    const main = s.windowOrigin(s.mainWindow);
-    const at = (p) => ({ x: main.x + p.x, y: main.y + p.y });
-
     step('sign up with a code from the mailbox');
-    await s.click(at(MAIN.account).x, at(MAIN.account).y);
-    await sleep(800);
-    await s.click(at(MAIN.signUpTab).x, at(MAIN.signUpTab).y);
-    await sleep(500);
-    await s.click(at(MAIN.emailField).x, at(MAIN.emailField).y);
-    s.type(EMAIL);
-    s.key('Tab');
-    s.type(PASSWORD);
-    s.key('Return');
-    const code = await waitFor('the sign-up code', () => s.mailboxCodes().find((c) => c.to === EMAIL)?.code, 20000);
-    await sleep(800);
-    s.type(code);
-    s.key('Return');
-    await sleep(2500);
+    await signUp(s, EMAIL, PASSWORD);
     s.screenshot('main-signed-up.png', s.mainWindow);
 
     step('sign out, then sign in with the password');
-    await s.click(at(MAIN.signOut).x, at(MAIN.signOut).y);
-    await sleep(1500);
-    await s.click(at(MAIN.emailField).x, at(MAIN.emailField).y);
-    s.type(EMAIL);
-    s.key('Tab');
-    s.type(PASSWORD);
-    s.key('Return');
-    await sleep(2500);
+    await signOutAndIn(s, EMAIL, PASSWORD);
     s.screenshot('main-window.png', s.mainWindow);
     const auth = s.backendLog().split('\n').filter((l) => /^\[http\] POST \/auth\/v1\//.test(l)).map((l) => l.split(' ').slice(1, 4).join(' '));
     assert.deepEqual(auth.slice(0, 4), ['POST /auth/v1/signup 200', 'POST /auth/v1/verify 200', 'POST /auth/v1/logout 204',
       'POST /auth/v1/token 200'], 'sign-up, code, sign-out and password sign-in reached the backend in order');
 
-    step('close the main window, show the overlay with F10');
-    await s.click(at(MAIN.close).x, at(MAIN.close).y);
-    await sleep(800);
-    s.key('F10');
-    await sleep(1500);
-
-    step('mark the game text and press F9');
-    await s.click(OVERLAY.selectRegion.x, OVERLAY.selectRegion.y);
-    await sleep(800);
-    const game = s.windowOrigin(s.gameWindow);
-    await s.drag({ x: game.x + 270, y: game.y + 110 }, { x: game.x + 930, y: game.y + 250 });
-    await waitFor('the target line', () => s.orluOut.includes('[target] remember result=ok'), 10000);
+    step('close the main window, show the overlay with F10, mark the game text, press F9');
+    await markGameRegion(s, GAME_TEXT_BOX);
     const before = translateBodies(s).length;
     s.key('F9');
     const first = await waitFor('the translate request of F9', () => translateBodies(s).slice(before)[0], 30000);

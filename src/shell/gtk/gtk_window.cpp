@@ -85,8 +85,15 @@ Outcome GtkShellWindow::create_now() {
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   connect_bridge(shell_, *this, manager);
-  view_ = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell_.context, "user-content-manager", manager, nullptr));
+  // Both pages come from one origin and trust each other: one web process serves them.
+  if (shell_.first_view) {
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", shell_.first_view, "settings",
+                                         shell_.settings, "user-content-manager", manager, nullptr));
+  } else {
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell_.context, "settings",
+                                         shell_.settings, "user-content-manager", manager, nullptr));
+    shell_.first_view = view_;
+  }
   g_object_unref(manager);
   if (def_.transparent) {
     GdkRGBA clear{0, 0, 0, 0};

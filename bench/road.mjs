@@ -1,0 +1,66 @@
+// The whole road of one translation on a virtual display: time from F9 to the host's
+// answer of translate_text (the moment the overlay receives its translation), as the median
+// of repeated runs with a fresh line each time, and the proportional set size (PSS) of the
+// program with both windows and all its web processes.
+// Usage: node bench/road.mjs [--runs N] [--build DIR]
+import fs from 'node:fs';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import { fileURLToPath } from 'node:url';
+
+import { GAME_TEXT_BOX, Session, markGameRegion, signUp, sleep, waitFor } from '../tests/e2e/harness.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const { values: opts } = parseArgs({
+  options: { runs: { type: 'string', default: '15' }, build: { type: 'string', default: path.join(root, 'build') } },
+});
+const runs = Number(opts.runs);
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+const s = new Session({
+  root,
+  orlu: path.join(opts.build, 'src/orlu'),
+  game: path.join(opts.build, 'tests/e2e/game_window'),
+  artifacts: path.join(opts.build, 'artifacts/bench-road'),
+  display: 97,
+});
+try {
+  await s.startDesktop();
+  await s.startBackend();
+  await s.startGame('はじまりの村へようこそ。\nWelcome to the first village.\n');
+  await s.startOrlu();
+  await sleep(2500);
+  await signUp(s, 'bench@example.com', 'bench-pass-123');
+  await markGameRegion(s, GAME_TEXT_BOX);
+
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    // A new line each run, so every F9 is a real read and a real request (no cache hit).
+    s.setGameText(`第${i + 1}章：勇者は北へ向かった。\nChapter ${i + 1}: the hero went north.\n`);
+    await sleep(700);
+    const seen = s.orluLines.length;
+    const t0 = performance.now();
+    s.key('F9');
+    const answer = await waitFor('the translation',
+      () => s.orluLines.slice(seen).find((l) => l.line.includes('— called backend')), 30000, 5);
+    times.push(answer.at - t0);
+    await sleep(300);
+  }
+  const pss = s.pssKb();
+  const result = {
+    runs,
+    f9_to_translation_ms: { median: Number(median(times).toFixed(1)), min: Number(Math.min(...times).toFixed(1)),
+      max: Number(Math.max(...times).toFixed(1)) },
+    pss_mb: { total: Number((pss.total / 1024).toFixed(1)),
+      processes: pss.parts.map((p) => ({ name: p.name, mb: Number((p.kb / 1024).toFixed(1)) })) },
+  };
+  console.log(JSON.stringify(result, null, 2));
+  fs.writeFileSync(path.join(s.artifacts, 'result.json'), JSON.stringify(result, null, 2));
+} finally {
+  const left = await s.stop();
+  if (left.length) console.error(`left behind:\n${left.join('\n')}`);
+}
