@@ -104,7 +104,8 @@ export class Session {
   }
 
   async startBackend(port = 54321) {
-    if (!(await portFree(port))) throw new Error(`port ${port} is taken: the default build talks to the backend there`);
+    // A connection that just closed can hold the port for a minute (TIME_WAIT).
+    await waitFor(`port ${port} to be free (the default build talks to the backend there)`, () => portFree(port), 90000, 1000);
     let ready = false;
     this.start(
       'backend',
