@@ -81,7 +81,9 @@ export class Session {
   }
 
   async startDesktop() {
-    const num = this.display.slice(1);
+    const num = freeDisplay(Number(this.display.slice(1)));
+    this.display = `:${num}`;
+    this.env.DISPLAY = this.display;
     fs.rmSync(`/tmp/.X${num}-lock`, { force: true });
     fs.rmSync(`/tmp/.X11-unix/X${num}`, { force: true });
     this.start('xvfb', 'Xvfb', [this.display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp']);
@@ -185,6 +187,13 @@ export class Session {
     return file;
   }
 
+  // The colour of one screen pixel as [r, g, b].
+  pixel(x, y) {
+    const out = this.x('import', '-window', 'root', '-crop', `1x1+${Math.round(x)}+${Math.round(y)}`, '-depth', '8', 'txt:-');
+    const m = /\((\d+),(\d+),(\d+)/.exec(out.split('\n')[1] ?? '');
+    return m ? [Number(m[1]), Number(m[2]), Number(m[3])] : null;
+  }
+
   mailboxCodes() {
     if (!fs.existsSync(this.mailbox)) return [];
     return fs.readFileSync(this.mailbox, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
@@ -268,6 +277,20 @@ export class Session {
     }
     return left;
   }
+}
+
+// The first display number from `wanted` downwards that no live X server holds.
+function freeDisplay(wanted) {
+  for (let n = wanted; n > wanted - 40; n--) {
+    try {
+      const pid = Number(fs.readFileSync(`/tmp/.X${n}-lock`, 'utf8').trim());
+      process.kill(pid, 0);
+    } catch (e) {
+      // No lock file, or its server is gone: the number is free.
+      if (e.code !== 'EPERM') return n;
+    }
+  }
+  throw new Error('no free display number');
 }
 
 export function descendants(pid) {

@@ -57,6 +57,10 @@ async function main() {
     await waitFor('the translation on screen', () => s.orluOut.includes('— called backend'), 10000);
     await sleep(1500);
     s.screenshot('overlay-after-f9.png');
+    // Outside its controls the overlay is see-through again once selection has ended: the
+    // game's own background shows, not a leftover of the selection veil.
+    const game = s.windowOrigin(s.gameWindow);
+    assert.deepEqual(s.pixel(game.x + 60, game.y + 320), [16, 24, 40], 'the game shows through the overlay');
 
     step('the log holds the start-up and target lines in order');
     const log = s.logText();

@@ -70,7 +70,8 @@ struct GtkShell::Impl {
   gtk::MainQueue queue;
 
   WebKitWebContext* context = nullptr;
-  WebKitSettings* settings = nullptr;      // shared by every view
+  WebKitSettings* settings = nullptr;              // opaque views
+  WebKitSettings* transparent_settings = nullptr;  // see init_context
   WebKitWebView* first_view = nullptr;     // later views share its web process
   std::string page_policy;  // Content-Security-Policy of every response
   std::vector<std::unique_ptr<gtk::GtkShellWindow>> windows;  // never destroyed while running

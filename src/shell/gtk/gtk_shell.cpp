@@ -64,12 +64,13 @@ void GtkShell::Impl::init_context() {
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
-  // Two small pages: the document-viewer cache model keeps the memory caches small, and
-  // without a GPU accelerated compositing only doubles every web process with software
-  // GL buffers (a full-screen transparent overlay among them).
+  // Two small pages: the document-viewer cache model keeps the memory caches small. An
+  // opaque page gains nothing from accelerated compositing but its GL buffers; a
+  // transparent one keeps it, since only the compositor path clears what its page removed.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   settings = webkit_settings_new();
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  transparent_settings = webkit_settings_new();
   page_policy = config.csp;
   gtk::register_page_scheme(*this, context);
 }
@@ -281,10 +282,6 @@ Result<int> GtkShell::run(const ShellStart& start) {
   // The windows' class name and the tray's id follow the program's own name.
   g_set_prgname(impl_->config.package.crate_name.c_str());
   gdk_set_allowed_backends("x11");
-  // The pages are light: rendering them through shared memory instead of GPU buffers costs
-  // nothing visible and keeps the GL stack out of the program (a setting already made in
-  // the environment wins).
-  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the X11 display");
   g_set_application_name(impl_->config.product_name.c_str());
   impl_->invoke_handler = start.invoke_handler;

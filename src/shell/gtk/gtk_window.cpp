@@ -88,10 +88,10 @@ Outcome GtkShellWindow::create_now() {
   // Both pages come from one origin and trust each other: one web process serves them.
   if (shell_.first_view) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", shell_.first_view, "settings",
-                                         shell_.settings, "user-content-manager", manager, nullptr));
+                                         def_.transparent ? shell_.transparent_settings : shell_.settings, "user-content-manager", manager, nullptr));
   } else {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell_.context, "settings",
-                                         shell_.settings, "user-content-manager", manager, nullptr));
+                                         def_.transparent ? shell_.transparent_settings : shell_.settings, "user-content-manager", manager, nullptr));
     shell_.first_view = view_;
   }
   g_object_unref(manager);
