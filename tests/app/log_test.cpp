@@ -159,7 +159,7 @@ namespace {
 TEST(Log, ConcurrentWritersNeitherInterleaveNorLoseLines) {
   test::TestApp t;
   constexpr int kThreads = 8;
-  constexpr int kLines = 3000;  // ~60 bytes a line: crosses the rotation size more than once
+  constexpr int kLines = 3000;  // ~67 bytes a line: about 1.6 MB, one rotation
   std::vector<std::thread> threads;
   testing::internal::CaptureStdout();
   for (int i = 0; i < kThreads; ++i)
@@ -176,24 +176,26 @@ TEST(Log, ConcurrentWritersNeitherInterleaveNorLoseLines) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"orlu.log", "orlu.log.1"}));
 
-  // The newest generation holds whole lines only, each line of a thread in order.
-  std::ifstream in(t.log_dir() / "orlu.log");
-  std::string line;
+  // Under 2,000,000 bytes in all, so exactly one rotation happened and nothing was dropped:
+  // the two generations, older first, hold every line of every thread, whole and in order.
   std::vector<int> last(kThreads, -1);
   std::regex shape(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} \[test\] thread=(\d) line=(\d+) ([a-h])+)");
   size_t count = 0;
-  while (std::getline(in, line)) {
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
-    int th = std::stoi(m[1]);
-    int n = std::stoi(m[2]);
-    EXPECT_EQ(line.back(), 'a' + th);
-    EXPECT_GT(n, last[th]);
-    last[th] = n;
-    ++count;
+  for (const char* name : {"orlu.log.1", "orlu.log"}) {
+    std::ifstream in(t.log_dir() / name);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, shape)) << line;
+      int th = std::stoi(m[1]);
+      int n = std::stoi(m[2]);
+      EXPECT_EQ(line.back(), 'a' + th);
+      EXPECT_EQ(n, last[th] + 1) << "thread " << th;
+      last[th] = n;
+      ++count;
+    }
   }
   EXPECT_GT(count, 0u);
-  // The last line of every thread is in the newest file: nothing after a rotation was lost.
   for (int i = 0; i < kThreads; ++i) EXPECT_EQ(last[i], kLines - 1);
 }
 
