@@ -201,6 +201,8 @@ Reply failure(FailureKind kind, std::string message) {
 
 class CurlClient final : public Client {
  public:
+  explicit CurlClient(ClientOptions options = {}) : ca_file_(options.ca_file.string()) {}
+
   Reply send(const Request& request) override {
     if (request.url.empty()) return failure(FailureKind::BadUrl, "builder error: empty URL");
     for (const auto& [name, value] : request.headers) {
@@ -230,6 +232,7 @@ class CurlClient final : public Client {
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_CAINFO, ca_file_.empty() ? nullptr : ca_file_.c_str());
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
@@ -282,6 +285,7 @@ class CurlClient final : public Client {
   }
 
  private:
+  std::string ca_file_;
   HandlePool pool_;
 };
 
@@ -291,5 +295,7 @@ Client& default_client() {
   static CurlClient client;
   return client;
 }
+
+std::unique_ptr<Client> make_client(ClientOptions options) { return std::make_unique<CurlClient>(std::move(options)); }
 
 }  // namespace orlu::http

@@ -4,6 +4,8 @@
 // map them to different error kinds (a time-out is not a refused connection).
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,7 +72,14 @@ class Client {
   virtual Reply send(const Request& request) = 0;
 };
 
+struct ClientOptions {
+  // A certificate authority to trust in place of the system's store; tests use it for
+  // their own HTTPS servers. Verification of peers and host names is never turned off.
+  std::filesystem::path ca_file;
+};
+
 // The libcurl client; safe to share between threads.
 Client& default_client();
+std::unique_ptr<Client> make_client(ClientOptions options);
 
 }  // namespace orlu::http

@@ -1,6 +1,5 @@
 #include "updater/test_peers.hpp"
 
-#include <curl/curl.h>
 #include <sys/wait.h>
 #include <sodium.h>
 
@@ -82,82 +81,6 @@ void TlsServer::record(const httplib::Request& req) {
 std::vector<std::string> TlsServer::paths() const {
   std::lock_guard lock(mu_);
   return paths_;
-}
-
-namespace {
-
-struct Collect {
-  const http::Request* request;
-  http::Response response;
-  uint64_t reported = 0;
-  std::optional<uint64_t> total;
-};
-
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto* c = static_cast<Collect*>(user);
-  std::string line(data, size * count);
-  if (line.rfind("HTTP/", 0) == 0) {
-    c->response.headers.clear();
-    c->total.reset();
-    return size * count;
-  }
-  auto colon = line.find(':');
-  if (colon == std::string::npos) return size * count;
-  std::string name = line.substr(0, colon);
-  for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  std::string value = line.substr(colon + 1);
-  while (!value.empty() && (value.front() == ' ')) value.erase(0, 1);
-  while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' ')) value.pop_back();
-  if (name == "content-length") c->total = std::stoull(value);
-  c->response.headers.emplace_back(name, value);
-  return size * count;
-}
-
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto* c = static_cast<Collect*>(user);
-  c->response.body.append(data, size * count);
-  if (c->request->on_progress && c->response.body.size() > c->reported) {
-    c->reported = c->response.body.size();
-    if (!c->request->on_progress(c->reported, c->total)) return 0;
-  }
-  return size * count;
-}
-
-}  // namespace
-
-http::Reply TrustingClient::send(const http::Request& request) {
-  CURL* h = curl_easy_init();
-  Collect c{&request, {}, 0, std::nullopt};
-  curl_slist* headers = nullptr;
-  for (const auto& [n, v] : request.headers) headers = curl_slist_append(headers, (n + ": " + v).c_str());
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_CAINFO, ca_.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &c);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &c);
-  CURLcode code = curl_easy_perform(h);
-  long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(h);
-  http::Reply r;
-  if (code != CURLE_OK) {
-    r.failure.kind = code == CURLE_COULDNT_CONNECT       ? http::FailureKind::Connect
-                     : code == CURLE_OPERATION_TIMEDOUT  ? http::FailureKind::Timeout
-                     : code == CURLE_URL_MALFORMAT       ? http::FailureKind::BadUrl
-                                                         : http::FailureKind::Other;
-    r.failure.message = curl_easy_strerror(code);
-    return r;
-  }
-  c.response.status = status;
-  r.response = std::move(c.response);
-  return r;
 }
 
 SigningKey::SigningKey() {

@@ -44,14 +44,14 @@ class TlsServer {
   std::vector<std::string> paths_;
 };
 
-// An HTTPS client that verifies peers against the given authority only.
+// The program's own HTTPS client, told to trust the test's certificate authority.
 class TrustingClient : public http::Client {
  public:
-  explicit TrustingClient(std::filesystem::path ca_file) : ca_(std::move(ca_file)) {}
-  http::Reply send(const http::Request& request) override;
+  explicit TrustingClient(std::filesystem::path ca_file) : inner_(http::make_client({std::move(ca_file)})) {}
+  http::Reply send(const http::Request& request) override { return inner_->send(request); }
 
  private:
-  std::filesystem::path ca_;
+  std::unique_ptr<http::Client> inner_;
 };
 
 class SigningKey {
