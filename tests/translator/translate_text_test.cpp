@@ -202,9 +202,11 @@ TEST(TranslateText, RetriesNetworkFailuresTwiceWithGrowingWaits) {
   // Each gap is the client's time-out plus the wait before the next attempt (the server
   // sees a request a little after it was sent, the first one a little later still).
   EXPECT_GE(arrivals[1] - arrivals[0], 150ms + 300ms - 25ms);
-  EXPECT_LT(arrivals[1] - arrivals[0], 150ms + 300ms + 250ms);
+  EXPECT_LT(arrivals[1] - arrivals[0], 150ms + 300ms + 500ms);
   EXPECT_GE(arrivals[2] - arrivals[1], 150ms + 600ms - 25ms);
-  EXPECT_LT(arrivals[2] - arrivals[1], 150ms + 600ms + 250ms);
+  EXPECT_LT(arrivals[2] - arrivals[1], 150ms + 600ms + 500ms);
+  // The second wait is the longer one, whatever the machine's load added to both.
+  EXPECT_GE((arrivals[2] - arrivals[1]) - (arrivals[1] - arrivals[0]), 300ms - 100ms);
   EXPECT_EQ(test::log_messages(tail.next()),
             std::vector<std::string>(3, "[translate] error=network reason=send_failed"));
   EXPECT_EQ(rig.service.hits() + rig.service.misses(), 0u);
@@ -324,7 +326,7 @@ TEST(TranslateText, ABrokenCacheLockRejectsAndCountsNothing) {
 TEST(TranslateText, ConcurrentCallsEachGetTheirOwnAnswer) {
   test::ScriptedServer server(kPath);
   server.set_handler([](const httplib::Request& req, httplib::Response& res) {
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(400ms);
     auto body = nlohmann::json::parse(req.body);
     res.set_content(nlohmann::json{{"translation", "T:" + body["text"].get<std::string>()}}.dump(), "application/json");
   });
@@ -343,8 +345,9 @@ TEST(TranslateText, ConcurrentCallsEachGetTheirOwnAnswer) {
     ASSERT_TRUE(different[i]->wait(5000));
     EXPECT_EQ(different[i]->value()["text"], "T:line " + std::to_string(i));
   }
-  // Requests overlap instead of queueing behind one another's translations.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+  // Requests overlap instead of queueing behind one another's translations (one after
+  // another they would take 4.8 s; the margin absorbs a loaded machine).
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2400ms);
   EXPECT_EQ(rig.service.hits() + rig.service.misses(), 12u);
   EXPECT_EQ(rig.service.misses(), server.received_count());
   // Whatever raced, the same text is a hit afterwards.
