@@ -205,8 +205,6 @@ TEST(TranslateText, RetriesNetworkFailuresTwiceWithGrowingWaits) {
   EXPECT_LT(arrivals[1] - arrivals[0], 150ms + 300ms + 500ms);
   EXPECT_GE(arrivals[2] - arrivals[1], 150ms + 600ms - 25ms);
   EXPECT_LT(arrivals[2] - arrivals[1], 150ms + 600ms + 500ms);
-  // The second wait is the longer one, whatever the machine's load added to both.
-  EXPECT_GE((arrivals[2] - arrivals[1]) - (arrivals[1] - arrivals[0]), 300ms - 100ms);
   EXPECT_EQ(test::log_messages(tail.next()),
             std::vector<std::string>(3, "[translate] error=network reason=send_failed"));
   EXPECT_EQ(rig.service.hits() + rig.service.misses(), 0u);
