@@ -138,22 +138,13 @@ Result<std::string> backend_translate(const BackendProvider& p, const App& app, 
   }
 
   // The body is read and parsed before the status is looked at.
-  Json answer;
-  std::string problem;
-  if (!reply.ok()) {
-    problem = reply.failure.message;
-  } else {
-    try {
-      answer = Json::parse(reply.response->body);
-    } catch (const std::exception& e) {
-      problem = e.what();
-    }
-  }
-  if (!problem.empty()) {
-    console_err("[translator] backend bad response json: " + redact_secrets(problem, token));
+  auto parsed = http::json_body(reply);
+  if (!parsed) {
+    console_err("[translator] backend bad response json: " + redact_secrets(parsed.error(), token));
     append_log_line(app, "[translate] error=other reason=bad_json");
     return err("other");
   }
+  Json answer = std::move(*parsed);
 
   long status = reply.response->status;
   if (status >= 200 && status <= 299) {

@@ -102,21 +102,12 @@ Result<std::string> direct_translate(const DirectProvider& p, const TranslateReq
     return err(kind);
   }
 
-  Json answer;
-  std::string problem;
-  if (!reply.ok()) {
-    problem = reply.failure.message;
-  } else {
-    try {
-      answer = Json::parse(reply.response->body);
-    } catch (const std::exception& e) {
-      problem = e.what();
-    }
-  }
-  if (!problem.empty()) {
-    console_err("[translator] bad response json: " + redact_secrets(problem, key));
+  auto parsed = http::json_body(reply);
+  if (!parsed) {
+    console_err("[translator] bad response json: " + redact_secrets(parsed.error(), key));
     return err("other");
   }
+  Json answer = std::move(*parsed);
 
   long status = reply.response->status;
   if (status < 200 || status > 299) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "util/json.hpp"
 #include "util/result.hpp"
 
 namespace orlu::http {
@@ -77,6 +78,11 @@ struct ClientOptions {
   // their own HTTPS servers. Verification of peers and host names is never turned off.
   std::filesystem::path ca_file;
 };
+
+// The answer's body as JSON, read before its status is looked at; the error says why not: a
+// body that broke off (a read failure) or one that is not JSON. Call only for a response
+// or a read failure.
+Result<Json> json_body(const Reply& reply);
 
 // The libcurl client; safe to share between threads.
 Client& default_client();

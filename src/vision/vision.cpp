@@ -83,13 +83,9 @@ Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::op
     append_log_line(app, "[vision] error=" + kind + " reason=send_failed");
     return err(kind);
   }
-  if (!reply.ok()) return err("other");
-  Json answer;
-  try {
-    answer = Json::parse(reply.response->body);
-  } catch (const std::exception&) {
-    return err("other");
-  }
+  auto parsed = http::json_body(reply);
+  if (!parsed) return err("other");
+  Json answer = std::move(*parsed);
 
   long status = reply.response->status;
   std::optional<std::string> code;
