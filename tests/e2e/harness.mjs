@@ -139,6 +139,8 @@ export class Session {
       },
     });
     await waitFor('the start line', () => this.orluOut.includes('[app] ORLU 1.0.11 starting'), 30000);
+    // The overlay page asks for the OS facts once it has mounted: both pages are running.
+    await waitFor('the pages', () => this.orluOut.includes('[os] build '), 60000);
     this.mainWindow = await waitFor('the main window', () => {
       const ids = this.x('xdotool', 'search', '--onlyvisible', '--name', '^ORLU$').split('\n').filter(Boolean);
       return ids[0];
@@ -335,20 +337,23 @@ export async function signUp(s, email, password) {
   await sleep(800);
   s.type(code);
   s.key('Return');
-  await sleep(2500);
+  await waitFor('the code to be verified', () => s.backendLog().includes('POST /auth/v1/verify 200'), 20000);
+  await sleep(1500);
 }
 
 export async function signOutAndIn(s, email, password) {
   const main = s.windowOrigin(s.mainWindow);
   const at = (p) => [main.x + p.x, main.y + p.y];
   await s.click(...at(MAIN.signOut));
-  await sleep(1500);
+  await waitFor('the sign-out', () => s.backendLog().includes('POST /auth/v1/logout'), 20000);
+  await sleep(1000);
   await s.click(...at(MAIN.emailField));
   s.type(email);
   s.key('Tab');
   s.type(password);
   s.key('Return');
-  await sleep(2500);
+  await waitFor('the password sign-in', () => s.backendLog().includes('POST /auth/v1/token 200'), 20000);
+  await sleep(1500);
 }
 
 // Hides the main window, shows the overlay and marks `box` (relative to the game window).
