@@ -334,10 +334,12 @@ TEST_F(PackInstall, TwoInstallsStartedTogetherLetExactlyOneThrough) {
   while (!a->resolved() && !b->resolved() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_NE(a->resolved(), b->resolved());
-  auto& busy = a->resolved() ? a : b;
+  // Tell the two apart before the installer is let go: afterwards both have answered.
+  const bool a_was_busy = a->resolved();
+  auto& busy = a_was_busy ? a : b;
+  auto& ran = a_was_busy ? b : a;
   EXPECT_EQ(busy->value(), answer("busy", false));
   t.elevation.release();
-  auto& ran = a->resolved() ? b : a;
   ASSERT_TRUE(ran->wait(5000));
   EXPECT_EQ(ran->value(), answer("failed", false));
   EXPECT_EQ(t.elevation.jobs().size(), 1u);
