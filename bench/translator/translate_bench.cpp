@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "support/http_server.hpp"
 #include "support/test_app.hpp"
 #include "translator/translate_text.hpp"
 #include "util/http.hpp"
@@ -63,15 +64,7 @@ struct Rig {
 class Server {
  public:
   Server() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    ::listen(fd_, 16);
+    fd_ = test::listen_on_loopback(16, port_);
     std::thread([this] {
       for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0;) std::thread([c] { serve(c); }).detach();
     }).detach();

@@ -69,6 +69,9 @@ namespace orlu::test {
 // values with their blanks, header order and case) and answers every request with one
 // fixed response, closing the connection after it. An empty status line makes it hang up
 // without answering at all.
+// A listening TCP socket on an ephemeral loopback port; answers the socket and sets `port`.
+int listen_on_loopback(int backlog, int& port);
+
 class RawHttpPeer {
  public:
   explicit RawHttpPeer(std::string status_line = "HTTP/1.1 200 OK", std::string body = "{}",
