@@ -97,3 +97,9 @@ export function bearerToken(req) {
 export function isPlainObject(v) {
   return typeof v === 'object' && v !== null && !Array.isArray(v);
 }
+
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$/i;
+
+export function isUuid(v) {
+  return typeof v === 'string' && UUID.test(v);
+}
