@@ -21,7 +21,8 @@ const MAX_PASSWORD_BYTES = 72;
 const MAX_CODE_ATTEMPTS = 5;
 const SIGN_IN_FAILURES = 10;
 const SIGN_IN_WINDOW_MS = 15 * 60 * 1000;
-const EMAIL_SHAPE = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+// No blanks and no control characters anywhere.
+const EMAIL_SHAPE = /^[^\s@\p{Cc}]+@[^\s@\p{Cc}]+\.[^\s@\p{Cc}]+$/u;
 
 function authError(status, code, msg, extra = {}, headers = {}) {
   return new HttpError(status, { code, error_code: code, msg, ...extra }, headers);
@@ -148,7 +149,16 @@ export class AuthService {
     if (body !== undefined && !isPlainObject(body)) {
       throw authError(400, 'bad_json', 'Could not parse request body as JSON');
     }
-    return found.handler({ req, url, input: body ?? {} });
+    try {
+      return await found.handler({ req, url, input: body ?? {} });
+    } catch (e) {
+      // Class 22: a value the database cannot hold (a NUL character, a lone
+      // surrogate in the metadata): the request's fault, not the service's.
+      if (typeof e?.code === 'string' && e.code.startsWith('22') && !(e instanceof HttpError)) {
+        throw authError(400, 'validation_failed', 'The request holds a value that cannot be stored');
+      }
+      throw e;
+    }
   }
 
   headers() {
