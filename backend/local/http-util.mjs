@@ -50,6 +50,14 @@ export function sendJson(res, status, body, extraHeaders = {}) {
   res.end(text);
 }
 
+// The client went away, or broke the framing, before its body was read:
+// there is no one left to answer.
+export class RequestAborted extends Error {
+  constructor() {
+    super('request aborted by the client');
+  }
+}
+
 export function readBody(req, limit) {
   return new Promise((resolve, reject) => {
     const chunks = [];
@@ -71,10 +79,10 @@ export function readBody(req, limit) {
     req.on('end', () => {
       if (!failed) resolve(Buffer.concat(chunks));
     });
-    req.on('error', (e) => {
+    req.on('error', () => {
       if (!failed) {
         failed = true;
-        reject(e);
+        reject(new RequestAborted());
       }
     });
   });

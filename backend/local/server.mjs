@@ -20,6 +20,7 @@ import { acquireLock } from './lock.mjs';
 import { handleAdmin } from './admin.mjs';
 import {
   HttpError,
+  RequestAborted,
   bearerToken,
   corsHeaders,
   jsonFault,
@@ -93,6 +94,11 @@ export async function startServer(options, env = process.env) {
           if (!options.quiet) console.log(`[http] ${req.method} ${req.url.split('?')[0]} ${res.statusCode} ${Date.now() - started}ms`);
         },
         (e) => {
+          if (e instanceof RequestAborted) {
+            if (!options.quiet) console.log(`[http] ${req.method} ${req.url.split('?')[0]} aborted by the client`);
+            res.destroy();
+            return;
+          }
           console.error(`[http] ${req.method} ${req.url.split('?')[0]} failed: ${e?.stack ?? e}`);
           if (!res.headersSent) sendJson(res, 500, { message: 'internal error of the local backend' });
           else res.destroy();
