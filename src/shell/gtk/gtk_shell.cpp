@@ -181,6 +181,35 @@ std::vector<std::string> GtkShell::tray_menu_labels() {
       {});
 }
 
+TrayProtocol GtkShell::tray_protocol() {
+  Impl* impl = impl_.get();
+  return impl_->queue.call<TrayProtocol>([impl] { return impl->tray ? impl->tray->protocol() : TrayProtocol::None; },
+                                         TrayProtocol::None);
+}
+
+std::string GtkShell::tray_bus_name() {
+  Impl* impl = impl_.get();
+  return impl_->queue.call<std::string>(
+      [impl] { return impl->tray && impl->tray->item ? impl->tray->item->bus_name() : std::string(); }, {});
+}
+
+std::optional<ScreenRect> GtkShell::tray_icon_area() {
+  Impl* impl = impl_.get();
+  return impl_->queue.call<std::optional<ScreenRect>>(
+      [impl] { return impl->tray ? impl->tray->icon_area() : std::nullopt; }, std::nullopt);
+}
+
+bool GtkShell::tray_menu_shown() {
+  Impl* impl = impl_.get();
+  return impl_->queue.call<bool>([impl] { return impl->tray && impl->tray->menu_shown(); }, false);
+}
+
+std::optional<ScreenRect> GtkShell::tray_menu_item_area(const std::string& id) {
+  Impl* impl = impl_.get();
+  return impl_->queue.call<std::optional<ScreenRect>>(
+      [impl, id] { return impl->tray ? impl->tray->menu_item_area(id) : std::nullopt; }, std::nullopt);
+}
+
 Outcome GtkShell::register_dialog_service() {
   // Dialogs need nothing but the display the windows are on.
   return impl_->queue.call<Outcome>(
