@@ -12,7 +12,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/shape.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orlu {
 namespace {
@@ -214,6 +218,50 @@ TEST_F(X11DesktopTest, AWindowThatIsGoneGivesErrorsNotACrash) {
   }
   // The connection still works afterwards.
   EXPECT_GT(desktop_->screen_width(), 0);
+}
+
+// A second X server without the compositing extension: no window has pixels of its own
+// there, and reading one would read the screen with whatever lies over it.
+TEST(X11DesktopWithoutComposite, RenderingAWindowFailsInsteadOfReadingTheScreen) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t server = fork();
+  if (server == 0) {
+    close(fds[0]);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-extension", "Composite", "-nolisten", "tcp", "-screen", "0",
+           "640x480x24", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char buf[16] = {};
+  ssize_t n = read(fds[0], buf, sizeof buf - 1);  // the server writes its number once it listens
+  close(fds[0]);
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } stop{server};
+  ASSERT_GT(n, 0) << "Xvfb did not start";
+  std::string name = ":" + std::to_string(std::atoi(buf));
+
+  Display* d = XOpenDisplay(name.c_str());
+  ASSERT_TRUE(d);
+  int ev = 0, er = 0;
+  EXPECT_FALSE(XCompositeQueryExtension(d, &ev, &er));
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 200, 100, 0, 0, 0xff0000);
+  XMapWindow(d, w);
+  XSync(d, False);
+
+  auto desktop = platform::make_x11_desktop(name.c_str());
+  EXPECT_TRUE(X11DesktopTest::eventually([&] { return desktop->is_visible(w); }));
+  auto img = desktop->render_window(w, {0, 0, 200, 100});
+  ASSERT_FALSE(img) << "read the screen's pixels";
+  EXPECT_NE(img.error().find("compositing"), std::string::npos) << img.error();
+  XCloseDisplay(d);
 }
 
 }  // namespace

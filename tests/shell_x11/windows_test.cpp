@@ -61,14 +61,17 @@ TEST_F(Windows, SetupLinesComeInOrderAndTheTrayHoldsItsMenu) {
   std::stringstream ss;
   ss << in.rdbuf();
   std::string log = ss.str();
-  const char* expected[] = {"[updater] ", "[app] ORLU 1.0.11 starting", "[dpi] awareness=", "[capture] overlay filmable=true"};
-  size_t at = 0;
-  for (const char* line : expected) {
-    size_t found = log.find(line, at);
-    ASSERT_NE(found, std::string::npos) << line << " missing after position " << at << " in\n" << log;
-    at = found + 1;
+  // The four start lines open the log, in this order and with nothing between them.
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < log.size() && lines.size() < 4;) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    lines.push_back(log.substr(std::min(start + 20, end), end - std::min(start + 20, end)));  // without the time
+    start = end + 1;
   }
-  EXPECT_EQ(log.find("[updater] "), log.find("[updater] unpackaged build: updater "));
+  EXPECT_EQ(lines, (std::vector<std::string>{"[updater] unpackaged build: updater initialized", "[app] ORLU 1.0.11 starting",
+                                             "[dpi] awareness=permonitor", "[capture] overlay filmable=true"}))
+      << log;
   EXPECT_EQ(h.shell.tray_menu_labels(),
             (std::vector<std::string>{"เปิด/ปิด โอเวอร์เลย์", "เปิดหน้าต่างหลัก", "-", "ออกจากโปรแกรม"}));
 }
