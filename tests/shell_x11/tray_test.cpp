@@ -280,8 +280,16 @@ TEST_F(Tray, XEmbedIconUnderATrayHostTakesRealClicks) {
     ~Stop() { sh("kill " + pid + " 2>/dev/null"); }
   } stop{pid.substr(0, pid.find('\n'))};
 
-  std::optional<shell::ScreenRect> icon;
-  ASSERT_TRUE(wait_until([&] { return (icon = h.shell.tray_icon_area()) && icon->width > 0; }, 10000))
+  // The host places its window after it took the icon: wait until the icon stays put.
+  std::optional<shell::ScreenRect> icon, before;
+  ASSERT_TRUE(wait_until(
+      [&] {
+        before = icon;
+        icon = h.shell.tray_icon_area();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return icon && icon->width > 0 && before && before->x == icon->x && before->y == icon->y;
+      },
+      10000))
       << "the icon did not dock";
   int cx = icon->x + icon->width / 2, cy = icon->y + icon->height / 2;
 

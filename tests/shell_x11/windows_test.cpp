@@ -123,21 +123,24 @@ TEST_F(Windows, ScreenshotOfBothWindows) {
   page("main", "return await invoke('set_overlay_visible', {visible: true});");
   uint64_t overlay = xid_of("overlay");
   ASSERT_TRUE(wait_until([&] { return geometry(overlay).viewable; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The overlay is transparent where its page paints nothing: the main window shows
+  // through at its centre, and the page's red box is drawn over it. A mapped window shows
+  // its page a moment later: wait for the box, within a limit.
+  auto pixel = [&](int x, int y) {
+    return sh("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+              " -format '%[pixel:p{0,0}]' info:");
+  };
+  std::string at_box;
+  EXPECT_TRUE(wait_until([&] { return (at_box = pixel(150, 150)) == "srgb(255,0,0)"; }, 10000))
+      << "the overlay's box was not painted: " << at_box;
   std::filesystem::remove(out);
   int status = 0;
   sh("import -window root '" + out.string() + "'", &status);
   EXPECT_EQ(status, 0);
   ASSERT_TRUE(std::filesystem::exists(out));
   EXPECT_GT(std::filesystem::file_size(out), 1000u);
-  // The overlay is transparent where its page paints nothing: the main window shows
-  // through at its centre, and the page's red box is drawn over it.
-  auto pixel = [&](int x, int y) {
-    return sh("convert '" + out.string() + "' -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-              " -format '%[pixel:p{0,0}]' info:");
-  };
-  EXPECT_EQ(pixel(150, 150), "srgb(255,0,0)");
   EXPECT_EQ(pixel(960, 540), "srgb(32,36,58)");
+  EXPECT_EQ(pixel(150, 150), "srgb(255,0,0)");
 }
 
 }  // namespace
