@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -224,20 +225,16 @@ TEST_F(X11DesktopTest, AWindowThatIsGoneGivesErrorsNotACrash) {
 // there, and reading one would read the screen with whatever lies over it.
 TEST(X11DesktopWithoutComposite, RenderingAWindowFailsInsteadOfReadingTheScreen) {
   if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
+  // A display number no server holds: the lock files of this machine's servers say which.
+  int number = 90;
+  while (number < 200 && std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
+  std::string name = ":" + std::to_string(number);
   pid_t server = fork();
   if (server == 0) {
-    close(fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-extension", "Composite", "-nolisten", "tcp", "-screen", "0",
-           "640x480x24", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", name.c_str(), "-extension", "Composite", "-nolisten", "tcp", "-screen", "0", "640x480x24",
+           static_cast<char*>(nullptr));
     _exit(127);
   }
-  close(fds[1]);
-  char buf[16] = {};
-  ssize_t n = read(fds[0], buf, sizeof buf - 1);  // the server writes its number once it listens
-  close(fds[0]);
   struct Stop {
     pid_t pid;
     ~Stop() {
@@ -245,11 +242,12 @@ TEST(X11DesktopWithoutComposite, RenderingAWindowFailsInsteadOfReadingTheScreen)
       waitpid(pid, nullptr, 0);
     }
   } stop{server};
-  ASSERT_GT(n, 0) << "Xvfb did not start";
-  std::string name = ":" + std::to_string(std::atoi(buf));
-
-  Display* d = XOpenDisplay(name.c_str());
-  ASSERT_TRUE(d);
+  Display* d = nullptr;
+  for (int i = 0; i < 100 && !d; ++i) {
+    std::this_thread::sleep_for(50ms);
+    d = XOpenDisplay(name.c_str());
+  }
+  ASSERT_TRUE(d) << "Xvfb did not start on " << name;
   int ev = 0, er = 0;
   EXPECT_FALSE(XCompositeQueryExtension(d, &ev, &er));
   Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 200, 100, 0, 0, 0xff0000);
