@@ -259,7 +259,13 @@ Attempt<Done> UpdateService::install(const std::string& package) {
   const fs::path& exe = env_.executable;
   if (exe.empty()) return fail(FailureKind::Io, "the running executable is unknown");
   std::random_device rd;
-  fs::path staged = exe.parent_path() / ("." + exe.filename().string() + ".update-" + std::to_string(rd()));
+  // Appended piece by piece: GCC 12 at -O3 misreads `"." + std::string&&` (an insert at the
+  // front) as an overlapping copy and warns.
+  std::string name = ".";
+  name += exe.filename().string();
+  name += ".update-";
+  name += std::to_string(rd());
+  fs::path staged = exe.parent_path() / name;
   auto io_fail = [&](const std::string& what) {
     std::error_code ec;
     fs::remove(staged, ec);
