@@ -40,7 +40,4 @@ void check_for_update_task(App& app, shell::PageCall call);
 Outcome register_updater(App& app);
 void startup_update_check(App& app);
 
-// Placeholder answer for a command whose body is not part of this build yet.
-inline std::string not_built(const std::string& command) { return "not_built: " + command; }
-
 }  // namespace orlu

@@ -123,13 +123,10 @@ std::string_view reason_code(FailureKind kind) {
     case FailureKind::VersionInvalid: return "version_invalid";
     case FailureKind::ManifestInvalid: return "manifest_invalid";
     case FailureKind::ManifestUnreadable: return "manifest_unreadable";
-    case FailureKind::UnsupportedArch:
-    case FailureKind::UnsupportedOs: return "unsupported_platform";
+    case FailureKind::UnsupportedArch: return "unsupported_platform";
     case FailureKind::EndpointInvalid: return "endpoint_invalid";
     case FailureKind::Network: return "network";
-    case FailureKind::PlatformMissing:
-    case FailureKind::FallbackPlatformsMissing: return "platform_missing";
-    case FailureKind::NoTempDir:
+    case FailureKind::PlatformMissing: return "platform_missing";
     case FailureKind::HttpStatus:
     case FailureKind::Signature:
     case FailureKind::InsecureProtocol:

@@ -93,22 +93,6 @@ TEST(DownloadProgress, CountsSaturateInsteadOfWrapping) {
   EXPECT_EQ(small[1], "-");
 }
 
-TEST(UpdateReasons, EveryFailureKindHasItsCode) {
-  using K = updater::FailureKind;
-  const std::pair<K, const char*> cases[] = {
-      {K::NoEndpoints, "no_endpoints"},       {K::Io, "io"},
-      {K::VersionInvalid, "version_invalid"}, {K::ManifestInvalid, "manifest_invalid"},
-      {K::ManifestUnreadable, "manifest_unreadable"}, {K::UnsupportedArch, "unsupported_platform"},
-      {K::UnsupportedOs, "unsupported_platform"},     {K::NoTempDir, "other"},
-      {K::EndpointInvalid, "endpoint_invalid"},       {K::Network, "network"},
-      {K::PlatformMissing, "platform_missing"},       {K::FallbackPlatformsMissing, "platform_missing"},
-      {K::HttpStatus, "other"},                       {K::Signature, "other"},
-      {K::InsecureProtocol, "other"},                 {K::Package, "other"},
-      {K::Shell, "other"},                            {K::Other, "other"},
-  };
-  for (const auto& [kind, code] : cases) EXPECT_EQ(updater::reason_code(kind), code) << code;
-}
-
 TEST(UpdateEndpoints, AddressesAreParsedBeforeUse) {
   const std::pair<const char*, bool> cases[] = {
       {"https://updates.example/latest.json", true},

@@ -263,6 +263,21 @@ TEST_F(UpdateFlow, FailuresAnswerTheirReasonAndFreeTheFlag) {
   EXPECT_TRUE(t.shell.open_dialogs().empty());
 }
 
+TEST_F(UpdateFlow, AProcessorWithoutPackagesIsAnUnsupportedPlatform) {
+  UpdaterEnv env;
+  env.client = &client;
+  env.executable = exe;
+  env.platform_key = "";
+  env.startup_delay.reset();
+  set_updater_env(t.app, env);
+  offer("1.0.12");
+  EXPECT_EQ(check(), check_result("error", nullptr, "unsupported_platform"));
+  EXPECT_FALSE(update_busy().load());
+  // Only a newer version needs a package: an older one is still up to date.
+  offer("1.0.11");
+  EXPECT_EQ(check(), check_result("up_to_date"));
+}
+
 TEST_F(UpdateFlow, EndpointProblemsAreReportedBeforeOrInsteadOfTheRequest) {
   test::LocalHttpServer plain;
   plain.server().Get("/latest.json", [](const httplib::Request&, httplib::Response& res) {
