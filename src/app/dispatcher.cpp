@@ -2,14 +2,20 @@
 
 #include <string_view>
 
-#include "app/app.hpp"
-#include "app/args.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
-#include "app/setup.hpp"
+#include "app/click_through.hpp"
+#include "app/log_commands.hpp"
 #include "app/windows.hpp"
 #include "config/builtin_config.hpp"
+#include "core/app.hpp"
+#include "ocr/ocr.hpp"
+#include "ocrpack/install.hpp"
+#include "realtime/realtime.hpp"
+#include "shell/args.hpp"
+#include "target/target.hpp"
+#include "translator/translate_text.hpp"
+#include "updater/updater.hpp"
 #include "util/tasks.hpp"
+#include "vision/vision.hpp"
 
 namespace orlu {
 

@@ -2,20 +2,15 @@
 
 #include <thread>
 
-#include "app/app.hpp"
 #include "app/click_through.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
 #include "app/windows.hpp"
 #include "config/builtin_config.hpp"
-#include "platform/system.hpp"
+#include "core/app.hpp"
+#include "target/target.hpp"
+#include "updater/updater.hpp"
 #include "util/tasks.hpp"
 
 namespace orlu {
-
-bool is_unpackaged_build(const App& app) {
-  return !(app.platform.system && app.platform.system->has_package_identity());
-}
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "target/target.hpp"
 #include "target/target_state.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/log.hpp"
+#include "core/app.hpp"
 #include "translator/console.hpp"
 #include "translator/requests.hpp"
 #include "translator/text_routines.hpp"

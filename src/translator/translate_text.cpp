@@ -1,10 +1,8 @@
 // The translate_text and translator_stats commands.
 #include <memory>
 
-#include "app/app.hpp"
-#include "app/args.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
+#include "core/app.hpp"
+#include "shell/args.hpp"
 #include "translator/console.hpp"
 #include "translator/requests.hpp"
 #include "translator/text_routines.hpp"
@@ -20,13 +18,8 @@ using translator::console_out;
 constexpr int kMaxRetries = 2;
 constexpr std::chrono::milliseconds kRetryStep{300};
 
-Err invalid(const shell::PageCall& call, const char* key, const std::string& reason) {
-  return err("invalid args `" + std::string(key) + "` for command `" + call.command + "`: " + reason);
-}
-
-std::string mismatch(const Json& v, const char* expected) {
-  return "invalid type: " + args::describe(v) + ", expected " + expected;
-}
+using args::invalid;
+using args::mismatch;
 
 const Json* find_arg(const shell::PageCall& call, const char* key) {
   if (!call.args.is_object()) return nullptr;

@@ -1,10 +1,8 @@
 #include "vision/vision.hpp"
 
-#include "app/app.hpp"
-#include "app/args.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
 #include "capture/capture.hpp"
+#include "core/app.hpp"
+#include "shell/args.hpp"
 #include "translator/console.hpp"
 #include "translator/requests.hpp"
 #include "translator/text_routines.hpp"

@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "app/updater.hpp"
-#include "app/updater_service.hpp"
+#include "updater/service.hpp"
+#include "updater/updater.hpp"
 
 namespace orlu {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/updater_signature.hpp"
 #include "config/settings.hpp"
+#include "updater/signature.hpp"
 #include "updater/test_peers.hpp"
 
 namespace orlu {

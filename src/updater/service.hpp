@@ -12,8 +12,8 @@
 #include <utility>
 #include <variant>
 
-#include "app/updater_signature.hpp"
 #include "config/builtin_config.hpp"
+#include "updater/signature.hpp"
 #include "util/http.hpp"
 #include "util/result.hpp"
 

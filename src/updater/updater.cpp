@@ -1,17 +1,12 @@
-#include "app/updater.hpp"
+#include "updater/updater.hpp"
 
 #include <limits>
-#include <map>
 #include <memory>
-#include <mutex>
 
-#include "app/app.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
-#include "app/setup.hpp"
-#include "app/updater_service.hpp"
 #include "config/builtin_config.hpp"
+#include "core/app.hpp"
 #include "platform/running_program.hpp"
+#include "updater/service.hpp"
 #include "util/tasks.hpp"
 #include "util/text.hpp"
 
@@ -21,14 +16,7 @@ namespace {
 
 std::atomic<bool> g_update_busy{false};
 
-std::mutex g_env_mu;
-std::map<const App*, UpdaterEnv> g_envs;
-
-UpdaterEnv env_of(const App& app) {
-  std::lock_guard lock(g_env_mu);
-  auto it = g_envs.find(&app);
-  return it == g_envs.end() ? UpdaterEnv{} : it->second;
-}
+UpdaterEnv env_of(const App& app) { return app.updater_env ? *app.updater_env : UpdaterEnv{}; }
 
 updater::Attempt<std::shared_ptr<updater::UpdateService>> build_service(const App& app) {
   UpdaterEnv env = env_of(app);
@@ -138,16 +126,6 @@ Json check_result(std::string_view status, const std::string& version = {}, cons
 }
 
 }  // namespace
-
-void set_updater_env(const App& app, UpdaterEnv env) {
-  std::lock_guard lock(g_env_mu);
-  g_envs[&app] = std::move(env);
-}
-
-void forget_updater_env(const App& app) {
-  std::lock_guard lock(g_env_mu);
-  g_envs.erase(&app);
-}
 
 std::atomic<bool>& update_busy() { return g_update_busy; }
 

@@ -1,4 +1,4 @@
-#include "app/updater_signature.hpp"
+#include "updater/signature.hpp"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "app/updater_service.hpp"
+#include "updater/service.hpp"
 
 #include <chrono>
 #include <fstream>

@@ -1,21 +1,21 @@
-#include "app/args.hpp"
+#include "shell/args.hpp"
 
 #include <cmath>
 
 namespace orlu::args {
 
-namespace {
-
 Err invalid(const shell::PageCall& call, const char* key, const std::string& reason) {
   return err("invalid args `" + std::string(key) + "` for command `" + call.command + "`: " + reason);
 }
 
-Err missing(const shell::PageCall& call, const char* key) {
-  return invalid(call, key, "command " + call.command + " missing required key " + key);
-}
-
 std::string mismatch(const Json& v, const std::string& expected) {
   return "invalid type: " + describe(v) + ", expected " + expected;
+}
+
+namespace {
+
+Err missing(const shell::PageCall& call, const char* key) {
+  return invalid(call, key, "command " + call.command + " missing required key " + key);
 }
 
 const Json* find(const shell::PageCall& call, const char* key) {
