@@ -60,9 +60,8 @@ int main() {
   static auto shell = shell::make_gtk_shell(*cfg, *assets);
   static TaskRuntime tasks;
   static Log log([] () -> Result<std::filesystem::path> {
-    auto dir = shell->app_local_data_dir();
-    if (!dir) return err(dir.error());
-    return *dir / "logs";
+    ORLU_TRY(auto dir, shell->app_local_data_dir());
+    return dir / "logs";
   });
 
   Platform platform;

@@ -35,16 +35,15 @@ Json log_info(const App& app) {
 }
 
 Result<std::string> open_log_dir(const App& app) {
-  auto d = app.log.dir();
-  if (!d) return err(d.error());
+  ORLU_TRY(fs::path dir, app.log.dir());
   std::error_code ec;
-  fs::create_directories(*d, ec);
+  fs::create_directories(dir, ec);
   if (ec) return err("create dir: " + ec.message());
   auto* system = app.platform.system;
   if (!system) return err("explorer: no system services");
-  auto started = system->spawn_detached(system->file_manager_program(), {d->string()});
+  auto started = system->spawn_detached(system->file_manager_program(), {dir.string()});
   if (!started) return err("explorer: " + started.error());
-  return text::utf8_lossy(d->string());
+  return text::utf8_lossy(dir.string());
 }
 
 Json os_info(const App& app) {

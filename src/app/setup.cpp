@@ -65,8 +65,8 @@ Outcome setup_app(App& app, SetupOptions options) {
   append_log_line(app, "[app] ORLU " + app.config.version_text + " starting");
   log_dpi_awareness(app);
 
-  if (auto s = app.shell.register_shortcut(kF10); !s) return s;
-  if (auto s = app.shell.register_shortcut(kF9); !s) return s;
+  ORLU_CHECK(app.shell.register_shortcut(kF10));
+  ORLU_CHECK(app.shell.register_shortcut(kF9));
 
   place_overlay(app);
   keep_overlay_filmable(app);
@@ -92,7 +92,7 @@ Outcome setup_app(App& app, SetupOptions options) {
   App* handle = &app;
   tray.on_menu = [handle](const std::string& id) { on_tray_menu(*handle, id); };
   tray.on_tray = [handle](const shell::TrayEvent& e) { on_tray_event(*handle, e); };
-  if (auto s = app.shell.create_tray(std::move(tray)); !s) return s;
+  ORLU_CHECK(app.shell.create_tray(std::move(tray)));
 
   if (options.start_click_through_watcher) std::thread([handle] { click_through_watcher(*handle); }).detach();
   return {};

@@ -106,16 +106,11 @@ Result<std::vector<RegionInput>> regions(const shell::PageCall& call, const char
 }
 
 Result<RegionFrac> region_frac(const shell::PageCall& call) {
-  RegionFrac r;
-  auto fx = f64(call, "fx");
-  if (!fx) return err(fx.error());
-  auto fy = f64(call, "fy");
-  if (!fy) return err(fy.error());
-  auto fw = f64(call, "fw");
-  if (!fw) return err(fw.error());
-  auto fh = f64(call, "fh");
-  if (!fh) return err(fh.error());
-  return RegionFrac{*fx, *fy, *fw, *fh};
+  ORLU_TRY(double fx, f64(call, "fx"));
+  ORLU_TRY(double fy, f64(call, "fy"));
+  ORLU_TRY(double fw, f64(call, "fw"));
+  ORLU_TRY(double fh, f64(call, "fh"));
+  return RegionFrac{fx, fy, fw, fh};
 }
 
 }  // namespace orlu::args

@@ -126,32 +126,18 @@ struct Attempts {
 }  // namespace
 
 Result<TranslateRequest> read_translate_args(const shell::PageCall& call) {
-  auto text = args::string(call, "text");
-  if (!text) return err(text.error());
-  auto source = args::string(call, "sourceLang");
-  if (!source) return err(source.error());
-  auto target = args::opt_string(call, "targetLang");
-  if (!target) return err(target.error());
-  auto jwt = args::opt_string(call, "jwt");
-  if (!jwt) return err(jwt.error());
-  auto game_context = args::opt_string(call, "gameContext");
-  if (!game_context) return err(game_context.error());
-  auto glossary = args::opt_string(call, "glossary");
-  if (!glossary) return err(glossary.error());
-  auto context = read_context(call);
-  if (!context) return err(context.error());
-  auto honorific = read_honorific(call);
-  if (!honorific) return err(honorific.error());
-
   TranslateRequest r;
-  r.text = std::move(*text);
-  r.source_lang = std::move(*source);
-  r.target_lang = target->value_or("th");
-  r.context = std::move(*context);
-  r.jwt = std::move(*jwt);
-  r.game_context = unless_blank(std::move(*game_context));
-  r.glossary = unless_blank(std::move(*glossary));
-  r.honorific = *honorific;
+  ORLU_TRY(r.text, args::string(call, "text"));
+  ORLU_TRY(r.source_lang, args::string(call, "sourceLang"));
+  ORLU_TRY(auto target, args::opt_string(call, "targetLang"));
+  ORLU_TRY(r.jwt, args::opt_string(call, "jwt"));
+  ORLU_TRY(auto game_context, args::opt_string(call, "gameContext"));
+  ORLU_TRY(auto glossary, args::opt_string(call, "glossary"));
+  ORLU_TRY(r.context, read_context(call));
+  ORLU_TRY(r.honorific, read_honorific(call));
+  r.target_lang = target.value_or("th");
+  r.game_context = unless_blank(std::move(game_context));
+  r.glossary = unless_blank(std::move(glossary));
   return r;
 }
 

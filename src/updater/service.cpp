@@ -75,7 +75,7 @@ http::Reply get_https(http::Client& client, std::string url, std::optional<Failu
   }
 }
 
-Attempt<Release> parse_manifest(const std::string& body, const config::SemVer& current, const std::string& platform,
+Result<Release, Failure> parse_manifest(const std::string& body, const config::SemVer& current, const std::string& platform,
                                 bool& newer) {
   Json doc = Json::parse(body, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return fail(FailureKind::ManifestInvalid, "the manifest is not a JSON object");
@@ -179,7 +179,7 @@ bool parseable_url(std::string_view url) {
   return !host.empty();
 }
 
-Attempt<std::shared_ptr<UpdateService>> UpdateService::build(const config::BuiltinConfig& config, ServiceEnv env) {
+Result<std::shared_ptr<UpdateService>, Failure> UpdateService::build(const config::BuiltinConfig& config, ServiceEnv env) {
   if (config.updater.endpoints.empty()) return fail(FailureKind::NoEndpoints, "no update endpoint is configured");
   for (const auto& e : config.updater.endpoints) {
     if (!parseable_url(e)) return fail(FailureKind::EndpointInvalid, "the update endpoint is not an address: " + e);
@@ -191,7 +191,7 @@ Attempt<std::shared_ptr<UpdateService>> UpdateService::build(const config::Built
   return std::shared_ptr<UpdateService>(new UpdateService(config, std::move(env), *key));
 }
 
-Attempt<std::optional<Release>> UpdateService::check() {
+Result<std::optional<Release>, Failure> UpdateService::check() {
   std::optional<Failure> last;
   for (const auto& endpoint : config_.updater.endpoints) {
     std::optional<Failure> insecure;
@@ -207,7 +207,7 @@ Attempt<std::optional<Release>> UpdateService::check() {
     }
     bool newer = false;
     auto release = parse_manifest(reply.response->body, config_.version, env_.platform_key, newer);
-    if (!release) return release.failure();
+    if (!release) return std::move(release).take_error();
     if (!newer) return std::optional<Release>{};
     return std::optional<Release>{std::move(*release)};
   }
@@ -216,7 +216,7 @@ Attempt<std::optional<Release>> UpdateService::check() {
   return fail(FailureKind::ManifestUnreadable, "no endpoint delivered a valid release manifest");
 }
 
-Attempt<std::string> UpdateService::download(const Release& release,
+Result<std::string, Failure> UpdateService::download(const Release& release,
                                              const std::function<void(uint64_t, std::optional<uint64_t>)>& on_chunk,
                                              const std::function<void()>& on_received) {
   if (!parseable_url(release.url)) return fail(FailureKind::Other, "the package address cannot be used");
@@ -250,7 +250,7 @@ Attempt<std::string> UpdateService::download(const Release& release,
   return std::move(reply.response->body);
 }
 
-Attempt<Done> UpdateService::install(const std::string& package) {
+Result<void, Failure> UpdateService::install(const std::string& package) {
   if (!looks_like_executable(package)) return fail(FailureKind::Package, "the package is not an executable");
   namespace fs = std::filesystem;
   const fs::path& exe = env_.executable;
@@ -288,13 +288,13 @@ Attempt<Done> UpdateService::install(const std::string& package) {
   if (ec) return io_fail("cannot make the new executable runnable: " + ec.message());
   fs::rename(staged, exe, ec);
   if (ec) return io_fail("cannot put the new executable in place: " + ec.message());
-  return Done{};
+  return {};
 }
 
-Attempt<Done> UpdateService::restart() {
+Result<void, Failure> UpdateService::restart() {
   if (!env_.restart) return fail(FailureKind::Shell, "no way to restart is known");
   if (auto r = env_.restart(env_.executable); !r) return fail(FailureKind::Shell, r.error());
-  return Done{};
+  return {};
 }
 
 }  // namespace orlu::updater

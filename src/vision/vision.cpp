@@ -31,11 +31,9 @@ const char* kind_of_code(const std::string& code, long status) {
 }  // namespace
 
 Result<std::string> prepare_vision_jpeg(App& app, const RegionFrac& region) {
-  auto image = capture_target_region(app, region);
-  if (!image) return err(image.error());
-  auto jpeg = vision_jpeg(*image);
-  if (!jpeg) return err(jpeg.error());
-  return base64_encode(*jpeg);
+  ORLU_TRY(CapturedImage image, capture_target_region(app, region));
+  ORLU_TRY(std::vector<uint8_t> jpeg, vision_jpeg(image));
+  return base64_encode(jpeg);
 }
 
 Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::optional<std::string>& jwt,
@@ -49,8 +47,7 @@ Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::op
   const std::string& token = *jwt;
   auto start = std::chrono::steady_clock::now();
 
-  auto image = prepare_vision_jpeg(app, region);
-  if (!image) return err(image.error());
+  ORLU_TRY(std::string image, prepare_vision_jpeg(app, region));
 
   config::BackendSettings settings = options.settings();
   if (settings.url.empty()) {
@@ -59,7 +56,7 @@ Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::op
   }
 
   Json body = Json::object();
-  body["image"] = std::move(*image);
+  body["image"] = std::move(image);
   body["mime"] = "image/jpeg";
 
   http::Request req;

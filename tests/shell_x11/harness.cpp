@@ -56,9 +56,8 @@ Harness::Harness()
       desktop(platform::make_x11_desktop()),
       shell(config, config::shell_test_pages()),
       log([this]() -> Result<std::filesystem::path> {
-        auto dir = shell.app_local_data_dir();
-        if (!dir) return err(dir.error());
-        return *dir / "logs";
+        ORLU_TRY(auto dir, shell.app_local_data_dir());
+        return dir / "logs";
       }),
       app{shell,  config, Platform{system.get(), desktop.get(), nullptr, nullptr}, tasks, log, regions, realtime,
           target, translator, &updates} {

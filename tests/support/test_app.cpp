@@ -27,9 +27,8 @@ TestApp::TestApp()
     : config(config::build_builtin_config()),
       shell(config),
       log([this]() -> Result<std::filesystem::path> {
-        auto dir = shell.app_local_data_dir();
-        if (!dir) return err(dir.error());
-        return *dir / "logs";
+        ORLU_TRY(auto dir, shell.app_local_data_dir());
+        return dir / "logs";
       }),
       app{shell,    config,   Platform{&system, &desktop, &ocr, &elevation}, tasks, log, regions, realtime, target,
           translator, &updates} {
