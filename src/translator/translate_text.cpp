@@ -3,17 +3,16 @@
 
 #include "core/app.hpp"
 #include "shell/args.hpp"
-#include "translator/console.hpp"
 #include "translator/requests.hpp"
-#include "translator/text_routines.hpp"
 #include "translator/translate_text.hpp"
+#include "util/console.hpp"
 #include "util/tasks.hpp"
+#include "util/text.hpp"
 
 namespace orlu {
 
 namespace {
 
-using translator::console_out;
 
 constexpr int kMaxRetries = 2;
 constexpr std::chrono::milliseconds kRetryStep{300};
@@ -70,7 +69,7 @@ Result<bool> read_honorific(const shell::PageCall& call) {
 
 // A blank game context or glossary is the same as none.
 std::optional<std::string> unless_blank(std::optional<std::string> s) {
-  if (s && translator::is_blank(*s)) return std::nullopt;
+  if (s && text::is_blank(*s)) return std::nullopt;
   return s;
 }
 
@@ -98,7 +97,7 @@ struct Attempts {
     auto text = translate_once(self->service->provider_config(), *self->app, self->request);
     if (!text && text.error() == "network" && self->retries < kMaxRetries) {
       ++self->retries;
-      console_out("[translator] network error \xe2\x80\x94 retry " + std::to_string(self->retries) + "/2");
+      console::out("[translator] network error \xe2\x80\x94 retry " + std::to_string(self->retries) + "/2");
       auto wait = kRetryStep * self->retries;
       self->app->tasks.spawn_after(wait, [self] { run(self); });
       return;
@@ -118,7 +117,7 @@ struct Attempts {
     }
     uint64_t misses = service->count_miss();
     const char* name = service->provider_name();
-    console_out("[translator] cache MISS (misses=" + std::to_string(misses) + ") \xe2\x80\x94 called " + name);
+    console::out("[translator] cache MISS (misses=" + std::to_string(misses) + ") \xe2\x80\x94 called " + name);
     call.resolve(result_json(std::move(*text), name, false, request));
   }
 };
@@ -147,11 +146,11 @@ void translate_text_with(App& app, TranslatorService& service, shell::PageCall c
     call.reject(request.error());
     return;
   }
-  if (translator::is_blank(request->text)) {
+  if (text::is_blank(request->text)) {
     call.reject("empty text to translate");
     return;
   }
-  if (!request->jwt || translator::is_blank(*request->jwt)) {
+  if (!request->jwt || text::is_blank(*request->jwt)) {
     size_t len = request->jwt ? request->jwt->size() : 0;
     append_log_line(app, "[translate] error=auth reason=no_jwt_gate jwt_len=" + std::to_string(len));
     call.reject("auth");
@@ -166,7 +165,7 @@ void translate_text_with(App& app, TranslatorService& service, shell::PageCall c
   }
   if (*cached) {
     uint64_t hits = service.count_hit();
-    console_out("[translator] cache HIT (hits=" + std::to_string(hits) + ") \xe2\x80\x94 no API call");
+    console::out("[translator] cache HIT (hits=" + std::to_string(hits) + ") \xe2\x80\x94 no API call");
     call.resolve(result_json(std::move(**cached), service.provider_name(), true, *request));
     return;
   }

@@ -91,8 +91,4 @@ class UpdateService {
   PublicKey key_;
 };
 
-// "https://host[:port]/..." with a host; the scheme is checked separately.
-bool parseable_url(std::string_view url);
-bool is_https(std::string_view url);
-
 }  // namespace orlu::updater

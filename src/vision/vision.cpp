@@ -3,10 +3,10 @@
 #include "capture/capture.hpp"
 #include "core/app.hpp"
 #include "shell/args.hpp"
-#include "translator/console.hpp"
-#include "translator/requests.hpp"
-#include "translator/text_routines.hpp"
 #include "util/base64.hpp"
+#include "util/console.hpp"
+#include "util/text.hpp"
+#include "util/url.hpp"
 #include "vision/vision_image.hpp"
 
 namespace orlu {
@@ -38,8 +38,8 @@ Result<std::string> prepare_vision_jpeg(App& app, const RegionFrac& region) {
 
 Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::optional<std::string>& jwt,
                                const VisionOptions& options) {
-  translator::console_out("[vision] request");
-  if (!jwt || translator::is_blank(*jwt)) {
+  console::out("[vision] request");
+  if (!jwt || text::is_blank(*jwt)) {
     size_t len = jwt ? jwt->size() : 0;
     append_log_line(app, "[vision] error=auth reason=no_jwt jwt_len=" + std::to_string(len));
     return err("auth");
@@ -61,7 +61,7 @@ Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::op
 
   http::Request req;
   req.method = "POST";
-  req.url = join_url(settings.url, "/functions/v1/ocr-vision");
+  req.url = url::join(settings.url, "/functions/v1/ocr-vision");
   req.headers = {{"Authorization", "Bearer " + token},
                  {"apikey", settings.publishable_key},
                  {"Content-Type", "application/json"}};
@@ -91,7 +91,7 @@ Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::op
   if (code || status < 200 || status > 299) {
     std::string kind = code ? kind_of_code(*code, status) : kind_by_status(status);
     // The code is the server's text: shown without control characters or the token.
-    std::string shown = translator::escape_controls(translator::redact_secrets(code.value_or(""), token));
+    std::string shown = text::escape_controls(text::redact_secrets(code.value_or(""), token));
     append_log_line(app, "[vision] error=" + kind + " http=" + std::to_string(status) + " edge=" + shown);
     return err(kind);
   }

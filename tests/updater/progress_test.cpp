@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "updater/service.hpp"
 #include "updater/updater.hpp"
 
 namespace orlu {
@@ -91,22 +90,6 @@ TEST(DownloadProgress, CountsSaturateInsteadOfWrapping) {
   auto small = run({{max, 10, 0}, {max, 10, 1}});
   EXPECT_EQ(small[0], R"({"downloaded":18446744073709551615,"total":10,"percent":100})");
   EXPECT_EQ(small[1], "-");
-}
-
-TEST(UpdateEndpoints, AddressesAreParsedBeforeUse) {
-  const std::pair<const char*, bool> cases[] = {
-      {"https://updates.example/latest.json", true},
-      {"https://127.0.0.1:54330/latest.json", true},
-      {"https://[::1]:8443/latest.json", true},
-      {"http://updates.example/latest.json", true},  // parseable; refused later as insecure
-      {"https://", false},
-      {"https:///latest.json", false},
-      {"updates.example/latest.json", false},
-      {"https://host:port/latest.json", false},
-      {"https://up dates.example/", false},
-      {"", false},
-  };
-  for (const auto& [url, ok] : cases) EXPECT_EQ(updater::parseable_url(url), ok) << url;
 }
 
 TEST(UpdatePrompt, NotesAreTrimmedAndLeftOutWhenEmpty) {
