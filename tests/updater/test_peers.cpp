@@ -64,7 +64,7 @@ TlsServer::TlsServer(const TestCertificates& certs)
     : server_(std::make_unique<httplib::SSLServer>(certs.cert.c_str(), certs.key.c_str())) {
   if (!server_->is_valid()) throw std::runtime_error("the TLS server cannot load its certificate");
   port_ = server_->bind_to_any_port("127.0.0.1");
-  server_->set_keep_alive_timeout(0);
+  server_->set_keep_alive_max_count(1);  // as the plain test server: no idle connection holds the shutdown
   server_->set_logger([this](const httplib::Request& req, const httplib::Response&) { record(req); });
 }
 
