@@ -1,6 +1,7 @@
 #include "core/app.hpp"
 #include "translator/requests.hpp"
 #include "util/console.hpp"
+#include "util/fetch.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 #include "util/url.hpp"
@@ -92,26 +93,10 @@ std::string backend_request_body(const TranslateRequest& r) {
   return out;
 }
 
-Result<std::string> backend_translate(const BackendProvider& p, const App& app, const TranslateRequest& r) {
-  if (p.settings.url.empty() || p.settings.publishable_key.empty()) {
-    console::error("[translator] Supabase URL/key not configured (.env)");
-    append_log_line(app, "[translate] error=auth reason=env_empty");
-    return err("auth");
-  }
-  const std::string token = r.jwt.value_or("");
+namespace {
 
-  http::Request req;
-  req.method = "POST";
-  req.url = url::join(p.settings.url, "/functions/v1/translate");
-  req.headers = {{"Authorization", "Bearer " + token},
-                 {"apikey", p.settings.publishable_key},
-                 {"Content-Type", "application/json"}};
-  req.body = backend_request_body(r);
-  req.timeout = p.timeout;
-  req.follow_redirects = false;  // the token must not travel to another host
-  req.max_body_bytes = kMaxAnswerBytes;
-  http::Reply reply = p.client->send(req);
-
+// What the answer says; runs as a task once it has arrived.
+Result<std::string> backend_answer(const App& app, const std::string& token, const http::Reply& reply) {
   if (!reply.ok() && reply.failure.kind != http::FailureKind::Read) {
     std::string kind = send_failure_kind(reply.failure.kind);
     console::error("[translator] backend send error (" + kind + "): " + text::redact_secrets(reply.failure.message, token));
@@ -152,9 +137,36 @@ Result<std::string> backend_translate(const BackendProvider& p, const App& app, 
   return err(kind);
 }
 
-Result<std::string> translate_once(const TranslationProvider& provider, const App& app, const TranslateRequest& r) {
-  if (const auto* backend = std::get_if<BackendProvider>(&provider)) return backend_translate(*backend, app, r);
-  return direct_translate(std::get<DirectProvider>(provider), r);
+}  // namespace
+
+void backend_translate(const BackendProvider& p, const App& app, const TranslateRequest& r, TranslateDone done) {
+  if (p.settings.url.empty() || p.settings.publishable_key.empty()) {
+    console::error("[translator] Supabase URL/key not configured (.env)");
+    append_log_line(app, "[translate] error=auth reason=env_empty");
+    return done(err("auth"));
+  }
+  std::string token = r.jwt.value_or("");
+
+  http::Request req;
+  req.method = "POST";
+  req.url = url::join(p.settings.url, "/functions/v1/translate");
+  req.headers = {{"Authorization", "Bearer " + token},
+                 {"apikey", p.settings.publishable_key},
+                 {"Content-Type", "application/json"}};
+  req.body = backend_request_body(r);
+  req.timeout = p.timeout;
+  req.follow_redirects = false;  // the token must not travel to another host
+  req.max_body_bytes = kMaxAnswerBytes;
+  fetch(app.tasks, *p.client, std::move(req),
+        [&app, token = std::move(token), done = std::move(done)](http::Reply reply) {
+          done(backend_answer(app, token, reply));
+        });
+}
+
+void translate_once(const TranslationProvider& provider, const App& app, const TranslateRequest& r,
+                    TranslateDone done) {
+  if (const auto* backend = std::get_if<BackendProvider>(&provider)) return backend_translate(*backend, app, r, std::move(done));
+  direct_translate(std::get<DirectProvider>(provider), app, r, std::move(done));
 }
 
 }  // namespace orlu

@@ -1,8 +1,10 @@
 #include <cstdlib>
 
+#include "core/app.hpp"
 #include "translator/requests.hpp"
 #include "translator/text_routines.hpp"
 #include "util/console.hpp"
+#include "util/fetch.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
 #include "util/url.hpp"
@@ -64,28 +66,10 @@ std::string classify_api_error(long status, const std::string& message) {
   return "other";
 }
 
-Result<std::string> direct_translate(const DirectProvider& p, const TranslateRequest& r) {
-  const char* raw = std::getenv("GEMINI_API_KEY");
-  if (!raw || !text::is_valid_utf8(raw)) {
-    console::error("[translator] GEMINI_API_KEY not set (.env)");
-    return err("auth");
-  }
-  const std::string key = raw;
-  if (text::is_blank(key)) {
-    console::error("[translator] GEMINI_API_KEY is empty");
-    return err("auth");
-  }
+namespace {
 
-  http::Request req;
-  req.method = "POST";
-  req.url = url::join(p.api_base, kGeneratePath);
-  req.headers = {{"x-goog-api-key", key}, {"Content-Type", "application/json"}};
-  req.body = direct_request_body(r);
-  req.timeout = p.timeout;
-  req.follow_redirects = false;  // the key header must not travel to another host
-  req.max_body_bytes = kMaxAnswerBytes;
-  http::Reply reply = p.client->send(req);
-
+// What the model's answer says; runs as a task once it has arrived.
+Result<std::string> direct_answer(const std::string& key, const http::Reply& reply) {
   if (!reply.ok() && reply.failure.kind != http::FailureKind::Read) {
     std::string kind = send_failure_kind(reply.failure.kind);
     console::error("[translator] send error (" + kind + "): " + text::redact_secrets(reply.failure.message, key));
@@ -121,6 +105,33 @@ Result<std::string> direct_translate(const DirectProvider& p, const TranslateReq
     return err("other");
   }
   return translator::clean_model_output(text->get_ref<const std::string&>());
+}
+
+}  // namespace
+
+void direct_translate(const DirectProvider& p, const App& app, const TranslateRequest& r, TranslateDone done) {
+  const char* raw = std::getenv("GEMINI_API_KEY");
+  if (!raw || !text::is_valid_utf8(raw)) {
+    console::error("[translator] GEMINI_API_KEY not set (.env)");
+    return done(err("auth"));
+  }
+  std::string key = raw;
+  if (text::is_blank(key)) {
+    console::error("[translator] GEMINI_API_KEY is empty");
+    return done(err("auth"));
+  }
+
+  http::Request req;
+  req.method = "POST";
+  req.url = url::join(p.api_base, kGeneratePath);
+  req.headers = {{"x-goog-api-key", key}, {"Content-Type", "application/json"}};
+  req.body = direct_request_body(r);
+  req.timeout = p.timeout;
+  req.follow_redirects = false;  // the key header must not travel to another host
+  req.max_body_bytes = kMaxAnswerBytes;
+  fetch(app.tasks, *p.client, std::move(req), [key = std::move(key), done = std::move(done)](http::Reply reply) {
+    done(direct_answer(key, reply));
+  });
 }
 
 }  // namespace orlu

@@ -1,5 +1,6 @@
 #pragma once
 // One translation request to the provider; `translate_text` retries around it.
+#include <functional>
 #include <string>
 
 #include "translator/translate_request.hpp"
@@ -11,16 +12,23 @@ namespace orlu {
 
 struct App;
 
+// How one request ends. It runs exactly once: at once when nothing could be sent, otherwise
+// as a task of the application's runtime once the answer is in; no thread waits meanwhile.
+using TranslateDone = std::function<void(Result<std::string>)>;
+
 // The translated text, or an error kind: "auth", "network", "rate", "busy", "too_long" or
 // "other". Sends exactly one request (none when the settings are empty).
-Result<std::string> backend_translate(const BackendProvider& provider, const App& app, const TranslateRequest& request);
+void backend_translate(const BackendProvider& provider, const App& app, const TranslateRequest& request,
+                       TranslateDone done);
 
 // The cleaned translation, or an error kind: "auth", "quota", "network" or "other".
 // Reads GEMINI_API_KEY at every call.
-Result<std::string> direct_translate(const DirectProvider& provider, const TranslateRequest& request);
+void direct_translate(const DirectProvider& provider, const App& app, const TranslateRequest& request,
+                      TranslateDone done);
 
 // Dispatches to the request of the provider's kind.
-Result<std::string> translate_once(const TranslationProvider& provider, const App& app, const TranslateRequest& request);
+void translate_once(const TranslationProvider& provider, const App& app, const TranslateRequest& request,
+                    TranslateDone done);
 
 // The request bodies, exactly as sent.
 std::string backend_request_body(const TranslateRequest& request);

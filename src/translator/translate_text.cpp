@@ -13,7 +13,6 @@ namespace orlu {
 
 namespace {
 
-
 constexpr int kMaxRetries = 2;
 constexpr std::chrono::milliseconds kRetryStep{300};
 
@@ -83,8 +82,9 @@ Json result_json(std::string text, const char* provider, bool cached, const Tran
   return out;
 }
 
-// One miss: the attempts and the waits between them. The waits run on the runtime's
-// timer, so a waiting call holds neither a worker nor a lock.
+// One miss: the attempts and the waits between them. An attempt's answer comes back as a
+// task and the waits run on the runtime's timer, so a call that waits on a slow server or
+// between attempts holds neither a worker nor a lock.
 struct Attempts {
   App* app;
   TranslatorService* service;
@@ -94,7 +94,12 @@ struct Attempts {
   int retries = 0;
 
   static void run(std::shared_ptr<Attempts> self) {
-    auto text = translate_once(self->service->provider_config(), *self->app, self->request);
+    const Attempts& a = *self;
+    translate_once(a.service->provider_config(), *a.app, a.request,
+                   [self = std::move(self)](Result<std::string> text) mutable { after(std::move(self), std::move(text)); });
+  }
+
+  static void after(std::shared_ptr<Attempts> self, Result<std::string> text) {
     if (!text && text.error() == "network" && self->retries < kMaxRetries) {
       ++self->retries;
       console::out("[translator] network error \xe2\x80\x94 retry " + std::to_string(self->retries) + "/2");

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <random>
 
+#include "util/fetch.hpp"
 #include "util/json.hpp"
 #include "util/url.hpp"
 
@@ -33,26 +34,33 @@ Failure transport_failure(const http::Failure& f) {
   return fail(FailureKind::Network, f.message);
 }
 
+// The last answer of a manifest request, or why the redirects were not followed.
+struct Fetched {
+  http::Reply reply;
+  std::optional<Failure> insecure;
+};
+
 // A GET that follows redirects itself so that every hop stays on HTTPS.
-http::Reply get_https(http::Client& client, std::string address, std::optional<Failure>& insecure) {
-  for (int hop = 0;; ++hop) {
-    http::Request req;
-    req.url = address;
-    req.headers = {{"Accept", "application/json"}};
-    req.timeout = kManifestTimeout;
-    req.follow_redirects = false;
-    req.max_body_bytes = kManifestMaxBytes;
-    http::Reply reply = client.send(req);
-    if (!reply.ok()) return reply;
-    long s = reply.response->status;
-    std::string location = header(*reply.response, "location");
-    if (s < 300 || s >= 400 || location.empty() || hop == kMaxRedirects) return reply;
-    address = url::resolve(address, location);
-    if (!url::is_https(address)) {
-      insecure = fail(FailureKind::InsecureProtocol, "the manifest redirects to a plain address");
-      return reply;
-    }
-  }
+void get_https(TaskRuntime& tasks, http::Client& client, std::string address, int hop,
+               std::function<void(Fetched)> done) {
+  http::Request req;
+  req.url = address;
+  req.headers = {{"Accept", "application/json"}};
+  req.timeout = kManifestTimeout;
+  req.follow_redirects = false;
+  req.max_body_bytes = kManifestMaxBytes;
+  fetch(tasks, client, std::move(req),
+        [&tasks, &client, address = std::move(address), hop, done = std::move(done)](http::Reply reply) mutable {
+          if (!reply.ok()) return done({std::move(reply), std::nullopt});
+          long s = reply.response->status;
+          std::string location = header(*reply.response, "location");
+          if (s < 300 || s >= 400 || location.empty() || hop == kMaxRedirects)
+            return done({std::move(reply), std::nullopt});
+          std::string next = url::resolve(address, location);
+          if (!url::is_https(next))
+            return done({std::move(reply), fail(FailureKind::InsecureProtocol, "the manifest redirects to a plain address")});
+          get_https(tasks, client, std::move(next), hop + 1, std::move(done));
+        });
 }
 
 Result<Release, Failure> parse_manifest(const std::string& body, const config::SemVer& current, const std::string& platform,
@@ -136,39 +144,41 @@ Result<std::shared_ptr<UpdateService>, Failure> UpdateService::build(const confi
   auto key = parse_public_key_setting(config.updater.pubkey);
   if (!key) return fail(FailureKind::Signature, "the update public key cannot be read: " + key.error());
   if (!env.client) env.client = &http::default_client();
+  if (!env.tasks) return fail(FailureKind::Other, "the update service has no task runtime");
   return std::shared_ptr<UpdateService>(new UpdateService(config, std::move(env), *key));
 }
 
-Result<std::optional<Release>, Failure> UpdateService::check() {
-  std::optional<Failure> last;
-  for (const auto& endpoint : config_.updater.endpoints) {
-    std::optional<Failure> insecure;
-    http::Reply reply = get_https(*env_.client, endpoint, insecure);
-    if (insecure) return *insecure;
-    if (!reply.ok()) {
-      last = transport_failure(reply.failure);
-      continue;
-    }
-    if (reply.response->status < 200 || reply.response->status >= 300) {
-      last = fail(FailureKind::ManifestUnreadable, "the endpoint answered " + std::to_string(reply.response->status));
-      continue;
-    }
-    bool newer = false;
-    auto release = parse_manifest(reply.response->body, config_.version, env_.platform_key, newer);
-    if (!release) return std::move(release).take_error();
-    if (!newer) return std::optional<Release>{};
-    return std::optional<Release>{std::move(*release)};
+void UpdateService::check(CheckDone done) { check_from(0, std::nullopt, std::move(done)); }
+
+void UpdateService::check_from(size_t index, std::optional<Failure> last, CheckDone done) {
+  if (index == config_.updater.endpoints.size()) {
+    // A transport failure says more than "no manifest", so it wins when it was the last word.
+    if (last && last->kind == FailureKind::Network) return done(*last);
+    return done(fail(FailureKind::ManifestUnreadable, "no endpoint delivered a valid release manifest"));
   }
-  // A transport failure says more than "no manifest", so it wins when it was the last word.
-  if (last && last->kind == FailureKind::Network) return *last;
-  return fail(FailureKind::ManifestUnreadable, "no endpoint delivered a valid release manifest");
+  auto self = shared_from_this();
+  get_https(*env_.tasks, *env_.client, config_.updater.endpoints[index], 0,
+            [self, index, done = std::move(done)](Fetched got) mutable {
+              if (got.insecure) return done(*got.insecure);
+              const http::Reply& reply = got.reply;
+              if (!reply.ok()) return self->check_from(index + 1, transport_failure(reply.failure), std::move(done));
+              if (reply.response->status < 200 || reply.response->status >= 300)
+                return self->check_from(
+                    index + 1,
+                    fail(FailureKind::ManifestUnreadable, "the endpoint answered " + std::to_string(reply.response->status)),
+                    std::move(done));
+              bool newer = false;
+              auto release = parse_manifest(reply.response->body, self->config_.version, self->env_.platform_key, newer);
+              if (!release) return done(std::move(release).take_error());
+              if (!newer) return done(std::optional<Release>{});
+              done(std::optional<Release>{std::move(*release)});
+            });
 }
 
-Result<std::string, Failure> UpdateService::download(const Release& release,
-                                             const std::function<void(uint64_t, std::optional<uint64_t>)>& on_chunk,
-                                             const std::function<void()>& on_received) {
-  if (!url::parseable(release.url)) return fail(FailureKind::Other, "the package address cannot be used");
-  if (!url::is_https(release.url)) return fail(FailureKind::InsecureProtocol, "the package address is not HTTPS");
+void UpdateService::download(const Release& release, ChunkFn on_chunk, std::function<void()> on_received,
+                             DownloadDone done) {
+  if (!url::parseable(release.url)) return done(fail(FailureKind::Other, "the package address cannot be used"));
+  if (!url::is_https(release.url)) return done(fail(FailureKind::InsecureProtocol, "the package address is not HTTPS"));
   http::Request req;
   req.url = release.url;
   req.headers = {{"Accept", "application/octet-stream"}};
@@ -177,25 +187,31 @@ Result<std::string, Failure> UpdateService::download(const Release& release,
   // than for the manifest; the client itself keeps to http and https.
   req.follow_redirects = true;
   req.max_body_bytes = kPackageMaxBytes;
-  uint64_t seen = 0;
-  req.on_progress = [&](uint64_t received, std::optional<uint64_t> total) {
-    if (received > seen) {
-      on_chunk(received - seen, total);
-      seen = received;
+  // Only the network thread touches it, one chunk after another.
+  auto seen = std::make_shared<uint64_t>(0);
+  req.on_progress = [seen, on_chunk = std::move(on_chunk)](uint64_t received, std::optional<uint64_t> total) {
+    if (received > *seen) {
+      on_chunk(received - *seen, total);
+      *seen = received;
     }
     return true;
   };
-  http::Reply reply = env_.client->send(req);
-  if (!reply.ok()) {
-    if (reply.failure.kind == http::FailureKind::BadUrl) return fail(FailureKind::Other, reply.failure.message);
-    return fail(FailureKind::Network, reply.failure.message);
-  }
-  if (reply.response->status < 200 || reply.response->status >= 300)
-    return fail(FailureKind::HttpStatus, "the package download answered " + std::to_string(reply.response->status));
-  on_received();
-  if (auto v = verify_signature(key_, release.signature, reply.response->body); !v)
-    return fail(FailureKind::Signature, v.error());
-  return std::move(reply.response->body);
+  auto self = shared_from_this();
+  fetch(*env_.tasks, *env_.client, std::move(req),
+        [self, signature = release.signature, on_received = std::move(on_received),
+         done = std::move(done)](http::Reply reply) mutable {
+          if (!reply.ok()) {
+            if (reply.failure.kind == http::FailureKind::BadUrl) return done(fail(FailureKind::Other, reply.failure.message));
+            return done(fail(FailureKind::Network, reply.failure.message));
+          }
+          if (reply.response->status < 200 || reply.response->status >= 300)
+            return done(fail(FailureKind::HttpStatus,
+                             "the package download answered " + std::to_string(reply.response->status)));
+          on_received();
+          if (auto v = verify_signature(self->key_, signature, reply.response->body); !v)
+            return done(fail(FailureKind::Signature, v.error()));
+          done(std::move(reply.response->body));
+        });
 }
 
 Result<void, Failure> UpdateService::install(const std::string& package) {

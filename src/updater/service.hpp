@@ -14,6 +14,7 @@
 #include "config/builtin_config.hpp"
 #include "updater/signature.hpp"
 #include "util/http.hpp"
+#include "util/tasks.hpp"
 #include "util/result.hpp"
 
 namespace orlu::updater {
@@ -56,6 +57,7 @@ struct Release {
 // What the service needs from its surroundings; tests replace each piece.
 struct ServiceEnv {
   http::Client* client = nullptr;
+  TaskRuntime* tasks = nullptr;  // where the answers from the network are handled
   std::filesystem::path executable;  // the file the update replaces
   std::function<Outcome(const std::filesystem::path&)> restart;
   std::string platform_key;  // "linux-x86_64", ...; empty when the machine has none
@@ -64,18 +66,22 @@ struct ServiceEnv {
 // The manifest key of this build's platform; empty on an architecture without one.
 std::string this_platform_key();
 
-class UpdateService {
+// Reading the manifest and fetching the package wait on the network without holding a
+// thread: each answers through a callback that runs as a task of `ServiceEnv::tasks` (or at
+// once, for a failure found before anything is sent). The service stays alive until then.
+class UpdateService : public std::enable_shared_from_this<UpdateService> {
  public:
   static Result<std::shared_ptr<UpdateService>, Failure> build(const config::BuiltinConfig& config, ServiceEnv env);
 
   // nullopt when the manifest's version is not newer than ours.
-  Result<std::optional<Release>, Failure> check();
+  using CheckDone = std::function<void(Result<std::optional<Release>, Failure>)>;
+  void check(CheckDone done);
 
-  // Fetches the package; `on_chunk` sees each arrival (bytes, announced total), `on_received`
-  // runs once the whole body is there, before the signature is checked.
-  Result<std::string, Failure> download(const Release& release,
-                                const std::function<void(uint64_t, std::optional<uint64_t>)>& on_chunk,
-                                const std::function<void()>& on_received);
+  // Fetches the package; `on_chunk` sees each arrival (bytes, announced total) on the network
+  // thread, `on_received` runs once the whole body is there, before the signature is checked.
+  using ChunkFn = std::function<void(uint64_t, std::optional<uint64_t>)>;
+  using DownloadDone = std::function<void(Result<std::string, Failure>)>;
+  void download(const Release& release, ChunkFn on_chunk, std::function<void()> on_received, DownloadDone done);
 
   // Writes the package beside the executable, reads it back, then renames it over the
   // executable, so the old program stays whole until the new one is complete.
@@ -85,6 +91,9 @@ class UpdateService {
  private:
   UpdateService(const config::BuiltinConfig& config, ServiceEnv env, PublicKey key)
       : config_(config), env_(std::move(env)), key_(key) {}
+
+  // Tries the endpoints from `index` on; `last` is what the earlier ones failed with.
+  void check_from(size_t index, std::optional<Failure> last, CheckDone done);
 
   const config::BuiltinConfig& config_;
   ServiceEnv env_;

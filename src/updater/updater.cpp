@@ -22,6 +22,7 @@ Result<std::shared_ptr<updater::UpdateService>, updater::Failure> build_service(
   UpdaterEnv env = env_of(app);
   updater::ServiceEnv s;
   s.client = env.client;
+  s.tasks = &app.tasks;
   if (env.executable) {
     s.executable = *env.executable;
   } else if (auto exe = platform::current_executable()) {
@@ -41,32 +42,40 @@ struct CheckOutcome {
   std::string reason;
 };
 
+void fail_download(const App& app, const updater::Failure& f, BusyToken& busy) {
+  std::string code(updater::reason_code(f.kind));
+  log_line(app, "error stage=download reason=" + code);
+  (void)app.shell.emit("update-error", Json(code));
+  busy.release();
+}
+
+// Starts the download and ends; the package is verified and installed by the task that
+// handles its arrival. The flag travels with the download and is freed should it be dropped.
 void download_and_install_update(App& app, std::shared_ptr<updater::UpdateService> service,
                                  updater::Release release, BusyToken busy) {
-  const std::string& v = release.version;
+  const std::string v = release.version;
   log_line(app, "download start version=" + v);
-  DownloadProgress progress(std::chrono::steady_clock::now());
-  auto fail = [&](const updater::Failure& f) {
-    std::string code(updater::reason_code(f.kind));
-    log_line(app, "error stage=download reason=" + code);
-    (void)app.shell.emit("update-error", Json(code));
-    busy.release();
-  };
-  auto package = service->download(
+  auto progress = std::make_shared<DownloadProgress>(std::chrono::steady_clock::now());
+  auto carried = std::make_shared<BusyToken>(std::move(busy));
+  App* handle = &app;
+  service->download(
       release,
-      [&](uint64_t bytes, std::optional<uint64_t> total) {
-        if (auto payload = progress.on_chunk(bytes, total, std::chrono::steady_clock::now()))
-          (void)app.shell.emit("update-progress", *payload);
+      [handle, progress](uint64_t bytes, std::optional<uint64_t> total) {
+        if (auto payload = progress->on_chunk(bytes, total, std::chrono::steady_clock::now()))
+          (void)handle->shell.emit("update-progress", *payload);
       },
-      [&] {
-        log_line(app, "download done version=" + v);
-        (void)app.shell.emit("update-download-done", Json(nullptr));
+      [handle, v] {
+        log_line(*handle, "download done version=" + v);
+        (void)handle->shell.emit("update-download-done", Json(nullptr));
+      },
+      [handle, service, v, carried](Result<std::string, updater::Failure> package) {
+        App& app = *handle;
+        if (!package) return fail_download(app, package.error(), *carried);
+        if (auto installed = service->install(*package); !installed) return fail_download(app, installed.error(), *carried);
+        log_line(app, "install done version=" + v);
+        if (auto restarted = service->restart(); !restarted) return fail_download(app, restarted.error(), *carried);
+        carried->keep_until_exit();
       });
-  if (!package) return fail(package.error());
-  if (auto installed = service->install(*package); !installed) return fail(installed.error());
-  log_line(app, "install done version=" + v);
-  if (auto restarted = service->restart(); !restarted) return fail(restarted.error());
-  busy.keep_until_exit();
 }
 
 void on_update_answer(App& app, std::shared_ptr<updater::UpdateService> service, updater::Release release,
@@ -86,35 +95,41 @@ void on_update_answer(App& app, std::shared_ptr<updater::UpdateService> service,
   });
 }
 
-CheckOutcome run_update_check(App& app, bool manual, BusyToken busy) {
+// The check; `done` hears its outcome as soon as the prompt has been handed to the dialog
+// service, without waiting for the player. The flag travels with the check and is freed
+// should the check be dropped on the way.
+void run_update_check(App& app, bool manual, BusyToken busy, std::function<void(CheckOutcome)> done) {
   log_line(app, manual ? "check start (manual)" : "check start");
-  auto failed = [&](const updater::Failure& f) {
+  auto failed = [&app](const updater::Failure& f, BusyToken& busy) {
     CheckOutcome out{CheckOutcome::Failed, "", std::string(updater::reason_code(f.kind))};
     log_line(app, "error stage=check reason=" + out.reason);
     busy.release();
     return out;
   };
   auto service = build_service(app);
-  if (!service) return failed(service.error());
-  auto found = (*service)->check();
-  if (!found) return failed(found.error());
-  if (!*found) {
-    log_line(app, "no update (current=" + app.config.version_text + ")");
-    busy.release();
-    return {CheckOutcome::NoUpdate, "", ""};
-  }
-  updater::Release release = std::move(**found);
-  log_line(app, "update available version=" + release.version);
-  CheckOutcome out{CheckOutcome::Found, release.version, ""};
-  auto dialog = update_prompt(release.version, release.notes);
-  // The answer callback owns the flag from here; a callback dropped unanswered frees it.
+  if (!service) return done(failed(service.error(), busy));
   auto carried = std::make_shared<BusyToken>(std::move(busy));
   App* handle = &app;
-  app.shell.show_message_dialog(std::move(dialog), [handle, service = *service, release = std::move(release),
-                                                    carried](shell::DialogAnswer answer) {
-    on_update_answer(*handle, service, release, answer, std::move(*carried));
+  auto svc = *service;
+  svc->check([handle, svc, carried, failed, done = std::move(done)](Result<std::optional<updater::Release>, updater::Failure> found) {
+    App& app = *handle;
+    if (!found) return done(failed(found.error(), *carried));
+    if (!*found) {
+      log_line(app, "no update (current=" + app.config.version_text + ")");
+      carried->release();
+      return done({CheckOutcome::NoUpdate, "", ""});
+    }
+    updater::Release release = std::move(**found);
+    log_line(app, "update available version=" + release.version);
+    CheckOutcome out{CheckOutcome::Found, release.version, ""};
+    auto dialog = update_prompt(release.version, release.notes);
+    // The answer callback owns the flag from here; a callback dropped unanswered frees it.
+    app.shell.show_message_dialog(std::move(dialog), [handle, svc, release = std::move(release),
+                                                      carried](shell::DialogAnswer answer) {
+      on_update_answer(*handle, svc, release, answer, std::move(*carried));
+    });
+    done(std::move(out));
   });
-  return out;
 }
 
 Json check_result(std::string_view status, const std::string& version = {}, const std::string& reason = {}) {
@@ -175,12 +190,13 @@ void check_for_update_task(App& app, shell::PageCall call) {
   if (!is_unpackaged_build(app)) return call.resolve(check_result("unsupported"));
   auto busy = BusyToken::try_take();
   if (!busy) return call.resolve(check_result("busy"));
-  CheckOutcome out = run_update_check(app, true, std::move(*busy));
-  switch (out.kind) {
-    case CheckOutcome::NoUpdate: return call.resolve(check_result("up_to_date"));
-    case CheckOutcome::Found: return call.resolve(check_result("update_found", out.version));
-    case CheckOutcome::Failed: return call.resolve(check_result("error", {}, out.reason));
-  }
+  run_update_check(app, true, std::move(*busy), [call = std::move(call)](CheckOutcome out) mutable {
+    switch (out.kind) {
+      case CheckOutcome::NoUpdate: return call.resolve(check_result("up_to_date"));
+      case CheckOutcome::Found: return call.resolve(check_result("update_found", out.version));
+      case CheckOutcome::Failed: return call.resolve(check_result("error", {}, out.reason));
+    }
+  });
 }
 
 Outcome register_updater(App& app) {
@@ -197,7 +213,8 @@ void startup_update_check(App& app) {
   app.tasks.spawn_after(*delay, [handle] {
     auto busy = BusyToken::try_take();
     if (!busy) return;
-    (void)run_update_check(*handle, false, std::move(*busy));
+    // Whatever it finds is reported to no page.
+    run_update_check(*handle, false, std::move(*busy), [](CheckOutcome) {});
   });
 }
 

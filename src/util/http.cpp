@@ -2,51 +2,16 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
+#include <future>
+#include <memory>
 #include <string_view>
 
+#include "util/curl_loop.hpp"
 #include "util/text.hpp"
 
 namespace orlu::http {
 
 namespace {
-
-// Easy handles are not thread-safe, but a handle kept between requests keeps its open
-// connections, so each request borrows one from a small pool and gives it back.
-class HandlePool {
- public:
-  HandlePool() { curl_global_init(CURL_GLOBAL_DEFAULT); }
-  ~HandlePool() {
-    for (CURL* h : idle_) curl_easy_cleanup(h);
-  }
-
-  CURL* take() {
-    {
-      std::lock_guard lock(mu_);
-      if (!idle_.empty()) {
-        CURL* h = idle_.back();
-        idle_.pop_back();
-        return h;
-      }
-    }
-    return curl_easy_init();
-  }
-
-  void give_back(CURL* h) {
-    curl_easy_reset(h);
-    std::lock_guard lock(mu_);
-    if (idle_.size() < kMaxIdle) {
-      idle_.push_back(h);
-      return;
-    }
-    curl_easy_cleanup(h);
-  }
-
- private:
-  static constexpr size_t kMaxIdle = 16;
-  std::mutex mu_;
-  std::vector<CURL*> idle_;
-};
 
 bool is_token_char(unsigned char c) {
   if (c >= '0' && c <= '9') return true;
@@ -74,9 +39,14 @@ std::string_view strip(std::string_view s) {
   return s;
 }
 
-// What one transfer collects through libcurl's callbacks.
+// One transfer, from its start until its reply: the request (libcurl reads the body and
+// the error buffer in place), what libcurl's callbacks collect, and who hears the end.
 struct Transfer {
-  const Request* request = nullptr;
+  std::unique_ptr<Request> request;
+  Completion done;
+  CURL* handle = nullptr;
+  curl_slist* headers = nullptr;
+  char errbuf[CURL_ERROR_SIZE] = {0};
   Response response;
   long head_status = 0;
   bool head_complete = false;  // the final (non-1xx) response head has been read
@@ -194,97 +164,122 @@ Reply failure(FailureKind kind, std::string message) {
   return r;
 }
 
+// The reply of a transfer that libcurl has finished with `code`.
+Reply reply_of(Transfer& t, CURLcode code) {
+  const Request& request = *t.request;
+  long status = 0;
+  if (code == CURLE_OK) curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
+  std::string message = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(code));
+
+  if (code == CURLE_OK) {
+    Reply r;
+    t.response.status = status;
+    r.response = std::move(t.response);
+    return r;
+  }
+  if (t.progress_aborted) return failure(FailureKind::Other, "transfer stopped by the caller");
+  if (t.head_complete || t.body_too_large) {
+    Reply r = failure(FailureKind::Read, t.body_too_large
+                                             ? "error decoding response body: body exceeds " +
+                                                   std::to_string(*request.max_body_bytes) + " bytes"
+                                             : "error decoding response body: " + message);
+    r.failure.status = t.head_status;
+    r.failure.timed_out = code == CURLE_OPERATION_TIMEDOUT;
+    return r;
+  }
+  return failure(classify(code), message);
+}
+
+void configure(Transfer& t, const std::string& ca_file) {
+  CURL* h = t.handle;
+  const Request& request = *t.request;
+  bool has_expect = false;
+  for (const auto& [name, value] : request.headers) {
+    if (text::ascii_lower(name) == "expect") has_expect = true;
+    // "Name;" is libcurl's way of sending a header with an empty value.
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    t.headers = curl_slist_append(t.headers, line.c_str());
+  }
+  // Without this libcurl waits for "100 Continue" before sending larger bodies.
+  if (!has_expect) t.headers = curl_slist_append(t.headers, "Expect:");
+
+  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.errbuf);
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.empty() ? nullptr : ca_file.c_str());
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headers);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  if (request.on_progress) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+  }
+
+  if (request.method == "GET") {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  } else if (request.method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else {
+    if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+  }
+}
+
 class CurlClient final : public Client {
  public:
   explicit CurlClient(ClientOptions options = {}) : ca_file_(options.ca_file.string()) {}
 
-  Reply send(const Request& request) override {
-    if (request.url.empty()) return failure(FailureKind::BadUrl, "builder error: empty URL");
+  void start(Request request, Completion done) override {
+    if (request.url.empty()) return done(failure(FailureKind::BadUrl, "builder error: empty URL"));
     for (const auto& [name, value] : request.headers) {
       // The value is never quoted back: it may be a token or a key.
-      if (!valid_header_name(name)) return failure(FailureKind::Other, "builder error: invalid header name " + name);
-      if (!valid_header_value(value)) return failure(FailureKind::Other, "builder error: invalid value for header " + name);
+      if (!valid_header_name(name)) return done(failure(FailureKind::Other, "builder error: invalid header name " + name));
+      if (!valid_header_value(value))
+        return done(failure(FailureKind::Other, "builder error: invalid value for header " + name));
     }
 
-    CURL* h = pool_.take();
-    if (!h) return failure(FailureKind::Other, "client error: could not create a transfer");
+    CurlLoop& loop = CurlLoop::instance();
+    CURL* h = loop.take_handle();
+    if (!h) return done(failure(FailureKind::Other, "client error: could not create a transfer"));
 
-    Transfer t;
-    t.request = &request;
-    char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_slist* headers = nullptr;
-    bool has_expect = false;
-    for (const auto& [name, value] : request.headers) {
-      if (text::ascii_lower(name) == "expect") has_expect = true;
-      // "Name;" is libcurl's way of sending a header with an empty value.
-      std::string line = value.empty() ? name + ";" : name + ": " + value;
-      headers = curl_slist_append(headers, line.c_str());
-    }
-    // Without this libcurl waits for "100 Continue" before sending larger bodies.
-    if (!has_expect) headers = curl_slist_append(headers, "Expect:");
-
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_CAINFO, ca_file_.empty() ? nullptr : ca_file_.c_str());
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
-    if (request.on_progress) {
-      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
-    }
-
-    if (request.method == "GET") {
-      curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    } else if (request.method == "HEAD") {
-      curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-    } else {
-      if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-      curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
-    }
-
-    CURLcode code = curl_easy_perform(h);
-    long status = 0;
-    if (code == CURLE_OK) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-    std::string message = errbuf[0] ? std::string(errbuf) : std::string(curl_easy_strerror(code));
-    curl_slist_free_all(headers);
-    pool_.give_back(h);
-
-    if (code == CURLE_OK) {
-      Reply r;
-      t.response.status = status;
-      r.response = std::move(t.response);
-      return r;
-    }
-    if (t.progress_aborted) return failure(FailureKind::Other, "transfer stopped by the caller");
-    if (t.head_complete || t.body_too_large) {
-      Reply r = failure(FailureKind::Read, t.body_too_large
-                                               ? "error decoding response body: body exceeds " +
-                                                     std::to_string(*request.max_body_bytes) + " bytes"
-                                               : "error decoding response body: " + message);
-      r.failure.status = t.head_status;
-      r.failure.timed_out = code == CURLE_OPERATION_TIMEDOUT;
-      return r;
-    }
-    return failure(classify(code), message);
+    auto t = std::make_shared<Transfer>();
+    t->request = std::make_unique<Request>(std::move(request));
+    t->done = std::move(done);
+    t->handle = h;
+    configure(*t, ca_file_);
+    loop.add(h, [t](CURLcode code) {
+      Reply reply = reply_of(*t, code);
+      curl_slist_free_all(t->headers);
+      t->headers = nullptr;
+      CurlLoop::instance().give_back(t->handle);
+      t->handle = nullptr;
+      // The reply goes out last: what it starts may reuse the handle at once.
+      Completion done = std::move(t->done);
+      done(std::move(reply));
+    });
   }
 
  private:
   std::string ca_file_;
-  HandlePool pool_;
 };
 
 }  // namespace
+
+Reply Client::send(Request request) {
+  auto promise = std::make_shared<std::promise<Reply>>();
+  auto reply = promise->get_future();
+  start(std::move(request), [promise](Reply r) { promise->set_value(std::move(r)); });
+  return reply.get();
+}
 
 Client& default_client() {
   static CurlClient client;

@@ -1,7 +1,8 @@
 #pragma once
 // The host's HTTPS client (libcurl underneath). One shared client serves every task; each
 // request carries its own total time-out. Failures are classified by kind because callers
-// map them to different error kinds (a time-out is not a refused connection).
+// map them to different error kinds (a time-out is not a refused connection). Requests run
+// on one network thread of the process, so a caller never waits on the network itself.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -49,8 +50,8 @@ struct Request {
   bool follow_redirects = true;
   // A body larger than this fails as a Read failure instead of filling memory.
   std::optional<uint64_t> max_body_bytes;
-  // Called as bytes arrive: received so far, and the total when the server announced it.
-  // Answer false to abort the transfer.
+  // Called on the network thread as bytes arrive: received so far, and the total when the
+  // server announced it. Answer false to abort the transfer.
   std::function<bool(uint64_t received, std::optional<uint64_t> total)> on_progress;
 };
 
@@ -67,10 +68,19 @@ struct Reply {
   bool ok() const { return response.has_value(); }
 };
 
+// How a request ends: called exactly once, with the reply. A request refused before it is
+// sent (an empty address, a header that could end early) is answered at once on the calling
+// thread; any other on the network thread, which every transfer shares: hand the work on.
+using Completion = std::function<void(Reply)>;
+
 class Client {
  public:
   virtual ~Client() = default;
-  virtual Reply send(const Request& request) = 0;
+  // Starts the exchange and returns without waiting for the network.
+  virtual void start(Request request, Completion done) = 0;
+  // Starts it and blocks the calling thread until the reply; for tools and tests, never for
+  // a task of the runtime.
+  Reply send(Request request);
 };
 
 struct ClientOptions {

@@ -1,10 +1,13 @@
 #pragma once
 // The asynchronous task runtime: a worker pool for the asynchronous commands and update
 // tasks, and a separate blocking pool for long waits on other processes (the OCR-pack
-// installer), so that a waiting installer never starves translation requests.
+// installer), so that a waiting installer never starves translation requests. Waits on the
+// network hold no worker at all: a task starts its request and ends, and the reply comes
+// back as a new task (`continuation`).
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/thread_pool.hpp>
+#include <asio/executor_work_guard.hpp>
 
 #include <chrono>
 #include <condition_variable>
@@ -35,6 +38,19 @@ class TaskRuntime {
     });
   }
 
+  // A callback for work that finishes elsewhere, such as a network reply: called once from
+  // any thread, it runs `then` with its value as a task. Until then it counts as pending:
+  // wait_idle and the destructor wait for it. Destroyed uncalled, it simply stops counting.
+  template <class T>
+  std::function<void(T)> continuation(std::function<void(T)> then) {
+    auto guard = std::make_shared<Pending>(this);
+    auto work = std::make_shared<WorkGuard>(asio::make_work_guard(workers_));
+    return [this, guard, work, then = std::move(then)](T value) mutable {
+      asio::post(workers_, [guard = std::move(guard), work = std::move(work), then = std::move(then),
+                            value = std::move(value)]() mutable { then(std::move(value)); });
+    };
+  }
+
   // Blocks until no task is queued, waiting or running; tests use it to observe answers.
   void wait_idle() {
     std::unique_lock lock(mu_);
@@ -56,6 +72,9 @@ class TaskRuntime {
       if (--rt->pending_ == 0) rt->idle_.notify_all();
     }
   };
+
+  // Keeps the pool's join waiting while a continuation is out.
+  using WorkGuard = asio::executor_work_guard<asio::thread_pool::executor_type>;
 
   std::function<void()> counted(std::function<void()> task) {
     auto guard = std::make_shared<Pending>(this);

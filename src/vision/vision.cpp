@@ -5,6 +5,7 @@
 #include "shell/args.hpp"
 #include "util/base64.hpp"
 #include "util/console.hpp"
+#include "util/fetch.hpp"
 #include "util/text.hpp"
 #include "util/url.hpp"
 #include "vision/vision_image.hpp"
@@ -36,41 +37,11 @@ Result<std::string> prepare_vision_jpeg(App& app, const RegionFrac& region) {
   return base64_encode(jpeg);
 }
 
-Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::optional<std::string>& jwt,
-                               const VisionOptions& options) {
-  console::out("[vision] request");
-  if (!jwt || text::is_blank(*jwt)) {
-    size_t len = jwt ? jwt->size() : 0;
-    append_log_line(app, "[vision] error=auth reason=no_jwt jwt_len=" + std::to_string(len));
-    return err("auth");
-  }
-  const std::string& token = *jwt;
-  auto start = std::chrono::steady_clock::now();
+namespace {
 
-  ORLU_TRY(std::string image, prepare_vision_jpeg(app, region));
-
-  config::BackendSettings settings = options.settings();
-  if (settings.url.empty()) {
-    append_log_line(app, "[vision] error=auth reason=env_empty");
-    return err("auth");
-  }
-
-  Json body = Json::object();
-  body["image"] = std::move(image);
-  body["mime"] = "image/jpeg";
-
-  http::Request req;
-  req.method = "POST";
-  req.url = url::join(settings.url, "/functions/v1/ocr-vision");
-  req.headers = {{"Authorization", "Bearer " + token},
-                 {"apikey", settings.publishable_key},
-                 {"Content-Type", "application/json"}};
-  req.body = body.dump();
-  req.timeout = options.timeout;
-  req.follow_redirects = false;  // the token must not travel to another host
-  req.max_body_bytes = kMaxAnswerBytes;
-  http::Reply reply = options.client->send(req);
-
+// What the backend answered; runs as a task once the answer is in.
+Result<Json> vision_answer(const App& app, const std::string& token, std::chrono::steady_clock::time_point start,
+                           const http::Reply& reply) {
   if (!reply.ok() && reply.failure.kind != http::FailureKind::Read) {
     // Only a time-out or a failed connection is worth another try by the overlay.
     bool network = reply.failure.kind == http::FailureKind::Timeout || reply.failure.kind == http::FailureKind::Connect;
@@ -108,6 +79,48 @@ Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::op
   return out;
 }
 
+}  // namespace
+
+void ocr_vision_region(App& app, const RegionFrac& region, const std::optional<std::string>& jwt, VisionDone done,
+                       const VisionOptions& options) {
+  console::out("[vision] request");
+  if (!jwt || text::is_blank(*jwt)) {
+    size_t len = jwt ? jwt->size() : 0;
+    append_log_line(app, "[vision] error=auth reason=no_jwt jwt_len=" + std::to_string(len));
+    return done(err("auth"));
+  }
+  std::string token = *jwt;
+  auto start = std::chrono::steady_clock::now();
+
+  auto image = prepare_vision_jpeg(app, region);
+  if (!image) return done(std::move(image).take_error());
+
+  config::BackendSettings settings = options.settings();
+  if (settings.url.empty()) {
+    append_log_line(app, "[vision] error=auth reason=env_empty");
+    return done(err("auth"));
+  }
+
+  Json body = Json::object();
+  body["image"] = std::move(*image);
+  body["mime"] = "image/jpeg";
+
+  http::Request req;
+  req.method = "POST";
+  req.url = url::join(settings.url, "/functions/v1/ocr-vision");
+  req.headers = {{"Authorization", "Bearer " + token},
+                 {"apikey", settings.publishable_key},
+                 {"Content-Type", "application/json"}};
+  req.body = body.dump();
+  req.timeout = options.timeout;
+  req.follow_redirects = false;  // the token must not travel to another host
+  req.max_body_bytes = kMaxAnswerBytes;
+  fetch(app.tasks, *options.client, std::move(req),
+        [&app, token = std::move(token), start, done = std::move(done)](http::Reply reply) {
+          done(vision_answer(app, token, start, reply));
+        });
+}
+
 void ocr_vision_region_task(App& app, shell::PageCall call) {
   auto region = args::region_frac(call);
   if (!region) {
@@ -119,9 +132,10 @@ void ocr_vision_region_task(App& app, shell::PageCall call) {
     call.reject(jwt.error());
     return;
   }
-  auto result = ocr_vision_region(app, *region, *jwt);
-  if (result) call.resolve(*result);
-  else call.reject(result.error());
+  ocr_vision_region(app, *region, *jwt, [call = std::move(call)](Result<Json> result) mutable {
+    if (result) call.resolve(*result);
+    else call.reject(result.error());
+  });
 }
 
 }  // namespace orlu

@@ -30,9 +30,14 @@ struct VisionOptions {
 // error texts pass unchanged.
 Result<std::string> prepare_vision_jpeg(App& app, const RegionFrac& region);
 
-// A VisionResult {text, ms}, or an error kind / capture text.
-Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::optional<std::string>& jwt,
-                               const VisionOptions& options = {});
+// How one call ends: with a VisionResult {text, ms}, or an error kind / capture text.
+using VisionDone = std::function<void(Result<Json>)>;
+
+// Captures and encodes on the calling thread, then sends; `done` runs exactly once: at once
+// when the call fails before sending, otherwise as a task once the backend has answered.
+// No thread waits for the backend meanwhile.
+void ocr_vision_region(App& app, const RegionFrac& region, const std::optional<std::string>& jwt, VisionDone done,
+                       const VisionOptions& options = {});
 
 // The ocr_vision_region command; runs as a task and reads its own arguments.
 void ocr_vision_region_task(App& app, shell::PageCall call);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "translator/fixture.hpp"
+#include "support/await.hpp"
 #include "translator/requests.hpp"
 
 namespace orlu {
@@ -34,7 +35,7 @@ struct Outcome {
 Outcome run(const test::TestApp& t, const BackendProvider& p, const TranslateRequest& r) {
   test::LogTail tail(t);
   test::Console console;
-  auto result = backend_translate(p, t.app, r);
+  auto result = test::await<Result<std::string>>([&](auto done) { backend_translate(p, t.app, r, done); });
   std::string err = console.err();
   auto log = test::log_messages(tail.next());
   return Outcome{std::move(result), err, log};

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "translator/fixture.hpp"
+#include "support/await.hpp"
 #include "translator/requests.hpp"
 
 namespace orlu {
@@ -58,7 +59,8 @@ struct Run {
 
 Run run(const DirectProvider& p, const TranslateRequest& r) {
   test::Console console;
-  auto result = direct_translate(p, r);
+  test::TestApp t;
+  auto result = test::await<Result<std::string>>([&](auto done) { direct_translate(p, t.app, r, done); });
   return Run{std::move(result), console.err()};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the translation tests: a scripted function server, console capture and
-// a command runner with a service of the test's own.
+// Shared pieces of the translation and cloud-reading tests: a scripted function server,
+// console capture and a command runner with a service of the test's own.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,10 +8,12 @@
 #include <string>
 
 #include "core/app.hpp"
+#include "support/await.hpp"
 #include "support/http_server.hpp"
 #include "support/test_app.hpp"
 #include "translator/translate_text.hpp"
 #include "translator/translator_service.hpp"
+#include "vision/vision.hpp"
 
 namespace orlu::test {
 
@@ -159,5 +161,11 @@ struct TranslatorRig {
   TranslatorService service;
   App app;
 };
+
+// The cloud reader's call, waited for.
+inline Result<Json> vision(App& app, const RegionFrac& region, const std::optional<std::string>& jwt,
+                           const VisionOptions& options) {
+  return await<Result<Json>>([&](auto done) { ocr_vision_region(app, region, jwt, done, options); });
+}
 
 }  // namespace orlu::test

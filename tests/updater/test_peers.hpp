@@ -48,7 +48,7 @@ class TlsServer {
 class TrustingClient : public http::Client {
  public:
   explicit TrustingClient(std::filesystem::path ca_file) : inner_(http::make_client({std::move(ca_file)})) {}
-  http::Reply send(const http::Request& request) override { return inner_->send(request); }
+  void start(http::Request request, http::Completion done) override { inner_->start(std::move(request), std::move(done)); }
 
  private:
   std::unique_ptr<http::Client> inner_;
