@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "support/http_server.hpp"
@@ -44,6 +46,34 @@ class NullResponder : public shell::Responder {
   void resolve(const Json& v) override { benchmark::DoNotOptimize(v); }
   void reject(const std::string& e) override { failed = e; }
   std::string failed;
+};
+
+// A miss answers later, from the task that handles the reply; the timing ends there.
+class WaitingResponder : public shell::Responder {
+ public:
+  void resolve(const Json& v) override {
+    benchmark::DoNotOptimize(v);
+    finish({});
+  }
+  void reject(const std::string& e) override { finish(e); }
+  // What the call was rejected with; empty when it resolved.
+  std::string wait() {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [this] { return done_; });
+    return failed_;
+  }
+
+ private:
+  void finish(std::string failed) {
+    std::lock_guard lock(mu_);
+    failed_ = std::move(failed);
+    done_ = true;
+    cv_.notify_all();
+  }
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::string failed_;
 };
 
 struct Rig {
@@ -139,7 +169,7 @@ BENCHMARK(TranslateTextCacheHit)->Repetitions(9)->ReportAggregatesOnly(true)->Un
 // server and connection state; the ratio is the counter to read.
 void TranslateTextMissOverBareRequest(benchmark::State& state) {
   Rig rig(server().url());
-  auto responder = std::make_shared<NullResponder>();
+  std::string failed;
   http::Request bare;
   bare.method = "POST";
   bare.url = server().url() + "/functions/v1/translate";
@@ -156,9 +186,12 @@ void TranslateTextMissOverBareRequest(benchmark::State& state) {
     for (int i = 0; i < 50; ++i) (void)http::default_client().send(bare);  // warm the connection
     for (auto _ : state) {
       Json args = call_args("こんにちは、世界 " + std::to_string(1000000 + n++));
+      auto responder = std::make_shared<WaitingResponder>();
       auto a = clock::now();
       translate_text_with(rig.app, rig.service, shell::PageCall("overlay", "translate_text", args, responder));
+      std::string rejected = responder->wait();
       auto b = clock::now();
+      if (!rejected.empty()) failed = rejected;
       auto reply = http::default_client().send(bare);
       auto c = clock::now();
       benchmark::DoNotOptimize(reply);
@@ -166,7 +199,7 @@ void TranslateTextMissOverBareRequest(benchmark::State& state) {
       plain += c - b;
     }
   }
-  if (!responder->failed.empty()) state.SkipWithError(responder->failed.c_str());
+  if (!failed.empty()) state.SkipWithError(failed.c_str());
   auto us = [](clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
   state.counters["miss_us"] = us(miss) / static_cast<double>(n);
   state.counters["bare_us"] = us(plain) / static_cast<double>(n);

@@ -6,16 +6,10 @@ namespace orlu::http {
 
 namespace {
 constexpr size_t kMaxIdleHandles = 16;
-// The loop also wakes when a transfer's own time-out is due; this only bounds a wait in
-// which nothing at all happens.
+// The loop also wakes when a transfer's own time-out is due or a handle is handed over;
+// this only bounds a wait in which nothing at all happens.
 constexpr int kIdleWaitMs = 1000;
 }  // namespace
-
-CurlLoop& CurlLoop::instance() {
-  // Never destroyed: its thread may still be waiting on a server when the process ends.
-  static CurlLoop* loop = new CurlLoop();
-  return *loop;
-}
 
 CurlLoop::CurlLoop() {
   curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -23,21 +17,37 @@ CurlLoop::CurlLoop() {
   if (!multi_) return;
   try {
     thread_ = std::thread([this] { run(); });
-    thread_.detach();
   } catch (const std::system_error&) {
     curl_multi_cleanup(multi_);
     multi_ = nullptr;
   }
 }
 
+CurlLoop::~CurlLoop() {
+  if (multi_) {
+    {
+      std::lock_guard lock(mu_);
+      stopping_ = true;
+    }
+    curl_multi_wakeup(multi_);
+    thread_.join();
+    curl_multi_cleanup(multi_);
+  }
+  for (CURL* h : idle_) curl_easy_cleanup(h);
+  curl_global_cleanup();
+}
+
 void CurlLoop::add(CURL* easy, std::function<void(CURLcode)> done) {
-  // Without a loop every transfer fails at once, as one would without memory.
-  if (!multi_) return done(CURLE_OUT_OF_MEMORY);
   {
     std::lock_guard lock(mu_);
-    incoming_.push_back({easy, std::move(done)});
+    if (multi_ && !stopping_) {
+      incoming_.push_back({easy, std::move(done)});
+      curl_multi_wakeup(multi_);
+      return;
+    }
   }
-  curl_multi_wakeup(multi_);
+  // Without a loop every transfer fails at once, as one would without memory.
+  done(multi_ ? CURLE_ABORTED_BY_CALLBACK : CURLE_OUT_OF_MEMORY);
 }
 
 CURL* CurlLoop::take_handle() {
@@ -67,9 +77,22 @@ void CurlLoop::give_back(CURL* easy) {
 void CurlLoop::run() {
   std::vector<Added> batch;
   for (;;) {
+    bool stop = false;
     {
       std::lock_guard lock(mu_);
       batch.swap(incoming_);
+      stop = stopping_;
+    }
+    if (stop) {
+      // Nothing waits for a server any more; every transfer still here hears its end once.
+      for (auto& a : batch) a.done(CURLE_ABORTED_BY_CALLBACK);
+      auto running = std::move(running_);
+      running_.clear();
+      for (auto& [easy, done] : running) {
+        curl_multi_remove_handle(multi_, easy);
+        done(CURLE_ABORTED_BY_CALLBACK);
+      }
+      return;
     }
     for (auto& a : batch) {
       if (curl_multi_add_handle(multi_, a.easy) != CURLM_OK) {

@@ -178,6 +178,7 @@ Reply reply_of(Transfer& t, CURLcode code) {
     return r;
   }
   if (t.progress_aborted) return failure(FailureKind::Other, "transfer stopped by the caller");
+  if (code == CURLE_ABORTED_BY_CALLBACK) return failure(FailureKind::Other, "transfer stopped: the client was shut down");
   if (t.head_complete || t.body_too_large) {
     Reply r = failure(FailureKind::Read, t.body_too_large
                                              ? "error decoding response body: body exceeds " +
@@ -247,8 +248,7 @@ class CurlClient final : public Client {
         return done(failure(FailureKind::Other, "builder error: invalid value for header " + name));
     }
 
-    CurlLoop& loop = CurlLoop::instance();
-    CURL* h = loop.take_handle();
+    CURL* h = loop_.take_handle();
     if (!h) return done(failure(FailureKind::Other, "client error: could not create a transfer"));
 
     auto t = std::make_shared<Transfer>();
@@ -256,11 +256,11 @@ class CurlClient final : public Client {
     t->done = std::move(done);
     t->handle = h;
     configure(*t, ca_file_);
-    loop.add(h, [t](CURLcode code) {
+    loop_.add(h, [this, t](CURLcode code) {
       Reply reply = reply_of(*t, code);
       curl_slist_free_all(t->headers);
       t->headers = nullptr;
-      CurlLoop::instance().give_back(t->handle);
+      loop_.give_back(t->handle);
       t->handle = nullptr;
       // The reply goes out last: what it starts may reuse the handle at once.
       Completion done = std::move(t->done);
@@ -270,6 +270,8 @@ class CurlClient final : public Client {
 
  private:
   std::string ca_file_;
+  // Last, so it stops, and ends what still runs, while the rest of the client is whole.
+  CurlLoop loop_;
 };
 
 }  // namespace

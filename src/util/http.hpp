@@ -1,8 +1,8 @@
 #pragma once
 // The host's HTTPS client (libcurl underneath). One shared client serves every task; each
 // request carries its own total time-out. Failures are classified by kind because callers
-// map them to different error kinds (a time-out is not a refused connection). Requests run
-// on one network thread of the process, so a caller never waits on the network itself.
+// map them to different error kinds (a time-out is not a refused connection). A client runs
+// all its requests on one network thread of its own, so a caller never waits on the network.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -75,6 +75,8 @@ using Completion = std::function<void(Reply)>;
 
 class Client {
  public:
+  // A client destroyed with requests unfinished answers each of them at once, with an Other
+  // failure, without waiting for its server.
   virtual ~Client() = default;
   // Starts the exchange and returns without waiting for the network.
   virtual void start(Request request, Completion done) = 0;

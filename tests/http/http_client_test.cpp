@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "support/http_server.hpp"
@@ -259,6 +260,34 @@ TEST(HttpClient, ServesConcurrentRequestsFromOneClient) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(s.received_count(), 200u);
+}
+
+TEST(HttpClient, ADestroyedClientAnswersItsUnfinishedRequestsAtOnce) {
+  test::SilentPeer peer;
+  constexpr size_t kRequests = 16;
+  std::mutex mu;
+  std::vector<http::Reply> replies;
+  auto client = http::make_client({});
+  for (size_t i = 0; i < kRequests; ++i) {
+    http::Request req;
+    req.url = peer.url() + "/never";
+    req.timeout = 60s;
+    client->start(req, [&](http::Reply r) {
+      std::lock_guard lock(mu);
+      replies.push_back(std::move(r));
+    });
+  }
+  ASSERT_TRUE(peer.wait_connections(kRequests, 10s));
+  auto start = std::chrono::steady_clock::now();
+  client.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+  std::lock_guard lock(mu);
+  ASSERT_EQ(replies.size(), kRequests);
+  for (const auto& r : replies) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.failure.kind, FailureKind::Other);
+    EXPECT_EQ(r.failure.message, "transfer stopped: the client was shut down");
+  }
 }
 
 }  // namespace

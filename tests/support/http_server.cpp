@@ -178,4 +178,34 @@ void RawHttpPeer::serve() {
   }
 }
 
+SilentPeer::SilentPeer() {
+  fd_ = listen_on_loopback(64, port_);
+  thread_ = std::thread([this] { serve(); });
+}
+
+SilentPeer::~SilentPeer() {
+  ::shutdown(fd_, SHUT_RDWR);
+  ::close(fd_);
+  thread_.join();
+  for (int c : connections_) ::close(c);
+}
+
+bool SilentPeer::wait_connections(size_t n, std::chrono::milliseconds limit) {
+  std::unique_lock lock(mu_);
+  return taken_cv_.wait_for(lock, limit, [&] { return connections_.size() >= n; });
+}
+
+void SilentPeer::serve() {
+  for (;;) {
+    int c = ::accept(fd_, nullptr, nullptr);
+    if (c < 0) return;
+    {
+      std::lock_guard lock(mu_);
+      connections_.push_back(c);
+    }
+    taken_cv_.notify_all();
+  }
+}
+
 }  // namespace orlu::test
+

@@ -94,4 +94,27 @@ class RawHttpPeer {
   std::vector<std::string> requests_;
 };
 
+// A peer that takes every connection and then says nothing, ever: the server of a stalled
+// backend. Its connections are closed only when it is destroyed.
+class SilentPeer {
+ public:
+  SilentPeer();
+  ~SilentPeer();
+  SilentPeer(const SilentPeer&) = delete;
+
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Waits until `n` connections have been taken (or `limit` passed); answers whether they were.
+  bool wait_connections(size_t n, std::chrono::milliseconds limit);
+
+ private:
+  void serve();
+
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mu_;
+  std::condition_variable taken_cv_;
+  std::vector<int> connections_;
+};
+
 }  // namespace orlu::test
