@@ -1,11 +1,15 @@
 #include "util/curl_loop.hpp"
 
+#include <chrono>
 #include <system_error>
 
 namespace orlu::http {
 
 namespace {
 constexpr size_t kMaxIdleHandles = 16;
+// How long the thread that hands over a transfer drives it itself. Long enough for a
+// server on the same machine or network, far too short for anything that stalls.
+constexpr std::chrono::milliseconds kCallerBudget{5};
 // The loop also wakes when a transfer's own time-out is due or a handle is handed over;
 // this only bounds a wait in which nothing at all happens.
 constexpr int kIdleWaitMs = 1000;
@@ -29,6 +33,7 @@ CurlLoop::~CurlLoop() {
       std::lock_guard lock(mu_);
       stopping_ = true;
     }
+    wake_.notify_all();
     curl_multi_wakeup(multi_);
     thread_.join();
     curl_multi_cleanup(multi_);
@@ -37,17 +42,33 @@ CurlLoop::~CurlLoop() {
   curl_global_cleanup();
 }
 
-void CurlLoop::add(CURL* easy, std::function<void(CURLcode)> done) {
+void CurlLoop::add(CURL* easy, Done done) {
   {
-    std::lock_guard lock(mu_);
-    if (multi_ && !stopping_) {
-      incoming_.push_back({easy, std::move(done)});
+    std::unique_lock lock(mu_);
+    if (!multi_ || stopping_) {
+      lock.unlock();
+      // Without a loop every transfer fails at once, as one would without memory.
+      done(multi_ ? CURLE_ABORTED_BY_CALLBACK : CURLE_OUT_OF_MEMORY);
+      return;
+    }
+    incoming_.push_back({easy, std::move(done)});
+    if (driving_) {
       curl_multi_wakeup(multi_);
       return;
     }
+    driving_ = true;
   }
-  // Without a loop every transfer fails at once, as one would without memory.
-  done(multi_ ? CURLE_ABORTED_BY_CALLBACK : CURLE_OUT_OF_MEMORY);
+  auto deadline = std::chrono::steady_clock::now() + kCallerBudget;
+  for (;;) {
+    admit();
+    advance();
+    // Only the driver starts transfers, so once `easy` has left running_ it has ended.
+    if (!running_.count(easy)) break;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(left.count()), nullptr);
+  }
+  release();
 }
 
 CURL* CurlLoop::take_handle() {
@@ -74,51 +95,99 @@ void CurlLoop::give_back(CURL* easy) {
   curl_easy_cleanup(easy);
 }
 
-void CurlLoop::run() {
+void CurlLoop::admit() {
   std::vector<Added> batch;
+  {
+    std::lock_guard lock(mu_);
+    batch.swap(incoming_);
+  }
+  for (auto& a : batch) {
+    if (curl_multi_add_handle(multi_, a.easy) != CURLM_OK) {
+      a.done(CURLE_FAILED_INIT);
+      continue;
+    }
+    running_.emplace(a.easy, std::move(a.done));
+  }
+}
+
+void CurlLoop::advance() {
+  int still_running = 0;
+  curl_multi_perform(multi_, &still_running);
+  int left = 0;
+  while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
+    if (m->msg != CURLMSG_DONE) continue;
+    // The message is gone once its handle leaves the multi handle.
+    CURL* easy = m->easy_handle;
+    CURLcode code = m->data.result;
+    curl_multi_remove_handle(multi_, easy);
+    auto it = running_.find(easy);
+    if (it == running_.end()) continue;
+    auto done = std::move(it->second);
+    running_.erase(it);
+    done(code);
+  }
+}
+
+void CurlLoop::abort_all() {
+  // Nothing waits for a server any more; every transfer still here hears its end once.
+  std::vector<Added> batch;
+  {
+    std::lock_guard lock(mu_);
+    batch.swap(incoming_);
+  }
+  for (auto& a : batch) a.done(CURLE_ABORTED_BY_CALLBACK);
+  auto running = std::move(running_);
+  running_.clear();
+  for (auto& [easy, done] : running) {
+    curl_multi_remove_handle(multi_, easy);
+    done(CURLE_ABORTED_BY_CALLBACK);
+  }
+}
+
+void CurlLoop::release() {
+  bool more = false;
+  {
+    std::lock_guard lock(mu_);
+    driving_ = false;
+    more = !running_.empty() || !incoming_.empty() || stopping_;
+  }
+  if (more) wake_.notify_all();
+}
+
+void CurlLoop::run() {
   for (;;) {
+    {
+      std::unique_lock lock(mu_);
+      wake_.wait(lock, [this] { return !driving_ && (stopping_ || !incoming_.empty() || !running_.empty()); });
+      driving_ = true;
+      if (stopping_) {
+        lock.unlock();
+        abort_all();
+        return;
+      }
+    }
+    for (;;) {
+      admit();
+      advance();
+      {
+        std::lock_guard lock(mu_);
+        if (stopping_) break;
+        if (running_.empty() && incoming_.empty()) {
+          driving_ = false;
+          break;
+        }
+      }
+      curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
+    }
     bool stop = false;
     {
       std::lock_guard lock(mu_);
-      batch.swap(incoming_);
-      stop = stopping_;
+      stop = stopping_ && driving_;
     }
     if (stop) {
-      // Nothing waits for a server any more; every transfer still here hears its end once.
-      for (auto& a : batch) a.done(CURLE_ABORTED_BY_CALLBACK);
-      auto running = std::move(running_);
-      running_.clear();
-      for (auto& [easy, done] : running) {
-        curl_multi_remove_handle(multi_, easy);
-        done(CURLE_ABORTED_BY_CALLBACK);
-      }
+      abort_all();
       return;
     }
-    for (auto& a : batch) {
-      if (curl_multi_add_handle(multi_, a.easy) != CURLM_OK) {
-        a.done(CURLE_FAILED_INIT);
-        continue;
-      }
-      running_.emplace(a.easy, std::move(a.done));
-    }
-    batch.clear();
-
-    int still_running = 0;
-    curl_multi_perform(multi_, &still_running);
-    int left = 0;
-    while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
-      if (m->msg != CURLMSG_DONE) continue;
-      // The message is gone once its handle leaves the multi handle.
-      CURL* easy = m->easy_handle;
-      CURLcode code = m->data.result;
-      curl_multi_remove_handle(multi_, easy);
-      auto it = running_.find(easy);
-      if (it == running_.end()) continue;
-      auto done = std::move(it->second);
-      running_.erase(it);
-      done(code);
-    }
-    curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
   }
 }
 

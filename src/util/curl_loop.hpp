@@ -1,9 +1,15 @@
 #pragma once
-// The one thread that drives every HTTP transfer of a client through libcurl's multi
-// interface. A request that waits on a slow or silent server then costs a few bytes of
-// state on this thread instead of a worker, however many such requests there are.
+// Drives every HTTP transfer of a client through one libcurl multi handle. A request that
+// waits on a slow or silent server costs a few bytes of state on the loop's own thread
+// instead of a worker, however many such requests there are.
+//
+// Only one thread drives the multi handle at a time. When nothing else runs, the thread
+// that hands over a transfer drives it itself for a few milliseconds: an answer that comes
+// that soon (a near server) is read without any thread switch. Whatever is still running
+// after that goes to the loop's thread, so the caller never waits on a slow server.
 #include <curl/curl.h>
 
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -21,10 +27,12 @@ class CurlLoop {
   CurlLoop(const CurlLoop&) = delete;
   CurlLoop& operator=(const CurlLoop&) = delete;
 
-  // Hands over a configured easy handle. `done` runs exactly once on the loop's thread once
-  // the transfer has ended, with libcurl's result; the handle is out of the multi handle by
-  // then and belongs to the caller again. Keep `done` short: every other transfer waits for
-  // it. Without a loop (no memory, no thread, stopping) `done` runs at once with an error.
+  // Hands over a configured easy handle. `done` runs exactly once, once the transfer has
+  // ended, with libcurl's result: on the calling thread before `add` returns when it ended
+  // within the first few milliseconds, else on the loop's thread. The handle is out of the
+  // multi handle by then and belongs to the caller again. Keep `done` short: every other
+  // transfer waits for it. Without a loop (no memory, no thread, stopping) `done` runs at
+  // once with an error.
   void add(CURL* easy, std::function<void(CURLcode)> done);
 
   // Easy handles are kept between transfers rather than made anew for each.
@@ -32,19 +40,29 @@ class CurlLoop {
   void give_back(CURL* easy);
 
  private:
-  void run();
-
+  using Done = std::function<void(CURLcode)>;
   struct Added {
     CURL* easy;
-    std::function<void(CURLcode)> done;
+    Done done;
   };
+
+  void run();
+  // The driver's steps: start what was handed over, move every transfer on and end those
+  // that finished, end everything (stopping).
+  void admit();
+  void advance();
+  void abort_all();
+  // Gives up driving; the loop's thread takes over whatever still runs.
+  void release();
 
   CURLM* multi_ = nullptr;
   std::mutex mu_;
+  std::condition_variable wake_;  // the loop's thread waits here while it has nothing to drive
   bool stopping_ = false;         // under mu_
+  bool driving_ = false;          // under mu_: some thread owns multi_ and running_
   std::vector<Added> incoming_;   // under mu_
   std::vector<CURL*> idle_;       // under mu_
-  std::unordered_map<CURL*, std::function<void(CURLcode)>> running_;  // the loop's own
+  std::unordered_map<CURL*, Done> running_;  // the driver's own
   std::thread thread_;
 };
 

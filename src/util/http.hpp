@@ -2,7 +2,7 @@
 // The host's HTTPS client (libcurl underneath). One shared client serves every task; each
 // request carries its own total time-out. Failures are classified by kind because callers
 // map them to different error kinds (a time-out is not a refused connection). A client runs
-// all its requests on one network thread of its own, so a caller never waits on the network.
+// all its requests through one network loop of its own, so a caller never waits on a slow server.
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -69,8 +69,9 @@ struct Reply {
 };
 
 // How a request ends: called exactly once, with the reply. A request refused before it is
-// sent (an empty address, a header that could end early) is answered at once on the calling
-// thread; any other on the network thread, which every transfer shares: hand the work on.
+// sent (an empty address, a header that could end early), or answered within the first few
+// milliseconds, is answered on the calling thread before `start` returns; any other on the
+// network thread, which every transfer shares: hand the work on.
 using Completion = std::function<void(Reply)>;
 
 class Client {
@@ -78,7 +79,7 @@ class Client {
   // A client destroyed with requests unfinished answers each of them at once, with an Other
   // failure, without waiting for its server.
   virtual ~Client() = default;
-  // Starts the exchange and returns without waiting for the network.
+  // Starts the exchange and returns without waiting for a slow server.
   virtual void start(Request request, Completion done) = 0;
   // Starts it and blocks the calling thread until the reply; for tools and tests, never for
   // a task of the runtime.
