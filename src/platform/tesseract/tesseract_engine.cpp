@@ -1,5 +1,6 @@
 #include "platform/tesseract/tesseract_engine.hpp"
 
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
@@ -91,6 +92,15 @@ std::vector<std::string> user_profile_tags() {
   return out;
 }
 
+// Tesseract's OpenMP teams only slow down the short recognitions of screen text, and on a
+// machine whose cores are busy (a game runs beside us) their spinning workers make one
+// recognition take minutes. OMP_THREAD_LIMIT cannot help from inside the process: the
+// runtime reads it when the library loads. The team sizes Tesseract asks for in its
+// parallel regions override omp_set_num_threads, but no region becomes active while the
+// calling thread allows no active levels. That setting belongs to the thread that sets it,
+// so every recognizing thread sets it for itself.
+void keep_recognition_on_this_thread() { omp_set_max_active_levels(0); }
+
 class TesseractEngine : public OcrEngine {
  public:
   explicit TesseractEngine(fs::path dir) : dir_(dir.empty() ? default_data_dir() : std::move(dir)) {}
@@ -130,6 +140,7 @@ class TesseractEngine : public OcrEngine {
     }
     if (!bitmap.bgra || bitmap.width < 1 || bitmap.height < 1) return err("recognize: empty bitmap");
 
+    keep_recognition_on_this_thread();
     Slot& slot = slot_for(model);
     std::lock_guard lock(slot.mu);
     if (!slot.ready) {
@@ -234,8 +245,6 @@ std::optional<std::string> tesseract_language_for_tag(const std::string& tag) {
 }
 
 std::unique_ptr<OcrEngine> make_tesseract_engine(fs::path data_dir) {
-  // Tesseract's OpenMP threads only slow down the short recognitions of screen text.
-  setenv("OMP_THREAD_LIMIT", "1", 0);
   return std::make_unique<TesseractEngine>(std::move(data_dir));
 }
 
