@@ -93,6 +93,54 @@ int thread_count() {
   return n;
 }
 
+bool has_models(platform::OcrEngine& engine, std::initializer_list<const char*> tags) {
+  auto langs = engine.recognizer_languages();
+  if (!langs) return false;
+  for (const char* t : tags)
+    if (std::find(langs->begin(), langs->end(), t) == langs->end()) return false;
+  return true;
+}
+
+// Pictures of the kinds a player marks: small HUD text that has to be enlarged, light text
+// with a soft shadow over a scene, a menu on a translucent window. Their boxes must come back
+// in the pixels of the picture as given, whatever scaling happened on the way.
+TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
+  auto engine = platform::make_tesseract_engine();
+  if (!has_models(*engine, {"en-US", "ja", "ko", "zh-Hant-TW"})) GTEST_SKIP() << "not every model is installed";
+  struct Case {
+    const char* file;
+    const char* lang;
+    const char* text;
+  } cases[] = {
+      {"dialogue-en.png", "en", "The ancient gate opens only for\nthose who carry the silver key."},
+      {"hud-en.png", "en", "Lv. 61\nMP 940/950\nGold 195,343"},
+      {"hud-ja.png", "ja", "地下9階"},
+      {"subtitle-shadow-ko.png", "ko", "축제는 내일부터니까 늦지 마!\n그놈들이 우리에게 한 짓은 절대 용서 못 해."},
+      {"menu-zh-hant.png", "zh-Hant", "地圖\n成就\n狀態"},
+  };
+  for (const auto& k : cases) {
+    auto img = decode_image_file((kData / k.file).string());
+    ASSERT_TRUE(img) << k.file << ": " << img.error();
+    auto r = engine->recognize(img->view(), std::string(k.lang));
+    ASSERT_TRUE(r) << k.file << ": " << r.error();
+    EXPECT_EQ(r->text, k.text) << k.file;
+    float left = 1e9f, top = 1e9f, right = -1, bottom = -1;
+    for (const auto& line : r->lines)
+      for (const auto& w : line.words) {
+        EXPECT_TRUE(w.box.x >= 0 && w.box.y >= 0 && w.box.width > 0 && w.box.height > 0 &&
+                    w.box.x + w.box.width <= static_cast<float>(img->width) &&
+                    w.box.y + w.box.height <= static_cast<float>(img->height))
+            << k.file << ": " << w.text << " at " << w.box.x << "," << w.box.y << " " << w.box.width << "x"
+            << w.box.height;
+        left = std::min(left, w.box.x), top = std::min(top, w.box.y);
+        right = std::max(right, w.box.x + w.box.width), bottom = std::max(bottom, w.box.y + w.box.height);
+      }
+    // The words together cover the text, a good part of each picture.
+    EXPECT_GT(right - left, 0.15f * static_cast<float>(img->width)) << k.file;
+    EXPECT_GT(bottom - top, 0.15f * static_cast<float>(img->height)) << k.file;
+  }
+}
+
 // The OpenMP runtime reads its environment when it loads, so the process that measures must
 // start without any of it; the parent test starts this one that way.
 constexpr const char* kProbe = "ORLU_THREAD_PROBE";

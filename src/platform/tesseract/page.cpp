@@ -184,6 +184,8 @@ Grey dark_strokes(const Grey& g, int radius) {
   Grey closed = eroded(dilated(g, radius), radius);
   Grey hat = g;
   for (size_t i = 0; i < hat.px.size(); ++i) hat.px[i] = static_cast<uint8_t>(closed.px[i] - g.px[i]);
+  // A threshold below Otsu's, meant to keep text of less contrast elsewhere in the picture,
+  // read worse on game scenes: it lets their grain through.
   int t = otsu_threshold(hat);
   for (auto& v : hat.px) v = v > t ? 0 : 255;
   return hat;
