@@ -7,6 +7,9 @@
 //   node bench/ocr/compare.mjs [--build DIR] [--corpus DIR] [--set tune|heldout|all]
 //                              [--no-busy] [--busy-every N] [--worst N] [--json FILE]
 //
+// Beside busy threads the command line's OpenMP workers fight them for the cores and one
+// picture takes minutes, so that pass reads every Nth picture (default 10) and stops the
+// command line after 20 s; a median at that limit is a lower bound.
 // The corpus is drawn by ocr_corpus into DIR (default BUILD/bench/corpus) when it is
 // missing or older than its phrases. CER: Levenshtein distance over code points after NFKC,
 // divided by the length of the truth; white space removed for ja and zh, runs of it made
@@ -28,12 +31,13 @@ const opt = (name, dflt) => {
 const build = resolve(opt('--build', join(root, 'build')));
 const corpus = resolve(opt('--corpus', join(build, 'bench', 'corpus')));
 const which = opt('--set', 'all');
-const busyEvery = Number(opt('--busy-every', '1'));
+const busyEvery = Number(opt('--busy-every', '10'));
 const worst = Number(opt('--worst', '0'));
 const jsonOut = opt('--json', '');
 const withBusy = !args.includes('--no-busy');
 const BUSY_THREADS = 8;
 const CLI_TIMEOUT_MS = 300_000;
+const CLI_BUSY_TIMEOUT_MS = 20_000;
 
 const MODELS = { ja: 'jpn', en: 'eng', ko: 'kor', 'zh-Hans': 'chi_sim', 'zh-Hant': 'chi_tra' };
 const LANGS = Object.keys(MODELS);
@@ -97,7 +101,7 @@ const mean = (v) => (v.length ? v.reduce((a, b) => a + b, 0) / v.length : NaN);
 // The command line gets the environment a user's shell gives it: no OpenMP settings of ours.
 const userEnv = Object.fromEntries(Object.entries(process.env).filter(([k]) => !k.startsWith('OMP_')));
 
-function runCli(p) {
+function runCli(p, timeoutMs) {
   return new Promise((done) => {
     const t0 = process.hrtime.bigint();
     const child = spawn('tesseract', [p.path, '-', '-l', MODELS[p.lang], '--psm', '6'], {
@@ -107,11 +111,15 @@ function runCli(p) {
     let out = '';
     child.stdout.setEncoding('utf8');
     child.stdout.on('data', (d) => (out += d));
-    const timer = setTimeout(() => child.kill('SIGKILL'), CLI_TIMEOUT_MS);
+    let timedOut = false;
+    const timer = setTimeout(() => {
+      timedOut = true;
+      child.kill('SIGKILL');
+    }, timeoutMs);
     child.on('close', (code) => {
       clearTimeout(timer);
-      const ms = Number(process.hrtime.bigint() - t0) / 1e6;
-      done({ text: code === 0 ? out : '', ms, failed: code !== 0 });
+      const ms = timedOut ? timeoutMs : Number(process.hrtime.bigint() - t0) / 1e6;
+      done({ text: code === 0 ? out : '', ms, failed: code !== 0, timedOut });
     });
   });
 }
@@ -142,12 +150,12 @@ function startBusy(n) {
 
 // Both readers take the same picture one after the other, so that whatever else the machine
 // does meanwhile weighs on both alike.
-async function pass(pictures, program, label) {
+async function pass(pictures, program, label, cliTimeoutMs) {
   const rows = [];
   let i = 0;
   for (const p of pictures) {
     const prog = await program.read(p);
-    const cli = await runCli(p);
+    const cli = await runCli(p, cliTimeoutMs);
     rows.push({ p, prog, cli });
     if (++i % 20 === 0) process.stderr.write(`${label}: ${i}/${pictures.length}\n`);
   }
@@ -187,7 +195,7 @@ async function main() {
     if (first) await program.read(first);
   }
 
-  const idle = await pass(pictures, program, 'idle');
+  const idle = await pass(pictures, program, 'idle', CLI_TIMEOUT_MS);
   for (const r of idle) {
     r.progCer = cer(r.prog.text, r.p.text, r.p.lang);
     r.cliCer = cer(r.cli.text, r.p.text, r.p.lang);
@@ -196,7 +204,7 @@ async function main() {
   if (withBusy) {
     const workers = startBusy(BUSY_THREADS);
     try {
-      busy = await pass(pictures.filter((_, i) => i % busyEvery === 0), program, 'busy');
+      busy = await pass(pictures.filter((_, i) => i % busyEvery === 0), program, 'busy', CLI_BUSY_TIMEOUT_MS);
     } finally {
       await Promise.all(workers.map((w) => w.terminate()));
     }
@@ -211,17 +219,20 @@ async function main() {
 
   const ms = (rows, k) => median(rows.map((r) => r[k].ms));
   console.log('\nmedian time per picture (ms)      program (--batch)   command line   command line / program');
-  const line = (name, rows) =>
+  const line = (name, rows) => {
+    const timedOut = rows.filter((r) => r.cli.timedOut).length;
+    const bound = timedOut * 2 >= rows.length ? '>=' : '';
     console.log(
-      `${name.padEnd(32)}  ${ms(rows, 'prog').toFixed(1).padStart(17)}   ${ms(rows, 'cli').toFixed(1).padStart(12)}   ${(ms(rows, 'cli') / ms(rows, 'prog')).toFixed(2).padStart(8)}`,
+      `${name.padEnd(32)}  ${ms(rows, 'prog').toFixed(1).padStart(17)}   ${(bound + ms(rows, 'cli').toFixed(1)).padStart(12)}   ${(bound + (ms(rows, 'cli') / ms(rows, 'prog')).toFixed(2)).padStart(8)}` +
+        (timedOut ? `   (command line stopped at the limit on ${timedOut})` : ''),
     );
+  };
   line('idle', idle);
   if (busy.length) {
     line(`${BUSY_THREADS} busy threads (${busy.length} pictures)`, busy);
     const idleSame = idle.filter((_, i) => i % busyEvery === 0);
-    console.log(
-      `program, busy / idle median: ${(ms(busy, 'prog') / ms(idleSame, 'prog')).toFixed(2)}   command line, busy / idle: ${(ms(busy, 'cli') / ms(idleSame, 'cli')).toFixed(2)}`,
-    );
+    line(`idle, the same ${idleSame.length} pictures`, idleSame);
+    console.log(`program, busy / idle median: ${(ms(busy, 'prog') / ms(idleSame, 'prog')).toFixed(2)}`);
   }
   const failures = idle.filter((r) => r.prog.failed);
   for (const r of failures) console.log(`program failed on ${r.p.image}: ${r.prog.error}`);
