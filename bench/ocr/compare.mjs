@@ -8,8 +8,8 @@
 //                              [--no-busy] [--busy-every N] [--worst N] [--json FILE]
 //
 // Beside busy threads the command line's OpenMP workers fight them for the cores and one
-// picture takes minutes, so that pass reads every Nth picture (default 10) and stops the
-// command line after 20 s; a median at that limit is a lower bound.
+// picture takes minutes, so there it reads every Nth picture (default 10) and is stopped
+// after 20 s; a median at that limit is a lower bound.
 // The corpus is drawn by ocr_corpus into DIR (default BUILD/bench/corpus) when it is
 // missing or older than its phrases. CER: Levenshtein distance over code points after NFKC,
 // divided by the length of the truth; white space removed for ja and zh, runs of it made
@@ -143,9 +143,33 @@ class Program {
   }
 }
 
-function startBusy(n) {
-  const code = 'let x = 0; for (;;) { x = (x + 1) | 0; }';
-  return Array.from({ length: n }, () => new Worker(code, { eval: true }));
+// Busy threads that spin while the flag is 1 and sleep while it is 0.
+class Busy {
+  constructor(n) {
+    this.flag = new Int32Array(new SharedArrayBuffer(4));
+    const code = `
+      const { workerData } = require('node:worker_threads');
+      const flag = workerData;
+      let x = 0;
+      for (;;) {
+        if (Atomics.load(flag, 0) === 0) Atomics.wait(flag, 0, 0);
+        for (let i = 0; i < 1e6; ++i) x = (x + i) | 0;
+      }`;
+    this.workers = Array.from({ length: n }, () => new Worker(code, { eval: true, workerData: this.flag }));
+  }
+  async on() {
+    Atomics.store(this.flag, 0, 1);
+    Atomics.notify(this.flag, 0);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  // Readings right after the threads stop are still slow for a few hundred milliseconds.
+  async off() {
+    Atomics.store(this.flag, 0, 0);
+    await new Promise((r) => setTimeout(r, 300));
+  }
+  close() {
+    return Promise.all(this.workers.map((w) => w.terminate()));
+  }
 }
 
 // Both readers take the same picture one after the other, so that whatever else the machine
@@ -200,13 +224,26 @@ async function main() {
     r.progCer = cer(r.prog.text, r.p.text, r.p.lang);
     r.cliCer = cer(r.cli.text, r.p.text, r.p.lang);
   }
-  let busy = [];
+  // The program reads every picture once more without and once with the busy threads, one
+  // right after the other, so that what else the machine does weighs on both alike; the
+  // command line reads every Nth picture beside them.
+  const paired = [];
+  const busyCli = [];
   if (withBusy) {
-    const workers = startBusy(BUSY_THREADS);
+    const busy = new Busy(BUSY_THREADS);
     try {
-      busy = await pass(pictures.filter((_, i) => i % busyEvery === 0), program, 'busy', CLI_BUSY_TIMEOUT_MS);
+      for (const [i, p] of pictures.entries()) {
+        await busy.off();
+        const quiet = await program.read(p);
+        await busy.on();
+        const loaded = await program.read(p);
+        if (i % busyEvery === 0) busyCli.push({ p, cli: await runCli(p, CLI_BUSY_TIMEOUT_MS), i });
+        paired.push({ quiet, loaded });
+        if ((i + 1) % 20 === 0) process.stderr.write(`busy: ${i + 1}/${pictures.length}\n`);
+      }
     } finally {
-      await Promise.all(workers.map((w) => w.terminate()));
+      await busy.off();
+      await busy.close();
     }
   }
   program.close();
@@ -218,21 +255,26 @@ async function main() {
   if (sets.length > 1) summary.all = table(idle, 'character error rate, all');
 
   const ms = (rows, k) => median(rows.map((r) => r[k].ms));
-  console.log('\nmedian time per picture (ms)      program (--batch)   command line   command line / program');
-  const line = (name, rows) => {
-    const timedOut = rows.filter((r) => r.cli.timedOut).length;
-    const bound = timedOut * 2 >= rows.length ? '>=' : '';
+  const f1 = (x) => x.toFixed(1);
+  console.log('\nmedian time per picture (ms)        program (--batch)   command line   command line / program');
+  console.log(
+    `${'idle'.padEnd(34)}${f1(ms(idle, 'prog')).padStart(17)}   ${f1(ms(idle, 'cli')).padStart(12)}   ${(ms(idle, 'cli') / ms(idle, 'prog')).toFixed(2).padStart(8)}`,
+  );
+  if (paired.length) {
+    const quiet = median(paired.map((r) => r.quiet.ms)), loaded = median(paired.map((r) => r.loaded.ms));
+    const cliIdle = median(busyCli.map((r) => idle[r.i].cli.ms)), cliBusy = median(busyCli.map((r) => r.cli.ms));
+    const stopped = busyCli.filter((r) => r.cli.timedOut).length;
+    const bound = stopped * 2 >= busyCli.length ? '>=' : '';
     console.log(
-      `${name.padEnd(32)}  ${ms(rows, 'prog').toFixed(1).padStart(17)}   ${(bound + ms(rows, 'cli').toFixed(1)).padStart(12)}   ${(bound + (ms(rows, 'cli') / ms(rows, 'prog')).toFixed(2)).padStart(8)}` +
-        (timedOut ? `   (command line stopped at the limit on ${timedOut})` : ''),
+      `${`${BUSY_THREADS} busy threads`.padEnd(34)}${f1(loaded).padStart(17)}   ${(bound + f1(cliBusy)).padStart(12)}   ${(bound + (cliBusy / loaded).toFixed(2)).padStart(8)}`,
     );
-  };
-  line('idle', idle);
-  if (busy.length) {
-    line(`${BUSY_THREADS} busy threads (${busy.length} pictures)`, busy);
-    const idleSame = idle.filter((_, i) => i % busyEvery === 0);
-    line(`idle, the same ${idleSame.length} pictures`, idleSame);
-    console.log(`program, busy / idle median: ${(ms(busy, 'prog') / ms(idleSame, 'prog')).toFixed(2)}`);
+    console.log(
+      `program, each picture without and then with the busy threads: median ${f1(quiet)} and ${f1(loaded)} ms, busy / idle ${(loaded / quiet).toFixed(2)}`,
+    );
+    console.log(
+      `command line on ${busyCli.length} of the pictures: median ${f1(cliIdle)} ms idle, ${bound}${f1(cliBusy)} ms busy` +
+        (stopped ? ` (stopped at ${CLI_BUSY_TIMEOUT_MS / 1000} s on ${stopped})` : ''),
+    );
   }
   const failures = idle.filter((r) => r.prog.failed);
   for (const r of failures) console.log(`program failed on ${r.p.image}: ${r.prog.error}`);

@@ -57,10 +57,12 @@ Grey scaled(const Grey& g, double factor) {
   }
   // Shrinking: the mean of the source pixels each target pixel covers.
   for (int32_t y = 0; y < out.height; ++y) {
-    int32_t sy0 = static_cast<int32_t>(y * fy), sy1 = std::max(sy0 + 1, std::min(g.height, static_cast<int32_t>((y + 1) * fy)));
+    int32_t sy0 = static_cast<int32_t>(y * fy);
+    int32_t sy1 = std::max(sy0 + 1, std::min(g.height, static_cast<int32_t>((y + 1) * fy)));
     uint8_t* o = &out.px[static_cast<size_t>(y) * out.width];
     for (int32_t x = 0; x < out.width; ++x) {
-      int32_t sx0 = static_cast<int32_t>(x * fx), sx1 = std::max(sx0 + 1, std::min(g.width, static_cast<int32_t>((x + 1) * fx)));
+      int32_t sx0 = static_cast<int32_t>(x * fx);
+      int32_t sx1 = std::max(sx0 + 1, std::min(g.width, static_cast<int32_t>((x + 1) * fx)));
       uint32_t sum = 0;
       for (int32_t sy = sy0; sy < sy1; ++sy)
         for (int32_t sx = sx0; sx < sx1; ++sx) sum += g.px[static_cast<size_t>(sy) * g.width + sx];

@@ -284,8 +284,12 @@ class TesseractEngine : public OcrEngine {
   static EngineResult answer(const Reading& reading, double scale, const BitmapView& bitmap) {
     constexpr double kLeastLineConfidence = 50;
     // Whole pixels, widened outwards: a box stays inside the bitmap and around its word.
-    auto low = [&](int v, int32_t limit) { return static_cast<float>(std::clamp<double>(std::floor(v / scale), 0, limit)); };
-    auto high = [&](int v, int32_t limit) { return static_cast<float>(std::clamp<double>(std::ceil(v / scale), 0, limit)); };
+    auto low = [&](int v, int32_t limit) {
+      return static_cast<float>(std::clamp<double>(std::floor(v / scale), 0, limit));
+    };
+    auto high = [&](int v, int32_t limit) {
+      return static_cast<float>(std::clamp<double>(std::ceil(v / scale), 0, limit));
+    };
     EngineResult out;
     for (const auto& line : reading.lines) {
       double weighted = 0;
