@@ -374,9 +374,11 @@ struct Pools {
 
 std::string fill_hud(std::string pattern, Rng& rng) {
   auto num = [&](int v, bool grouped) {
-    std::string s = std::to_string(v);
-    if (grouped)
-      for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
+    std::string digits = std::to_string(v), s;
+    for (size_t i = 0; i < digits.size(); ++i) {
+      if (grouped && i > 0 && (digits.size() - i) % 3 == 0) s += ',';
+      s += digits[i];
+    }
     return s;
   };
   int m = rng.range(100, 9999), n = rng.range(1, m), t = rng.range(20, 999), sv = rng.range(0, t);
