@@ -7,3 +7,5 @@ export * from './ocrSuspect';
 export * from './cn';
 export { Switch, type SwitchProps } from './components/Switch';
 export { Slider, sliderFill, type SliderProps } from './components/Slider';
+export { Chip, type ChipProps } from './components/Chip';
+export { Row, type RowProps } from './components/Row';
