@@ -15,7 +15,6 @@ import {
   BUBBLE_SIZE,
   DEFAULT_SUBTITLE_ANCHOR,
   MIN_SELECTION_PX,
-  NO_REALTIME_TEXT,
   TARGET_LOST_EVENT,
   TOOLBAR_DRAG_FOOT,
   TOOLBAR_WIDTH,
@@ -25,6 +24,7 @@ import { OneShotEngine } from './oneShot';
 import { RealtimeEngine } from './realtime';
 import { readOverlaySettings, writeSetting, type OverlaySettings, type SettingsStorage } from './settings';
 import { createOverlayStore, DEFAULT_APPEARANCE, hasNoLocalPack, type OverlayState, type OverlayStore } from './state';
+import { ADD_LANGUAGE_NOTICE, NO_REALTIME_TEXT, RECHECKED_NOTICE } from './texts';
 import type { RegionFrac, SubtitleAnchor, SubtitleSize, DisplayMode, TargetStatus } from './types';
 
 /** Window operations the overlay needs beyond commands and events. */
@@ -466,12 +466,12 @@ export class OverlayController {
 
   async recheckOcrLangs(): Promise<void> {
     await this.refreshOcrLangs();
-    this.set({ notice: 'ตรวจแล้ว ถ้ายังไม่ขึ้นให้เปิดแอปใหม่อีกครั้ง' });
+    this.set({ notice: RECHECKED_NOTICE });
   }
 
   openLanguageSettings(): void {
     this.windows.openUrl(WINDOWS_LANGUAGE_SETTINGS_URL).catch(() => {});
-    this.set({ notice: 'เพิ่มภาษาเสร็จแล้วกดตรวจอีกครั้ง ถ้ายังไม่ขึ้นให้เปิดแอปใหม่' });
+    this.set({ notice: ADD_LANGUAGE_NOTICE });
   }
 
   openMainWindow(): void {

@@ -4,9 +4,9 @@ import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
 import type { Host } from '../../shared/host';
 import { recordOcrSuspect } from '../../shared/ocrSuspect';
 import type { Clock } from './clock';
-import { SIGN_IN_TEXT, STATUS_OCR, STATUS_TRANSLATING, STATUS_VISION } from './constants';
 import { hasNoLocalPack, type OverlayState, type OverlayStore } from './state';
 import { detectOcrSuspect, formatGlossaryLines, isAllKnown } from './text';
+import { SIGN_IN_TEXT, STATUS_OCR, STATUS_TRANSLATING, STATUS_VISION } from './texts';
 import type { OcrEngine, OcrResult, TranslateResult, VisionResult } from './types';
 
 export type ReadOperation = () => Promise<OcrResult>;

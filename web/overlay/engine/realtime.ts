@@ -23,6 +23,7 @@ import {
 import { LruCache } from './lru';
 import { initialRealtime, type RealtimeView } from './state';
 import { formatGlossaryLines, isSentenceEnd, normalizedDistance, withTimeout } from './text';
+import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
 import type { ContextLine, TranslateResult } from './types';
 
 /** What a translation needs from the rest of the overlay, read at the moment of use. */
@@ -47,10 +48,6 @@ export interface RealtimeDeps {
   /** Receives every change of what the realtime display shows. */
   publish(view: RealtimeView): void;
 }
-
-export const REALTIME_DETECTING_TEXT = 'กำลังตรวจจับ…';
-export const REALTIME_IDLE_TEXT = 'พักการแปล (รอข้อความ)';
-export const REALTIME_TRANSLATING_TEXT = 'กำลังแปล…';
 
 /** The realtime text of the caption box: the first of these that applies. */
 export function realtimeDisplayText(v: RealtimeView): string {
