@@ -1,6 +1,10 @@
 // The shared page module: what both windows must agree on.
 export * from './languages';
 export * from './events';
+export * from './storage';
+export * from './appearance';
+export * from './glossary';
+export * from './knownWords';
 export * from './errors';
 export * from './segmentation';
 export * from './ocrSuspect';

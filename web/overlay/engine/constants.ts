@@ -23,5 +23,4 @@ export const SUBTITLE_FONT_SIZES = { S: 18, M: 24, L: 32 } as const;
 export const DEFAULT_SUBTITLE_ANCHOR = { fx: 0.5, fy: 0.85 } as const;
 export const FADE_MS = 180;
 
-export const TARGET_LOST_EVENT = 'ol://target-lost';
 export const WINDOWS_LANGUAGE_SETTINGS_URL = 'ms-settings:regionlanguage-adddisplaylanguage';

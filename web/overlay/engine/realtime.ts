@@ -1,7 +1,7 @@
 // Realtime translation: decides which of the lines the host's polling loop reads are
 // worth translating, and paces, de-duplicates and caches the calls.
 import { errorText, rejectionText } from '../../shared/errors';
-import type { GlossaryEntry } from '../../shared/events';
+import type { GlossaryEntry } from '../../shared/glossary';
 import type { Host } from '../../shared/host';
 import { normalizeLine } from '../../shared/segmentation';
 import { TimerSlot, type Clock, type Timers } from './clock';

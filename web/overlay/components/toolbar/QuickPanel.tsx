@@ -1,3 +1,4 @@
+import { APPEARANCE_LIMITS } from '../../../shared/appearance';
 import { Chip } from '../../../shared/components/Chip';
 import { Slider } from '../../../shared/components/Slider';
 import { Switch } from '../../../shared/components/Switch';
@@ -20,13 +21,13 @@ export function QuickPanel() {
         <span className="flex justify-between">
           ความทึบพื้นหลัง <span className="font-mono">{`${Math.round(appearance.opacity * 100)}%`}</span>
         </span>
-        <Slider value={appearance.opacity} min={0.2} max={0.95} onChange={(v) => ctl.setAppearance({ opacity: v })} />
+        <Slider value={appearance.opacity} {...APPEARANCE_LIMITS.opacity} onChange={(v) => ctl.setAppearance({ opacity: v })} />
       </label>
       <label className="flex flex-col gap-1">
         <span className="flex justify-between">
           ขนาดตัวอักษร <span className="font-mono">{`${appearance.fontScale.toFixed(2)}×`}</span>
         </span>
-        <Slider value={appearance.fontScale} min={0.8} max={1.6} step={0.05} onChange={(v) => ctl.setAppearance({ fontScale: v })} />
+        <Slider value={appearance.fontScale} {...APPEARANCE_LIMITS.fontScale} onChange={(v) => ctl.setAppearance({ fontScale: v })} />
       </label>
       <div className="flex items-center justify-between">
         แสดงข้อความต้นฉบับ
