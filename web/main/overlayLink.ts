@@ -12,7 +12,7 @@ export async function setOverlayVisible(visible: boolean): Promise<void> {
 }
 
 export async function isOverlayVisible(): Promise<boolean> {
-  const visible = await host.invoke<unknown>('overlay_visible');
+  const visible: unknown = await host.invoke('overlay_visible');
   if (typeof visible !== 'boolean') throw 'overlay_visible: not a boolean';
   return visible;
 }

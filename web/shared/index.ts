@@ -1,6 +1,7 @@
 // The shared page module: what both windows must agree on.
 export * from './languages';
 export * from './events';
+export * from './commands';
 export * from './storage';
 export * from './appearance';
 export * from './glossary';

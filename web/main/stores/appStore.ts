@@ -1,7 +1,9 @@
 import { create } from 'zustand';
 import { DEFAULT_APPEARANCE, type OverlayAppearance } from '../../shared/appearance';
+import type { TranslatorStats } from '../../shared/commands';
 import { EVENT_NAMES } from '../../shared/events';
 import { host } from '../../shared/host';
+import { isRecord } from '../../shared/json';
 import { DEFAULT_SOURCE_LANGUAGE, DEFAULT_TARGET_LANGUAGE } from '../../shared/languages';
 import { readStored, STORAGE_KEYS, writeStored } from '../../shared/storage';
 import {
@@ -26,11 +28,6 @@ export type PageId =
   | 'practice'
   | 'settings'
   | 'account';
-
-export interface TranslatorStats {
-  hits: number;
-  misses: number;
-}
 
 export const GAME_CONTEXT_MAX_UNITS = 500;
 
@@ -150,8 +147,8 @@ export const useAppStore = create<AppStoreState>()((set, get) => ({
 
   refreshStats: async () => {
     try {
-      const s = await host.invoke<{ hits?: unknown; misses?: unknown }>('translator_stats');
-      if (s && isCount(s.hits) && isCount(s.misses)) set({ stats: { hits: s.hits, misses: s.misses } });
+      const s: unknown = await host.invoke('translator_stats');
+      if (isRecord(s) && isCount(s.hits) && isCount(s.misses)) set({ stats: { hits: s.hits, misses: s.misses } });
     } catch {
       // unchanged
     }
@@ -159,7 +156,7 @@ export const useAppStore = create<AppStoreState>()((set, get) => ({
 
   refreshOcrLangs: async () => {
     try {
-      const langs = await host.invoke<unknown>('ocr_available_languages');
+      const langs: unknown = await host.invoke('ocr_available_languages');
       if (Array.isArray(langs) && langs.every((l) => typeof l === 'string')) set({ ocrLangs: langs });
     } catch {
       // unchanged

@@ -1,6 +1,7 @@
 // The overlay's behaviour behind its components: the hand-over with the main window,
 // region selection, the two translation engines, the host loop and the stored settings.
 import { sanitizeAppearance, type OverlayAppearance } from '../../shared/appearance';
+import type { RegionFrac } from '../../shared/commands';
 import { TARGET_LOST_TEXT, targetLostText } from '../../shared/errors';
 import { EVENT_NAMES, TARGET_LOST_EVENT, type RealtimeStats, type RealtimeText } from '../../shared/events';
 import { sanitizeGlossary } from '../../shared/glossary';
@@ -22,7 +23,7 @@ import { RealtimeEngine } from './realtime';
 import { readOverlaySettings, writeSetting, type OverlaySettings } from './settings';
 import { createOverlayStore, hasNoLocalPack, type OverlayState, type OverlayStore } from './state';
 import { ADD_LANGUAGE_NOTICE, NO_REALTIME_TEXT, RECHECKED_NOTICE } from './texts';
-import type { RegionFrac, SubtitleAnchor, SubtitleSize, DisplayMode, TargetStatus } from './types';
+import type { DisplayMode, SubtitleAnchor, SubtitleSize } from './types';
 
 /** Window operations the overlay needs beyond commands and events. */
 export interface OverlayWindows {
@@ -212,7 +213,7 @@ export class OverlayController {
     });
 
     void this.refreshOcrLangs();
-    this.host.invoke<{ build?: unknown; is_windows_11?: unknown }>('os_info').then(
+    this.host.invoke('os_info').then(
       (info) => {
         this.log(`[os] build ${String(info?.build)}, windows 11 = ${String(info?.is_windows_11)}`);
         this.set({ isWindows11: info?.is_windows_11 === true });
@@ -305,7 +306,7 @@ export class OverlayController {
     };
     this.set({ region });
     const seq = ++this.selectionSeq;
-    this.host.invoke<TargetStatus>('remember_target', { ...region }).then(
+    this.host.invoke('remember_target', { ...region }).then(
       (status) => {
         if (seq !== this.selectionSeq) return;
         this.set({ error: status?.found === true ? '' : targetLostText(status?.state) });
@@ -424,7 +425,7 @@ export class OverlayController {
 
   async refreshOcrLangs(): Promise<void> {
     try {
-      const list = await this.host.invoke<unknown>('ocr_available_languages');
+      const list: unknown = await this.host.invoke('ocr_available_languages');
       this.set({ ocrLangs: Array.isArray(list) ? list.filter((t): t is string => typeof t === 'string') : [] });
     } catch {
       this.set({ ocrLangs: [] });

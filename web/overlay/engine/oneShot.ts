@@ -1,4 +1,5 @@
 // One read of the marked region and its translation (F9 outside realtime mode).
+import type { OcrResult, TranslateResult } from '../../shared/commands';
 import { errorText, rejectionText } from '../../shared/errors';
 import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
 import type { Host } from '../../shared/host';
@@ -7,7 +8,7 @@ import type { Clock } from './clock';
 import { hasNoLocalPack, type OverlayState, type OverlayStore } from './state';
 import { detectOcrSuspect, formatGlossaryLines, isAllKnown } from './text';
 import { SIGN_IN_TEXT, STATUS_OCR, STATUS_TRANSLATING, STATUS_VISION } from './texts';
-import type { OcrEngine, OcrResult, TranslateResult, VisionResult } from './types';
+import type { OcrEngine } from './types';
 
 export type ReadOperation = () => Promise<OcrResult>;
 
@@ -110,7 +111,7 @@ export class OneShotEngine {
     }
     this.set({ busy: true, error: '', suspect: null, visionRunning: true, status: STATUS_VISION });
     try {
-      const answer = await this.deps.host.invoke<VisionResult>('ocr_vision_region', { ...region, jwt: s.token });
+      const answer = await this.deps.host.invoke('ocr_vision_region', { ...region, jwt: s.token });
       const text = textOf(answer?.text);
       const ms = typeof answer?.ms === 'number' ? answer.ms : 0;
       (this.deps.log ?? console.log)(`[vision] round-trip ${ms}ms — "${text}"`);

@@ -1,5 +1,6 @@
 // Realtime translation: decides which of the lines the host's polling loop reads are
 // worth translating, and paces, de-duplicates and caches the calls.
+import type { ContextLine, TranslateResult } from '../../shared/commands';
 import { errorText, rejectionText } from '../../shared/errors';
 import type { GlossaryEntry } from '../../shared/glossary';
 import type { Host } from '../../shared/host';
@@ -24,7 +25,6 @@ import { LruCache } from './lru';
 import { initialRealtime, type RealtimeView } from './state';
 import { formatGlossaryLines, isSentenceEnd, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
-import type { ContextLine, TranslateResult } from './types';
 
 /** What a translation needs from the rest of the overlay, read at the moment of use. */
 export interface RealtimeInputs {
@@ -301,7 +301,7 @@ export class RealtimeEngine {
     this.lastCallStart = this.deps.clock.now();
     this.update({ translating: true, error: '' });
     const contextBefore = [...this.context];
-    const call = this.deps.host.invoke<TranslateResult>('translate_text', {
+    const call = this.deps.host.invoke('translate_text', {
       text: line,
       sourceLang: inputs.sourceLang,
       targetLang: inputs.targetLang,

@@ -1,11 +1,12 @@
 // Everything the overlay shows, in one store the components subscribe to.
 import { createStore, type StoreApi } from 'zustand/vanilla';
 import { DEFAULT_APPEARANCE, type OverlayAppearance } from '../../shared/appearance';
+import type { OcrResult, RegionFrac, TranslateResult } from '../../shared/commands';
 import type { RealtimeStats } from '../../shared/events';
 import type { GlossaryEntry } from '../../shared/glossary';
 import { languageBase } from '../../shared/languages';
 import type { OverlaySettings } from './settings';
-import type { OcrResult, OcrSuspect, RegionFrac, Timings, TranslateResult } from './types';
+import type { OcrSuspect, Timings } from './types';
 
 export interface RealtimeCounters {
   translated: number;
