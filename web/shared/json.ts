@@ -5,3 +5,6 @@ export const isRecord = (v: unknown): v is Record<string, unknown> => typeof v =
 
 /** A finite number, or the fallback for anything else. */
 export const finiteOr = (v: unknown, fallback: number): number => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
+
+/** The string, or the empty text for anything else. */
+export const textOf = (v: unknown): string => (typeof v === 'string' ? v : '');

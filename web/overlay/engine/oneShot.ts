@@ -1,13 +1,15 @@
 // One read of the marked region and its translation (F9 outside realtime mode).
-import type { OcrResult, TranslateResult } from '../../shared/commands';
+import type { OcrResult } from '../../shared/commands';
 import { errorText, rejectionText } from '../../shared/errors';
 import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
 import type { Host } from '../../shared/host';
+import { textOf } from '../../shared/json';
 import { recordOcrSuspect } from '../../shared/ocrSuspect';
 import type { Clock } from './clock';
 import { hasNoLocalPack, type OverlayState, type OverlayStore } from './state';
-import { detectOcrSuspect, formatGlossaryLines, isAllKnown } from './text';
+import { detectOcrSuspect, isAllKnown } from './text';
 import { SIGN_IN_TEXT, STATUS_OCR, STATUS_TRANSLATING, STATUS_VISION } from './texts';
+import { translateText } from './translate';
 import type { OcrEngine } from './types';
 
 export type ReadOperation = () => Promise<OcrResult>;
@@ -28,8 +30,6 @@ export interface OneShotDeps {
   log?(line: string): void;
 }
 
-const textOf = (v: unknown): string => (typeof v === 'string' ? v : '');
-
 /** Host answers are checked before use: a malformed one reads as an empty text. */
 function asOcrResult(v: unknown, lang: string): OcrResult {
   if (typeof v !== 'object' || v === null) return { text: '', lines: 0, lang };
@@ -40,17 +40,6 @@ function asOcrResult(v: unknown, lang: string): OcrResult {
     lines: typeof r.lines === 'number' ? r.lines : 0,
     lang: typeof r.lang === 'string' ? r.lang : lang,
     line_boxes: Array.isArray(r.line_boxes) ? r.line_boxes : undefined,
-  };
-}
-
-function asTranslateResult(v: unknown, src: string, tgt: string): TranslateResult {
-  const r = (typeof v === 'object' && v !== null ? v : {}) as Partial<TranslateResult>;
-  return {
-    text: textOf(r.text),
-    provider: textOf(r.provider),
-    cached: r.cached === true,
-    source_lang: typeof r.source_lang === 'string' ? r.source_lang : src,
-    target_lang: typeof r.target_lang === 'string' ? r.target_lang : tgt,
   };
 }
 
@@ -165,17 +154,15 @@ export class OneShotEngine {
       }
       this.set({ status: STATUS_TRANSLATING });
       const s = this.state;
-      const raw = await host.invoke('translate_text', {
-        text,
+      const answer = await translateText(host, text, {
         sourceLang,
         targetLang,
-        jwt: token,
+        token,
         gameContext: s.gameContext,
-        glossary: formatGlossaryLines(s.glossary, text),
+        glossary: s.glossary,
         honorific: s.honorific,
       });
       const t2 = clock.now();
-      const answer = asTranslateResult(raw, sourceLang, targetLang);
       this.set({ translation: answer, timings: { ocrMs, translateMs: t2 - t1, engine } });
       host.emit(EVENT_NAMES.translated).catch(() => {});
       this.capture(text, answer.text, sourceLang, targetLang);
