@@ -266,8 +266,6 @@ export class OverlayController {
     if (shouldRun) {
       this.host.invoke('start_realtime', { ...region, lang: s.sourceLang }).catch(() => {});
       this.realtime.armIdle();
-    } else {
-      this.host.invoke('stop_realtime').catch(() => {});
     }
   }
 

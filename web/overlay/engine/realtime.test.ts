@@ -390,10 +390,7 @@ describe('idle, pause and the host loop', () => {
     ]);
     await h.ctl.onF9();
     await h.settle();
-    expect(loop().slice(before + 2)).toEqual([
-      ['stop_realtime', {}],
-      ['stop_realtime', {}],
-    ]);
+    expect(loop().slice(before + 2)).toEqual([['stop_realtime', {}]]);
     await h.ctl.onF9();
     h.ctl.setSourceLang('en');
     await h.settle();
