@@ -187,7 +187,7 @@ void UpdateService::download(const Release& release, ChunkFn on_chunk, std::func
   // than for the manifest; the client itself keeps to http and https.
   req.follow_redirects = true;
   req.max_body_bytes = kPackageMaxBytes;
-  // Only the network thread touches it, one chunk after another.
+  // Only the thread driving the transfer touches it, one chunk after another.
   auto seen = std::make_shared<uint64_t>(0);
   req.on_progress = [seen, on_chunk = std::move(on_chunk)](uint64_t received, std::optional<uint64_t> total) {
     if (received > *seen) {
