@@ -18,17 +18,20 @@ export interface NetworkRig {
   calls: RecordedCall[];
   /** Requests whose path starts with `prefix` (and of that method, when given). */
   callsTo(prefix: string, method?: string): RecordedCall[];
-  /** The next `times` such requests fail: no connection, or an answer with that status. */
-  failNext(prefix: string, how: 'network' | number, times?: number): void;
+  /**
+   * The next `times` requests whose path holds `part` fail: no connection, or an answer with
+   * that status. (The client itself retries reads that fail these ways: 400 fails a read once.)
+   */
+  failNext(part: string, how: 'network' | number, times?: number): void;
 }
 
 export function networkRig(): NetworkRig {
   const calls: RecordedCall[] = [];
-  const failures: { prefix: string; how: 'network' | number; left: number }[] = [];
+  const failures: { part: string; how: 'network' | number; left: number }[] = [];
   const rig: NetworkRig = {
     calls,
     callsTo: (prefix, method) => calls.filter((c) => c.path.startsWith(prefix) && (method === undefined || c.method === method)),
-    failNext: (prefix, how, times = 1) => void failures.push({ prefix, how, left: times }),
+    failNext: (part, how, times = 1) => void failures.push({ part, how, left: times }),
     fetch: async (input, init) => {
       const url = new URL(typeof input === 'string' ? input : input instanceof URL ? input.href : input.url);
       const method = (init?.method ?? (input instanceof Request ? input.method : 'GET')).toUpperCase();
@@ -42,7 +45,7 @@ export function networkRig(): NetworkRig {
         }
       }
       calls.push({ method, path, body });
-      const failure = failures.find((f) => f.left > 0 && path.startsWith(f.prefix));
+      const failure = failures.find((f) => f.left > 0 && path.includes(f.part));
       if (failure) {
         failure.left -= 1;
         if (failure.how === 'network') throw new TypeError('fetch failed');
