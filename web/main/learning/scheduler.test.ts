@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { dueQueue, gradeChanges, LEECH_LAPSES, Rating, reviewQueue, rowToCard, scheduler } from './scheduler';
+import { dueQueue, gradeChanges, LEECH_LAPSES, Rating, reviewQueue, rowToCard, scheduler, type ReviewRating } from './scheduler';
 import { makeCard } from './testing/cards';
 import { CARD_STATE } from './types';
 
@@ -56,7 +56,7 @@ describe('gradeChanges', () => {
     expect('marked_known' in changes || 'suspended' in changes).toBe(false);
   });
 
-  it.each([
+  it.each<[ReviewRating, boolean]>([
     [Rating.Again, false],
     [Rating.Hard, false],
     [Rating.Good, false],
@@ -93,7 +93,7 @@ describe('gradeChanges', () => {
     expect([seventh.lapses, seventh.suspended]).toEqual([7, undefined]);
     const eighth = gradeChanges(review(LEECH_LAPSES - 1), Rating.Again, NOW);
     expect([eighth.lapses, eighth.suspended]).toEqual([8, true]);
-    for (const rating of [Rating.Again, Rating.Hard, Rating.Good, Rating.Easy]) {
+    for (const rating of [Rating.Again, Rating.Hard, Rating.Good, Rating.Easy] as ReviewRating[]) {
       const lifted = makeCard({ ...review(LEECH_LAPSES), suspended: false });
       expect(gradeChanges(lifted, rating, NOW).suspended).toBe(true);
     }
