@@ -58,7 +58,7 @@ function CardView({
         </span>
       </div>
       <div className="rounded-3xl border border-ol-line bg-ol-panel2 px-8 py-10 text-center">
-        <div className="text-[11px] uppercase tracking-[0.2em] text-ol-tx3 [font-variant-caps:all-small-caps]">{nameOf(card.lang)}</div>
+        <div className="text-xs font-medium uppercase text-ol-tx2">{nameOf(card.lang)}</div>
         <div lang={font.lang} style={{ fontFamily: font.font, lineHeight: font.lineHeight }} className="mt-3 text-5xl font-semibold text-ol-tx">
           {card.term}
         </div>

@@ -1,6 +1,6 @@
 // The vocabulary store's reads and writes with the real client library against the local
 // backend: whole decks, two players side by side, and what the player sees when a write fails.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
 import { EVENT_NAMES, type KnownWords } from '../../shared/events';
 import { memoryStorage } from '../testing/memoryStorage';
@@ -205,6 +205,14 @@ describe('cards the player changes', () => {
     expect(stored.find((c) => c.term === '冒険')).toMatchObject({ marked_known: false, state: 1, reps: 1 });
     expect(r.store.getState().dueQueue().map((c) => c.term)).toEqual([]);
     expect(lastKnown()).toEqual({ byLang: { ja: ['勇者'] } });
+
+    // A row whose schedule the scheduler rejects is left as it is, and nothing throws.
+    const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+    await insertCards(r.user, [{ term: '壊れ', state: 2, stability: 5, difficulty: 0, reps: 3 }]);
+    await r.store.getState().fetch();
+    await expect(r.store.getState().grade(cardOf(r.store, '壊れ').id, Rating.Good)).resolves.toBeUndefined();
+    expect(cardOf(r.store, '壊れ')).toMatchObject({ state: 2, reps: 3 });
+    expect(warn).toHaveBeenCalled();
 
     // A grade the backend refuses shows the stored state again.
     r.user.net.failNext('/rest/v1/orlu_cards?id=', 503);

@@ -402,7 +402,15 @@ export function createVocabularyStore({
     grade: async (id, rating) => {
       const card = get().cards.find((c) => c.id === id);
       if (!card || !client) return;
-      const changes = gradeChanges(card, rating, now());
+      let changes;
+      try {
+        changes = gradeChanges(card, rating, now());
+      } catch (e) {
+        // A row whose schedule the scheduler cannot read stays as it is rather than
+        // taking the review down; it comes up again in the next run.
+        console.warn('[vocabulary] cannot schedule card', id, e);
+        return;
+      }
       patchCard(id, changes);
       const saved = await updateCard(id, changes);
       if (!saved) await get().fetch();
