@@ -8,6 +8,8 @@ import type { Page } from 'playwright-core';
 import { createServer, type ViteDevServer } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launch, openMain, pageErrors, routeBackend, serveDist, SHOTS, type Browser } from './harness';
+import { makeCard } from '../main/learning/testing/cards';
+import type { WordCard } from '../main/learning/types';
 
 const WEB = fileURLToPath(new URL('..', import.meta.url));
 const USER_ID = '00000000-0000-4000-8000-000000000001';
@@ -39,34 +41,8 @@ afterAll(async () => {
 const HOUR = 3_600_000;
 const at = (hoursAgo: number) => new Date(Date.now() - hoursAgo * HOUR).toISOString();
 
-function card(n: number, fields: Record<string, unknown>) {
-  return {
-    id: `10000000-0000-4000-8000-${String(n).padStart(12, '0')}`,
-    user_id: USER_ID,
-    lang: 'ja',
-    meaning: null,
-    meaning_lang: null,
-    reading: null,
-    context: null,
-    context_translation: null,
-    seen_count: 1,
-    marked_known: false,
-    suspended: false,
-    enriched_at: null,
-    updated_at: at(n),
-    due: at(n),
-    stability: 0,
-    difficulty: 0,
-    elapsed_days: 0,
-    scheduled_days: 0,
-    learning_steps: 0,
-    reps: 0,
-    lapses: 0,
-    state: 0,
-    last_review: null,
-    ...fields,
-  };
-}
+const card = (n: number, fields: Partial<WordCard>) =>
+  makeCard({ id: `10000000-0000-4000-8000-${String(n).padStart(12, '0')}`, user_id: USER_ID, updated_at: at(n), due: at(n), ...fields });
 
 // A deck as a week of play leaves it.
 const DECK = [

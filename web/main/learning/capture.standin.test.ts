@@ -1,12 +1,10 @@
 // Capture of translated lines into cards and practice sentences, and the enrichment of
 // cards, with the real client library against the local backend.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
 import { isJunkWord, STOP_WORDS } from '../../shared/segmentation';
 import { memoryStorage } from '../testing/memoryStorage';
-import { scopedHost, type ScopedHost } from '../testing/scopedHost';
-import { startStandin, type Standin } from '../testing/standin';
+import { standinSuite } from './testing/standinSuite';
 import { settle, until } from '../testing/stubServer';
 import { levelWords } from './gradedWordLists';
 import { createVocabularyStore, type VocabularyStore } from './vocabularyStore';
@@ -27,28 +25,14 @@ async function realUntil(cond: () => boolean, ms = 10_000) {
   }
 }
 
-let standin: Standin;
-let fake: FakeHost;
-let host: ScopedHost;
-
-beforeAll(async () => {
-  standin = await startStandin({ ORLU_EMAIL_INTERVAL_SECONDS: '0' });
-}, 90_000);
-afterAll(async () => {
-  await standin?.stop();
-});
-beforeEach(() => {
-  fake = createFakeHost({ label: 'main' });
-  host = scopedHost(fake.host);
-});
+const suite = standinSuite();
 afterEach(async () => {
   vi.useRealTimers();
-  host.dispose();
   await admin('reset', {});
 });
 
 async function admin(route: string, body: unknown) {
-  const res = await fetch(`${standin.url}/__admin/${route}`, {
+  const res = await fetch(`${suite.standin.url}/__admin/${route}`, {
     method: 'POST',
     headers: { 'Content-Type': 'application/json' },
     body: JSON.stringify(body),
@@ -62,8 +46,8 @@ interface Rig {
 }
 
 async function rig(): Promise<Rig> {
-  const user = await signedInUser(standin);
-  const store = createVocabularyStore({ client: user.client, host, storage: memoryStorage(), retryDelaysMs: [50] });
+  const user = await signedInUser(suite.standin);
+  const store = createVocabularyStore({ client: user.client, host: suite.host, storage: memoryStorage(), retryDelaysMs: [50] });
   return { user, store };
 }
 
@@ -164,23 +148,23 @@ describe('word capture', () => {
 
   it('the listener captures what the overlay sends and answers its request for the known words', async () => {
     const r = await rig();
-    const stop = startCaptureListener(r.store, host);
+    const stop = startCaptureListener(r.store, suite.host);
     r.store.setState({ levels: { en: 'A1' } });
-    fake.dispatch(EVENT_NAMES.capture, line('People think about the wyvern.', '  ผู้คนคิดถึงไวเวิร์น  '));
+    suite.fake.dispatch(EVENT_NAMES.capture, line('People think about the wyvern.', '  ผู้คนคิดถึงไวเวิร์น  '));
     await until(() => terms(r).length === 1);
     await until(() => r.user.net.callsTo('/rest/v1/orlu_sentences', 'POST').length === 1);
     expect(terms(r)).toEqual(['wyvern']);
     expect((await storedSentences(r)).map((s) => s.translation)).toEqual(['ผู้คนคิดถึงไวเวิร์น']);
 
-    fake.state.emitted.length = 0;
-    fake.dispatch(EVENT_NAMES.knownWordsRequest, {});
-    const sent = fake.emitted(EVENT_NAMES.knownWords);
+    suite.fake.state.emitted.length = 0;
+    suite.fake.dispatch(EVENT_NAMES.knownWordsRequest, {});
+    const sent = suite.fake.emitted(EVENT_NAMES.knownWords);
     expect(sent).toHaveLength(1);
     expect(sent[0].target).toBe('overlay');
     expect((sent[0].payload as { byLang: Record<string, string[]> }).byLang.en).toHaveLength(levelWords('en', 'A1').size);
 
     stop();
-    fake.dispatch(EVENT_NAMES.capture, line('The knight sleeps.', 'อัศวินหลับ'));
+    suite.fake.dispatch(EVENT_NAMES.capture, line('The knight sleeps.', 'อัศวินหลับ'));
     await settle(150);
     expect(terms(r)).toEqual(['wyvern']);
   });

@@ -1,11 +1,9 @@
 // The vocabulary store's reads and writes with the real client library against the local
 // backend: whole decks, two players side by side, and what the player sees when a write fails.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
+import { describe, expect, it, vi } from 'vitest';
 import { EVENT_NAMES, type KnownWords } from '../../shared/events';
 import { memoryStorage } from '../testing/memoryStorage';
-import { scopedHost, type ScopedHost } from '../testing/scopedHost';
-import { startStandin, type Standin } from '../testing/standin';
+import { standinSuite } from './testing/standinSuite';
 import { levelWords } from './gradedWordLists';
 import { CARD_PAGE_SIZE } from './cardRows';
 import { ADD_MESSAGES, createVocabularyStore, type VocabularyStore } from './vocabularyStore';
@@ -13,21 +11,7 @@ import { Rating } from './scheduler';
 import { signedInUser, type TestUser } from './testing/backendRig';
 import type { WordCard } from './types';
 
-let standin: Standin;
-let fake: FakeHost;
-let host: ScopedHost;
-
-beforeAll(async () => {
-  standin = await startStandin({ ORLU_EMAIL_INTERVAL_SECONDS: '0' });
-}, 90_000);
-afterAll(async () => {
-  await standin?.stop();
-});
-beforeEach(() => {
-  fake = createFakeHost({ label: 'main' });
-  host = scopedHost(fake.host);
-});
-afterEach(() => host.dispose());
+const suite = standinSuite();
 
 interface Rig {
   user: TestUser;
@@ -35,8 +19,8 @@ interface Rig {
 }
 
 async function rig(): Promise<Rig> {
-  const user = await signedInUser(standin);
-  return { user, store: createVocabularyStore({ client: user.client, host, storage: memoryStorage() }) };
+  const user = await signedInUser(suite.standin);
+  return { user, store: createVocabularyStore({ client: user.client, host: suite.host, storage: memoryStorage() }) };
 }
 
 async function insertCards(user: TestUser, rows: Partial<WordCard>[]) {
@@ -52,7 +36,7 @@ async function storedCards(user: TestUser): Promise<WordCard[]> {
   return data as WordCard[];
 }
 
-const lastKnown = () => fake.emitted(EVENT_NAMES.knownWords).at(-1)?.payload as KnownWords | undefined;
+const lastKnown = () => suite.fake.emitted(EVENT_NAMES.knownWords).at(-1)?.payload as KnownWords | undefined;
 const cardOf = (s: VocabularyStore, term: string) => s.getState().cards.find((c) => c.term === term)!;
 
 describe('reading the deck', () => {
@@ -156,7 +140,7 @@ describe('cards the player changes', () => {
 
     await r.user.client.auth.signOut();
     expect(await add('勇者', 'ja')).toEqual({ ok: false, message: ADD_MESSAGES.signedOut });
-    const unconfigured = createVocabularyStore({ client: null, host, storage: memoryStorage() });
+    const unconfigured = createVocabularyStore({ client: null, host: suite.host, storage: memoryStorage() });
     expect(await unconfigured.getState().add('勇者', 'ja', '')).toEqual({ ok: false, message: ADD_MESSAGES.notConfigured });
   });
 
@@ -230,7 +214,7 @@ describe('levels and capture switches', () => {
     await r.store.getState().setCaptureEnabled('ko', false);
     expect(lastKnown()!.byLang.ja).toHaveLength(levelWords('ja', 'N4').size);
 
-    const again = createVocabularyStore({ client: r.user.client, host, storage: memoryStorage() });
+    const again = createVocabularyStore({ client: r.user.client, host: suite.host, storage: memoryStorage() });
     await again.getState().fetchLevels();
     expect(again.getState()).toMatchObject({ levels: { ja: 'N4' }, captureEnabled: { ja: true, ko: false } });
     expect(Object.keys(lastKnown()!.byLang)).toEqual(['ja']);

@@ -139,6 +139,30 @@ export function createVocabularyStore({
   const patchCard = (id: string, patch: Partial<WordCard>) =>
     store.setState((s) => ({ cards: s.cards.map((c) => (c.id === id ? { ...c, ...patch } : c)) }));
 
+  // Flips a flag on screen at once and takes it back when the backend does not save it;
+  // false when there was no such card to flip.
+  const flip = async (id: string, field: 'marked_known' | 'suspended'): Promise<boolean> => {
+    const card = store.getState().cards.find((c) => c.id === id);
+    if (!card || !client) return false;
+    const before = card[field];
+    patchCard(id, { [field]: !before });
+    const saved = await updateCard(id, { [field]: !before, updated_at: now().toISOString() });
+    if (!saved) patchCard(id, { [field]: before });
+    return true;
+  };
+
+  // One background write as a retryable attempt.
+  const attemptOf =
+    (write: () => PromiseLike<{ error: unknown; status: number }>) =>
+    async (): Promise<AttemptOutcome> => {
+      try {
+        const { error, status } = await write();
+        return outcomeOf(error, status);
+      } catch {
+        return 'retry';
+      }
+    };
+
   const upsertSettings = async (row: Record<string, unknown>) => {
     try {
       await client!.from('orlu_learner_settings').upsert(row, { onConflict: 'user_id,lang' });
@@ -277,22 +301,11 @@ export function createVocabularyStore({
     },
 
     toggleKnown: async (id) => {
-      const card = get().cards.find((c) => c.id === id);
-      if (!card || !client) return;
-      const before = card.marked_known;
-      patchCard(id, { marked_known: !before });
-      const saved = await updateCard(id, { marked_known: !before, updated_at: now().toISOString() });
-      if (!saved) patchCard(id, { marked_known: before });
-      get().pushKnown();
+      if (await flip(id, 'marked_known')) get().pushKnown();
     },
 
     toggleSuspended: async (id) => {
-      const card = get().cards.find((c) => c.id === id);
-      if (!card || !client) return;
-      const before = card.suspended;
-      patchCard(id, { suspended: !before });
-      const saved = await updateCard(id, { suspended: !before, updated_at: now().toISOString() });
-      if (!saved) patchCard(id, { suspended: before });
+      await flip(id, 'suspended');
     },
 
     remove: async (id) => {
@@ -340,14 +353,7 @@ export function createVocabularyStore({
       const words = uniqueContentWords(text, lang).filter((w) => !isJunkWord(w, lang) && !levelSet?.has(w));
       if (words.length === 0) return;
       const items: CaptureItem[] = words.map((term) => ({ term, lang, context: text, context_translation: translation }));
-      const attempt = async (): Promise<AttemptOutcome> => {
-        try {
-          const { error, status } = await client.rpc('orlu_capture_words', { p_words: items });
-          return outcomeOf(error, status);
-        } catch {
-          return 'retry';
-        }
-      };
+      const attempt = attemptOf(() => client.rpc('orlu_capture_words', { p_words: items }));
       const outcome = await attempt();
       if (outcome === 'done') {
         await get().fetch();
@@ -384,16 +390,9 @@ export function createVocabularyStore({
       const uid = await userId();
       if (!uid) return;
       const payload: NewPracticeSentence[] = [...rows.values()].map((r) => ({ ...r, user_id: uid }));
-      const attempt = async (): Promise<AttemptOutcome> => {
-        try {
-          const { error, status } = await client
-            .from('orlu_sentences')
-            .upsert(payload, { onConflict: 'user_id,source_lang,target_lang,text_hash', ignoreDuplicates: true });
-          return outcomeOf(error, status);
-        } catch {
-          return 'retry';
-        }
-      };
+      const attempt = attemptOf(() =>
+        client.from('orlu_sentences').upsert(payload, { onConflict: 'user_id,source_lang,target_lang,text_hash', ignoreDuplicates: true }),
+      );
       const outcome = await attempt();
       if (outcome === 'retry') retries.add(uid, 'sentence capture', attempt);
       else if (outcome === 'done') void retries.flush();
