@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState, type FormEvent } from 'react';
-import { BookText, Pause, Trash2 } from 'lucide-react';
+import { BookText, ChevronDown, Pause, Trash2 } from 'lucide-react';
 import { Switch } from '../../shared/components/Switch';
 import { fontForLanguage, LANGUAGE_NAMES_TH, SOURCE_LANGUAGES } from '../../shared/languages';
 import { Badge, Button, Input, PageHeader, Section, SettingRow, StatCard, type BadgeVariant } from '../components';
@@ -132,18 +132,22 @@ function AddForm() {
           aria-label="คำศัพท์"
           className="min-w-[10rem] flex-[2]"
         />
-        <select
-          value={lang}
-          onChange={(e) => setLang(e.currentTarget.value)}
-          aria-label="ภาษา"
-          className="h-10 rounded-xl border border-ol-line bg-black/40 px-3 text-sm text-ol-tx focus:border-ol-indigo/60 focus:outline-none"
-        >
-          {CARD_LANGUAGES.map((l) => (
-            <option key={l.code} value={l.code} className="bg-ol-panel">
-              {l.label}
-            </option>
-          ))}
-        </select>
+        <div className="relative">
+          {/* Drawn by the page: a native control keeps the toolkit's light theme on some platforms. */}
+          <select
+            value={lang}
+            onChange={(e) => setLang(e.currentTarget.value)}
+            aria-label="ภาษา"
+            className="h-10 appearance-none rounded-xl border border-ol-line bg-black/40 pl-3 pr-9 text-sm text-ol-tx focus:border-ol-indigo/60 focus:outline-none"
+          >
+            {CARD_LANGUAGES.map((l) => (
+              <option key={l.code} value={l.code} className="bg-ol-panel text-ol-tx">
+                {l.label}
+              </option>
+            ))}
+          </select>
+          <ChevronDown className="pointer-events-none absolute right-3 top-1/2 h-4 w-4 -translate-y-1/2 text-ol-tx3" aria-hidden />
+        </div>
         <Input
           value={meaning}
           onChange={(e) => setMeaning(e.currentTarget.value)}
