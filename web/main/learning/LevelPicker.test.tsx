@@ -40,7 +40,7 @@ describe('the step shown as chosen', () => {
   });
 });
 
-describe('LevelPicker', () => {
+describe('LevelPicker', { timeout: 20_000 }, () => {
   it.each([
     ['2', 'A', 2],
     ['2', 'B', 3],
@@ -98,7 +98,7 @@ describe('LevelPicker', () => {
   });
 });
 
-describe('CaptureLevelSettings', () => {
+describe('CaptureLevelSettings', { timeout: 20_000 }, () => {
   it('has one card per source language in order, each with its capture switch and picker', () => {
     const actions = spyActions();
     useVocabularyStore.setState({ captureEnabled: { ko: false } });

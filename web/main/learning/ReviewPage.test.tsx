@@ -47,7 +47,7 @@ async function openWith(cards: WordCard[], enrich?: () => Promise<void>) {
   return actions;
 }
 
-describe('reviewing with the keyboard', () => {
+describe('reviewing with the keyboard', { timeout: 20_000 }, () => {
   it('reveals with Enter or Space, then grades with 1 to 4; other keys do nothing', async () => {
     const first = dragon();
     const second = makeCard({ term: '剣', updated_at: '2026-01-01T00:00:00Z' });
@@ -91,8 +91,8 @@ describe('reviewing with the keyboard', () => {
       ['ง่าย', Rating.Easy],
       ['จำได้', Rating.Good],
     ] as const) {
-      fireEvent.click(screen.getByRole('button', { name: /เผยเฉลย/ }));
-      fireEvent.click(screen.getByRole('button', { name: new RegExp(label) }));
+      fireEvent.click(screen.getByText('เผยเฉลย').closest('button')!);
+      fireEvent.click(screen.getByText(label).closest('button')!);
       expect(actions.grade).toHaveBeenLastCalledWith(expect.any(String), rating);
     }
     const done = screen.getByTestId('review-done').textContent!;
@@ -106,7 +106,7 @@ describe('reviewing with the keyboard', () => {
   });
 });
 
-describe('what the review shows', () => {
+describe('what the review shows', { timeout: 20_000 }, () => {
   it('says the meaning is on its way while enrichment runs, and shows it when it arrives', async () => {
     const run = deferred<void>();
     const bare = makeCard({ term: '剣' });

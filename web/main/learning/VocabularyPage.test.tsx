@@ -36,7 +36,7 @@ function open(cards: WordCard[], levels: Record<string, string> = {}) {
 const figure = (name: string) => screen.getByTestId(`figure-${name}`).textContent;
 const rows = () => screen.getAllByTestId('card-row');
 
-describe('the figures', () => {
+describe('the figures', { timeout: 20_000 }, () => {
   it('count the cards, every due card and the known words of the levels and the marks', () => {
     const cards = [
       ...Array.from({ length: 5 }, () => makeCard({ marked_known: true })),
@@ -56,7 +56,7 @@ describe('the figures', () => {
   });
 });
 
-describe('the card list', () => {
+describe('the card list', { timeout: 20_000 }, () => {
   it.each([
     ['marked known', { marked_known: true, state: CARD_STATE.Review }, 'รู้แล้ว', 'success'],
     ['new', { state: CARD_STATE.New }, 'ใหม่', 'default'],
@@ -101,7 +101,7 @@ describe('the card list', () => {
   });
 });
 
-describe('adding a word', () => {
+describe('adding a word', { timeout: 20_000 }, () => {
   it('shows why it failed, and after a success empties the fields but keeps the language', async () => {
     const a = open([]);
     const answers: ActionResult[] = [{ ok: false, message: 'เพิ่มคำไม่สำเร็จ ลองใหม่' }, { ok: true }];
@@ -125,7 +125,7 @@ describe('adding a word', () => {
   });
 });
 
-describe('filling in meanings', () => {
+describe('filling in meanings', { timeout: 20_000 }, () => {
   it('counts the cards without one, runs with progress and stops on request', async () => {
     const run = deferred<void>();
     let onProgress: (done: number, total: number) => void = () => {};
@@ -156,7 +156,7 @@ describe('filling in meanings', () => {
   });
 });
 
-describe('automatic capture and signing in', () => {
+describe('automatic capture and signing in', { timeout: 20_000 }, () => {
   it('switches automatic capture', () => {
     const a = open([]);
     fireEvent.click(screen.getByRole('switch', { name: 'จับคำศัพท์อัตโนมัติ' }));

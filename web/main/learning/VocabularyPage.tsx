@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState, type FormEvent } from 'react';
+import { memo, useEffect, useRef, useState, type FormEvent } from 'react';
 import { BookText, ChevronDown, Pause, Trash2 } from 'lucide-react';
 import { Switch } from '../../shared/components/Switch';
 import { fontForLanguage, LANGUAGE_NAMES_TH, SOURCE_LANGUAGES } from '../../shared/languages';
@@ -168,7 +168,8 @@ function AddForm() {
   );
 }
 
-function CardRow({ card }: { card: WordCard }) {
+// Memoised: a change to one card of a deck of thousands redraws that row only.
+const CardRow = memo(function CardRow({ card }: { card: WordCard }) {
   const font = fontForLanguage(card.lang);
   const badge = stateBadge(card);
   const store = useVocabularyStore.getState;
@@ -221,7 +222,7 @@ function CardRow({ card }: { card: WordCard }) {
       </div>
     </li>
   );
-}
+});
 
 function CardList() {
   const cards = useVocabularyStore((s) => s.cards);

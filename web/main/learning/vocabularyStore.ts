@@ -486,3 +486,6 @@ export const useVocabularyStore: VocabularyStore = createVocabularyStore({ clien
 
 /** Sentence capture of one translated line, with the page's store. */
 export const captureSentences = (captured: CapturedTranslation) => useVocabularyStore.getState().captureSentences(captured);
+
+/** The known words of one language, from the page's cards and chosen levels. */
+export const knownWordSet = (lang: string): ReadonlySet<string> => useVocabularyStore.getState().knownWordSet(lang);
