@@ -102,9 +102,8 @@ console.log(`deck ${DECK_SIZE} cards, levels ${JSON.stringify(levels)}, medians 
 let payload;
 row('known words for the overlay (knownWordsByLang)', await timeIt(runs, () => void (payload = L.knownWordsByLang(deck, levels))));
 row('known words of one language (knownWordsOf, ja)', await timeIt(runs, () => void L.knownWordsOf(deck, levels, 'ja')));
-const toSets = (p) => Object.fromEntries(Object.entries(p.byLang).map(([k, v]) => [k, new Set(v)]));
-row('overlay: receiving the known words (sets from the payload)', await timeIt(runs, () => void toSets(payload)));
-const sets = toSets(payload);
+row('overlay: receiving the known words (knownWordSets)', await timeIt(runs, () => void L.knownWordSets(payload)));
+const sets = L.knownWordSets(payload);
 row('overlay: one 40-word English line against them (isAllKnown)', await timeIt(runs, () => void L.isAllKnown(enLine, 'en', true, sets)));
 row('overlay: one 40-word Japanese line against them (isAllKnown)', await timeIt(runs, () => void L.isAllKnown(jaLine, 'ja', true, sets)));
 const captureWords = (text, lang) => {

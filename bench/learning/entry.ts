@@ -4,5 +4,6 @@ export { levelWords, GRADED_WORD_LISTS } from '../../web/main/learning/gradedWor
 export { createVocabularyStore } from '../../web/main/learning/vocabularyStore';
 export { createBackendClient } from '../../web/main/backend';
 export { isAllKnown } from '../../web/overlay/engine/text';
+export { knownWordSets } from '../../web/shared/knownWords';
 export { isJunkWord, segmentWords, uniqueContentWords } from '../../web/shared/segmentation';
 export { emptySchedule } from '../../web/main/learning/types';

@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { cn } from '../../shared/cn';
 import { LANGUAGE_NAMES_TH } from '../../shared/languages';
 import { levelStep, levelWordCount, STEP_TEXTS, stepLevel } from './gradedWordLists';
-import { levelIdxKey } from './storageKeys';
+import { levelIdxKey, readStored, writeStored } from '../../shared/storage';
 import { useVocabularyStore } from './vocabularyStore';
 
 const thaiCount = (n: number) => n.toLocaleString('th-TH');
@@ -11,20 +11,8 @@ export const neverStudiedText = (lang: string) =>
   `ยังไม่เคยเรียน${Object.prototype.hasOwnProperty.call(LANGUAGE_NAMES_TH, lang) ? LANGUAGE_NAMES_TH[lang] : lang}เลย`;
 
 function readStoredStep(lang: string): number {
-  try {
-    const raw = localStorage.getItem(levelIdxKey(lang));
-    return raw === null ? Number.NaN : Number(raw);
-  } catch {
-    return Number.NaN;
-  }
-}
-
-function storeStep(lang: string, step: number): void {
-  try {
-    localStorage.setItem(levelIdxKey(lang), String(step));
-  } catch {
-    // the level itself is still saved; only the choice between equal steps is lost
-  }
+  const raw = readStored(levelIdxKey(lang));
+  return raw === null ? Number.NaN : Number(raw);
 }
 
 /**
@@ -43,7 +31,7 @@ export function LevelPicker({ lang }: { lang: string }) {
   const step = currentStep(lang, stored, level);
 
   const choose = (n: number) => {
-    storeStep(lang, n);
+    writeStored(levelIdxKey(lang), String(n));
     setStored(n);
     const store = useVocabularyStore.getState();
     const next = stepLevel(lang, n);

@@ -1,13 +1,14 @@
 // Reading the card table: every row of the user, past the backend's row limit per answer,
 // each row checked so that a malformed one cannot take the pages down.
 import type { BackendClient } from '../backend';
+import { finiteOr } from '../../shared/json';
 import type { WordCard } from './types';
 
 /** Rows per answer: the hosted project's limit (api.max_rows), so a full page means "more". */
 export const CARD_PAGE_SIZE = 1000;
 
 const text = (v: unknown): string | null => (typeof v === 'string' ? v : null);
-const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+const num = (v: unknown): number => finiteOr(v, 0);
 
 /** A card row as the pages use it, or null when the row lacks what a card needs. */
 export function asWordCard(raw: unknown): WordCard | null {

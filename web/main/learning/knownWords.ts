@@ -1,6 +1,6 @@
 // Which words the player knows: cards learnt or marked, plus every word of the chosen
 // level of each language. The overlay skips lines made only of these and dims them.
-import type { KnownWords } from '../../shared/events';
+import type { KnownWords } from '../../shared/knownWords';
 import { normalizeWord } from '../../shared/segmentation';
 import { levelWords } from './gradedWordLists';
 import { CARD_STATE, type WordCard } from './types';

@@ -1,7 +1,8 @@
 // The vocabulary store's reads and writes with the real client library against the local
 // backend: whole decks, two players side by side, and what the player sees when a write fails.
 import { describe, expect, it, vi } from 'vitest';
-import { EVENT_NAMES, type KnownWords } from '../../shared/events';
+import { EVENT_NAMES } from '../../shared/events';
+import type { KnownWords } from '../../shared/knownWords';
 import { memoryStorage } from '../testing/memoryStorage';
 import type { StandinSuite } from './testing/standinSuite';
 import { levelWords } from './gradedWordLists';

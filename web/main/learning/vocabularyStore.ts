@@ -4,6 +4,7 @@
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { host as defaultHost, type Host } from '../../shared/host';
 import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
+import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../shared/storage';
 import { isJunkWord, splitSentences, uniqueContentWords } from '../../shared/segmentation';
 import { supabase, type BackendClient } from '../backend';
 import { OVERLAY_LABEL } from '../overlayLink';
@@ -14,7 +15,6 @@ import { createRetryQueue, outcomeOf, type AttemptOutcome } from './retryQueue';
 import { alignSentences, sentenceRow, type SentencePair } from './sentences';
 import { chunks, ENRICH_CHUNK, ENRICH_PAUSE_MS, groupByLang, needsEnrichment, requestEnrichment } from './enrichment';
 import { dueQueue, gradeChanges, type ReviewRating } from './scheduler';
-import { LEARNING_STORAGE_KEYS } from './storageKeys';
 import { emptySchedule, type ActionResult, type CaptureItem, type NewPracticeSentence, type WordCard } from './types';
 
 export interface VocabularyStoreState {
@@ -58,7 +58,8 @@ export type VocabularyStore = UseBoundStore<StoreApi<VocabularyStoreState>>;
 export interface VocabularyDeps {
   client: BackendClient | null;
   host?: Host;
-  storage?: Storage | null;
+  /** The page's own storage when not given. */
+  storage?: PageStorage;
   now?: () => Date;
   /** Waits before retrying failed captures; the last one repeats. */
   retryDelaysMs?: readonly number[];
@@ -74,29 +75,13 @@ export const ADD_MESSAGES = {
 
 const DEFAULT_RETRY_DELAYS_MS = [3_000, 15_000, 60_000, 300_000];
 
-const defaultStorage = (): Storage | null => {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage;
-  } catch {
-    return null;
-  }
-};
-
-function readAutoCapture(storage: Storage | null): boolean {
-  try {
-    return storage?.getItem(LEARNING_STORAGE_KEYS.autoCapture) !== '0';
-  } catch {
-    return true;
-  }
-}
-
 const failure = (message: string): ActionResult => ({ ok: false, message });
 const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export function createVocabularyStore({
   client,
   host = defaultHost,
-  storage = defaultStorage(),
+  storage,
   now = () => new Date(),
   retryDelaysMs = DEFAULT_RETRY_DELAYS_MS,
 }: VocabularyDeps): VocabularyStore {
@@ -177,7 +162,7 @@ export function createVocabularyStore({
   const store = create<VocabularyStoreState>()((set, get) => ({
     cards: [],
     loading: false,
-    autoCapture: readAutoCapture(storage),
+    autoCapture: readStored(STORAGE_KEYS.autoCapture, storage) !== '0',
     levels: {},
     captureEnabled: {},
 
@@ -335,11 +320,7 @@ export function createVocabularyStore({
     },
 
     setAutoCapture: (on) => {
-      try {
-        storage?.setItem(LEARNING_STORAGE_KEYS.autoCapture, on ? '1' : '0');
-      } catch {
-        // the switch still holds for this session
-      }
+      writeStored(STORAGE_KEYS.autoCapture, on ? '1' : '0', storage);
       set({ autoCapture: on });
     },
 
