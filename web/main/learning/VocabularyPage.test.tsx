@@ -95,8 +95,12 @@ describe('the card list', { timeout: 20_000 }, () => {
     expect(a.remove).toHaveBeenCalledWith(cards[1].id);
   });
 
-  it('without cards says how cards get there', () => {
+  it('without cards says how cards get there, once the deck has been read', () => {
     open([]);
+    act(() => useVocabularyStore.setState({ loading: true }));
+    expect(screen.queryByText('ยังไม่มีคำศัพท์')).toBeNull();
+    expect(screen.getByTestId('cards-loading')).toBeTruthy();
+    act(() => useVocabularyStore.setState({ loading: false }));
     expect(screen.getByText('ยังไม่มีคำศัพท์')).toBeTruthy();
   });
 });

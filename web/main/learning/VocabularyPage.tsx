@@ -234,6 +234,11 @@ const CardRow = memo(function CardRow({ card }: { card: WordCard }) {
 
 function CardList() {
   const cards = useVocabularyStore((s) => s.cards);
+  const loading = useVocabularyStore((s) => s.loading);
+  // A large deck takes a moment to read: "no words yet" would be untrue meanwhile.
+  if (cards.length === 0 && loading) {
+    return <div data-testid="cards-loading" className="h-32 animate-pulse rounded-2xl border border-ol-line bg-ol-panel2" />;
+  }
   if (cards.length === 0) {
     return (
       <div className="rounded-2xl border border-dashed border-ol-line2 px-6 py-10 text-center">
