@@ -24,7 +24,11 @@ export default defineConfig({
       },
       output: {
         codeSplitting: {
-          groups: [{ name: 'shared', test: /./, minShareCount: 2 }],
+          groups: [
+            { name: 'shared', test: /./, minShareCount: 2 },
+            // The graded word lists: a large text that changes rarely, kept apart from the code.
+            { name: 'wordlists', test: /[\\/]learning[\\/]wordlists[\\/]/ },
+          ],
         },
       },
     },
@@ -34,5 +38,9 @@ export default defineConfig({
     setupFiles: [here('./test-setup.ts')],
     include: ['shared/**/*.test.{ts,tsx}', 'overlay/**/*.test.{ts,tsx}', 'main/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // Limits for a hung test, not measures of speed: on a machine shared by several builds
+    // a page test that takes 1 s alone can take well over the default 5 s.
+    testTimeout: 30_000,
+    hookTimeout: 60_000,
   },
 });

@@ -20,9 +20,17 @@ export const STORAGE_KEYS = {
   hideRegionSub: 'ol:hideRegionSub',
   // Written by the overlay, shown and cleared by the settings page.
   ocrSuspectCounts: 'ol:ocrSuspectCounts',
+  // The main window's learning side: "0" turns capture from translations off.
+  autoCapture: 'ol:autoCapture',
 } as const;
 
-export type StorageKey = (typeof STORAGE_KEYS)[keyof typeof STORAGE_KEYS];
+/**
+ * The self-assessment step ("0" to "5") chosen for one language; it only tells apart steps
+ * that select the same level, which the backend keeps.
+ */
+export const levelIdxKey = (lang: string) => `ol:levelIdx:${lang}` as const;
+
+export type StorageKey = (typeof STORAGE_KEYS)[keyof typeof STORAGE_KEYS] | ReturnType<typeof levelIdxKey>;
 
 export type PageStorage = Pick<Storage, 'getItem' | 'setItem'>;
 
