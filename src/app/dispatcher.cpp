@@ -168,6 +168,12 @@ const std::vector<Command>& commands() {
 
 }  // namespace
 
+std::vector<std::string_view> command_names() {
+  std::vector<std::string_view> names;
+  for (const auto& c : commands()) names.push_back(c.name);
+  return names;
+}
+
 bool invoke_handler(App& app, shell::PageCall call) {
   const auto& table = commands();
   auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == call.command; });
