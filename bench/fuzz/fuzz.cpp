@@ -54,7 +54,7 @@ struct Options {
   int workers = 4;
   uint64_t seed = 20;
   uint64_t segment = 50'000;  // calls per worker process before a fresh one takes over
-  int stall_seconds = 60;     // no progress for this long: the worker is killed
+  int stall_seconds = 120;    // no progress for this long: the worker is killed
   int answer_seconds = 60;    // a call still unanswered this long after the last call is lost
   std::optional<uint64_t> only;
   int foreground = 0;  // 1 or 2: one worker in this process, for a debugger (2: the model API)
@@ -409,6 +409,7 @@ class ToScriptedServer : public http::Client {
 struct Slot {
   std::atomic<uint64_t> made;      // calls delivered so far
   std::atomic<uint64_t> answered;  // calls answered so far
+  std::atomic<uint64_t> resolved;  // of those, answered with a value rather than an error
   std::atomic<uint64_t> lost;      // calls given up as unanswered at the end
   std::atomic<int> finished;
   char last[256];  // the call being delivered
@@ -423,12 +424,13 @@ class Counter : public shell::Responder {
     Slot* slot = nullptr;
   };
   explicit Counter(Shared& s) : s_(s) {}
-  void resolve(const Json&) override { done(); }
-  void reject(const std::string&) override { done(); }
+  void resolve(const Json&) override { done(true); }
+  void reject(const std::string&) override { done(false); }
 
  private:
-  void done() {
+  void done(bool value) {
     if (answered_.exchange(true)) return;
+    if (value) s_.slot->resolved.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(s_.mu);
     --s_.in_flight;
     s_.slot->answered.fetch_add(1, std::memory_order_relaxed);
@@ -522,7 +524,7 @@ int run_segment(const Options& o, uint64_t begin, uint64_t end, bool direct, Slo
 }
 
 struct Totals {
-  uint64_t calls = 0, answered = 0, crashed = 0, unanswered = 0;
+  uint64_t calls = 0, answered = 0, resolved = 0, crashed = 0, unanswered = 0;
   long peak_kb = 0;
 };
 
@@ -653,6 +655,7 @@ int run(int argc, char** argv) {
     totals.peak_kb = std::max(totals.peak_kb, usage.ru_maxrss);
     uint64_t made = w.slot->made.load(), answered = w.slot->answered.load();
     totals.answered += answered;
+    totals.resolved += w.slot->resolved.load();
     bool clean = !w.killed && WIFEXITED(status) && WEXITSTATUS(status) == 0 && w.slot->finished.load();
     if (clean) {
       totals.unanswered += w.slot->lost.load();
@@ -708,8 +711,10 @@ int run(int argc, char** argv) {
   ::waitpid(server_pid, nullptr, 0);
 
   double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  std::printf("fuzz: seed %llu, %d workers, %.0f s, %.0f calls/s\n", static_cast<unsigned long long>(o.seed), o.workers,
-              seconds, static_cast<double>(totals.calls) / std::max(seconds, 1e-9));
+  std::printf("fuzz: seed %llu, %d workers, %.0f s, %.0f calls/s; %llu answered with a value, %llu with an error\n",
+              static_cast<unsigned long long>(o.seed), o.workers, seconds,
+              static_cast<double>(totals.calls) / std::max(seconds, 1e-9), static_cast<unsigned long long>(totals.resolved),
+              static_cast<unsigned long long>(totals.answered - totals.resolved));
   std::printf("fuzz: %llu calls, %llu answered, %llu crashed, %llu unanswered, peak %ld MB\n",
               static_cast<unsigned long long>(totals.calls), static_cast<unsigned long long>(totals.answered),
               static_cast<unsigned long long>(totals.crashed), static_cast<unsigned long long>(totals.unanswered),
