@@ -42,6 +42,26 @@ count_plain() {
   failed=$((failed + $(sed -E 's/.* ([0-9]+) failed.*/\1/' <<<"$line")))
 }
 
+# The fuzz benchmark built with AddressSanitizer and UndefinedBehaviorSanitizer, for a short
+# run: only its own target, in a folder of its own. Workers end with _exit, so leaks are not
+# looked for; any other report ends the worker, which the benchmark counts as a crash, and
+# the reports are kept in files because the workers' output is discarded.
+fuzz_sanitized() {
+  local dir="$root/build-sanitize" reports="$ORLU_ARTIFACT_DIR/sanitizer"
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORLU_SANITIZE=ON -DORLU_WITH_GUI=OFF \
+    -DORLU_BUILD_PAGES=OFF >/dev/null || return 1
+  cmake --build "$dir" -j "$(nproc)" --target bench_fuzz || return 1
+  rm -rf "$reports" && mkdir -p "$reports"
+  local rc=0
+  ASAN_OPTIONS="detect_leaks=0:log_path=$reports/asan" UBSAN_OPTIONS="print_stacktrace=1:log_path=$reports/ubsan" \
+    "$dir/bench/bench_fuzz" --calls 5000 || rc=1
+  if compgen -G "$reports/*" >/dev/null; then
+    cat "$reports"/*
+    rc=1
+  fi
+  return "$rc"
+}
+
 run_step() {
   local name="$1" kind="$2"
   shift 2
@@ -49,7 +69,12 @@ run_step() {
   echo "=== $name"
   "$@" 2>&1 | tee "$out"
   local rc=${PIPESTATUS[0]}
-  if [ "$kind" = ctest ]; then count_ctest "$out"; else count_plain "$out"; fi
+  case "$kind" in
+    ctest) count_ctest "$out" ;;
+    plain) count_plain "$out" ;;
+    # A step that is one check: it passes when it ends well.
+    *) if [ "$rc" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi ;;
+  esac
   if [ "$rc" -ne 0 ]; then
     echo "=== $name failed (exit $rc)"
     status=1
@@ -58,6 +83,7 @@ run_step() {
 
 run_step host-unit ctest ctest --test-dir build -L unit -j "$(nproc)" --output-on-failure --timeout 300
 run_step host-x11 ctest ctest --test-dir build -L x11 --output-on-failure --timeout 300
+run_step fuzz-sanitized single fuzz_sanitized
 if [ -f web/package.json ] && grep -q '"test"' web/package.json; then
   run_step pages plain npm --prefix web test --silent
 fi

@@ -90,11 +90,27 @@ Command now(std::string_view name, Reads<Readers...> args, Body body) {
           }};
 }
 
+// Runs `work`; if it throws, `guard` (the call without its arguments) rejects with the
+// command's name and the reason. A body that throws is a fault of the host, but the page
+// still gets its answer and the process stays up.
+template <class Work>
+void guarded(shell::PageCall guard, Work&& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    guard.reject(guard.command + ": " + e.what());
+  } catch (...) {
+    guard.reject(guard.command + ": unknown failure");
+  }
+}
+
 // A command whose body runs as a task, reads its own arguments and answers later.
 Command task(std::string_view name, void (*body)(App&, shell::PageCall)) {
   return {name, [body](App& app, shell::PageCall& call) {
             App* handle = &app;
-            app.tasks.spawn([handle, body, call = std::move(call)]() mutable { body(*handle, std::move(call)); });
+            app.tasks.spawn([handle, body, call = std::move(call)]() mutable {
+              guarded(call.without_args(), [&] { body(*handle, std::move(call)); });
+            });
           }};
 }
 
@@ -152,11 +168,18 @@ const std::vector<Command>& commands() {
 
 }  // namespace
 
+std::vector<std::string_view> command_names() {
+  std::vector<std::string_view> names;
+  for (const auto& c : commands()) names.push_back(c.name);
+  return names;
+}
+
 bool invoke_handler(App& app, shell::PageCall call) {
   const auto& table = commands();
   auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == call.command; });
   if (it == table.end()) return false;
-  it->run(app, call);
+  // The guard is made before the row runs: a task command moves the call away.
+  guarded(call.without_args(), [&] { it->run(app, call); });
   return true;
 }
 

@@ -1,7 +1,6 @@
 // Image files for recognition, decoded in-process. The decoder library ships its
 // implementation in the system library, so only the declarations are included here.
 #include <stb/stb_image.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include <memory>
 
 #include "ocr/ocr.hpp"
+#include "platform/read_file.hpp"
 #include "util/text.hpp"
 
 namespace orlu {
@@ -50,22 +50,15 @@ std::string normalize_image_path(std::string_view path) {
 }
 
 Result<DecodedImage> decode_image_file(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return err(std::string("open path: ") + std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) return err(std::string("open stream: ") + std::strerror(EISDIR));
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return err(std::string("open stream: ") + std::strerror(errno));
-  if (static_cast<uint64_t>(st.st_size) > kMaxFileBytes)
-    return err("decode: file of " + std::to_string(st.st_size) + " bytes is too large");
-
-  std::vector<unsigned char> bytes;
-  unsigned char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
-    bytes.insert(bytes.end(), buf, buf + n);
-    if (bytes.size() > kMaxFileBytes) return err("decode: file is too large");
+  auto read = platform::read_regular_file(path, kMaxFileBytes);
+  if (!read) {
+    const platform::ReadFailure& f = read.error();
+    const char* step = f.step == platform::ReadStep::Lookup ? "open path: "
+                       : f.step == platform::ReadStep::Open ? "open stream: "
+                                                            : "decode: ";
+    return err(step + f.reason);
   }
-  if (std::ferror(f.get())) return err(std::string("open stream: ") + std::strerror(errno));
+  std::vector<unsigned char> bytes = std::move(*read);
   if (bytes.empty()) return err("decode: the file is empty");
 
   int w = 0, h = 0, channels = 0;

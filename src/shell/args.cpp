@@ -4,8 +4,12 @@
 
 namespace orlu::args {
 
+Err invalid(const std::string& command, const char* key, const std::string& reason) {
+  return err("invalid args `" + std::string(key) + "` for command `" + command + "`: " + reason);
+}
+
 Err invalid(const shell::PageCall& call, const char* key, const std::string& reason) {
-  return err("invalid args `" + std::string(key) + "` for command `" + call.command + "`: " + reason);
+  return invalid(call.command, key, reason);
 }
 
 std::string mismatch(const Json& v, const std::string& expected) {
@@ -47,6 +51,10 @@ Result<RegionInput> region_input(const Json& v) {
   return err(mismatch(v, "struct RegionInput"));
 }
 
+// A page's value as JSON text. The page's bytes need not be UTF-8 (a string argument may
+// hold anything), and a strict writer would throw on them: invalid bytes become U+FFFD.
+std::string shown(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
 }  // namespace
 
 std::string describe(const Json& v) {
@@ -54,9 +62,9 @@ std::string describe(const Json& v) {
     case Json::value_t::null: return "null";
     case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
     case Json::value_t::number_unsigned:
-    case Json::value_t::number_integer: return "integer `" + v.dump() + "`";
-    case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
-    case Json::value_t::string: return "string " + v.dump();
+    case Json::value_t::number_integer: return "integer `" + shown(v) + "`";
+    case Json::value_t::number_float: return "floating point `" + shown(v) + "`";
+    case Json::value_t::string: return "string " + shown(v);
     case Json::value_t::array: return "sequence";
     case Json::value_t::object: return "map";
     default: return "value";

@@ -24,6 +24,7 @@ Result<RegionFrac> region_frac(const shell::PageCall& call);
 std::string describe(const Json& value);
 // The pieces of the rejection texts, for readers of arguments with shapes of their own.
 Err invalid(const shell::PageCall& call, const char* key, const std::string& reason);
+Err invalid(const std::string& command, const char* key, const std::string& reason);
 std::string mismatch(const Json& value, const std::string& expected);
 
 }  // namespace orlu::args

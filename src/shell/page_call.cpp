@@ -14,4 +14,10 @@ void PageCall::reject(const std::string& error) {
 
 bool PageCall::answered() const { return answered_->load(); }
 
+PageCall PageCall::without_args() const {
+  PageCall c(window, command, Json(), responder);
+  c.answered_ = answered_;
+  return c;
+}
+
 }  // namespace orlu::shell

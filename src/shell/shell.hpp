@@ -95,6 +95,9 @@ struct PageCall {
   void resolve(const Json& value);
   void reject(const std::string& error);
   bool answered() const;
+  // The same call without its arguments: it shares the responder and the answered-once
+  // state, so whoever keeps it can still answer when the body that took the call fails.
+  PageCall without_args() const;
 
  private:
   std::shared_ptr<std::atomic<bool>> answered_ = std::make_shared<std::atomic<bool>>(false);

@@ -7,6 +7,7 @@
 
 #include "util/fetch.hpp"
 #include "util/json.hpp"
+#include "util/json_limits.hpp"
 #include "util/url.hpp"
 
 namespace orlu::updater {
@@ -65,8 +66,10 @@ void get_https(TaskRuntime& tasks, http::Client& client, std::string address, in
 
 Result<Release, Failure> parse_manifest(const std::string& body, const config::SemVer& current, const std::string& platform,
                                 bool& newer) {
-  Json doc = Json::parse(body, nullptr, false);
-  if (doc.is_discarded() || !doc.is_object()) return fail(FailureKind::ManifestInvalid, "the manifest is not a JSON object");
+  auto parsed = json_limits::parse(body, json_limits::kPeerAnswer);
+  if (!parsed) return fail(FailureKind::ManifestInvalid, "the manifest is not JSON: " + parsed.error());
+  Json doc = std::move(*parsed);
+  if (!doc.is_object()) return fail(FailureKind::ManifestInvalid, "the manifest is not a JSON object");
   auto text_field = [&](const char* key, bool required, std::string& out) -> bool {
     auto it = doc.find(key);
     if (it == doc.end() || it->is_null()) return !required;

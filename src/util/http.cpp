@@ -288,15 +288,6 @@ Client& default_client() {
   return client;
 }
 
-Result<Json> json_body(const Reply& reply) {
-  if (!reply.ok()) return err(reply.failure.message);
-  try {
-    return Json::parse(reply.response->body);
-  } catch (const std::exception& e) {
-    return err(e.what());
-  }
-}
-
 std::unique_ptr<Client> make_client(ClientOptions options) { return std::make_unique<CurlClient>(std::move(options)); }
 
 }  // namespace orlu::http

@@ -41,6 +41,14 @@ Outcome run(const test::TestApp& t, const BackendProvider& p, const TranslateReq
   return Outcome{std::move(result), err, log};
 }
 
+// ",0" repeated.
+std::string many_zeros(size_t n) {
+  std::string s;
+  s.reserve(2 * n);
+  for (size_t i = 0; i < n; ++i) s += ",0";
+  return s;
+}
+
 TEST(BackendTranslate, MapsEveryAnswerToItsKind) {
   test::TestApp t;
   test::ScriptedServer server(kPath);
@@ -90,6 +98,19 @@ TEST(BackendTranslate, MapsEveryAnswerToItsKind) {
       {"403 with a body that is not JSON", {403, "Forbidden", "text/plain"}, "!other",
        "[translator] backend bad response json: ", "[translate] error=other reason=bad_json"},
       {"200 with an empty body", {200, "", "application/json"}, "!other", "[translator] backend bad response json: ",
+       "[translate] error=other reason=bad_json"},
+      // Hostile answers under the size cap are refused before they become a tree.
+      {"3 MB of open brackets", {200, std::string(3 << 20, '[')}, "!other",
+       "[translator] backend bad response json: JSON nested deeper than 64 levels\n",
+       "[translate] error=other reason=bad_json"},
+      {"a translation beside deep nesting",
+       {200, R"({"translation":"x","pad":)" + std::string(100, '[') + std::string(100, ']') + "}"}, "!other",
+       "[translator] backend bad response json: JSON nested deeper than 64 levels\n",
+       "[translate] error=other reason=bad_json"},
+      {"a translation beside 200,000 values", {200, R"({"translation":"x","pad":[0)" + many_zeros(200'000) + "]}"},
+       "!other", "[translator] backend bad response json: JSON with more than 100000 values\n",
+       "[translate] error=other reason=bad_json"},
+      {"invalid UTF-8", {200, "{\"translation\":\"\xff\"}"}, "!other", "[translator] backend bad response json: ",
        "[translate] error=other reason=bad_json"},
   };
   auto provider = provider_for(server.url());

@@ -121,6 +121,9 @@ TEST(DirectTranslate, MapsEveryAnswerToItsKind) {
                                               R"( rejected at ?key=)" + kModelKey + R"(&alt=json"}})"},
        "!auth", "[translator] api 400 (auth): API key *** rejected at ?key=***&alt=json\n"},
       {"not JSON", {500, "<html>oops</html>", "text/html"}, "!other", "[translator] bad response json: "},
+      {"a text beside deep nesting",
+       {200, R"({"pad":)" + std::string(100, '[') + std::string(100, ']') + "," + candidate(R"("x")").substr(1)}, "!other",
+       "[translator] bad response json: JSON nested deeper than 64 levels\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,6 +223,21 @@ TEST(DirectTranslate, SendsTheFixedPromptBodyAndHeaders) {
         R"("system_instruction":{"parts":[{"text":")" + prompt + R"("}]}})";
     EXPECT_EQ(req.body, expected);
   }
+}
+
+// A page's text need not be UTF-8; the request still goes out, with the bad bytes replaced.
+TEST(DirectTranslate, InvalidUtf8InTheTextIsSentReplaced) {
+  ModelKey key(kModelKey);
+  test::ScriptedServer server(kPath);
+  server.set({200, candidate(R"("ok")")});
+  auto r = sample_request();
+  r.text = "a\xff\xc3" "b";
+  auto o = run(provider_for(server.url()), r);
+  ASSERT_TRUE(o.result.ok()) << o.result.error() << o.err;
+  EXPECT_EQ(*o.result, "ok");
+  ASSERT_EQ(server.received_count(), 1u);
+  EXPECT_NE(server.received()[0].body.find("<<<ORLU_GAME_TEXT>>>\\na\xEF\xBF\xBD\xEF\xBF\xBD" "b\\n"), std::string::npos)
+      << server.received()[0].body;
 }
 
 TEST(DirectTranslate, SendsAKeyWithATrailingBlankAsItIs) {

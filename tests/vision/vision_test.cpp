@@ -2,6 +2,8 @@
 #include <sodium.h>
 #include <turbojpeg.h>
 
+#include <array>
+
 #include "translator/fixture.hpp"
 #include "vision/vision.hpp"
 #include "vision/vision_image.hpp"
@@ -396,6 +398,27 @@ TEST(VisionImage, TriangleFilterAveragesNeighbours) {
   ASSERT_TRUE(half.ok());
   const int expected[4] = {96, 128, 128, 159};
   for (size_t i = 0; i < half->data.size(); ++i) EXPECT_NEAR(half->data[i], expected[(i / 3) % 4], 2) << i;
+}
+
+// The image library's resampler aborted the process on ordinary reductions such as 449 to
+// 384 pixels; every reduction must come out at its size with a flat colour left flat.
+TEST(VisionImage, ReductionsOfAnySizeKeepAFlatColour) {
+  const std::pair<int, int> sizes[] = {{449, 1}, {449, 7}, {447, 333}, {451, 333}, {1920, 1080}, {2000, 3}, {385, 385}};
+  for (const auto& [w, h] : sizes) {
+    RgbImage flat;
+    flat.width = w;
+    flat.height = h;
+    for (int i = 0; i < w * h; ++i) flat.data.insert(flat.data.end(), {200, 100, 7});
+    Size2 target = vision_target_size(w, h);
+    auto small = resize_rgb(flat, target);
+    ASSERT_TRUE(small.ok()) << w << "x" << h << ": " << small.error();
+    EXPECT_EQ(small->width, target.width);
+    EXPECT_EQ(small->height, target.height);
+    ASSERT_EQ(small->data.size(), static_cast<size_t>(target.width) * target.height * 3);
+    for (size_t i = 0; i < small->data.size(); i += 3)
+      ASSERT_EQ((std::array<int, 3>{small->data[i], small->data[i + 1], small->data[i + 2]}), (std::array<int, 3>{200, 100, 7}))
+          << w << "x" << h << " at " << i / 3;
+  }
 }
 
 }  // namespace

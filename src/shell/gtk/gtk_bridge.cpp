@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "config/permissions.hpp"
+#include "shell/page_message.hpp"
 #include "shell/gtk/gtk_window.hpp"
 
 namespace orlu::shell::gtk {
@@ -223,24 +224,18 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     answer_now(error_envelope("page calls are only answered for the program's own pages"));
     return TRUE;
   }
-  Json message;
-  {
-    char* text = jsc_value_to_json(value, 0);
-    if (text) {
-      message = Json::parse(text, nullptr, false);
-      g_free(text);
-    } else {
-      message = Json::value_t::discarded;
-    }
+  Result<PageMessage> message = err("malformed page message: expected {kind, cmd, args}");
+  if (char* text = jsc_value_to_json(value, 0)) {
+    message = read_page_message(text);
+    g_free(text);
   }
-  if (!message.is_object() || !message.contains("kind") || !message["kind"].is_string() || !message.contains("cmd") ||
-      !message["cmd"].is_string()) {
-    answer_now(error_envelope("malformed page message: expected {kind, cmd, args}"));
+  if (!message) {
+    answer_now(error_envelope(message.error()));
     return TRUE;
   }
-  const std::string kind = message["kind"].get<std::string>();
-  const std::string cmd = message["cmd"].get<std::string>();
-  Json args = message.contains("args") ? message["args"] : Json::object();
+  const std::string kind = std::move(message->kind);
+  const std::string cmd = std::move(message->cmd);
+  Json args = std::move(message->args);
 
   if (kind == "invoke") {
     auto responder = std::make_shared<ReplyResponder>(shell.queue, reply, jsc_value_get_context(value));

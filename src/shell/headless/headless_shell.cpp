@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "shell/page_message.hpp"
+
 namespace orlu::shell {
 
 HeadlessWindow::HeadlessWindow(const config::WindowConfig& def)
@@ -306,11 +308,25 @@ bool HeadlessShell::call(const std::string& window, const std::string& command, 
     std::lock_guard lock(mu_);
     handler = handler_;
   }
+  // Checked before the arguments are copied into the call: the copy recurses per level.
+  if (auto too_deep = too_deep_arguments(command, args)) {
+    if (responder) responder->reject(*too_deep);
+    return false;
+  }
   PageCall call{window, command, args, std::move(responder)};
   if (!handler) return false;
   bool recognised = handler(call);
   if (!recognised) call.reject("Command " + command + " not found");
   return recognised;
+}
+
+bool HeadlessShell::post(const std::string& window, std::string_view message, std::shared_ptr<Responder> responder) {
+  auto read = read_page_message(message);
+  if (!read || read->kind != "invoke") {
+    if (responder) responder->reject(read ? "malformed page message: unknown kind " + read->kind : read.error());
+    return false;
+  }
+  return call(window, read->cmd, read->args, std::move(responder));
 }
 
 void HeadlessShell::set_data_dir(Result<std::filesystem::path> dir) {

@@ -104,9 +104,13 @@ class HeadlessShell : public Shell {
   std::vector<MessageDialog> open_dialogs() const;
   std::optional<int> exit_code() const;
   std::vector<std::string> opened() const;
-  // Delivers a page call as a page would; answers whether the handler recognised it.
+  // Delivers a page call as a page would; answers whether the handler recognised it (false
+  // also for a call refused before it reached the handler, such as one nested too deep).
   bool call(const std::string& window, const std::string& command, const Json& args,
             std::shared_ptr<Responder> responder);
+  // Delivers the text of a page message, {kind, cmd, args}, as the window bridge receives
+  // it; only host commands ("invoke") are served here.
+  bool post(const std::string& window, std::string_view message, std::shared_ptr<Responder> responder);
   void set_data_dir(Result<std::filesystem::path> dir);
   void fail(const std::string& op, bool failing = true);  // "register:F10", "tray", "dialog", "emit"
 
