@@ -141,10 +141,43 @@ describe('stability detector', () => {
     await advance(300);
     read('ゆっくり');
     await advance(100);
+    unchanged();
+    await advance(0);
+    expect(calls).toHaveLength(0);
+    // The longer line stays pending until its stability timer: armed before any frame period
+    // was known, it waits twice the guess.
+    await advance(1599);
+    expect(calls).toHaveLength(0);
+    await advance(1);
+    expect(texts()).toEqual(['ゆっくり話して']);
+  });
+
+  it('takes a line read with a glyph or two differently as the same line grown', async () => {
+    await turnOn();
+    read('アオイ急ぎましょう、雨が');
+    await advance(700);
+    read('ゲオイ急ぎましょう、雨が強くなってきた。風も冷たいし、');
+    await advance(700);
+    read('アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。');
+    unchanged();
+    unchanged();
+    await advance(3000);
+    expect(texts()).toEqual(['アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。']);
+  });
+
+  it('counts an unchanged frame as the last text read once more, also a different line', async () => {
+    await turnOn();
+    read('あいうえお');
+    await advance(500);
+    read('かきくけこさしすせそ');
+    await advance(500);
     expect(calls).toHaveLength(0);
     unchanged();
     await advance(0);
-    expect(texts()).toEqual(['ゆっくり話して']);
+    expect(texts()).toEqual(['あいうえお']);
+    unchanged();
+    await advance(1500);
+    expect(texts()).toEqual(['あいうえお', 'かきくけこさしすせそ']);
   });
 
   it('commits the old line when a different one arrives twice in a row', async () => {

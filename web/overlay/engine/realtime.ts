@@ -14,6 +14,7 @@ import {
   REALTIME_DUP_DISTANCE,
   REALTIME_FRAME_GUESS_MS,
   REALTIME_FRAME_HISTORY,
+  REALTIME_GROWTH_DISTANCE,
   REALTIME_IDLE_MS,
   REALTIME_MAX_FAILURES,
   REALTIME_MIN_COMMIT_LENGTH,
@@ -25,7 +26,7 @@ import {
 } from './constants';
 import { LruCache } from './lru';
 import { initialRealtime, type RealtimeView } from './state';
-import { isSentenceEnd, normalizedDistance, withTimeout } from './text';
+import { isSentenceEnd, normalizedDistance, prefixDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
 import { translateText, type TranslationInputs } from './translate';
 
@@ -75,6 +76,8 @@ export class RealtimeEngine {
   private lastShownAt = 0;
   /** When the last few frames' stats arrived, oldest first: the host loop's real cadence. */
   private frameTimes: number[] = [];
+  /** The text of the last frame read: what an unchanged frame still shows. */
+  private lastRead = '';
 
   private readonly stableTimer: TimerSlot;
   private readonly spacingTimer: TimerSlot;
@@ -154,6 +157,7 @@ export class RealtimeEngine {
     this.hidePrevious();
     this.queued = null;
     this.frameTimes = [];
+    this.lastRead = '';
     // The answer of a call still in flight belongs to an abandoned generation.
     this.generation += 1;
     this.inFlight = false;
@@ -177,7 +181,8 @@ export class RealtimeEngine {
   setStats(stats: RealtimeView['stats']): void {
     this.frameTimes = [...this.frameTimes, this.deps.clock.now()].slice(-(REALTIME_FRAME_HISTORY + 1));
     this.update({ stats });
-    if (this.running && this.pending && stats && stats.changed === false) this.commit(this.pending);
+    // An unchanged frame is the text of the last frame read, seen once more.
+    if (this.running && this.pending && this.lastRead && stats && stats.changed === false) this.onLine(this.lastRead);
   }
 
   /** The longest recent gap between two frames: reading a frame can take longer than the poll. */
@@ -200,13 +205,18 @@ export class RealtimeEngine {
   onRealtimeText(text: string): void {
     if (!this.running) return;
     const d = normalizeLine(typeof text === 'string' ? text : '', this.deps.inputs().sourceLang);
+    if (d) this.lastRead = d;
+    this.onLine(d);
+  }
+
+  private onLine(d: string): void {
     if (!d || d === this.lastCommitted) return;
     if (!this.pending) {
       this.becomePending(d);
     } else if (d === this.pending) {
       // Read the same in a later frame: the line has stopped growing.
       this.commit(d);
-    } else if (d.startsWith(this.pending)) {
+    } else if (this.grows(d)) {
       this.becomePending(d);
     } else if (this.pending.startsWith(d)) {
       // The line shrank for a frame (a redraw); keep watching the longer one.
@@ -217,6 +227,12 @@ export class RealtimeEngine {
         this.becomePending(d);
       }
     }
+  }
+
+  /** The pending line typed further, also when a glyph of it reads differently now. */
+  private grows(d: string): boolean {
+    if (d.startsWith(this.pending)) return true;
+    return d.length > this.pending.length && prefixDistance(this.pending, d) <= REALTIME_GROWTH_DISTANCE;
   }
 
   private becomePending(d: string): void {

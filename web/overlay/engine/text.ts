@@ -50,10 +50,9 @@ export function formatGlossaryLines(entries: readonly GlossaryEntry[], text: str
   return chosen.map((e) => `${e.source} → ${e.target}${e.note ? ` (${e.note})` : ''}`).join('\n');
 }
 
-/** Levenshtein distance over UTF-16 units divided by the longer length. */
-export function normalizedDistance(a: string, b: string): number {
-  const longer = Math.max(a.length, b.length);
-  if (longer === 0) return 0;
+// Levenshtein distances over UTF-16 units of `a` to every beginning of `b`: entry j is the
+// distance of `a` to the first j units of `b`.
+function distancesToPrefixes(a: string, b: string): number[] {
   let prev = Array.from({ length: b.length + 1 }, (_, j) => j);
   let cur = new Array<number>(b.length + 1);
   for (let i = 1; i <= a.length; i++) {
@@ -65,7 +64,23 @@ export function normalizedDistance(a: string, b: string): number {
     }
     [prev, cur] = [cur, prev];
   }
-  return prev[b.length] / longer;
+  return prev;
+}
+
+/** Levenshtein distance over UTF-16 units divided by the longer length. */
+export function normalizedDistance(a: string, b: string): number {
+  const longer = Math.max(a.length, b.length);
+  if (longer === 0) return 0;
+  return distancesToPrefixes(a, b)[b.length] / longer;
+}
+
+/**
+ * How far `line` is from being the beginning of `longer`: the least Levenshtein distance to
+ * a beginning of it, divided by the length of `line` (0 when `line` is empty).
+ */
+export function prefixDistance(line: string, longer: string): number {
+  if (line.length === 0) return 0;
+  return Math.min(...distancesToPrefixes(line, longer)) / line.length;
 }
 
 const SENTENCE_END_CHARS = new Set(['。', '！', '？', '．', '.', '!', '?', '…']);
