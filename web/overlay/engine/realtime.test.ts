@@ -152,17 +152,36 @@ describe('stability detector', () => {
     expect(texts()).toEqual(['ゆっくり話して']);
   });
 
-  it('takes a line read with a glyph or two differently as the same line grown', async () => {
+  it.each([
+    {
+      name: 'a glyph of the speaker read differently',
+      frames: ['アオイ急ぎましょう、雨が', 'ゲオイ急ぎましょう、雨が強くなってきた。風も冷たいし、',
+        'アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。'],
+      sent: ['アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。'],
+    },
+    {
+      name: 'the speaker missing from one frame and glyphs misread',
+      frames: ['いらっつっしゃい', '宿屋いらっしゃい、今夜は部屋が空いてるよ。'],
+      sent: ['宿屋いらっしゃい、今夜は部屋が空いてるよ。'],
+    },
+    {
+      // Too unlike to grow the pending line, too alike to be another line: the pending line
+      // is a cut of it and is not sent.
+      name: 'the speaker misread badly',
+      frames: ['アゲブイ急ぎましょう、', '7オイ急ぎましょう、雨が強くなってきた。'],
+      sent: ['7オイ急ぎましょう、雨が強くなってきた。'],
+    },
+  ])('takes a line read with glyphs differently as the same line: $name', async ({ frames, sent }) => {
     await turnOn();
-    read('アオイ急ぎましょう、雨が');
-    await advance(700);
-    read('ゲオイ急ぎましょう、雨が強くなってきた。風も冷たいし、');
-    await advance(700);
-    read('アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。');
+    for (const f of frames) {
+      read(f);
+      await advance(700);
+    }
     unchanged();
+    await advance(700);
     unchanged();
     await advance(3000);
-    expect(texts()).toEqual(['アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。']);
+    expect(texts()).toEqual(sent);
   });
 
   it('counts an unchanged frame as the last text read once more, also a different line', async () => {

@@ -20,13 +20,14 @@ import {
   REALTIME_MIN_COMMIT_LENGTH,
   REALTIME_MIN_INTERVAL_MS,
   REALTIME_PAUSE_ERRORS,
+  REALTIME_SAME_LINE_DISTANCE,
   REALTIME_STABLE_FRAMES,
   REALTIME_STABLE_MS,
   REALTIME_TIMEOUT_MS,
 } from './constants';
 import { LruCache } from './lru';
 import { initialRealtime, type RealtimeView } from './state';
-import { isSentenceEnd, normalizedDistance, prefixDistance, withTimeout } from './text';
+import { containedDistance, isSentenceEnd, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
 import { translateText, type TranslationInputs } from './translate';
 
@@ -223,7 +224,10 @@ export class RealtimeEngine {
     } else {
       this.divergence += 1;
       if (this.divergence >= REALTIME_DIVERGE_FRAMES) {
-        if (this.pending.length >= REALTIME_MIN_COMMIT_LENGTH) this.commit(this.pending);
+        // A line much like the pending one is that line misread while it was being typed:
+        // the pending line is a cut of it, not a line of its own.
+        const sameLine = containedDistance(this.pending, d) <= REALTIME_SAME_LINE_DISTANCE;
+        if (!sameLine && this.pending.length >= REALTIME_MIN_COMMIT_LENGTH) this.commit(this.pending);
         this.becomePending(d);
       }
     }
@@ -232,7 +236,7 @@ export class RealtimeEngine {
   /** The pending line typed further, also when a glyph of it reads differently now. */
   private grows(d: string): boolean {
     if (d.startsWith(this.pending)) return true;
-    return d.length > this.pending.length && prefixDistance(this.pending, d) <= REALTIME_GROWTH_DISTANCE;
+    return d.length > this.pending.length && containedDistance(this.pending, d) <= REALTIME_GROWTH_DISTANCE;
   }
 
   private becomePending(d: string): void {

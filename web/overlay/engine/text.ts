@@ -50,10 +50,10 @@ export function formatGlossaryLines(entries: readonly GlossaryEntry[], text: str
   return chosen.map((e) => `${e.source} → ${e.target}${e.note ? ` (${e.note})` : ''}`).join('\n');
 }
 
-// Levenshtein distances over UTF-16 units of `a` to every beginning of `b`: entry j is the
-// distance of `a` to the first j units of `b`.
-function distancesToPrefixes(a: string, b: string): number[] {
-  let prev = Array.from({ length: b.length + 1 }, (_, j) => j);
+// Levenshtein distances over UTF-16 units of `a` to pieces of `b`: entry j is the distance of
+// `a` to the first j units of `b`, or, with `anyStart`, to the best piece of `b` ending there.
+function distancesAlong(a: string, b: string, anyStart: boolean): number[] {
+  let prev = Array.from({ length: b.length + 1 }, (_, j) => (anyStart ? 0 : j));
   let cur = new Array<number>(b.length + 1);
   for (let i = 1; i <= a.length; i++) {
     cur[0] = i;
@@ -71,16 +71,16 @@ function distancesToPrefixes(a: string, b: string): number[] {
 export function normalizedDistance(a: string, b: string): number {
   const longer = Math.max(a.length, b.length);
   if (longer === 0) return 0;
-  return distancesToPrefixes(a, b)[b.length] / longer;
+  return distancesAlong(a, b, false)[b.length] / longer;
 }
 
 /**
- * How far `line` is from being the beginning of `longer`: the least Levenshtein distance to
- * a beginning of it, divided by the length of `line` (0 when `line` is empty).
+ * How far `line` is from appearing in `longer`: the least Levenshtein distance to any piece
+ * of it, divided by the length of `line` (0 when `line` is empty).
  */
-export function prefixDistance(line: string, longer: string): number {
+export function containedDistance(line: string, longer: string): number {
   if (line.length === 0) return 0;
-  return Math.min(...distancesToPrefixes(line, longer)) / line.length;
+  return Math.min(...distancesAlong(line, longer, true)) / line.length;
 }
 
 const SENTENCE_END_CHARS = new Set(['。', '！', '？', '．', '.', '!', '?', '…']);
