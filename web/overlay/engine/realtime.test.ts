@@ -111,28 +111,20 @@ describe('stability detector', () => {
     }
   });
 
-  it('without frames, commits after two frame periods as measured, or two guessed ones before', async () => {
+  it.each([
+    { gap: 700, wait: 3000 },
+    { gap: 1500, wait: 4500 },
+  ])('when frames $gap ms apart stop coming, commits $wait ms after the last one', async ({ gap, wait }) => {
     await turnOn();
-    // Frames come every 700 ms, then stop coming (the host loop stalls).
     for (const step of ['ゆっく', 'ゆっくり', 'ゆっくり話']) {
       read(step);
-      await advance(700);
+      await advance(gap);
     }
     read('ゆっくり話して');
-    await advance(1399);
+    await advance(wait - 1);
     expect(calls).toHaveLength(0);
     await advance(1);
     expect(texts()).toEqual(['ゆっくり話して']);
-
-    // A line seen before any frame period is known waits twice the guess.
-    h.ctl.toggleRealtime();
-    await h.settle();
-    await turnOn();
-    frame('はじめまして');
-    await advance(1999);
-    expect(texts()).toEqual(['ゆっくり話して']);
-    await advance(1);
-    expect(texts()).toEqual(['ゆっくり話して', 'はじめまして']);
   });
 
   it('ignores a frame that shrinks the pending line', async () => {
@@ -144,9 +136,8 @@ describe('stability detector', () => {
     unchanged();
     await advance(0);
     expect(calls).toHaveLength(0);
-    // The longer line stays pending until its stability timer: armed before any frame period
-    // was known, it waits twice the guess.
-    await advance(1599);
+    // The longer line stays pending; only frames that stop coming commit it.
+    await advance(2999);
     expect(calls).toHaveLength(0);
     await advance(1);
     expect(texts()).toEqual(['ゆっくり話して']);

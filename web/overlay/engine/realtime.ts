@@ -12,7 +12,6 @@ import {
   REALTIME_CONTEXT_LINES,
   REALTIME_DIVERGE_FRAMES,
   REALTIME_DUP_DISTANCE,
-  REALTIME_FRAME_GUESS_MS,
   REALTIME_FRAME_HISTORY,
   REALTIME_GROWTH_DISTANCE,
   REALTIME_IDLE_MS,
@@ -21,8 +20,8 @@ import {
   REALTIME_MIN_INTERVAL_MS,
   REALTIME_PAUSE_ERRORS,
   REALTIME_SAME_LINE_DISTANCE,
-  REALTIME_STABLE_FRAMES,
-  REALTIME_STABLE_MS,
+  REALTIME_STALL_FRAMES,
+  REALTIME_STALL_MS,
   REALTIME_TIMEOUT_MS,
 } from './constants';
 import { LruCache } from './lru';
@@ -182,17 +181,20 @@ export class RealtimeEngine {
   setStats(stats: RealtimeView['stats']): void {
     this.frameTimes = [...this.frameTimes, this.deps.clock.now()].slice(-(REALTIME_FRAME_HISTORY + 1));
     this.update({ stats });
+    if (!this.running || !this.pending) return;
     // An unchanged frame is the text of the last frame read, seen once more.
-    if (this.running && this.pending && this.lastRead && stats && stats.changed === false) this.onLine(this.lastRead);
+    if (this.lastRead && stats && stats.changed === false) this.onLine(this.lastRead);
+    if (this.pending) this.armStall();
   }
 
-  /** The longest recent gap between two frames: reading a frame can take longer than the poll. */
-  private framePeriod(): number {
-    if (this.frameTimes.length < 2) return REALTIME_FRAME_GUESS_MS;
+  /** Commits the pending line should no frame come for a good while (the host loop stalled). */
+  private armStall(): void {
     let longest = 0;
     for (let i = 1; i < this.frameTimes.length; i++)
       longest = Math.max(longest, this.frameTimes[i] - this.frameTimes[i - 1]);
-    return longest;
+    this.stableTimer.arm(Math.max(REALTIME_STALL_MS, REALTIME_STALL_FRAMES * longest), () => {
+      if (this.running) this.commit(this.pending);
+    });
   }
 
   armIdle(): void {
@@ -246,11 +248,8 @@ export class RealtimeEngine {
     if (isSentenceEnd(d)) {
       this.commit(d);
     } else {
-      // Only for frames that stop coming: normally a later frame decides (setStats above).
-      const wait = Math.max(REALTIME_STABLE_MS, REALTIME_STABLE_FRAMES * this.framePeriod());
-      this.stableTimer.arm(wait, () => {
-        if (this.running) this.commit(this.pending);
-      });
+      // Normally a later frame decides (setStats above); this only covers frames that stop.
+      this.armStall();
     }
   }
 
