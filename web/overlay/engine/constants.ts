@@ -6,13 +6,10 @@
 export const REALTIME_STALL_MS = 3000;
 export const REALTIME_STALL_FRAMES = 3;
 export const REALTIME_FRAME_HISTORY = 4;
-export const REALTIME_MIN_COMMIT_LENGTH = 2;
 // A longer line that holds the pending one with at most this share of its characters read
 // differently is the same line grown: the OCR misreads a glyph now and then, and drops or
-// adds the speaker's name before it. Up to REALTIME_SAME_LINE_DISTANCE it is still the same
-// line misread, which replaces the pending one without committing that cut line.
+// adds the speaker's name before it.
 export const REALTIME_GROWTH_DISTANCE = 0.25;
-export const REALTIME_SAME_LINE_DISTANCE = 0.5;
 export const REALTIME_DIVERGE_FRAMES = 2;
 export const REALTIME_DUP_DISTANCE = 0.15;
 export const REALTIME_CONTEXT_LINES = 3;

@@ -184,33 +184,20 @@ describe('stability detector', () => {
     expect(calls).toHaveLength(0);
     unchanged();
     await advance(0);
-    expect(texts()).toEqual(['あいうえお']);
-    unchanged();
-    await advance(1500);
-    expect(texts()).toEqual(['あいうえお', 'かきくけこさしすせそ']);
+    expect(texts()).toEqual(['かきくけこさしすせそ']);
   });
 
-  it('commits the old line when a different one arrives twice in a row', async () => {
+  it.each([
+    { name: 'a line seen in one frame only', first: 'あいうえお' },
+    { name: "a speaker's name alone", first: '商人' },
+    { name: 'a one-unit reading', first: 'あ' },
+  ])('does not send $name pushed out by a different line', async ({ first }) => {
     await turnOn();
-    read('あいうえお');
+    read(first);
     await advance(100);
     read('かきくけこ');
     await advance(50);
-    expect(calls).toHaveLength(0);
     read('かきくけこ');
-    await advance(0);
-    expect(texts()).toEqual(['あいうえお']);
-    unchanged();
-    await advance(1500);
-    expect(texts()).toEqual(['あいうえお', 'かきくけこ']);
-  });
-
-  it('drops a one-unit pending line pushed out by another', async () => {
-    await turnOn();
-    read('あ');
-    read('かきくけこ');
-    read('かきくけこ');
-    unchanged();
     await advance(0);
     expect(texts()).toEqual(['かきくけこ']);
   });

@@ -16,10 +16,8 @@ import {
   REALTIME_GROWTH_DISTANCE,
   REALTIME_IDLE_MS,
   REALTIME_MAX_FAILURES,
-  REALTIME_MIN_COMMIT_LENGTH,
   REALTIME_MIN_INTERVAL_MS,
   REALTIME_PAUSE_ERRORS,
-  REALTIME_SAME_LINE_DISTANCE,
   REALTIME_STALL_FRAMES,
   REALTIME_STALL_MS,
   REALTIME_TIMEOUT_MS,
@@ -65,6 +63,8 @@ export class RealtimeEngine {
   private pending = '';
   private lastCommitted = '';
   private divergence = 0;
+  /** The last line read that differed from the pending one. */
+  private divergent = '';
   private queued: string | null = null;
   private inFlight = false;
   private generation = 0;
@@ -152,6 +152,7 @@ export class RealtimeEngine {
     this.pending = '';
     this.lastCommitted = '';
     this.divergence = 0;
+    this.divergent = '';
     this.context = [];
     this.failures = 0;
     this.hidePrevious();
@@ -225,12 +226,15 @@ export class RealtimeEngine {
       // The line shrank for a frame (a redraw); keep watching the longer one.
     } else {
       this.divergence += 1;
+      const again = d === this.divergent;
+      this.divergent = d;
+      // A line held for a frame is committed by then (above), so the pending line pushed out
+      // here was seen in one frame only: a line still being typed, a speaker's name alone, a
+      // misreading. Sending it would send a cut line; the new one takes its place, and is
+      // committed at once when it was read the same twice.
       if (this.divergence >= REALTIME_DIVERGE_FRAMES) {
-        // A line much like the pending one is that line misread while it was being typed:
-        // the pending line is a cut of it, not a line of its own.
-        const sameLine = containedDistance(this.pending, d) <= REALTIME_SAME_LINE_DISTANCE;
-        if (!sameLine && this.pending.length >= REALTIME_MIN_COMMIT_LENGTH) this.commit(this.pending);
         this.becomePending(d);
+        if (again && this.pending === d) this.commit(d);
       }
     }
   }
@@ -244,6 +248,7 @@ export class RealtimeEngine {
   private becomePending(d: string): void {
     this.pending = d;
     this.divergence = 0;
+    this.divergent = '';
     this.armIdle();
     if (isSentenceEnd(d)) {
       this.commit(d);
@@ -260,6 +265,7 @@ export class RealtimeEngine {
     this.lastCommitted = t;
     this.pending = '';
     this.divergence = 0;
+    this.divergent = '';
     if (this.running) {
       this.queued = t;
       this.translateStep();
