@@ -161,9 +161,10 @@ function readPicture(png, lang = 'jpn') {
 // Plays `scripts` at `speeds` in the game with realtime mode on over its dialogue box, from a
 // fresh program signed in to the local backend. Returns the game's reports (with wall-clock
 // times), the translate requests that reached the backend, and, when `subtitle` is set, what
-// the subtitle box showed a moment after each request was answered.
+// the subtitle box showed a moment after each request was answered. `beforeRealtime` runs
+// once the box is marked, `watch` on each report of the game as it comes.
 export async function runTyping({ root, orlu, game, artifacts, display, scripts, speeds, hold = 3, gameFlags = [],
-  subtitle = null, log = () => {}, beforeStart = null }) {
+  subtitle = null, log = () => {}, beforeRealtime = null, watch = null }) {
   const s = new Session({ root, orlu, game, artifacts, display });
   const events = [];
   let gameChild = null;
@@ -186,7 +187,9 @@ export async function runTyping({ root, orlu, game, artifacts, display, scripts,
           buffer = buffer.slice(nl + 1);
           if (!line.trim()) continue;
           try {
-            events.push({ ...JSON.parse(line), received: now });
+            const event = { ...JSON.parse(line), received: now };
+            events.push(event);
+            watch?.(s, event);
           } catch {
             // Not a report.
           }
@@ -201,9 +204,9 @@ export async function runTyping({ root, orlu, game, artifacts, display, scripts,
     await signUp(s, 'typist@example.com', 'typed-out-lines-7');
     await markGameRegion(s, DIALOGUE_BOX);
     await sleep(800);
+    if (beforeRealtime) await beforeRealtime(s);
     await s.click(OVERLAY.realtime.x, OVERLAY.realtime.y);
     await sleep(2500);
-    if (beforeStart) await beforeStart(s);
 
     log(`the game plays ${scripts.length} script(s) at ${speeds.join(', ')} characters a second`);
     const startedAt = Date.now();
