@@ -62,50 +62,143 @@ describe('stability detector', () => {
     expect(rt().current).toBe('T(今日は晴れ。)');
   });
 
-  it('commits a line without end mark 400 ms after its last growth; one flicker frame does not replace it', async () => {
+  // The host ends every captured frame with its stats: `read` is a frame that was read,
+  // `unchanged` one the host found the same as the frame it read last.
+  let poll = 0;
+  const stats = (changed: boolean) =>
+    h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed });
+  const read = (text: string) => {
+    frame(text);
+    stats(true);
+  };
+  const unchanged = () => stats(false);
+
+  it('keeps a line typed out slower than the frames come pending until a frame shows it unchanged', async () => {
     await turnOn();
-    frame('こんにちは');
-    await advance(100);
-    frame('こんにちは 世界');
-    await advance(100);
-    frame('ノイズ');
-    await advance(100);
-    frame('こんにちは世界');
-    await advance(199);
+    // Frames 900 ms apart (reading takes longer than the poll), the line growing in each.
+    for (const step of ['アオイ', 'アオイやっと目', 'アオイやっと目を覚まし', 'アオイやっと目を覚ましたのね']) {
+      read(step);
+      await advance(900);
+    }
+    expect(calls).toHaveLength(0);
+    unchanged();
+    await advance(0);
+    expect(texts()).toEqual(['アオイやっと目を覚ましたのね']);
+    unchanged();
+    read('アオイやっと目を覚ましたのね');
+    await advance(3000);
+    expect(texts()).toEqual(['アオイやっと目を覚ましたのね']);
+  });
+
+  it('commits a line read the same in a later frame; one flicker frame between does not replace it', async () => {
+    for (const [flicker, name] of [[false, '世界'], [true, '皆さん']] as const) {
+      await turnOn();
+      calls.length = 0;
+      read('こんにちは');
+      await advance(500);
+      read(`こんにちは ${name}`);
+      await advance(500);
+      if (flicker) {
+        read('ノイズ');
+        await advance(500);
+      }
+      expect(calls).toHaveLength(0);
+      read(`こんにちは${name}`);
+      await advance(0);
+      expect(texts(), flicker ? 'after a flicker' : 'in a row').toEqual([`こんにちは${name}`]);
+      h.ctl.toggleRealtime();
+      await h.settle();
+    }
+  });
+
+  it.each([
+    { gap: 700, wait: 3000 },
+    { gap: 1500, wait: 4500 },
+  ])('when frames $gap ms apart stop coming, commits $wait ms after the last one', async ({ gap, wait }) => {
+    await turnOn();
+    for (const step of ['ゆっく', 'ゆっくり', 'ゆっくり話']) {
+      read(step);
+      await advance(gap);
+    }
+    read('ゆっくり話して');
+    await advance(wait - 1);
     expect(calls).toHaveLength(0);
     await advance(1);
-    expect(texts()).toEqual(['こんにちは世界']);
+    expect(texts()).toEqual(['ゆっくり話して']);
   });
 
   it('ignores a frame that shrinks the pending line', async () => {
     await turnOn();
-    frame('ゆっくり話して');
+    read('ゆっくり話して');
     await advance(300);
-    frame('ゆっくり');
+    read('ゆっくり');
     await advance(100);
+    unchanged();
+    await advance(0);
+    expect(calls).toHaveLength(0);
+    // The longer line stays pending; only frames that stop coming commit it.
+    await advance(2999);
+    expect(calls).toHaveLength(0);
+    await advance(1);
     expect(texts()).toEqual(['ゆっくり話して']);
   });
 
-  it('commits the old line when a different one arrives twice in a row', async () => {
+  it.each([
+    {
+      name: 'a glyph of the speaker read differently',
+      frames: ['アオイ急ぎましょう、雨が', 'ゲオイ急ぎましょう、雨が強くなってきた。風も冷たいし、',
+        'アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。'],
+      sent: ['アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。'],
+    },
+    {
+      name: 'the speaker missing from one frame and glyphs misread',
+      frames: ['いらっつっしゃい', '宿屋いらっしゃい、今夜は部屋が空いてるよ。'],
+      sent: ['宿屋いらっしゃい、今夜は部屋が空いてるよ。'],
+    },
+    {
+      // Too unlike to grow the pending line, too alike to be another line: the pending line
+      // is a cut of it and is not sent.
+      name: 'the speaker misread badly',
+      frames: ['アゲブイ急ぎましょう、', '7オイ急ぎましょう、雨が強くなってきた。'],
+      sent: ['7オイ急ぎましょう、雨が強くなってきた。'],
+    },
+  ])('takes a line read with glyphs differently as the same line: $name', async ({ frames, sent }) => {
     await turnOn();
-    frame('あいうえお');
-    await advance(100);
-    frame('かきくけこ');
-    await advance(50);
-    expect(calls).toHaveLength(0);
-    frame('かきくけこ');
-    await advance(0);
-    expect(texts()).toEqual(['あいうえお']);
-    await advance(1500);
-    expect(texts()).toEqual(['あいうえお', 'かきくけこ']);
+    for (const f of frames) {
+      read(f);
+      await advance(700);
+    }
+    unchanged();
+    await advance(700);
+    unchanged();
+    await advance(3000);
+    expect(texts()).toEqual(sent);
   });
 
-  it('drops a one-unit pending line pushed out by another', async () => {
+  it('counts an unchanged frame as the last text read once more, also a different line', async () => {
     await turnOn();
-    frame('あ');
-    frame('かきくけこ');
-    frame('かきくけこ');
-    await advance(400);
+    read('あいうえお');
+    await advance(500);
+    read('かきくけこさしすせそ');
+    await advance(500);
+    expect(calls).toHaveLength(0);
+    unchanged();
+    await advance(0);
+    expect(texts()).toEqual(['かきくけこさしすせそ']);
+  });
+
+  it.each([
+    { name: 'a line seen in one frame only', first: 'あいうえお' },
+    { name: "a speaker's name alone", first: '商人' },
+    { name: 'a one-unit reading', first: 'あ' },
+  ])('does not send $name pushed out by a different line', async ({ first }) => {
+    await turnOn();
+    read(first);
+    await advance(100);
+    read('かきくけこ');
+    await advance(50);
+    read('かきくけこ');
+    await advance(0);
     expect(texts()).toEqual(['かきくけこ']);
   });
 

@@ -12,17 +12,19 @@ import {
   REALTIME_CONTEXT_LINES,
   REALTIME_DIVERGE_FRAMES,
   REALTIME_DUP_DISTANCE,
+  REALTIME_FRAME_HISTORY,
+  REALTIME_GROWTH_DISTANCE,
   REALTIME_IDLE_MS,
   REALTIME_MAX_FAILURES,
-  REALTIME_MIN_COMMIT_LENGTH,
   REALTIME_MIN_INTERVAL_MS,
   REALTIME_PAUSE_ERRORS,
-  REALTIME_STABLE_MS,
+  REALTIME_STALL_FRAMES,
+  REALTIME_STALL_MS,
   REALTIME_TIMEOUT_MS,
 } from './constants';
 import { LruCache } from './lru';
 import { initialRealtime, type RealtimeView } from './state';
-import { isSentenceEnd, normalizedDistance, withTimeout } from './text';
+import { containedDistance, isSentenceEnd, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
 import { translateText, type TranslationInputs } from './translate';
 
@@ -61,6 +63,8 @@ export class RealtimeEngine {
   private pending = '';
   private lastCommitted = '';
   private divergence = 0;
+  /** The last line read that differed from the pending one. */
+  private divergent = '';
   private queued: string | null = null;
   private inFlight = false;
   private generation = 0;
@@ -70,6 +74,10 @@ export class RealtimeEngine {
   private failures = 0;
   private lastShown: string | null = null;
   private lastShownAt = 0;
+  /** When the last few frames' stats arrived, oldest first: the host loop's real cadence. */
+  private frameTimes: number[] = [];
+  /** The text of the last frame read: what an unchanged frame still shows. */
+  private lastRead = '';
 
   private readonly stableTimer: TimerSlot;
   private readonly spacingTimer: TimerSlot;
@@ -144,10 +152,13 @@ export class RealtimeEngine {
     this.pending = '';
     this.lastCommitted = '';
     this.divergence = 0;
+    this.divergent = '';
     this.context = [];
     this.failures = 0;
     this.hidePrevious();
     this.queued = null;
+    this.frameTimes = [];
+    this.lastRead = '';
     // The answer of a call still in flight belongs to an abandoned generation.
     this.generation += 1;
     this.inFlight = false;
@@ -167,8 +178,24 @@ export class RealtimeEngine {
     this.hidePrevious();
   }
 
+  /** Every captured frame ends with its stats; an unchanged frame shows the pending line held. */
   setStats(stats: RealtimeView['stats']): void {
+    this.frameTimes = [...this.frameTimes, this.deps.clock.now()].slice(-(REALTIME_FRAME_HISTORY + 1));
     this.update({ stats });
+    if (!this.running || !this.pending) return;
+    // An unchanged frame is the text of the last frame read, seen once more.
+    if (this.lastRead && stats && stats.changed === false) this.onLine(this.lastRead);
+    if (this.pending) this.armStall();
+  }
+
+  /** Commits the pending line should no frame come for a good while (the host loop stalled). */
+  private armStall(): void {
+    let longest = 0;
+    for (let i = 1; i < this.frameTimes.length; i++)
+      longest = Math.max(longest, this.frameTimes[i] - this.frameTimes[i - 1]);
+    this.stableTimer.arm(Math.max(REALTIME_STALL_MS, REALTIME_STALL_FRAMES * longest), () => {
+      if (this.running) this.commit(this.pending);
+    });
   }
 
   armIdle(): void {
@@ -182,34 +209,52 @@ export class RealtimeEngine {
   onRealtimeText(text: string): void {
     if (!this.running) return;
     const d = normalizeLine(typeof text === 'string' ? text : '', this.deps.inputs().sourceLang);
+    if (d) this.lastRead = d;
+    this.onLine(d);
+  }
+
+  private onLine(d: string): void {
     if (!d || d === this.lastCommitted) return;
     if (!this.pending) {
       this.becomePending(d);
     } else if (d === this.pending) {
-      this.divergence = 0;
-    } else if (d.startsWith(this.pending)) {
+      // Read the same in a later frame: the line has stopped growing.
+      this.commit(d);
+    } else if (this.grows(d)) {
       this.becomePending(d);
     } else if (this.pending.startsWith(d)) {
       // The line shrank for a frame (a redraw); keep watching the longer one.
     } else {
       this.divergence += 1;
+      const again = d === this.divergent;
+      this.divergent = d;
+      // A line held for a frame is committed by then (above), so the pending line pushed out
+      // here was seen in one frame only: a line still being typed, a speaker's name alone, a
+      // misreading. Sending it would send a cut line; the new one takes its place, and is
+      // committed at once when it was read the same twice.
       if (this.divergence >= REALTIME_DIVERGE_FRAMES) {
-        if (this.pending.length >= REALTIME_MIN_COMMIT_LENGTH) this.commit(this.pending);
         this.becomePending(d);
+        if (again && this.pending === d) this.commit(d);
       }
     }
+  }
+
+  /** The pending line typed further, also when a glyph of it reads differently now. */
+  private grows(d: string): boolean {
+    if (d.startsWith(this.pending)) return true;
+    return d.length > this.pending.length && containedDistance(this.pending, d) <= REALTIME_GROWTH_DISTANCE;
   }
 
   private becomePending(d: string): void {
     this.pending = d;
     this.divergence = 0;
+    this.divergent = '';
     this.armIdle();
     if (isSentenceEnd(d)) {
       this.commit(d);
     } else {
-      this.stableTimer.arm(REALTIME_STABLE_MS, () => {
-        if (this.running) this.commit(this.pending);
-      });
+      // Normally a later frame decides (setStats above); this only covers frames that stop.
+      this.armStall();
     }
   }
 
@@ -220,6 +265,7 @@ export class RealtimeEngine {
     this.lastCommitted = t;
     this.pending = '';
     this.divergence = 0;
+    this.divergent = '';
     if (this.running) {
       this.queued = t;
       this.translateStep();

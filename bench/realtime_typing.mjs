@@ -1,0 +1,97 @@
+// Realtime mode beside the stand-in game typing its dialogue out (the end-to-end run's two
+// scripts, by default at 20 and 40 characters a second, over moving scenery behind a
+// semi-transparent box). Prints, per speed: entries translated whole out of entries shown,
+// fragments sent, and the median and worst time from an entry fully shown to its translate
+// request; and the CPU of the program's host process while the box's text is still and the
+// scenery moves (each entry's hold), beside the same with realtime off.
+// Usage: node bench/realtime_typing.mjs [--build DIR] [--speeds 20,40]
+import fs from 'node:fs';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import { fileURLToPath } from 'node:url';
+
+import { sleep } from '../tests/e2e/harness.mjs';
+import { SCRIPTS_DIR, classify, entriesFromGame, runTyping, summarise } from '../tests/e2e/typing.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const { values: opts } = parseArgs({
+  options: { build: { type: 'string', default: path.join(root, 'build') }, speeds: { type: 'string', default: '20,40' } },
+});
+const speeds = opts.speeds.split(',').map(Number);
+const scripts = speeds.map((_, i) => path.join(SCRIPTS_DIR, i % 2 ? 'dialogue_b.txt' : 'dialogue_a.txt'));
+
+const TICK = 100; // clock ticks a second of /proc/PID/stat
+function cpuSeconds(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return (Number(fields[11]) + Number(fields[12])) / TICK;
+}
+
+// CPU of the host process over windows of still text: sampled by the game's own reports, from
+// half a second after an entry is complete until it is cleared.
+const holds = [];
+let offCpu = null;
+const run = await runTyping({
+  root,
+  orlu: path.join(opts.build, 'src/orlu'),
+  game: path.join(opts.build, 'tests/e2e/game_window'),
+  artifacts: path.join(opts.build, 'artifacts/bench-realtime-typing'),
+  display: 95,
+  scripts,
+  speeds,
+  gameFlags: ['--animate'],
+  log: (s) => console.error(`[bench] ${s}`),
+  beforeRealtime: async (s) => {
+    // The same moving scenery with realtime off, for the ratio.
+    const pid = s.orlu.pid;
+    const t0 = performance.now();
+    const c0 = cpuSeconds(pid);
+    await sleep(6000);
+    offCpu = (cpuSeconds(pid) - c0) / ((performance.now() - t0) / 1000);
+  },
+  watch: (s, event) => {
+    if (event.event === 'complete') {
+      const hold = { entry: `${event.pass}:${event.entry}` };
+      holds.push(hold);
+      setTimeout(() => {
+        hold.t0 = performance.now();
+        hold.c0 = cpuSeconds(s.orlu.pid);
+      }, 500);
+    } else if (event.event === 'cleared') {
+      const hold = holds[holds.length - 1];
+      if (hold?.c0 !== undefined && hold.c1 === undefined) {
+        hold.c1 = cpuSeconds(s.orlu.pid);
+        hold.t1 = performance.now();
+      }
+    }
+  },
+});
+const left = await run.session.stop();
+if (run.failed) {
+  console.error(`[bench] FAILED: ${run.failed.stack ?? run.failed}`);
+  process.exit(1);
+}
+if (left.length) console.error(`[bench] processes left behind:\n${left.join('\n')}`);
+
+const entries = entriesFromGame(run.events);
+const classified = classify(entries, run.requests);
+const fmt = (ms) => (Number.isFinite(ms) ? `${(ms / 1000).toFixed(2)} s` : 'n/a');
+console.log('realtime beside the typing game (moving scenery behind a semi-transparent box)');
+for (const cps of speeds) {
+  const mine = entries.filter((e) => e.cps === cps);
+  const sum = summarise(mine, classified.filter((c) => c.kind === 'fragment' ? fragmentOf(c, mine) : c.entry && mine.includes(c.entry)));
+  console.log(`  ${cps} chars/s: ${sum.whole}/${sum.shown} entries translated whole, ${sum.fragments.length} fragments sent, ` +
+    `${sum.sentences} first sentences sent alone, ${sum.twice.length} entries sent twice; ` +
+    `fully shown to request: median ${fmt(sum.lagMedian)}, worst ${fmt(sum.lagWorst)}`);
+}
+const done = holds.filter((h) => h.c1 !== undefined);
+const busy = done.reduce((a, h) => a + (h.c1 - h.c0), 0);
+const span = done.reduce((a, h) => a + (h.t1 - h.t0) / 1000, 0);
+const onCpu = span > 0 ? busy / span : NaN;
+console.log(`  host process CPU while the text is still and the scenery moves: ${(onCpu * 100).toFixed(1)} % of a core ` +
+  `over ${span.toFixed(1)} s of holds; realtime off: ${(offCpu * 100).toFixed(1)} % (ratio ${(onCpu / offCpu).toFixed(2)})`);
+
+// A fragment belongs to the speed of the entry on screen when it was sent.
+function fragmentOf(c, mine) {
+  return mine.some((e) => c.at >= e.shownAt && c.at <= (e.clearedAt ?? Infinity) + 3000);
+}
