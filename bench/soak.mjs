@@ -1,0 +1,202 @@
+// A long realtime session as a player has it: the real program on a virtual display, realtime
+// mode on over the stand-in game whose dialogue changes every few seconds, against the local
+// backend. Every minute it samples the resident and proportional set size of the program and
+// its web processes; at the end it prints the memory slope after the warm-up, the dialogue
+// entries shown against those that reached the backend whole, and the errors of the program
+// and the backend.
+// Usage: node bench/soak.mjs [--minutes 60] [--every 5] [--warmup 5] [--build DIR] [--out FILE]
+import fs from 'node:fs';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import { fileURLToPath } from 'node:url';
+
+import { OVERLAY, Session, descendants, markGameRegion, signUp, sleep, waitFor } from '../tests/e2e/harness.mjs';
+import { backendErrors, matchEntries, mbPerHour, median, programErrors } from './soak/analysis.mjs';
+import { entry } from './soak/dialogue.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const { values: opts } = parseArgs({
+  options: {
+    minutes: { type: 'string', default: '60' },
+    every: { type: 'string', default: '5' },
+    warmup: { type: 'string', default: '5' },
+    build: { type: 'string', default: path.join(root, 'build') },
+    out: { type: 'string' },
+  },
+});
+const minutes = Number(opts.minutes);
+const everyMs = Number(opts.every) * 1000;
+const warmup = Number(opts.warmup);
+if (!(minutes > 0) || !(everyMs >= 1000) || !(warmup >= 0)) {
+  console.error('soak: --minutes must be above 0, --every at least 1 (seconds), --warmup at least 0');
+  process.exit(2);
+}
+
+const outFile = opts.out ? fs.openSync(opts.out, 'a') : null;
+const say = (line) => {
+  console.log(line);
+  if (outFile !== null) fs.writeSync(outFile, line + '\n');
+};
+
+// Resident and proportional set size of one process in kB, from the kernel's summary of its
+// mappings (cheap enough to read every minute, unlike the full smaps).
+function memoryOf(pid) {
+  try {
+    const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    const name = fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+    const rss = Number(/^Rss:\s+(\d+) kB/m.exec(rollup)?.[1]);
+    const pss = Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1]);
+    return { pid, name, rss, pss };
+  } catch {
+    return null; // ended meanwhile
+  }
+}
+
+function sampleMemory(session, minute) {
+  const procs = [session.orlu.pid, ...descendants(session.orlu.pid)].map(memoryOf).filter(Boolean);
+  return {
+    minute,
+    rss: procs.reduce((a, p) => a + p.rss, 0),
+    pss: procs.reduce((a, p) => a + p.pss, 0),
+    procs,
+  };
+}
+
+const mb = (kb) => (kb / 1024).toFixed(1);
+
+// The game shows entry after entry by rewriting the file the stand-in window reads.
+class FileGame {
+  constructor(session) {
+    this.s = session;
+    this.entries = [];
+    this.box = { x1: 80, y1: 60, x2: 1120, y2: 300 };
+  }
+
+  async start() {
+    await this.s.startGame(' ');
+  }
+
+  show(i) {
+    const now = Date.now();
+    const last = this.entries.at(-1);
+    if (last) last.clearedAt = now;
+    const e = entry(i);
+    this.s.setGameText(e.text + '\n');
+    this.entries.push({ entry: i, text: e.text, shownAt: now, completeAt: now, clearedAt: null });
+  }
+}
+
+function translateRequests(session) {
+  return session.records('translate').map((r) => ({ at: Date.parse(r.at), text: r.body?.text ?? '' }));
+}
+
+function readLines(file) {
+  return fs.existsSync(file) ? fs.readFileSync(file, 'utf8').split('\n').filter(Boolean) : [];
+}
+
+const s = new Session({
+  root,
+  orlu: path.join(opts.build, 'src/orlu'),
+  game: path.join(opts.build, 'tests/e2e/game_window'),
+  artifacts: path.join(opts.build, 'artifacts/bench-soak'),
+  display: 96,
+});
+const game = new FileGame(s);
+const samples = [];
+let failed = null;
+try {
+  await s.startDesktop();
+  await s.startBackend();
+  await game.start();
+  await s.startOrlu();
+  await sleep(2500);
+  await signUp(s, 'soak@example.com', 'soak-pass-123');
+  await markGameRegion(s, game.box);
+  await s.click(OVERLAY.realtime.x, OVERLAY.realtime.y);
+  await sleep(2500);
+
+  say(`soak: ${minutes} min of realtime, a new entry every ${everyMs / 1000} s, slope after minute ${warmup}`);
+  say('minute  rss_mb  pss_mb  shown  translated  processes (rss_mb)');
+  const t0 = Date.now();
+  const end = t0 + minutes * 60000;
+  let next = 0;
+  let nextSample = t0;
+  while (Date.now() < end) {
+    if (Date.now() >= t0 + next * everyMs) game.show(next++);
+    if (Date.now() >= nextSample) {
+      const minute = Math.round((Date.now() - t0) / 60000);
+      const m = sampleMemory(s, minute);
+      samples.push(m);
+      const sofar = matchEntries(game.entries.slice(0, -1), translateRequests(s));
+      say(`${String(minute).padStart(6)}  ${mb(m.rss).padStart(6)}  ${mb(m.pss).padStart(6)}  ${String(sofar.shown).padStart(5)}`
+        + `  ${String(sofar.translated).padStart(10)}  ${m.procs.map((p) => `${p.name}[${p.pid}] ${mb(p.rss)}`).join(', ')}`);
+      nextSample += 60000;
+    }
+    await sleep(100);
+  }
+  // The last entry stays up while the program finishes with it.
+  await sleep(Math.max(everyMs, 10000));
+  game.entries.at(-1).clearedAt = Date.now();
+} catch (e) {
+  failed = e;
+  try {
+    s.screenshot('failure.png');
+  } catch {
+    // No display left to photograph.
+  }
+}
+
+const requests = translateRequests(s);
+const lines = matchEntries(game.entries, requests);
+const backendLines = readLines(path.join(s.artifacts, 'backend.log'));
+const programLines = readLines(path.join(s.artifacts, 'orlu.log'));
+const left = await s.stop();
+
+const slopes = {
+  rss_mb_per_hour: mbPerHour(samples.map((m) => ({ minute: m.minute, kb: m.rss })), warmup),
+  pss_mb_per_hour: mbPerHour(samples.map((m) => ({ minute: m.minute, kb: m.pss })), warmup),
+  by_process: {},
+};
+for (const pid of new Set(samples.flatMap((m) => m.procs.map((p) => p.pid)))) {
+  const series = samples.map((m) => ({ minute: m.minute, kb: m.procs.find((p) => p.pid === pid)?.rss ?? NaN }));
+  const name = samples.flatMap((m) => m.procs).find((p) => p.pid === pid).name;
+  slopes.by_process[`${name}[${pid}]`] = mbPerHour(series, warmup);
+}
+const lags = lines.entries.map((e) => e.lagMs).filter((x) => x !== null);
+const result = {
+  minutes,
+  warmup_minutes: warmup,
+  samples: samples.map((m) => ({ minute: m.minute, rss_mb: Number(mb(m.rss)), pss_mb: Number(mb(m.pss)),
+    processes: m.procs.map((p) => ({ pid: p.pid, name: p.name, rss_mb: Number(mb(p.rss)), pss_mb: Number(mb(p.pss)) })) })),
+  slope: slopes,
+  lines: {
+    shown: lines.shown,
+    translated: lines.translated,
+    fragments: lines.fragments.length,
+    repeats: lines.repeats,
+    requests: requests.length,
+    lag_ms: { median: median(lags), worst: lags.length ? Math.max(...lags) : null },
+    lost: lines.entries.filter((e) => !e.translated),
+  },
+  errors: { program: programErrors(programLines), backend: backendErrors(backendLines) },
+  failed: failed ? String(failed.stack ?? failed) : null,
+  left_behind: left,
+};
+fs.writeFileSync(path.join(s.artifacts, 'result.json'), JSON.stringify({ ...result, entries: lines.entries,
+  fragment_texts: lines.fragments }, null, 2));
+
+const fmt = (x) => (x === null ? 'n/a' : x.toFixed(2));
+say(`slope after minute ${warmup}: rss ${fmt(slopes.rss_mb_per_hour)} MB/h, pss ${fmt(slopes.pss_mb_per_hour)} MB/h`);
+for (const [k, v] of Object.entries(slopes.by_process)) say(`  ${k}: rss ${fmt(v)} MB/h`);
+say(`lines: ${lines.translated} translated of ${lines.shown} shown; ${lines.fragments.length} fragments, `
+  + `${lines.repeats} repeats, ${requests.length} translate requests; lag median ${result.lines.lag_ms.median ?? 'n/a'} ms, `
+  + `worst ${result.lines.lag_ms.worst ?? 'n/a'} ms`);
+for (const e of result.lines.lost) say(`  lost entry ${e.entry}: ${JSON.stringify(e.text)} best request ${JSON.stringify(e.request)} (distance ${e.distance})`);
+say(`errors: program ${result.errors.program.reduce((a, e) => a + e.count, 0)}, backend ${result.errors.backend.reduce((a, e) => a + e.count, 0)}`);
+for (const e of result.errors.program) say(`  program x${e.count}: ${e.line}`);
+for (const e of result.errors.backend) say(`  backend x${e.count}: ${e.line}`);
+if (left.length) say(`left behind:\n${left.join('\n')}`);
+if (failed) {
+  say(`soak: FAILED: ${failed.stack ?? failed}`);
+  process.exitCode = 1;
+}
