@@ -126,13 +126,14 @@ export function backendErrors(lines) {
     if (m && Number(m[3]) >= 400) bad.push(`${m[1]} ${m[2]} ${m[3]}`);
     else if (/^\[http\] .*(aborted by the client|failed:)/.test(l)) bad.push(l.split('\n')[0].slice(0, 200));
   }
-  return group(bad);
+  return group(bad, false);
 }
 
-function group(lines) {
+function group(lines, withoutNumbers = true) {
   const counts = new Map();
   for (const l of lines) {
-    const key = l.replace(/^\d{4}-\d\d-\d\d[T ][\d:.]+\s*/, '').replace(/\d+/g, 'N').slice(0, 240);
+    const text = l.replace(/^\d{4}-\d\d-\d\d[T ][\d:.]+\s*/, '');
+    const key = (withoutNumbers ? text.replace(/\d+/g, 'N') : text).slice(0, 240);
     counts.set(key, (counts.get(key) ?? 0) + 1);
   }
   return [...counts].map(([line, count]) => ({ line, count })).sort((a, b) => b.count - a.count);
