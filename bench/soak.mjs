@@ -4,7 +4,11 @@
 // its web processes; at the end it prints the memory slope after the warm-up, the dialogue
 // entries shown against those that reached the backend whole, and the errors of the program
 // and the backend.
-// Usage: node bench/soak.mjs [--minutes 60] [--every 5] [--warmup 5] [--build DIR] [--out FILE]
+// The game types each entry out (--cps characters a second, held --hold seconds) over a moving
+// background with a blinking next mark; --game file instead shows whole entries every --every
+// seconds by rewriting the text file of the plain stand-in window.
+// Usage: node bench/soak.mjs [--minutes 60] [--warmup 5] [--game typing|file] [--cps 20]
+//          [--hold 3] [--plain] [--every 5] [--build DIR] [--out FILE]
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
@@ -12,12 +16,16 @@ import { fileURLToPath } from 'node:url';
 
 import { OVERLAY, Session, descendants, markGameRegion, signUp, sleep, waitFor } from '../tests/e2e/harness.mjs';
 import { backendErrors, matchEntries, mbPerHour, median, programErrors } from './soak/analysis.mjs';
-import { entry } from './soak/dialogue.mjs';
+import { entry, script } from './soak/dialogue.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const { values: opts } = parseArgs({
   options: {
     minutes: { type: 'string', default: '60' },
+    game: { type: 'string', default: 'typing' },
+    cps: { type: 'string', default: '20' },
+    hold: { type: 'string', default: '3' },
+    plain: { type: 'boolean', default: false },
     every: { type: 'string', default: '5' },
     warmup: { type: 'string', default: '5' },
     build: { type: 'string', default: path.join(root, 'build') },
@@ -27,8 +35,10 @@ const { values: opts } = parseArgs({
 const minutes = Number(opts.minutes);
 const everyMs = Number(opts.every) * 1000;
 const warmup = Number(opts.warmup);
-if (!(minutes > 0) || !(everyMs >= 1000) || !(warmup >= 0)) {
-  console.error('soak: --minutes must be above 0, --every at least 1 (seconds), --warmup at least 0');
+if (!(minutes > 0) || !(everyMs >= 1000) || !(warmup >= 0) || !['typing', 'file'].includes(opts.game)
+    || !(Number(opts.cps) > 0) || !(Number(opts.hold) >= 0)) {
+  console.error('soak: --minutes and --cps must be above 0, --every at least 1 (seconds), --warmup and --hold'
+    + ' at least 0, --game typing or file');
   process.exit(2);
 }
 
@@ -70,10 +80,16 @@ class FileGame {
     this.s = session;
     this.entries = [];
     this.box = { x1: 80, y1: 60, x2: 1120, y2: 300 };
+    this.next = 0;
   }
 
   async start() {
     await this.s.startGame(' ');
+  }
+
+  // Called every 100 ms of the run from `t0` on.
+  tick(t0) {
+    if (Date.now() >= t0 + this.next * everyMs) this.show(this.next++);
   }
 
   show(i) {
@@ -84,6 +100,67 @@ class FileGame {
     this.s.setGameText(e.text + '\n');
     this.entries.push({ entry: i, text: e.text, shownAt: now, completeAt: now, clearedAt: null });
   }
+}
+
+// The game plays its script by itself and reports each painted change on stdout.
+class TypingGame {
+  constructor(session, { cps, hold, animate, blink, count }) {
+    this.s = session;
+    this.entries = [];
+    this.byKey = new Map();
+    this.args = ['--type', '--cps', String(cps), '--hold', String(hold), ...(animate ? ['--animate'] : []),
+      ...(blink ? ['--blink'] : [])];
+    this.count = count;
+    this.pending = '';
+    this.ended = false;
+  }
+
+  async start() {
+    const file = path.join(this.s.dir, 'script.txt');
+    fs.writeFileSync(file, script(this.count));
+    this.s.start('game', this.s.gameBin, [...this.args, '--script', file, '200', '450', '1200', '360'], {
+      onStdout: (d) => {
+        this.pending += d;
+        let nl;
+        while ((nl = this.pending.indexOf('\n')) >= 0) {
+          const line = this.pending.slice(0, nl);
+          this.pending = this.pending.slice(nl + 1);
+          if (line.trim()) this.onEvent(line);
+        }
+      },
+    });
+    const ready = await waitFor('the game to paint', () => this.ready, 20000);
+    const [x1, y1, x2, y2] = ready.box;
+    this.box = { x1, y1, x2, y2 };
+    this.s.gameWindow = await waitFor('the game window',
+      () => this.s.x('xdotool', 'search', '--name', '^Test Game$').split('\n')[0], 20000, 200);
+  }
+
+  onEvent(line) {
+    let ev;
+    try {
+      ev = JSON.parse(line);
+    } catch {
+      return; // not a report
+    }
+    const now = Date.now();
+    if (ev.event === 'ready') this.ready = ev;
+    if (ev.event === 'end') this.ended = true;
+    if (!['shown', 'complete', 'cleared'].includes(ev.event)) return;
+    const key = `${ev.pass ?? 0}:${ev.entry}`;
+    let e = this.byKey.get(key);
+    if (!e) {
+      e = { entry: ev.entry, text: '', shownAt: now, completeAt: null, clearedAt: null };
+      this.byKey.set(key, e);
+      this.entries.push(e);
+    }
+    if (ev.event === 'complete') {
+      e.completeAt = now;
+      e.text = ev.text;
+    } else if (ev.event === 'cleared') e.clearedAt = now;
+  }
+
+  tick() {}
 }
 
 function translateRequests(session) {
@@ -101,9 +178,17 @@ const s = new Session({
   artifacts: path.join(opts.build, 'artifacts/bench-soak'),
   display: 96,
 });
-const game = new FileGame(s);
+// Enough entries for the whole run, however short they come out, so none repeats.
+const game = opts.game === 'file' ? new FileGame(s)
+  : new TypingGame(s, { cps: Number(opts.cps), hold: Number(opts.hold), animate: !opts.plain, blink: !opts.plain,
+    count: Math.ceil(minutes * 20) + 60 });
 const samples = [];
 let failed = null;
+let runFrom = Infinity;
+let runTo = -Infinity;
+// The entries that count: first shown once realtime was on, fully shown by `until`.
+const measured = (until = runTo) => game.entries.filter((e) => e.shownAt >= runFrom && e.completeAt !== null
+  && e.completeAt <= until);
 try {
   await s.startDesktop();
   await s.startBackend();
@@ -115,28 +200,30 @@ try {
   await s.click(OVERLAY.realtime.x, OVERLAY.realtime.y);
   await sleep(2500);
 
-  say(`soak: ${minutes} min of realtime, a new entry every ${everyMs / 1000} s, slope after minute ${warmup}`);
+  say(`soak: ${minutes} min of realtime over the ${opts.game === 'file' ? `file game, a new entry every ${everyMs / 1000} s`
+    : `typing game at ${opts.cps} characters a second, held ${opts.hold} s${opts.plain ? '' : ', animated, blinking'}`}`
+    + `, slope after minute ${warmup}`);
   say('minute  rss_mb  pss_mb  shown  translated  processes (rss_mb)');
   const t0 = Date.now();
   const end = t0 + minutes * 60000;
-  let next = 0;
   let nextSample = t0;
+  runFrom = t0;
+  runTo = end;
   while (Date.now() < end) {
-    if (Date.now() >= t0 + next * everyMs) game.show(next++);
+    game.tick(t0);
     if (Date.now() >= nextSample) {
       const minute = Math.round((Date.now() - t0) / 60000);
       const m = sampleMemory(s, minute);
       samples.push(m);
-      const sofar = matchEntries(game.entries.slice(0, -1), translateRequests(s));
+      const sofar = matchEntries(measured(Date.now() - 10000), translateRequests(s));
       say(`${String(minute).padStart(6)}  ${mb(m.rss).padStart(6)}  ${mb(m.pss).padStart(6)}  ${String(sofar.shown).padStart(5)}`
         + `  ${String(sofar.translated).padStart(10)}  ${m.procs.map((p) => `${p.name}[${p.pid}] ${mb(p.rss)}`).join(', ')}`);
       nextSample += 60000;
     }
     await sleep(100);
   }
-  // The last entry stays up while the program finishes with it.
-  await sleep(Math.max(everyMs, 10000));
-  game.entries.at(-1).clearedAt = Date.now();
+  // The entries completed in time get their translations; the game goes on meanwhile.
+  await sleep(15000);
 } catch (e) {
   failed = e;
   try {
@@ -147,7 +234,7 @@ try {
 }
 
 const requests = translateRequests(s);
-const lines = matchEntries(game.entries, requests);
+const lines = matchEntries(measured(), requests);
 const backendLines = readLines(path.join(s.artifacts, 'backend.log'));
 const programLines = readLines(path.join(s.artifacts, 'orlu.log'));
 const left = await s.stop();

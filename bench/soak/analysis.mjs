@@ -45,18 +45,23 @@ export function distance(a, b) {
   return prev[y.length] / Math.max(x.length, y.length);
 }
 
-// The part of `request` that lines up with the end of `entry`: how much of the entry's tail
-// the request holds. A request cut before the entry's last characters scores low here even
-// when its overall distance is small, which is how a cut line hides behind OCR noise.
+// How well the request's end holds the entry's last `tail` characters (1 = exactly). A request
+// cut before the entry's last characters scores low here even when its overall distance is
+// small, which is how a cut line would hide behind OCR noise. The request's own end is the
+// anchor, give or take two characters the recognizer added or dropped.
 function tailHeld(entry, request, tail) {
   const end = [...entry].slice(-tail).join('');
   const r = [...request];
   let best = 1;
-  for (let start = Math.max(0, r.length - tail - 3); start <= r.length; start++) {
-    best = Math.min(best, distance(end, r.slice(start, start + tail).join('')));
+  for (let len = Math.max(1, tail - 2); len <= tail + 2; len++) {
+    best = Math.min(best, distance(end, r.slice(-len).join('')));
   }
   return 1 - best;
 }
+
+// One character of six missed or misread still passes: that much the recognizer does on its
+// own, so a line cut by a single character cannot be told from noise.
+const MIN_TAIL_HELD = 0.8;
 
 // Matches what the game showed against what reached the backend.
 //   entries: [{entry, text, shownAt, completeAt, clearedAt}] (times in ms since the epoch;
@@ -64,8 +69,8 @@ function tailHeld(entry, request, tail) {
 //   requests: [{at, text}]
 // An entry counts as translated when a request made while it was on screen (or within
 // `graceMs` after it left) matches it whole: overall distance at most `maxDistance` and its
-// last `tail` characters present. Requests that match no entry whole are fragments.
-export function matchEntries(entries, requests, { maxDistance = 0.2, tail = 4, graceMs = 15000 } = {}) {
+// last `tail` characters present at the request's end. Requests that match no entry whole are fragments.
+export function matchEntries(entries, requests, { maxDistance = 0.2, tail = 6, graceMs = 15000 } = {}) {
   const reqs = requests.map((r, i) => ({ i, at: r.at, text: normalize(r.text), used: false }));
   const out = [];
   for (const e of entries) {
@@ -77,7 +82,7 @@ export function matchEntries(entries, requests, { maxDistance = 0.2, tail = 4, g
       if (r.at < from || r.at > to) continue;
       const d = distance(text, r.text);
       const held = tailHeld(text, r.text, Math.min(tail, [...text].length));
-      const whole = d <= maxDistance && held >= 0.75;
+      const whole = d <= maxDistance && held >= MIN_TAIL_HELD;
       const better = !best || (whole && !best.whole) || (whole === best.whole && d < best.d);
       if (better) best = { r, d, whole };
     }
@@ -107,7 +112,7 @@ export function matchEntries(entries, requests, { maxDistance = 0.2, tail = 4, g
 }
 
 function isWhole(entry, request, maxDistance, tail) {
-  return distance(entry, request) <= maxDistance && tailHeld(entry, request, Math.min(tail, [...entry].length)) >= 0.75;
+  return distance(entry, request) <= maxDistance && tailHeld(entry, request, Math.min(tail, [...entry].length)) >= MIN_TAIL_HELD;
 }
 
 // Lines of the program's output and the backend's log that report a fault, grouped by their

@@ -38,7 +38,9 @@ test('an entry counts only when a request carried it whole, OCR noise allowed', 
   const cases = [
     { name: 'exact, with the speaker and the line breaks gone', req: entry(0).speaker + text, whole: true },
     { name: 'one character misread', req: entry(0).speaker + text.replace('章', '草'), whole: true },
-    { name: 'cut before its last characters', req: entry(0).speaker + text.slice(0, -4), whole: false },
+    { name: 'a character added near its end', req: entry(0).speaker + text.replace(/(.)(.)$/u, '$1め$2'), whole: true },
+    { name: 'cut before its last two characters', req: entry(0).speaker + text.slice(0, -2), whole: false },
+    { name: 'followed by the next entry read into it', req: entry(0).speaker + text + entry(1).speaker, whole: false },
     { name: 'only the first line', req: entry(0).speaker + entry(0).lines[0], whole: false },
     { name: 'the speaker alone', req: entry(0).speaker, whole: false },
   ];

@@ -30,3 +30,12 @@ export function entry(i) {
   const lines = i % 3 === 2 ? [first] : [first, SECOND[(i * 5) % SECOND.length]];
   return { speaker, lines, text: [speaker, ...lines].join('\n') };
 }
+
+// The first `count` entries in the stand-in game's script format: the speaker on one line,
+// the dialogue lines under it, a blank line between entries.
+export function script(count) {
+  return Array.from({ length: count }, (_, i) => {
+    const e = entry(i);
+    return [e.speaker, ...e.lines].join('\n') + '\n';
+  }).join('\n');
+}
