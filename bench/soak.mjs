@@ -14,7 +14,7 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 
-import { OVERLAY, Session, descendants, markGameRegion, signUp, sleep, waitFor } from '../tests/e2e/harness.mjs';
+import { OVERLAY, Session, descendants, markGameRegion, pssParts, signUp, sleep, waitFor } from '../tests/e2e/harness.mjs';
 import { backendErrors, matchEntries, mbPerHour, median, programErrors } from './soak/analysis.mjs';
 import { entry, script } from './soak/dialogue.mjs';
 
@@ -48,15 +48,16 @@ const say = (line) => {
   if (outFile !== null) fs.writeSync(outFile, line + '\n');
 };
 
-// Resident and proportional set size of one process in kB, from the kernel's summary of its
-// mappings (cheap enough to read every minute, unlike the full smaps).
+// Resident and proportional set size of one process in kB, and its PSS by what the memory
+// holds (code, heap and anonymous, shared buffers...), so growth can be put down to a kind.
 function memoryOf(pid) {
   try {
     const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
     const name = fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
     const rss = Number(/^Rss:\s+(\d+) kB/m.exec(rollup)?.[1]);
     const pss = Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1]);
-    return { pid, name, rss, pss };
+    const kinds = pssParts(fs.readFileSync(`/proc/${pid}/smaps`, 'utf8'));
+    return { pid, name, rss, pss, kinds };
   } catch {
     return null; // ended meanwhile
   }
@@ -254,7 +255,8 @@ const result = {
   minutes,
   warmup_minutes: warmup,
   samples: samples.map((m) => ({ minute: m.minute, rss_mb: Number(mb(m.rss)), pss_mb: Number(mb(m.pss)),
-    processes: m.procs.map((p) => ({ pid: p.pid, name: p.name, rss_mb: Number(mb(p.rss)), pss_mb: Number(mb(p.pss)) })) })),
+    processes: m.procs.map((p) => ({ pid: p.pid, name: p.name, rss_mb: Number(mb(p.rss)), pss_mb: Number(mb(p.pss)),
+      pss_kinds_mb: Object.fromEntries(Object.entries(p.kinds).map(([k, kb]) => [k, Number(mb(kb))])) })) })),
   slope: slopes,
   lines: {
     shown: lines.shown,
@@ -275,6 +277,19 @@ fs.writeFileSync(path.join(s.artifacts, 'result.json'), JSON.stringify({ ...resu
 const fmt = (x) => (x === null ? 'n/a' : x.toFixed(2));
 say(`slope after minute ${warmup}: rss ${fmt(slopes.rss_mb_per_hour)} MB/h, pss ${fmt(slopes.pss_mb_per_hour)} MB/h`);
 for (const [k, v] of Object.entries(slopes.by_process)) say(`  ${k}: rss ${fmt(v)} MB/h`);
+// Where the PSS went from the end of the warm-up to the last sample, by process and kind.
+const from = samples.find((m) => m.minute >= warmup);
+const to = samples.at(-1);
+if (from && to && to !== from) {
+  for (const p of to.procs) {
+    const before = from.procs.find((q) => q.pid === p.pid);
+    if (!before) continue;
+    const kinds = new Set([...Object.keys(p.kinds), ...Object.keys(before.kinds)]);
+    const moved = [...kinds].map((k) => [k, ((p.kinds[k] ?? 0) - (before.kinds[k] ?? 0)) / 1024])
+      .filter(([, d]) => Math.abs(d) >= 0.5).map(([k, d]) => `${k} ${d > 0 ? '+' : ''}${d.toFixed(1)}`);
+    say(`  ${p.name}[${p.pid}] pss minute ${from.minute} to ${to.minute}: ${moved.length ? moved.join(', ') : 'no kind moved 0.5 MB'}`);
+  }
+}
 say(`lines: ${lines.translated} translated of ${lines.shown} shown; ${lines.fragments.length} fragments, `
   + `${lines.repeats} repeats, ${requests.length} translate requests; lag median ${result.lines.lag_ms.median ?? 'n/a'} ms, `
   + `worst ${result.lines.lag_ms.worst ?? 'n/a'} ms`);
