@@ -5,6 +5,7 @@
 
 #include "core/app.hpp"
 #include "ocr/ocr.hpp"
+#include "realtime/change.hpp"
 #include "realtime/realtime_state.hpp"
 #include "shell/shell.hpp"
 #include "util/text.hpp"
@@ -47,7 +48,8 @@ void to_json(Json& j, const RealtimeStats& s) {
 
 void realtime_poll_loop(App& app, RealtimeParams params) {
   RealtimeStats stats;
-  std::optional<uint64_t> reference;
+  ChangeDetector detector;
+  std::optional<uint64_t> reference;  // the hash of the last frame read, for the stats
   while (params.running->load()) {
     std::this_thread::sleep_for(params.interval);
     if (!params.running->load()) break;
@@ -64,7 +66,7 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
 
     uint64_t hash = frame_dhash(*frame);
     stats.distance = reference ? static_cast<uint32_t>(std::popcount(hash ^ *reference)) : 0;
-    if (reference && stats.distance <= kMaxSkipDistance) {
+    if (!detector.wants_read(*frame)) {
       ++stats.skip;
       stats.changed = false;
     } else {
@@ -75,6 +77,9 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
         std::string text = text::trim(result->text);
         if (!text.empty()) (void)app.shell.emit("ol://realtime-ocr", Json{{"text", text}});
         ++stats.ocr;
+        detector.read(&text);
+      } else {
+        detector.read(nullptr);
       }
       stats.changed = true;
       reference = hash;

@@ -1,6 +1,6 @@
 #pragma once
-// The realtime loop: the player's region captured every interval, a difference hash per
-// frame, and the recogniser run only when the picture really changed.
+// The realtime loop: the player's region captured every interval, and the recogniser run
+// only when the text in it may have changed (change.hpp).
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -17,10 +17,7 @@ namespace orlu {
 
 struct App;
 
-// Frames that differ from the last frame read in this many bits or fewer are skipped.
-inline constexpr uint32_t kMaxSkipDistance = 6;
-
-// 64-bit difference hash: 8 rows x 9 columns of mean brightness, bit 8r + c set when
+// 64-bit difference hash, reported in the stats as the distance to the last frame read: 8 rows x 9 columns of mean brightness, bit 8r + c set when
 // cell (r, c) is darker than cell (r, c + 1).
 uint64_t frame_dhash(const CapturedImage& image);
 

@@ -4,8 +4,8 @@
 //     Shows the lines of TEXT_FILE in a large font and re-reads the file whenever it changes, so
 //     a test can change the "dialogue" by rewriting the file.
 //
-//   game_window --type [--cps N] [--script FILE] [--hold S] [--gap S] [--loop] [--animate]
-//               [--blink] [X Y W H]
+//   game_window --type [--cps N[,N...]] [--script FILE]... [--hold S] [--gap S] [--loop]
+//               [--animate] [--blink] [--wait] [X Y W H]
 //     Plays a dialogue script the way most games do: a speaker name over one or two lines, typed
 //     out into one box at N characters a second (default 20). Each entry is held S seconds after
 //     it is fully shown (--hold, default 3), then the box is empty for --gap seconds (default
@@ -14,7 +14,12 @@
 //       --script FILE  entries separated by blank lines: the speaker on the first line, then one
 //                      or two dialogue lines; lines starting with '#' are ignored. The built-in
 //                      script keeps each next line about as long as the last.
-//       --loop         starts the script again after its last entry, forever.
+//                      Given more than once, the scripts are played one after another.
+//       --cps N,M,...  a list of speeds: the first pass through the script(s) at N, the next
+//                      at M, and so on (a pass is one script played once).
+//       --loop         starts again after the last pass, forever; without it the game plays
+//                      as many passes as there are scripts or speeds, whichever is more.
+//       --wait         shows the empty box until the process gets SIGUSR1, then plays.
 //       --animate      draws a moving background behind a semi-transparent dialogue box.
 //       --blink        draws a blinking "next" mark under the text once an entry is complete.
 //     Geometry: the window's top-left corner and size (default 200 300 1200 360). The box spans
@@ -22,18 +27,23 @@
 //
 //     Reports on stdout, one JSON object a line, flushed at once, what is drawn and when. Each
 //     report is written right after the window paints a text it had not painted before:
-//       {"t": MS, "event": "shown"|"complete"|"cleared", "entry": I, "pass": P,
+//       {"t": MS, "event": "shown"|"complete"|"cleared", "entry": I, "pass": P, "cps": N,
 //        "speaker": "...", "text": "..."}
-//     t is milliseconds since start on the monotonic clock; entry the index in the script (from
-//     0; it repeats under --loop, pass counts the loops from 0); text the whole text in the box
+//     t is milliseconds since start on the monotonic clock; entry the index in the pass's script
+//     (from 0); pass counts the passes from 0 (scripts, speeds and loops); cps is the pass's
+//     speed (written after "pass"); text the whole text in the box
 //     now: the speaker, a newline, then the dialogue typed so far, its lines joined by newlines.
 //     "shown" is a partly typed entry (the speaker alone included), "complete" the entry fully
 //     typed (written once per entry), "cleared" the empty box after an entry (text ""). Two
 //     more: {"t": MS, "event": "ready", "x":..,"y":..,"w":..,"h":.., "box": [x1,y1,x2,y2]} once the
 //     window first paints (box in window coordinates), and {"t": MS, "event": "end"} after the
 //     last entry is cleared when not looping (the window then stays open, empty).
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -189,8 +199,11 @@ std::string json_string(const std::string& s) {
 enum class Phase { Typing, Holding, Gap, Ended };
 
 struct TypingGame {
-  std::vector<Entry> script;
-  double cps = 20;
+  std::vector<std::vector<Entry>> scripts;
+  std::vector<double> speeds{20};
+  std::vector<Entry> script;  // the pass's script
+  double cps = 20;            // the pass's speed
+  bool waiting = false;       // --wait until SIGUSR1
   double hold_s = 3;
   double gap_s = 0.3;
   bool loop = false, animate = false, blink = false;
@@ -209,11 +222,17 @@ struct TypingGame {
   bool painted_complete = false;
   long painted_entry = -1;
 
+  size_t passes() const { return std::max(scripts.size(), speeds.size()); }
+  void begin_pass() {
+    script = scripts[static_cast<size_t>(pass) % scripts.size()];
+    cps = speeds[static_cast<size_t>(pass) % speeds.size()];
+  }
+
   long ms_now() const { return static_cast<long>((g_get_monotonic_time() - start_us) / 1000); }
 
   std::string shown_text(bool* complete) const {
     *complete = false;
-    if (phase == Phase::Gap || phase == Phase::Ended) return "";
+    if (waiting || phase == Phase::Gap || phase == Phase::Ended) return "";
     const Entry& e = script[entry];
     if (phase == Phase::Holding) {
       *complete = true;
@@ -236,6 +255,22 @@ struct TypingGame {
   }
 };
 
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+gboolean on_start_signal(gpointer data) {
+  auto* g = static_cast<TypingGame*>(data);
+  if (g->waiting) {
+    g->waiting = false;
+    g->phase_start_us = g_get_monotonic_time();
+    gtk_widget_queue_draw(g->area);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 void emit(const std::string& json) {
   std::fputs(json.c_str(), stdout);
   std::fputc('\n', stdout);
@@ -244,7 +279,7 @@ void emit(const std::string& json) {
 
 gboolean tick(gpointer data) {
   auto* g = static_cast<TypingGame*>(data);
-  if (!g->painted_once) return G_SOURCE_CONTINUE;
+  if (!g->painted_once || g->waiting) return G_SOURCE_CONTINUE;
   gint64 now = g_get_monotonic_time();
   double in_phase = static_cast<double>(now - g->phase_start_us) / 1e6;
   switch (g->phase) {
@@ -264,9 +299,10 @@ gboolean tick(gpointer data) {
       if (in_phase >= g->gap_s) {
         if (g->entry + 1 < g->script.size()) {
           ++g->entry;
-        } else if (g->loop) {
+        } else if (g->loop || static_cast<size_t>(g->pass) + 1 < g->passes()) {
           g->entry = 0;
           ++g->pass;
+          g->begin_pass();
         } else {
           g->phase = Phase::Ended;
           gtk_widget_queue_draw(g->area);
@@ -316,7 +352,7 @@ void draw_background(cairo_t* cr, const TypingGame& g, double t) {
 
 gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
   auto* g = static_cast<TypingGame*>(data);
-  if (!g->painted_once) g->phase_start_us = g_get_monotonic_time();
+  if (!g->painted_once || g->waiting) g->phase_start_us = g_get_monotonic_time();
   double t = static_cast<double>(g_get_monotonic_time() - g->start_us) / 1e6;
   draw_background(cr, *g, t);
 
@@ -385,7 +421,8 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     long reported = text.empty() ? g->painted_entry : entry_now;
     const Entry& e = g->script[static_cast<size_t>(reported < 0 ? 0 : reported)];
     emit("{\"t\": " + std::to_string(now) + ", \"event\": \"" + event + "\", \"entry\": " +
-         std::to_string(reported) + ", \"pass\": " + std::to_string(g->pass) + ", \"speaker\": " +
+         std::to_string(reported) + ", \"pass\": " + std::to_string(g->pass) + ", \"cps\": " +
+         number(g->cps) + ", \"speaker\": " +
          json_string(e.speaker) + ", \"text\": " + json_string(text) + "}");
   }
   if (changed) {
@@ -411,6 +448,7 @@ int run_typing_mode(TypingGame& g) {
   g_signal_connect(g.area, "draw", G_CALLBACK(on_draw), &g);
   g.start_us = g_get_monotonic_time();
   g.phase_start_us = g.start_us;
+  g_unix_signal_add(SIGUSR1, on_start_signal, &g);
   // The clock decides how much is typed; the tick only asks for paints, at about 60 a second
   // while something moves.
   g_timeout_add(16, tick, &g);
@@ -433,7 +471,7 @@ int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
   TypingGame g;
   bool typing = false;
-  std::string script_path;
+  std::vector<std::string> script_paths;
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -447,8 +485,28 @@ int main(int argc, char** argv) {
     if (a == "--type") {
       typing = true;
     } else if (a == "--cps") {
-      value(&g.cps);
+      if (i + 1 >= argc) {
+        g_printerr("game_window: --cps needs a speed\n");
+        return 2;
+      }
+      g.speeds.clear();
+      std::stringstream list(argv[++i]);
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        double v = 0;
+        if (!parse_double(item.c_str(), &v) || v <= 0) {
+          g_printerr("game_window: --cps takes speeds above 0, comma-separated\n");
+          return 2;
+        }
+        g.speeds.push_back(v);
+      }
+      if (g.speeds.empty()) {
+        g_printerr("game_window: --cps needs a speed\n");
+        return 2;
+      }
       typing = true;
+    } else if (a == "--wait") {
+      g.waiting = typing = true;
     } else if (a == "--hold") {
       value(&g.hold_s);
       typing = true;
@@ -460,7 +518,7 @@ int main(int argc, char** argv) {
         g_printerr("game_window: --script needs a file\n");
         return 2;
       }
-      script_path = argv[++i];
+      script_paths.push_back(argv[++i]);
       typing = true;
     } else if (a == "--loop") {
       g.loop = typing = true;
@@ -480,7 +538,8 @@ int main(int argc, char** argv) {
     if (positional.empty()) {
       g_printerr(
           "usage: game_window TEXT_FILE [X Y W H]\n"
-          "       game_window --type [--cps N] [--script FILE] [--hold S] [--gap S] [--loop] [--animate] [--blink] [X Y W H]\n");
+          "       game_window --type [--cps N[,N...]] [--script FILE]... [--hold S] [--gap S] [--loop] [--animate]\n"
+          "                   [--blink] [--wait] [X Y W H]\n");
       return 2;
     }
     bool geo = positional.size() >= 5;
@@ -489,10 +548,6 @@ int main(int argc, char** argv) {
                          geo ? std::atoi(positional[4].c_str()) : 360);
   }
 
-  if (g.cps <= 0) {
-    g_printerr("game_window: --cps must be above 0\n");
-    return 2;
-  }
   if (positional.size() >= 4) {
     g.x = std::atoi(positional[0].c_str());
     g.y = std::atoi(positional[1].c_str());
@@ -502,19 +557,23 @@ int main(int argc, char** argv) {
     g_printerr("game_window: the geometry is X Y W H\n");
     return 2;
   }
-  std::string source = kBuiltInScript;
-  if (!script_path.empty()) {
-    std::ifstream in(script_path);
+  std::vector<std::string> sources;
+  for (const auto& path : script_paths) {
+    std::ifstream in(path);
     if (!in) {
-      g_printerr("game_window: cannot read %s\n", script_path.c_str());
+      g_printerr("game_window: cannot read %s\n", path.c_str());
       return 2;
     }
-    source = read_all(script_path);
+    sources.push_back(read_all(path));
   }
-  g.script = parse_script(source);
-  if (g.script.empty()) {
-    g_printerr("game_window: the script has no entry (a speaker line, then one or two lines)\n");
-    return 2;
+  if (sources.empty()) sources.push_back(kBuiltInScript);
+  for (size_t i = 0; i < sources.size(); ++i) {
+    g.scripts.push_back(parse_script(sources[i]));
+    if (g.scripts.back().empty()) {
+      g_printerr("game_window: script %zu has no entry (a speaker line, then one or two lines)\n", i + 1);
+      return 2;
+    }
   }
+  g.begin_pass();
   return run_typing_mode(g);
 }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <tuple>
 #include <chrono>
 #include <thread>
 
 #include "realtime/realtime.hpp"
 #include "screen_fixture.hpp"
+#include "text_frames.hpp"
 
 namespace orlu {
 namespace {
@@ -127,43 +130,73 @@ class RealtimeTest : public ScreenTest {
   std::atomic<size_t> read_{0};
 };
 
-uint64_t flip(uint64_t h, int bits) {
-  for (int i = 0; i < bits; ++i) h ^= uint64_t{1} << (i * 9 % 64);
-  return h;
+// Dialogue frames the size of the fake screen: n glyphs typed, over still or moving scenery.
+CapturedImage dialogue(int glyphs, double phase = 0, bool mark = false) {
+  test::BoxScene s;
+  s.width = 90;
+  s.height = 80;
+  s.glyph = 16;
+  s.animated = phase != 0;
+  s.phase = phase;
+  s.mark = mark;
+  s.lines = {test::typed(1, std::min(glyphs, 4))};
+  if (glyphs > 4) s.lines.push_back(test::typed(10, glyphs - 4));
+  return test::paint(s);
 }
 
-TEST_F(RealtimeTest, ChangedFramesAreReadAndSmallChangesAreSkipped) {
-  const uint64_t a = 0x0f0f0f0f0f0f0f0full;
-  ASSERT_EQ(std::popcount(a ^ flip(a, 6)), 6);
-  ASSERT_EQ(std::popcount(a ^ flip(a, 7)), 7);
-  script_frames({frame_with_hash(a), frame_with_hash(a), frame_with_hash(flip(a, 6)), frame_with_hash(flip(a, 7)),
-                 frame_with_hash(flip(a, 7))});
-  script_texts({text("  Hello\n"), text(" \n\t ")});
+TEST_F(RealtimeTest, ChangedTextIsReadAndAStillBoxIsSkipped) {
+  // Typing, then the box stays while the scenery behind it moves, then one more glyph.
+  script_frames({dialogue(1), dialogue(2), dialogue(2, 0.5), dialogue(2, 1.0), dialogue(3, 1.5), dialogue(3, 2.0)});
+  script_texts({text("  Hello\n"), text("Hello w"), text(" \n\t ")});
   auto events = run_loop();
-  EXPECT_EQ(describe(events),
-            "ol://realtime-ocr {\"text\":\"Hello\"}\n"
-            "ol://realtime-stats {\"poll\":1,\"skip\":0,\"ocr\":1,\"distance\":0,\"changed\":true}\n"
-            "ol://realtime-stats {\"poll\":2,\"skip\":1,\"ocr\":1,\"distance\":0,\"changed\":false}\n"
-            "ol://realtime-stats {\"poll\":3,\"skip\":2,\"ocr\":1,\"distance\":6,\"changed\":false}\n"
-            // Blank text is read and counted but not sent.
-            "ol://realtime-stats {\"poll\":4,\"skip\":2,\"ocr\":2,\"distance\":7,\"changed\":true}\n"
-            "ol://realtime-stats {\"poll\":5,\"skip\":3,\"ocr\":2,\"distance\":0,\"changed\":false}\n"
-            "ol://target-lost \"target_lost\"\n");
-  for (const auto& e : events) EXPECT_EQ(e.target, "*") << "events go to every window";
+  std::string got = describe(events);
+  // The distance stays the frame hash's distance to the last frame read, whatever it is.
+  std::vector<std::tuple<uint64_t, uint64_t, uint64_t, bool>> stats;
+  std::vector<std::string> texts;
+  for (const auto& e : events) {
+    if (e.event == "ol://realtime-stats")
+      stats.emplace_back(e.payload["poll"].get<uint64_t>(), e.payload["skip"].get<uint64_t>(),
+                         e.payload["ocr"].get<uint64_t>(), e.payload["changed"].get<bool>());
+    if (e.event == "ol://realtime-ocr") texts.push_back(e.payload["text"].get<std::string>());
+    EXPECT_EQ(e.target, "*") << "events go to every window";
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Hello", "Hello w"})) << got;
+  // Blank text is read and counted but not sent.
+  using S = std::tuple<uint64_t, uint64_t, uint64_t, bool>;
+  EXPECT_EQ(stats, (std::vector<S>{S{1, 0, 1, true}, S{2, 0, 2, true}, S{3, 1, 2, false}, S{4, 2, 2, false},
+                                   S{5, 2, 3, true}, S{6, 3, 3, false}}))
+      << got;
+  EXPECT_EQ(events.back().event, "ol://target-lost");
+  EXPECT_EQ(events.front().payload.dump(), "{\"text\":\"Hello\"}");
+  EXPECT_EQ(events[1].payload.dump(), "{\"poll\":1,\"skip\":0,\"ocr\":1,\"distance\":0,\"changed\":true}")
+      << "the stats keep their fields and order";
   auto calls = t.ocr.calls();
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].tag, std::optional<std::string>("en"));
 }
 
-TEST_F(RealtimeTest, SlowDriftIsMeasuredFromTheLastFrameRead) {
-  const uint64_t a = 0;
-  script_frames({frame_with_hash(a), frame_with_hash(flip(a, 4)), frame_with_hash(flip(a, 6)),
-                 frame_with_hash(flip(a, 7))});
+TEST_F(RealtimeTest, ABlinkingMarkIsReadOnceWhileTheTextStays) {
+  script_frames({dialogue(6), dialogue(6, 0, true), dialogue(6), dialogue(6, 0, true), dialogue(6)});
+  script_texts({text("Hello there"), text("Hello there")});
+  auto events = run_loop();
+  std::vector<bool> changed;
+  for (const auto& e : events)
+    if (e.event == "ol://realtime-stats") changed.push_back(e.payload["changed"].get<bool>());
+  EXPECT_EQ(changed, (std::vector<bool>{true, true, false, false, false})) << describe(events);
+  EXPECT_EQ(t.ocr.calls().size(), 2u);
+}
+
+TEST_F(RealtimeTest, TheDistanceIsMeasuredFromTheLastFrameRead) {
+  // Still text over moving scenery: skipped, while the hash distance to the frame read moves.
+  std::vector<CapturedImage> frames{dialogue(6, 0.1), dialogue(6, 0.9), dialogue(6, 1.9)};
+  auto distance = [&](size_t i) { return std::popcount(frame_dhash(frames[i]) ^ frame_dhash(frames[0])); };
+  ASSERT_GT(distance(2), 0) << "the scenery moves the hash";
+  script_frames(frames);
   auto events = run_loop();
   std::vector<std::pair<int, bool>> seen;
   for (const auto& e : events)
     if (e.event == "ol://realtime-stats") seen.emplace_back(e.payload["distance"].get<int>(), e.payload["changed"].get<bool>());
-  EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{0, true}, {4, false}, {6, false}, {7, true}}));
+  EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{0, true}, {distance(1), false}, {distance(2), false}}));
 }
 
 TEST_F(RealtimeTest, AFailedRecognitionCountsAsReadButNotInOcr) {

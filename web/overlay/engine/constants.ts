@@ -1,4 +1,11 @@
+// A pending line is committed once a frame after it showed the same text: the host reports an
+// unchanged frame, or reads the same text again. Should the frames stop coming, it is committed
+// after REALTIME_STABLE_FRAMES frame periods as measured (REALTIME_FRAME_GUESS_MS until two
+// frames came), never sooner than REALTIME_STABLE_MS.
 export const REALTIME_STABLE_MS = 400;
+export const REALTIME_STABLE_FRAMES = 2;
+export const REALTIME_FRAME_GUESS_MS = 1000;
+export const REALTIME_FRAME_HISTORY = 4;
 export const REALTIME_MIN_COMMIT_LENGTH = 2;
 export const REALTIME_DIVERGE_FRAMES = 2;
 export const REALTIME_DUP_DISTANCE = 0.15;

@@ -62,50 +62,113 @@ describe('stability detector', () => {
     expect(rt().current).toBe('T(今日は晴れ。)');
   });
 
-  it('commits a line without end mark 400 ms after its last growth; one flicker frame does not replace it', async () => {
+  // The host ends every captured frame with its stats: `read` is a frame that was read,
+  // `unchanged` one the host found the same as the frame it read last.
+  let poll = 0;
+  const stats = (changed: boolean) =>
+    h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed });
+  const read = (text: string) => {
+    frame(text);
+    stats(true);
+  };
+  const unchanged = () => stats(false);
+
+  it('keeps a line typed out slower than the frames come pending until a frame shows it unchanged', async () => {
     await turnOn();
-    frame('こんにちは');
-    await advance(100);
-    frame('こんにちは 世界');
-    await advance(100);
-    frame('ノイズ');
-    await advance(100);
-    frame('こんにちは世界');
-    await advance(199);
+    // Frames 900 ms apart (reading takes longer than the poll), the line growing in each.
+    for (const step of ['アオイ', 'アオイやっと目', 'アオイやっと目を覚まし', 'アオイやっと目を覚ましたのね']) {
+      read(step);
+      await advance(900);
+    }
+    expect(calls).toHaveLength(0);
+    unchanged();
+    await advance(0);
+    expect(texts()).toEqual(['アオイやっと目を覚ましたのね']);
+    unchanged();
+    read('アオイやっと目を覚ましたのね');
+    await advance(3000);
+    expect(texts()).toEqual(['アオイやっと目を覚ましたのね']);
+  });
+
+  it('commits a line read the same in a later frame; one flicker frame between does not replace it', async () => {
+    for (const [flicker, name] of [[false, '世界'], [true, '皆さん']] as const) {
+      await turnOn();
+      calls.length = 0;
+      read('こんにちは');
+      await advance(500);
+      read(`こんにちは ${name}`);
+      await advance(500);
+      if (flicker) {
+        read('ノイズ');
+        await advance(500);
+      }
+      expect(calls).toHaveLength(0);
+      read(`こんにちは${name}`);
+      await advance(0);
+      expect(texts(), flicker ? 'after a flicker' : 'in a row').toEqual([`こんにちは${name}`]);
+      h.ctl.toggleRealtime();
+      await h.settle();
+    }
+  });
+
+  it('without frames, commits after two frame periods as measured, or two guessed ones before', async () => {
+    await turnOn();
+    // Frames come every 700 ms, then stop coming (the host loop stalls).
+    for (const step of ['ゆっく', 'ゆっくり', 'ゆっくり話']) {
+      read(step);
+      await advance(700);
+    }
+    read('ゆっくり話して');
+    await advance(1399);
     expect(calls).toHaveLength(0);
     await advance(1);
-    expect(texts()).toEqual(['こんにちは世界']);
+    expect(texts()).toEqual(['ゆっくり話して']);
+
+    // A line seen before any frame period is known waits twice the guess.
+    h.ctl.toggleRealtime();
+    await h.settle();
+    await turnOn();
+    frame('はじめまして');
+    await advance(1999);
+    expect(texts()).toEqual(['ゆっくり話して']);
+    await advance(1);
+    expect(texts()).toEqual(['ゆっくり話して', 'はじめまして']);
   });
 
   it('ignores a frame that shrinks the pending line', async () => {
     await turnOn();
-    frame('ゆっくり話して');
+    read('ゆっくり話して');
     await advance(300);
-    frame('ゆっくり');
+    read('ゆっくり');
     await advance(100);
+    expect(calls).toHaveLength(0);
+    unchanged();
+    await advance(0);
     expect(texts()).toEqual(['ゆっくり話して']);
   });
 
   it('commits the old line when a different one arrives twice in a row', async () => {
     await turnOn();
-    frame('あいうえお');
+    read('あいうえお');
     await advance(100);
-    frame('かきくけこ');
+    read('かきくけこ');
     await advance(50);
     expect(calls).toHaveLength(0);
-    frame('かきくけこ');
+    read('かきくけこ');
     await advance(0);
     expect(texts()).toEqual(['あいうえお']);
+    unchanged();
     await advance(1500);
     expect(texts()).toEqual(['あいうえお', 'かきくけこ']);
   });
 
   it('drops a one-unit pending line pushed out by another', async () => {
     await turnOn();
-    frame('あ');
-    frame('かきくけこ');
-    frame('かきくけこ');
-    await advance(400);
+    read('あ');
+    read('かきくけこ');
+    read('かきくけこ');
+    unchanged();
+    await advance(0);
     expect(texts()).toEqual(['かきくけこ']);
   });
 

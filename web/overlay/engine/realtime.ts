@@ -12,11 +12,14 @@ import {
   REALTIME_CONTEXT_LINES,
   REALTIME_DIVERGE_FRAMES,
   REALTIME_DUP_DISTANCE,
+  REALTIME_FRAME_GUESS_MS,
+  REALTIME_FRAME_HISTORY,
   REALTIME_IDLE_MS,
   REALTIME_MAX_FAILURES,
   REALTIME_MIN_COMMIT_LENGTH,
   REALTIME_MIN_INTERVAL_MS,
   REALTIME_PAUSE_ERRORS,
+  REALTIME_STABLE_FRAMES,
   REALTIME_STABLE_MS,
   REALTIME_TIMEOUT_MS,
 } from './constants';
@@ -70,6 +73,8 @@ export class RealtimeEngine {
   private failures = 0;
   private lastShown: string | null = null;
   private lastShownAt = 0;
+  /** When the last few frames' stats arrived, oldest first: the host loop's real cadence. */
+  private frameTimes: number[] = [];
 
   private readonly stableTimer: TimerSlot;
   private readonly spacingTimer: TimerSlot;
@@ -148,6 +153,7 @@ export class RealtimeEngine {
     this.failures = 0;
     this.hidePrevious();
     this.queued = null;
+    this.frameTimes = [];
     // The answer of a call still in flight belongs to an abandoned generation.
     this.generation += 1;
     this.inFlight = false;
@@ -167,8 +173,20 @@ export class RealtimeEngine {
     this.hidePrevious();
   }
 
+  /** Every captured frame ends with its stats; an unchanged frame shows the pending line held. */
   setStats(stats: RealtimeView['stats']): void {
+    this.frameTimes = [...this.frameTimes, this.deps.clock.now()].slice(-(REALTIME_FRAME_HISTORY + 1));
     this.update({ stats });
+    if (this.running && this.pending && stats && stats.changed === false) this.commit(this.pending);
+  }
+
+  /** The longest recent gap between two frames: reading a frame can take longer than the poll. */
+  private framePeriod(): number {
+    if (this.frameTimes.length < 2) return REALTIME_FRAME_GUESS_MS;
+    let longest = 0;
+    for (let i = 1; i < this.frameTimes.length; i++)
+      longest = Math.max(longest, this.frameTimes[i] - this.frameTimes[i - 1]);
+    return longest;
   }
 
   armIdle(): void {
@@ -186,7 +204,8 @@ export class RealtimeEngine {
     if (!this.pending) {
       this.becomePending(d);
     } else if (d === this.pending) {
-      this.divergence = 0;
+      // Read the same in a later frame: the line has stopped growing.
+      this.commit(d);
     } else if (d.startsWith(this.pending)) {
       this.becomePending(d);
     } else if (this.pending.startsWith(d)) {
@@ -207,7 +226,9 @@ export class RealtimeEngine {
     if (isSentenceEnd(d)) {
       this.commit(d);
     } else {
-      this.stableTimer.arm(REALTIME_STABLE_MS, () => {
+      // Only for frames that stop coming: normally a later frame decides (setStats above).
+      const wait = Math.max(REALTIME_STABLE_MS, REALTIME_STABLE_FRAMES * this.framePeriod());
+      this.stableTimer.arm(wait, () => {
         if (this.running) this.commit(this.pending);
       });
     }
