@@ -88,6 +88,8 @@ class FileGame {
     await this.s.startGame(' ');
   }
 
+  begin() {}
+
   // Called every 100 ms of the run from `t0` on.
   tick(t0) {
     if (Date.now() >= t0 + this.next * everyMs) this.show(this.next++);
@@ -109,7 +111,8 @@ class TypingGame {
     this.s = session;
     this.entries = [];
     this.byKey = new Map();
-    this.args = ['--type', '--cps', String(cps), '--hold', String(hold), ...(animate ? ['--animate'] : []),
+    // It waits with an empty box until realtime is on, so the run starts at its first entry.
+    this.args = ['--type', '--wait', '--cps', String(cps), '--hold', String(hold), ...(animate ? ['--animate'] : []),
       ...(blink ? ['--blink'] : [])];
     this.count = count;
     this.pending = '';
@@ -119,7 +122,7 @@ class TypingGame {
   async start() {
     const file = path.join(this.s.dir, 'script.txt');
     fs.writeFileSync(file, script(this.count));
-    this.s.start('game', this.s.gameBin, [...this.args, '--script', file, '200', '450', '1200', '360'], {
+    this.child = this.s.start('game', this.s.gameBin, [...this.args, '--script', file, '200', '450', '1200', '360'], {
       onStdout: (d) => {
         this.pending += d;
         let nl;
@@ -159,6 +162,10 @@ class TypingGame {
       e.completeAt = now;
       e.text = ev.text;
     } else if (ev.event === 'cleared') e.clearedAt = now;
+  }
+
+  begin() {
+    process.kill(this.child.pid, 'SIGUSR1');
   }
 
   tick() {}
@@ -210,6 +217,7 @@ try {
   let nextSample = t0;
   runFrom = t0;
   runTo = end;
+  game.begin();
   while (Date.now() < end) {
     game.tick(t0);
     if (Date.now() >= nextSample) {
