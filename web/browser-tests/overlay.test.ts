@@ -263,3 +263,45 @@ describe('security policy', () => {
     expect(pageErrors(page)).toEqual([]);
   });
 });
+
+describe('realtime row', () => {
+  // Lines of text an element's own text is laid out on.
+  const textLines = (page: Page, testId: string) =>
+    page.locator(`[data-testid="${testId}"]`).evaluate((el) => {
+      const tops = new Set<number>();
+      const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (!node.textContent?.trim()) continue;
+        const range = document.createRange();
+        range.selectNodeContents(node);
+        for (const r of range.getClientRects()) if (r.width > 0) tops.add(Math.round(r.top));
+      }
+      return tops.size;
+    });
+
+  it('keeps the realtime label on one line and every count of the stats in view', async () => {
+    const page = await openOverlay(await browser(), server.url);
+    await selectRegion(page, [200, 400], [900, 560]);
+    await page.locator('[data-testid="realtime-toggle"]').click();
+    for (const paused of [false, true]) {
+      if (paused) await dispatch(page, 'translate-region');
+      await dispatch(page, 'ol://realtime-stats', { poll: 123456, skip: 98765, ocr: 12345, distance: 9, changed: false });
+      await page.waitForTimeout(100);
+      const toggle = page.locator('[data-testid="realtime-toggle"]');
+      await expect(toggle.textContent()).resolves.toBe(paused ? 'พัก' : 'เรียลไทม์');
+      expect(await textLines(page, 'realtime-toggle'), 'the label on one line').toBe(1);
+      expect(await toggle.evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
+
+      const stats = page.locator('[data-testid="realtime-stats"]');
+      const text = await stats.textContent();
+      expect(text).toMatch(/ข้าม 98765/);
+      if (paused) expect(text).toMatch(/ · พัก$/);
+      expect(await stats.evaluate((el) => el.scrollWidth <= el.clientWidth), 'nothing of the stats cut off').toBe(true);
+      const toolbar = await cssRect(page, 'toolbar');
+      const box = await cssRect(page, 'realtime-stats');
+      expect(box.x + box.w).toBeLessThanOrEqual(toolbar.x + toolbar.w);
+      await page.locator('[data-testid="toolbar"]').screenshot({ path: join(SHOTS, `realtime-row-${paused ? 'paused' : 'on'}.png`) });
+    }
+    expect(pageErrors(page)).toEqual([]);
+  });
+});

@@ -1,12 +1,18 @@
 // A pending line is committed once a frame after it showed the same text: the host reports an
-// unchanged frame, or reads the same text again. Should the frames stop coming, it is committed
-// after REALTIME_STABLE_FRAMES frame periods as measured (REALTIME_FRAME_GUESS_MS until two
-// frames came), never sooner than REALTIME_STABLE_MS.
-export const REALTIME_STABLE_MS = 400;
-export const REALTIME_STABLE_FRAMES = 2;
-export const REALTIME_FRAME_GUESS_MS = 1000;
+// unchanged frame, or reads the same text again. Should the frames stop coming (the host loop
+// stalls), it is committed once none came for REALTIME_STALL_FRAMES of the longest recent gaps
+// between two frames, and not before REALTIME_STALL_MS: reading one frame can take seconds on
+// a busy machine.
+export const REALTIME_STALL_MS = 3000;
+export const REALTIME_STALL_FRAMES = 3;
 export const REALTIME_FRAME_HISTORY = 4;
 export const REALTIME_MIN_COMMIT_LENGTH = 2;
+// A longer line that holds the pending one with at most this share of its characters read
+// differently is the same line grown: the OCR misreads a glyph now and then, and drops or
+// adds the speaker's name before it. Up to REALTIME_SAME_LINE_DISTANCE it is still the same
+// line misread, which replaces the pending one without committing that cut line.
+export const REALTIME_GROWTH_DISTANCE = 0.25;
+export const REALTIME_SAME_LINE_DISTANCE = 0.5;
 export const REALTIME_DIVERGE_FRAMES = 2;
 export const REALTIME_DUP_DISTANCE = 0.15;
 export const REALTIME_CONTEXT_LINES = 3;

@@ -111,28 +111,20 @@ describe('stability detector', () => {
     }
   });
 
-  it('without frames, commits after two frame periods as measured, or two guessed ones before', async () => {
+  it.each([
+    { gap: 700, wait: 3000 },
+    { gap: 1500, wait: 4500 },
+  ])('when frames $gap ms apart stop coming, commits $wait ms after the last one', async ({ gap, wait }) => {
     await turnOn();
-    // Frames come every 700 ms, then stop coming (the host loop stalls).
     for (const step of ['ゆっく', 'ゆっくり', 'ゆっくり話']) {
       read(step);
-      await advance(700);
+      await advance(gap);
     }
     read('ゆっくり話して');
-    await advance(1399);
+    await advance(wait - 1);
     expect(calls).toHaveLength(0);
     await advance(1);
     expect(texts()).toEqual(['ゆっくり話して']);
-
-    // A line seen before any frame period is known waits twice the guess.
-    h.ctl.toggleRealtime();
-    await h.settle();
-    await turnOn();
-    frame('はじめまして');
-    await advance(1999);
-    expect(texts()).toEqual(['ゆっくり話して']);
-    await advance(1);
-    expect(texts()).toEqual(['ゆっくり話して', 'はじめまして']);
   });
 
   it('ignores a frame that shrinks the pending line', async () => {
@@ -141,10 +133,61 @@ describe('stability detector', () => {
     await advance(300);
     read('ゆっくり');
     await advance(100);
+    unchanged();
+    await advance(0);
+    expect(calls).toHaveLength(0);
+    // The longer line stays pending; only frames that stop coming commit it.
+    await advance(2999);
+    expect(calls).toHaveLength(0);
+    await advance(1);
+    expect(texts()).toEqual(['ゆっくり話して']);
+  });
+
+  it.each([
+    {
+      name: 'a glyph of the speaker read differently',
+      frames: ['アオイ急ぎましょう、雨が', 'ゲオイ急ぎましょう、雨が強くなってきた。風も冷たいし、',
+        'アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。'],
+      sent: ['アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。'],
+    },
+    {
+      name: 'the speaker missing from one frame and glyphs misread',
+      frames: ['いらっつっしゃい', '宿屋いらっしゃい、今夜は部屋が空いてるよ。'],
+      sent: ['宿屋いらっしゃい、今夜は部屋が空いてるよ。'],
+    },
+    {
+      // Too unlike to grow the pending line, too alike to be another line: the pending line
+      // is a cut of it and is not sent.
+      name: 'the speaker misread badly',
+      frames: ['アゲブイ急ぎましょう、', '7オイ急ぎましょう、雨が強くなってきた。'],
+      sent: ['7オイ急ぎましょう、雨が強くなってきた。'],
+    },
+  ])('takes a line read with glyphs differently as the same line: $name', async ({ frames, sent }) => {
+    await turnOn();
+    for (const f of frames) {
+      read(f);
+      await advance(700);
+    }
+    unchanged();
+    await advance(700);
+    unchanged();
+    await advance(3000);
+    expect(texts()).toEqual(sent);
+  });
+
+  it('counts an unchanged frame as the last text read once more, also a different line', async () => {
+    await turnOn();
+    read('あいうえお');
+    await advance(500);
+    read('かきくけこさしすせそ');
+    await advance(500);
     expect(calls).toHaveLength(0);
     unchanged();
     await advance(0);
-    expect(texts()).toEqual(['ゆっくり話して']);
+    expect(texts()).toEqual(['あいうえお']);
+    unchanged();
+    await advance(1500);
+    expect(texts()).toEqual(['あいうえお', 'かきくけこさしすせそ']);
   });
 
   it('commits the old line when a different one arrives twice in a row', async () => {

@@ -12,20 +12,21 @@ import {
   REALTIME_CONTEXT_LINES,
   REALTIME_DIVERGE_FRAMES,
   REALTIME_DUP_DISTANCE,
-  REALTIME_FRAME_GUESS_MS,
   REALTIME_FRAME_HISTORY,
+  REALTIME_GROWTH_DISTANCE,
   REALTIME_IDLE_MS,
   REALTIME_MAX_FAILURES,
   REALTIME_MIN_COMMIT_LENGTH,
   REALTIME_MIN_INTERVAL_MS,
   REALTIME_PAUSE_ERRORS,
-  REALTIME_STABLE_FRAMES,
-  REALTIME_STABLE_MS,
+  REALTIME_SAME_LINE_DISTANCE,
+  REALTIME_STALL_FRAMES,
+  REALTIME_STALL_MS,
   REALTIME_TIMEOUT_MS,
 } from './constants';
 import { LruCache } from './lru';
 import { initialRealtime, type RealtimeView } from './state';
-import { isSentenceEnd, normalizedDistance, withTimeout } from './text';
+import { containedDistance, isSentenceEnd, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
 import { translateText, type TranslationInputs } from './translate';
 
@@ -75,6 +76,8 @@ export class RealtimeEngine {
   private lastShownAt = 0;
   /** When the last few frames' stats arrived, oldest first: the host loop's real cadence. */
   private frameTimes: number[] = [];
+  /** The text of the last frame read: what an unchanged frame still shows. */
+  private lastRead = '';
 
   private readonly stableTimer: TimerSlot;
   private readonly spacingTimer: TimerSlot;
@@ -154,6 +157,7 @@ export class RealtimeEngine {
     this.hidePrevious();
     this.queued = null;
     this.frameTimes = [];
+    this.lastRead = '';
     // The answer of a call still in flight belongs to an abandoned generation.
     this.generation += 1;
     this.inFlight = false;
@@ -177,16 +181,20 @@ export class RealtimeEngine {
   setStats(stats: RealtimeView['stats']): void {
     this.frameTimes = [...this.frameTimes, this.deps.clock.now()].slice(-(REALTIME_FRAME_HISTORY + 1));
     this.update({ stats });
-    if (this.running && this.pending && stats && stats.changed === false) this.commit(this.pending);
+    if (!this.running || !this.pending) return;
+    // An unchanged frame is the text of the last frame read, seen once more.
+    if (this.lastRead && stats && stats.changed === false) this.onLine(this.lastRead);
+    if (this.pending) this.armStall();
   }
 
-  /** The longest recent gap between two frames: reading a frame can take longer than the poll. */
-  private framePeriod(): number {
-    if (this.frameTimes.length < 2) return REALTIME_FRAME_GUESS_MS;
+  /** Commits the pending line should no frame come for a good while (the host loop stalled). */
+  private armStall(): void {
     let longest = 0;
     for (let i = 1; i < this.frameTimes.length; i++)
       longest = Math.max(longest, this.frameTimes[i] - this.frameTimes[i - 1]);
-    return longest;
+    this.stableTimer.arm(Math.max(REALTIME_STALL_MS, REALTIME_STALL_FRAMES * longest), () => {
+      if (this.running) this.commit(this.pending);
+    });
   }
 
   armIdle(): void {
@@ -200,23 +208,37 @@ export class RealtimeEngine {
   onRealtimeText(text: string): void {
     if (!this.running) return;
     const d = normalizeLine(typeof text === 'string' ? text : '', this.deps.inputs().sourceLang);
+    if (d) this.lastRead = d;
+    this.onLine(d);
+  }
+
+  private onLine(d: string): void {
     if (!d || d === this.lastCommitted) return;
     if (!this.pending) {
       this.becomePending(d);
     } else if (d === this.pending) {
       // Read the same in a later frame: the line has stopped growing.
       this.commit(d);
-    } else if (d.startsWith(this.pending)) {
+    } else if (this.grows(d)) {
       this.becomePending(d);
     } else if (this.pending.startsWith(d)) {
       // The line shrank for a frame (a redraw); keep watching the longer one.
     } else {
       this.divergence += 1;
       if (this.divergence >= REALTIME_DIVERGE_FRAMES) {
-        if (this.pending.length >= REALTIME_MIN_COMMIT_LENGTH) this.commit(this.pending);
+        // A line much like the pending one is that line misread while it was being typed:
+        // the pending line is a cut of it, not a line of its own.
+        const sameLine = containedDistance(this.pending, d) <= REALTIME_SAME_LINE_DISTANCE;
+        if (!sameLine && this.pending.length >= REALTIME_MIN_COMMIT_LENGTH) this.commit(this.pending);
         this.becomePending(d);
       }
     }
+  }
+
+  /** The pending line typed further, also when a glyph of it reads differently now. */
+  private grows(d: string): boolean {
+    if (d.startsWith(this.pending)) return true;
+    return d.length > this.pending.length && containedDistance(this.pending, d) <= REALTIME_GROWTH_DISTANCE;
   }
 
   private becomePending(d: string): void {
@@ -226,11 +248,8 @@ export class RealtimeEngine {
     if (isSentenceEnd(d)) {
       this.commit(d);
     } else {
-      // Only for frames that stop coming: normally a later frame decides (setStats above).
-      const wait = Math.max(REALTIME_STABLE_MS, REALTIME_STABLE_FRAMES * this.framePeriod());
-      this.stableTimer.arm(wait, () => {
-        if (this.running) this.commit(this.pending);
-      });
+      // Normally a later frame decides (setStats above); this only covers frames that stop.
+      this.armStall();
     }
   }
 

@@ -50,11 +50,10 @@ export function formatGlossaryLines(entries: readonly GlossaryEntry[], text: str
   return chosen.map((e) => `${e.source} → ${e.target}${e.note ? ` (${e.note})` : ''}`).join('\n');
 }
 
-/** Levenshtein distance over UTF-16 units divided by the longer length. */
-export function normalizedDistance(a: string, b: string): number {
-  const longer = Math.max(a.length, b.length);
-  if (longer === 0) return 0;
-  let prev = Array.from({ length: b.length + 1 }, (_, j) => j);
+// Levenshtein distances over UTF-16 units of `a` to pieces of `b`: entry j is the distance of
+// `a` to the first j units of `b`, or, with `anyStart`, to the best piece of `b` ending there.
+function distancesAlong(a: string, b: string, anyStart: boolean): number[] {
+  let prev = Array.from({ length: b.length + 1 }, (_, j) => (anyStart ? 0 : j));
   let cur = new Array<number>(b.length + 1);
   for (let i = 1; i <= a.length; i++) {
     cur[0] = i;
@@ -65,7 +64,23 @@ export function normalizedDistance(a: string, b: string): number {
     }
     [prev, cur] = [cur, prev];
   }
-  return prev[b.length] / longer;
+  return prev;
+}
+
+/** Levenshtein distance over UTF-16 units divided by the longer length. */
+export function normalizedDistance(a: string, b: string): number {
+  const longer = Math.max(a.length, b.length);
+  if (longer === 0) return 0;
+  return distancesAlong(a, b, false)[b.length] / longer;
+}
+
+/**
+ * How far `line` is from appearing in `longer`: the least Levenshtein distance to any piece
+ * of it, divided by the length of `line` (0 when `line` is empty).
+ */
+export function containedDistance(line: string, longer: string): number {
+  if (line.length === 0) return 0;
+  return Math.min(...distancesAlong(line, longer, true)) / line.length;
 }
 
 const SENTENCE_END_CHARS = new Set(['。', '！', '？', '．', '.', '!', '?', '…']);

@@ -1,4 +1,5 @@
 import { Eye, EyeOff, Radio, Sparkles } from 'lucide-react';
+import { Fragment } from 'react';
 import { cn } from '../../../shared/cn';
 import { Chip } from '../../../shared/components/Chip';
 import { realtimeStatsLine } from '../../engine/realtime';
@@ -32,7 +33,8 @@ export function ToolbarSwitches() {
           data-testid="realtime-toggle"
           onClick={() => ctl.toggleRealtime()}
           className={cn(
-            'flex h-7 items-center gap-1.5 rounded-md border px-2 text-[12px] disabled:opacity-40',
+            // Never squeezed by the stats beside it: Thai breaks "เรียลไทม์" between its syllables.
+            'flex h-7 shrink-0 items-center gap-1.5 whitespace-nowrap rounded-md border px-2 text-[12px] disabled:opacity-40',
             realtime.on && realtime.paused
               ? 'border-amber-400/50 bg-amber-400/10 text-amber-300'
               : realtime.on
@@ -44,8 +46,15 @@ export function ToolbarSwitches() {
           {realtime.on && realtime.paused ? 'พัก' : 'เรียลไทม์'}
         </button>
         {stats && (
-          <span data-testid="realtime-stats" className="truncate font-mono text-[10px] text-ol-tx3">
-            {stats}
+          // Every count stays readable: too long for one line, the line wraps between its
+          // parts rather than cutting any of them off.
+          <span data-testid="realtime-stats" className="min-w-0 text-[10px] leading-tight tabular-nums text-ol-tx3">
+            {stats.split(' · ').map((part, i) => (
+              <Fragment key={i}>
+                {i > 0 && ' · '}
+                <span className="whitespace-nowrap">{part}</span>
+              </Fragment>
+            ))}
           </span>
         )}
       </div>
