@@ -8,7 +8,7 @@
 // background with a blinking next mark; --game file instead shows whole entries every --every
 // seconds by rewriting the text file of the plain stand-in window.
 // Usage: node bench/soak.mjs [--minutes 60] [--warmup 5] [--game typing|file] [--cps 20]
-//          [--hold 3] [--plain] [--every 5] [--build DIR] [--out FILE]
+//          [--hold 3] [--plain] [--every 5] [--build DIR] [--artifacts DIR] [--out FILE]
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
@@ -29,6 +29,7 @@ const { values: opts } = parseArgs({
     every: { type: 'string', default: '5' },
     warmup: { type: 'string', default: '5' },
     build: { type: 'string', default: path.join(root, 'build') },
+    artifacts: { type: 'string' },
     out: { type: 'string' },
   },
 });
@@ -183,7 +184,7 @@ const s = new Session({
   root,
   orlu: path.join(opts.build, 'src/orlu'),
   game: path.join(opts.build, 'tests/e2e/game_window'),
-  artifacts: path.join(opts.build, 'artifacts/bench-soak'),
+  artifacts: opts.artifacts ?? path.join(opts.build, 'artifacts/bench-soak'),
   display: 96,
 });
 // Enough entries for the whole run, however short they come out, so none repeats.
@@ -270,6 +271,7 @@ const result = {
     shown: lines.shown,
     translated: lines.translated,
     fragments: lines.fragments.length,
+    fragments_at_a_sentence_end: lines.earlySentences,
     repeats: lines.repeats,
     requests: requests.length,
     lag_ms: { median: median(lags), worst: lags.length ? Math.max(...lags) : null },
@@ -298,7 +300,8 @@ if (from && to && to !== from) {
     say(`  ${p.name}[${p.pid}] pss minute ${from.minute} to ${to.minute}: ${moved.length ? moved.join(', ') : 'no kind moved 0.5 MB'}`);
   }
 }
-say(`lines: ${lines.translated} translated of ${lines.shown} shown; ${lines.fragments.length} fragments, `
+say(`lines: ${lines.translated} translated of ${lines.shown} shown; ${lines.fragments.length} fragments`
+  + ` (${lines.earlySentences} of them a first sentence sent at its end), `
   + `${lines.repeats} repeats, ${requests.length} translate requests; lag median ${result.lines.lag_ms.median ?? 'n/a'} ms, `
   + `worst ${result.lines.lag_ms.worst ?? 'n/a'} ms`);
 for (const e of result.lines.lost) say(`  lost entry ${e.entry}: ${JSON.stringify(e.text)} best request ${JSON.stringify(e.request)} (distance ${e.distance})`);

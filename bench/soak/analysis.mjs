@@ -102,14 +102,28 @@ export function matchEntries(entries, requests, { maxDistance = 0.2, tail = 6, g
   // request for the same entry) is a repeat, not a fragment.
   const fragments = reqs.filter((r) => !r.used && !entries.some((e) => isWhole(normalize(e.text), r.text, maxDistance, tail)));
   const repeats = reqs.filter((r) => !r.used && !fragments.includes(r)).length;
+  // A fragment that is an entry up to one of its sentence ends was committed at that end, as
+  // it should be; the others were cut in the middle of a sentence.
+  const early = fragments.filter((r) => entries.some((e) => sentencePrefixes(normalize(e.text))
+    .some((p) => isWhole(p, r.text, maxDistance, tail))));
   return {
     entries: out,
     shown: entries.length,
     translated: out.filter((m) => m.translated).length,
     fragments: fragments.map((r) => r.text),
+    earlySentences: early.length,
     repeats,
   };
 }
+
+// The entry's beginnings that end at one of its sentence ends, the whole entry left out.
+function sentencePrefixes(text) {
+  const chars = [...text];
+  const out = [];
+  for (let i = 0; i < chars.length - 1; i++) if (SENTENCE_END.has(chars[i])) out.push(chars.slice(0, i + 1).join(''));
+  return out;
+}
+const SENTENCE_END = new Set(['。', '！', '？', '．', '.', '!', '?', '…']);
 
 function isWhole(entry, request, maxDistance, tail) {
   return distance(entry, request) <= maxDistance && tailHeld(entry, request, Math.min(tail, [...entry].length)) >= MIN_TAIL_HELD;

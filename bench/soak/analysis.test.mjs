@@ -66,12 +66,14 @@ test('a cut request before the whole one is a fragment, a second whole one a rep
   const t0 = entry(0).text;
   const m = matchEntries(e, [
     { at: at(1), text: t0.slice(0, 8) },
+    { at: at(1.5), text: entry(0).speaker + entry(0).lines[0] },
     { at: at(2), text: t0 },
     { at: at(4), text: t0 },
     { at: at(8), text: entry(1).text },
   ]);
   assert.equal(m.translated, 2);
-  assert.equal(m.fragments.length, 1);
+  assert.equal(m.fragments.length, 2);
+  assert.equal(m.earlySentences, 1, 'the first sentence alone ended where a sentence ends');
   assert.equal(m.repeats, 1);
   assert.deepEqual(m.entries.map((x) => x.lagMs), [1000, 1000]);
 });
