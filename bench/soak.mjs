@@ -281,8 +281,14 @@ const result = {
   failed: failed ? String(failed.stack ?? failed) : null,
   left_behind: left,
 };
-fs.writeFileSync(path.join(s.artifacts, 'result.json'), JSON.stringify({ ...result, entries: lines.entries,
-  fragment_texts: lines.fragments }, null, 2));
+// Times in ms from the start of the run, so a lost entry can be read against the requests
+// around it.
+const rel = (t) => (t === null ? null : t - runFrom);
+fs.writeFileSync(path.join(s.artifacts, 'result.json'), JSON.stringify({ ...result,
+  entries: lines.entries.map((m, i) => ({ ...m, shown_ms: rel(measured()[i].shownAt),
+    complete_ms: rel(measured()[i].completeAt), cleared_ms: rel(measured()[i].clearedAt) })),
+  fragment_texts: lines.fragments,
+  requests: requests.map((r) => ({ at_ms: rel(r.at), text: r.text })) }, null, 2));
 
 const fmt = (x) => (x === null ? 'n/a' : x.toFixed(2));
 say(`slope after minute ${warmup}: rss ${fmt(slopes.rss_mb_per_hour)} MB/h, pss ${fmt(slopes.pss_mb_per_hour)} MB/h`);

@@ -67,15 +67,18 @@ const MIN_TAIL_HELD = 0.8;
 //   entries: [{entry, text, shownAt, completeAt, clearedAt}] (times in ms since the epoch;
 //            clearedAt null while still on screen)
 //   requests: [{at, text}]
-// An entry counts as translated when a request made while it was on screen (or within
-// `graceMs` after it left) matches it whole: overall distance at most `maxDistance` and its
+// An entry counts as translated when a request made while it was on screen (from `earlyMs`
+// before the game reported it to `graceMs` after it left) matches it whole: overall distance at most `maxDistance` and its
 // last `tail` characters present at the request's end. Requests that match no entry whole are fragments.
-export function matchEntries(entries, requests, { maxDistance = 0.2, tail = 6, graceMs = 15000 } = {}) {
+export function matchEntries(entries, requests, { maxDistance = 0.2, tail = 6, graceMs = 15000, earlyMs = 3000 } = {}) {
   const reqs = requests.map((r, i) => ({ i, at: r.at, text: normalize(r.text), used: false }));
   const out = [];
   for (const e of entries) {
     const text = normalize(e.text);
-    const from = e.shownAt;
+    // The game reports a text after it has painted it, and on a busy machine its reports come
+    // in bursts later than the screen shows them; entries are all different, so a request a
+    // little before the report cannot belong to another entry.
+    const from = e.shownAt - earlyMs;
     const to = (e.clearedAt ?? Infinity) + graceMs;
     let best = null;
     for (const r of reqs) {

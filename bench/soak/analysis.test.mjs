@@ -54,7 +54,8 @@ test('an entry counts only when a request carried it whole, OCR noise allowed', 
 test('a request counts for an entry only while it was up or shortly after', () => {
   const e = shown(0, 10, 16);
   const req = (s) => [{ at: at(s), text: entry(0).text }];
-  assert.equal(matchEntries([e], req(9)).translated, 0, 'before the entry was shown');
+  assert.equal(matchEntries([e], req(9)).translated, 1, 'read before the game reported it, as a busy game does');
+  assert.equal(matchEntries([e], req(6)).translated, 0, 'long before the entry was shown');
   assert.equal(matchEntries([e], req(12)).translated, 1);
   assert.equal(matchEntries([e], req(16 + 14)).translated, 1, 'within the grace after it left');
   assert.equal(matchEntries([e], req(16 + 16)).translated, 0, 'long after it left');
