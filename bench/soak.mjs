@@ -244,7 +244,7 @@ try {
 }
 
 const requests = translateRequests(s);
-const lines = matchEntries(measured(), requests);
+const lines = matchEntries(measured(), requests, { known: game.entries.filter((e) => e.text) });
 const backendLines = readLines(path.join(s.artifacts, 'backend.log'));
 const programLines = readLines(path.join(s.artifacts, 'orlu.log'));
 const left = await s.stop();

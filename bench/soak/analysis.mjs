@@ -70,7 +70,10 @@ const MIN_TAIL_HELD = 0.8;
 // An entry counts as translated when a request made while it was on screen (from `earlyMs`
 // before the game reported it to `graceMs` after it left) matches it whole: overall distance at most `maxDistance` and its
 // last `tail` characters present at the request's end. Requests that match no entry whole are fragments.
-export function matchEntries(entries, requests, { maxDistance = 0.2, tail = 6, graceMs = 15000, earlyMs = 3000 } = {}) {
+// `known` are all entries the game showed, also those outside the measured time: a request
+// that carries one of them whole is not a fragment.
+export function matchEntries(entries, requests,
+  { maxDistance = 0.2, tail = 6, graceMs = 15000, earlyMs = 3000, known = entries } = {}) {
   const reqs = requests.map((r, i) => ({ i, at: r.at, text: normalize(r.text), used: false }));
   const out = [];
   for (const e of entries) {
@@ -103,11 +106,12 @@ export function matchEntries(entries, requests, { maxDistance = 0.2, tail = 6, g
   }
   // A request that carried some entry whole but was not the one counted for it (a second
   // request for the same entry) is a repeat, not a fragment.
-  const fragments = reqs.filter((r) => !r.used && !entries.some((e) => isWhole(normalize(e.text), r.text, maxDistance, tail)));
+  const texts = known.map((e) => normalize(e.text)).filter(Boolean);
+  const fragments = reqs.filter((r) => !r.used && !texts.some((t) => isWhole(t, r.text, maxDistance, tail)));
   const repeats = reqs.filter((r) => !r.used && !fragments.includes(r)).length;
   // A fragment that is an entry up to one of its sentence ends was committed at that end, as
   // it should be; the others were cut in the middle of a sentence.
-  const early = fragments.filter((r) => entries.some((e) => sentencePrefixes(normalize(e.text))
+  const early = fragments.filter((r) => texts.some((t) => sentencePrefixes(t)
     .some((p) => isWhole(p, r.text, maxDistance, tail))));
   return {
     entries: out,

@@ -77,6 +77,9 @@ test('a cut request before the whole one is a fragment, a second whole one a rep
   assert.equal(m.earlySentences, 1, 'the first sentence alone ended where a sentence ends');
   assert.equal(m.repeats, 1);
   assert.deepEqual(m.entries.map((x) => x.lagMs), [1000, 1000]);
+  // An entry the game showed after the measured time is no fragment when its request comes.
+  const late = matchEntries([e[0]], [{ at: at(2), text: t0 }, { at: at(8), text: entry(1).text }], { known: e });
+  assert.deepEqual([late.translated, late.fragments.length], [1, 0]);
 });
 
 test('consecutive dialogue entries are far apart and none repeats', () => {
