@@ -4,6 +4,8 @@
 // the player has marked them known the same line is skipped.
 // Usage: node run.mjs --root SRC --orlu BIN --game BIN --artifacts DIR
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
 import { parseArgs } from 'node:util';
 
 import {
@@ -100,6 +102,9 @@ async function main() {
       from = at + line.length;
     }
     assert.ok(!/jwt|Bearer|eyJ/.test(log), 'no token reaches the log');
+    // A critical message of the toolkit is a call it refused: what was asked did not happen.
+    const output = fs.readFileSync(path.join(s.artifacts, 'orlu.log'), 'utf8');
+    assert.deepEqual(output.split('\n').filter((l) => l.includes('CRITICAL **')), [], 'the toolkit refused no call');
 
     step('realtime mode translates a changed line');
     await s.click(OVERLAY.realtime.x, OVERLAY.realtime.y);

@@ -54,10 +54,10 @@ std::vector<GtkShellWindow*> GtkShell::Impl::open_windows() const {
 }
 
 void GtkShell::Impl::emit_now(const std::string* label, const std::string& event, const Json& payload) {
-  std::string script = "window.__orlu_bridge__ && window.__orlu_bridge__.dispatch(" + gtk::to_js(Json(event)) + ", " +
-                       gtk::to_js(payload) + ");";
+  std::string name = gtk::to_js(Json(event));
+  std::string json = gtk::to_js(payload);
   for (GtkShellWindow* w : open_windows())
-    if (!label || w->label() == *label) w->run_script_now(script);
+    if (!label || w->label() == *label) w->dispatch_event_now(name, json);
 }
 
 void GtkShell::Impl::init_context() {
@@ -72,8 +72,10 @@ void GtkShell::Impl::init_context() {
   // short. Nothing is killed: the kill threshold stays off.
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessMemoryLimitMb);
-  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.5);
+  // Strict first: the conservative share must stay below the strict one at every step, and
+  // the default strict share (0.5) would refuse a conservative 0.5.
   webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.8);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.5);
   webkit_memory_pressure_settings_set_poll_interval(pressure, 5);
   context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
                                             "memory-pressure-settings", pressure, nullptr));

@@ -309,10 +309,20 @@ Outcome GtkShellWindow::start_dragging_now() {
   return {};
 }
 
-void GtkShellWindow::run_script_now(const std::string& script) {
+void GtkShellWindow::dispatch_event_now(const std::string& event_json, const std::string& payload_json) {
   if (closed_ || !view_) return;
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
+  // One fixed function body with the event as its arguments: the page compiles it once. A
+  // script text of its own per event would be compiled anew each time, and the web process
+  // keeps something of every such script; a realtime session sends several events a second
+  // for hours.
+  static constexpr char kDispatch[] =
+      "window.__orlu_bridge__ && window.__orlu_bridge__.dispatch(JSON.parse(event), JSON.parse(payload));";
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert_value(&args, "event", g_variant_new_string(event_json.c_str()));
+  g_variant_dict_insert_value(&args, "payload", g_variant_new_string(payload_json.c_str()));
+  webkit_web_view_call_async_javascript_function(view_, kDispatch, -1, g_variant_dict_end(&args), nullptr, nullptr,
+                                                 nullptr, nullptr, nullptr);
 }
 
 gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

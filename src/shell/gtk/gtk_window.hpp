@@ -42,7 +42,8 @@ class GtkShellWindow : public Window {
   Result<std::optional<Monitor>> primary_monitor_now();
   Outcome show_now();
   Outcome set_focus_now();
-  void run_script_now(const std::string& script);
+  // Hands an event to the page's bridge; its name and payload as JSON text (valid UTF-8).
+  void dispatch_event_now(const std::string& event_json, const std::string& payload_json);
 
  private:
   template <class T>
