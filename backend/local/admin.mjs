@@ -7,7 +7,7 @@ import { HttpError, parseJsonBody } from './http-util.mjs';
 
 const LOCAL_HOST = /^(127\.0\.0\.1|localhost)(:\d{1,5})?$/;
 
-export async function handleAdmin(req, url, rawBody, functions) {
+export async function handleAdmin(req, url, rawBody, functions, restFailures) {
   if (!LOCAL_HOST.test(req.headers.host ?? '') || req.headers.origin !== undefined) {
     throw new HttpError(403, { error: 'admin endpoints answer local test programs only' });
   }
@@ -21,10 +21,14 @@ export async function handleAdmin(req, url, rawBody, functions) {
     return parsed.value ?? {};
   };
   switch (route) {
-    case 'POST /__admin/fail':
-      return { status: 200, body: { ok: true, rule: functions.addFailure(body()) } };
+    case 'POST /__admin/fail': {
+      const input = body();
+      const rule = input !== null && typeof input === 'object' && 'table' in input ? restFailures.add(input) : functions.addFailure(input);
+      return { status: 200, body: { ok: true, rule } };
+    }
     case 'POST /__admin/reset':
       functions.reset();
+      restFailures.reset();
       return { status: 200, body: { ok: true } };
     case 'GET /__admin/requests':
       return { status: 200, body: functions.records(url.searchParams.get('function')) };

@@ -18,6 +18,7 @@ import { FunctionsRuntime } from './functions.mjs';
 import { loadHandlers } from './functions-loader.mjs';
 import { acquireLock } from './lock.mjs';
 import { handleAdmin } from './admin.mjs';
+import { RestFailures } from './rest-failures.mjs';
 import {
   HttpError,
   bearerToken,
@@ -75,6 +76,7 @@ export async function startServer(options, env = process.env) {
       publishableKey,
     });
     const rest = new RestService({ db, schema });
+    const restFailures = new RestFailures();
     const loaded = await handlersLoading;
     const functions = new FunctionsRuntime({
       db,
@@ -87,7 +89,7 @@ export async function startServer(options, env = process.env) {
 
     const server = http.createServer((req, res) => {
       const started = Date.now();
-      route(req, res, { publishableKey, auth, rest, functions }).then(
+      route(req, res, { publishableKey, auth, rest, restFailures, functions }).then(
         () => {
           if (!options.quiet) console.log(`[http] ${req.method} ${req.url.split('?')[0]} ${res.statusCode} ${Date.now() - started}ms`);
         },
@@ -126,11 +128,11 @@ export async function startServer(options, env = process.env) {
   }
 }
 
-async function route(req, res, { publishableKey, auth, rest, functions }) {
+async function route(req, res, { publishableKey, auth, rest, restFailures, functions }) {
   const url = new URL(req.url, 'http://127.0.0.1');
   if (url.pathname.startsWith('/__admin/')) {
     const body = await readBody(req, BODY_LIMITS.admin);
-    const answer = await handleAdmin(req, url, body, functions).catch((e) => {
+    const answer = await handleAdmin(req, url, body, functions, restFailures).catch((e) => {
       if (e instanceof HttpError) return { status: e.status, body: e.body };
       throw e;
     });
@@ -186,6 +188,8 @@ async function route(req, res, { publishableKey, auth, rest, functions }) {
           message: caller.reason === 'expired' ? 'JWT expired' : caller.reason === 'ended' ? 'JWT session has ended' : 'JWT could not be verified',
         });
       }
+      const switched = restFailures.take(url.pathname.slice('/rest/v1/'.length), req.method);
+      if (switched) throw switched;
       const answer = await rest.handle(req, url, parsed.value, caller.kind === 'user' ? caller : null);
       return sendJson(res, answer.status, answer.body, { ...cors, ...answer.headers });
     }
