@@ -8,7 +8,7 @@ import { startActivityHeartbeat } from './heartbeat';
 import { useAppStore } from './stores/appStore';
 import { useAuthStore } from './stores/authStore';
 import { startCaptureListener, useVocabularyStore } from './pending/vocabulary';
-import { useGlossaryStore } from './pending/glossary';
+import { useGlossaryStore } from './glossary/glossaryStore';
 import { OnboardingDialog, useOnboardingStore } from './pending/onboarding';
 
 /** Start-up wiring: account, host figures, the overlay's translations, capture and heartbeat. */

@@ -4,7 +4,8 @@ import { HomePage } from './pages/HomePage';
 import { OverlayPage } from './pages/OverlayPage';
 import { HistoryPage } from './pages/HistoryPage';
 import { AccountPage } from './account/AccountPage';
-import { ProgressPage, QuizPage, ReviewPage, SettingsPage, VocabularyPage, WordbankPage } from './pending/pages';
+import { SettingsPage } from './settings/SettingsPage';
+import { ProgressPage, QuizPage, ReviewPage, VocabularyPage, WordbankPage } from './pending/pages';
 
 // Three ids keep their historical names: `exercise` is the sentence practice,
 // `practice` the exercises and `recall` the review; `glossary` is the word-card list.

@@ -6,4 +6,3 @@ export const ProgressPage = Empty;
 export const WordbankPage = Empty;
 export const ReviewPage = Empty;
 export const QuizPage = Empty;
-export const SettingsPage = Empty;

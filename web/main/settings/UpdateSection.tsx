@@ -1,0 +1,94 @@
+// The update check and the download's progress, only on builds that update themselves.
+import { useEffect, useRef, useState } from 'react';
+import { host } from '../../shared/host';
+import { Button, Section, SettingRow } from '../components';
+import { checkForUpdate, fetchUpdateSupport, readProgress, type UpdateSupport } from './hostCalls';
+import { UPDATE_DONE_TEXT, UPDATE_FAILED_TEXT, progressText, updateCheckText, type UpdateProgress } from './texts';
+
+// The host's update events have no key in the shared event table.
+export const UPDATE_EVENTS = {
+  progress: 'update-progress',
+  done: 'update-download-done',
+  error: 'update-error',
+} as const;
+
+type UpdateState = 'idle' | 'checking' | 'downloading';
+
+const BUTTON_TEXT: Readonly<Record<UpdateState, string>> = {
+  idle: 'ตรวจหาอัปเดต',
+  checking: 'กำลังตรวจสอบ',
+  downloading: 'กำลังดาวน์โหลด',
+};
+
+export function UpdateSection() {
+  const [support, setSupport] = useState<UpdateSupport | null>(null);
+  const [state, setState] = useState<UpdateState>('idle');
+  const [message, setMessage] = useState('');
+  const [progress, setProgress] = useState<UpdateProgress | null>(null);
+  const checking = useRef(false);
+  const supported = support?.supported === true;
+
+  useEffect(() => {
+    void fetchUpdateSupport().then(setSupport);
+  }, []);
+
+  useEffect(() => {
+    if (!supported) return;
+    const offs = [
+      host.listen(UPDATE_EVENTS.progress, (p) => {
+        setState('downloading');
+        setProgress(readProgress(p));
+      }),
+      host.listen(UPDATE_EVENTS.done, () => {
+        setProgress(null);
+        setMessage(UPDATE_DONE_TEXT);
+      }),
+      host.listen(UPDATE_EVENTS.error, () => {
+        setState('idle');
+        setProgress(null);
+        setMessage(UPDATE_FAILED_TEXT);
+      }),
+    ];
+    return () => offs.forEach((off) => off());
+  }, [supported]);
+
+  const check = async () => {
+    if (state !== 'idle' || checking.current) return;
+    checking.current = true;
+    setState('checking');
+    setMessage('');
+    const answer = await checkForUpdate();
+    setMessage(updateCheckText(answer));
+    // A download that began meanwhile keeps its state.
+    setState((s) => (s === 'downloading' ? s : 'idle'));
+    checking.current = false;
+  };
+
+  if (!support || !supported) return null;
+  return (
+    <Section title="อัปเดต">
+      <div className="rounded-2xl border border-ol-line bg-ol-panel2 px-4">
+        <SettingRow label="เวอร์ชันปัจจุบัน" hint={message || `ORLU ${support.version}`}>
+          <Button variant="secondary" size="sm" disabled={state !== 'idle'} onClick={() => void check()}>
+            {BUTTON_TEXT[state]}
+          </Button>
+        </SettingRow>
+        {progress && (
+          <div data-testid="update-progress" className="pb-4">
+            <div className="flex items-center justify-between text-[13px]">
+              <span className="text-ol-tx">กำลังดาวน์โหลด</span>
+              <span className="text-xs tabular-nums text-ol-tx2">{progressText(progress)}</span>
+            </div>
+            <div className="mt-2 h-1.5 overflow-hidden rounded-full bg-white/[0.06]">
+              {progress.percent !== null ? (
+                <div data-testid="update-bar" className="ol-grad h-full rounded-full transition-[width] duration-200" style={{ width: `${progress.percent}%` }} />
+              ) : (
+                <div data-testid="update-bar" className="ol-grad h-full w-1/3 animate-pulse rounded-full" />
+              )}
+            </div>
+          </div>
+        )}
+      </div>
+    </Section>
+  );
+}
