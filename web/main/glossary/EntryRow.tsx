@@ -1,6 +1,7 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { Check, Plus, Trash2 } from 'lucide-react';
 import { Button, Input } from '../components';
+import { useInFlight } from '../useInFlight';
 import { ENTRY_EXAMPLE } from './helpTexts';
 import type { GlossaryTerm, TermChanges } from './glossaryStore';
 
@@ -63,25 +64,21 @@ export function EntryForm({ onAdd }: { onAdd(source: string, target: string, not
   const [source, setSource] = useState('');
   const [target, setTarget] = useState('');
   const [note, setNote] = useState('');
-  const [adding, setAdding] = useState(false);
   const [error, setError] = useState('');
 
-  const submit = async (e: FormEvent) => {
-    e.preventDefault();
-    if (adding) return;
-    setAdding(true);
+  const [add, adding] = useInFlight(async () => {
     setError('');
-    try {
-      const r = await onAdd(source, target, note);
-      if (!r.ok) setError(r.message);
-      else {
-        setSource('');
-        setTarget('');
-        setNote('');
-      }
-    } finally {
-      setAdding(false);
+    const r = await onAdd(source, target, note);
+    if (!r.ok) setError(r.message);
+    else {
+      setSource('');
+      setTarget('');
+      setNote('');
     }
+  });
+  const submit = (e: FormEvent) => {
+    e.preventDefault();
+    void add();
   };
 
   return (

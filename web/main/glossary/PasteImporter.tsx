@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { ClipboardPaste } from 'lucide-react';
 import { Button } from '../components';
+import { useInFlight } from '../useInFlight';
 import { PASTE_PLACEHOLDER } from './helpTexts';
 import { parseGlossaryPaste, type PasteResult } from './parseGlossaryPaste';
 import type { BulkEntry, BulkResult } from './glossaryStore';
@@ -14,29 +15,22 @@ export function PasteImporter({ onImport }: { onImport(entries: BulkEntry[]): Pr
   const [text, setText] = useState('');
   const [preview, setPreview] = useState<PasteResult | null>(null);
   const [message, setMessage] = useState('');
-  const [importing, setImporting] = useState(false);
   const blank = text.trim() === '';
 
-  const importAll = async () => {
-    if (importing) return;
+  const [importAll, importing] = useInFlight(async () => {
     const parsed = preview ?? parseGlossaryPaste(text);
     if (parsed.terms.length === 0) {
       setMessage(NOTHING_TO_IMPORT);
       return;
     }
-    setImporting(true);
-    try {
-      const r = await onImport(parsed.terms);
-      if ('error' in r) setMessage(r.error);
-      else {
-        setMessage(importResultText(r.added, r.updated, parsed.skipped));
-        setText('');
-        setPreview(null);
-      }
-    } finally {
-      setImporting(false);
+    const r = await onImport(parsed.terms);
+    if ('error' in r) setMessage(r.error);
+    else {
+      setMessage(importResultText(r.added, r.updated, parsed.skipped));
+      setText('');
+      setPreview(null);
     }
-  };
+  });
 
   return (
     <div className="mt-4 rounded-xl border border-ol-line bg-ol-panel2 p-4">

@@ -6,6 +6,7 @@ import { LANGUAGE_NAMES_TH, SOURCE_LANGUAGES } from '../../shared/languages';
 import { Badge, Button, PageHeader, Section, StatCard } from '../components';
 import { currentAccessToken } from '../backend';
 import { useAppStore, type TranslatorStats } from '../stores/appStore';
+import { useInFlight } from '../useInFlight';
 import './home.css';
 
 export const SAMPLE_SENTENCES: Readonly<Record<string, string>> = {
@@ -47,7 +48,6 @@ export function HomePage() {
   const refreshStats = useAppStore((s) => s.refreshStats);
 
   const [result, setResult] = useState<SampleResult | null>(null);
-  const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
 
   useEffect(() => {
@@ -56,7 +56,9 @@ export function HomePage() {
 
   const sentence = sampleSentence(sourceLang);
 
-  const trySample = async () => {
+  // Held from the click on, before the token is read: a quick second click must not
+  // start a second translation.
+  const [trySample, busy] = useInFlight(async () => {
     const token = await currentAccessToken();
     if (!token) {
       setResult(null);
@@ -64,7 +66,6 @@ export function HomePage() {
       return;
     }
     setError('');
-    setBusy(true);
     try {
       const answer = await host.invoke<{ text?: unknown; provider?: unknown; cached?: unknown }>('translate_text', {
         text: sentence,
@@ -81,11 +82,9 @@ export function HomePage() {
       });
     } catch {
       setResult(null);
-    } finally {
-      setBusy(false);
-      void refreshStats();
     }
-  };
+    void refreshStats();
+  });
 
   const figures = statFigures(stats);
 

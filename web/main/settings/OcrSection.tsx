@@ -1,6 +1,7 @@
 // The OCR engine and its installable language packs. The host keeps a running install and
 // its last result, so a reopened page picks both up again from the status.
 import { useCallback, useEffect, useRef, useState } from 'react';
+import { useInFlight } from '../useInFlight';
 import { cn } from '../../shared/cn';
 import { Badge, Button, SettingRow } from '../components';
 import { useAppStore } from '../stores/appStore';
@@ -18,7 +19,6 @@ export function OcrSection() {
   const [seen, setSeen] = useState<ReadonlySet<string>>(new Set());
   // Only the newest answer counts: a slow one must not overwrite a later status.
   const asked = useRef(0);
-  const busy = useRef(false);
 
   const refresh = useCallback(async () => {
     const n = ++asked.current;
@@ -42,9 +42,8 @@ export function OcrSection() {
 
   const installed = (key: string) => seen.has(key) || (status?.packs.some((p) => p.key === key && p.installed) ?? false);
 
-  const install = async (key: string) => {
-    if (installingKey || busy.current) return;
-    busy.current = true;
+  const [install] = useInFlight(async (key: string) => {
+    if (installingKey) return;
     setOwnKey(key);
     setMessage('');
     const result = (await installPack(key)) ?? 'failed';
@@ -54,9 +53,8 @@ export function OcrSection() {
       void refreshOcrLangs();
     }
     setOwnKey(null);
-    busy.current = false;
     void refresh();
-  };
+  });
 
   let packMessage = message;
   if (status?.last_key) packMessage = installed(status.last_key) ? PACK_READY_TEXT : message || packStatusText(status.last_status);

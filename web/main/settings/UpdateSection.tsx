@@ -1,5 +1,6 @@
 // The update check and the download's progress, only on builds that update themselves.
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useState } from 'react';
+import { useInFlight } from '../useInFlight';
 import { host } from '../../shared/host';
 import { Button, Section, SettingRow } from '../components';
 import { checkForUpdate, fetchUpdateSupport, readProgress, type UpdateSupport } from './hostCalls';
@@ -25,7 +26,6 @@ export function UpdateSection() {
   const [state, setState] = useState<UpdateState>('idle');
   const [message, setMessage] = useState('');
   const [progress, setProgress] = useState<UpdateProgress | null>(null);
-  const checking = useRef(false);
   const supported = support?.supported === true;
 
   useEffect(() => {
@@ -52,17 +52,15 @@ export function UpdateSection() {
     return () => offs.forEach((off) => off());
   }, [supported]);
 
-  const check = async () => {
-    if (state !== 'idle' || checking.current) return;
-    checking.current = true;
+  const [check] = useInFlight(async () => {
+    if (state !== 'idle') return;
     setState('checking');
     setMessage('');
     const answer = await checkForUpdate();
     setMessage(updateCheckText(answer));
     // A download that began meanwhile keeps its state.
     setState((s) => (s === 'downloading' ? s : 'idle'));
-    checking.current = false;
-  };
+  });
 
   if (!support || !supported) return null;
   return (
