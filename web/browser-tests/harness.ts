@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
-import { installFakeBridge, type FakeBridgeConfig, type FakeBridgeState } from '../shared/testing/fakeBridge';
+import { installFakeBridge, type FakeBridgeConfig, type FakeBridgeState, type FakeReply } from '../shared/testing/fakeBridge';
 
 export const DIST = fileURLToPath(new URL('../dist', import.meta.url));
 export const SHOTS = process.env.ORLU_SHOTS_DIR ?? join(tmpdir(), 'orlu-browser-shots');
@@ -80,12 +80,14 @@ export async function launch(opts: { width?: number; height?: number; scale?: nu
   };
 }
 
-/** Opens the overlay page with the fake host answering the given commands. */
-export async function openOverlay(
-  browser: Browser,
-  baseUrl: string,
-  config: FakeBridgeConfig & { storage?: Record<string, string> } = {},
-): Promise<Page> {
+export type PageConfig = FakeBridgeConfig & {
+  storage?: Record<string, string>;
+  /** Runs before the page loads, for example to route its backend requests. */
+  prepare?: (page: Page) => Promise<void>;
+};
+
+/** Opens a built page with the fake host installed before any page script runs. */
+async function openPage(browser: Browser, baseUrl: string, path: string, config: PageConfig, defaults: Record<string, FakeReply>, label: string): Promise<Page> {
   const page = await browser.context.newPage();
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -93,15 +95,7 @@ export async function openOverlay(
     if (m.type() === 'error') errors.push(m.text());
   });
   (page as Page & { errors: string[] }).errors = errors;
-  const replies = {
-    ocr_available_languages: { ok: true, value: ['ja', 'en-US'] },
-    os_info: { ok: true, value: { build: 0, is_windows_11: false } },
-    set_interactive_regions: { ok: true, value: null },
-    remember_target: { ok: true, value: { found: true, state: 'found' } },
-    start_realtime: { ok: true, value: null },
-    stop_realtime: { ok: true, value: null },
-    ...(config.replies ?? {}),
-  };
+  const replies = { ...defaults, ...(config.replies ?? {}) };
   await page.exposeFunction('__reportViolation', (text: string) => errors.push(`security policy: ${text}`));
   await page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (e) => {
@@ -116,10 +110,49 @@ export async function openOverlay(
     },
     { storage: config.storage ?? {} },
   );
-  const cfg: FakeBridgeConfig = { label: config.label ?? 'overlay', version: config.version, replies };
+  const cfg: FakeBridgeConfig = { label: config.label ?? label, version: config.version, replies };
   await page.addInitScript({ content: `(${installFakeBridge.toString()})(window, ${JSON.stringify(cfg)});` });
-  await page.goto(`${baseUrl}/overlay.html`);
+  await config.prepare?.(page);
+  await page.goto(`${baseUrl}${path}`);
+  return page;
+}
+
+/** Opens the overlay page with the fake host answering the given commands. */
+export async function openOverlay(browser: Browser, baseUrl: string, config: PageConfig = {}): Promise<Page> {
+  const page = await openPage(
+    browser,
+    baseUrl,
+    '/overlay.html',
+    config,
+    {
+      ocr_available_languages: { ok: true, value: ['ja', 'en-US'] },
+      os_info: { ok: true, value: { build: 0, is_windows_11: false } },
+      set_interactive_regions: { ok: true, value: null },
+      remember_target: { ok: true, value: { found: true, state: 'found' } },
+      start_realtime: { ok: true, value: null },
+      stop_realtime: { ok: true, value: null },
+    },
+    'overlay',
+  );
   await page.waitForSelector('[data-testid="toolbar"]');
+  return page;
+}
+
+/** Opens the main window's page. */
+export async function openMain(browser: Browser, baseUrl: string, config: PageConfig = {}): Promise<Page> {
+  const page = await openPage(
+    browser,
+    baseUrl,
+    '/',
+    config,
+    {
+      translator_stats: { ok: true, value: { hits: 0, misses: 0 } },
+      overlay_visible: { ok: true, value: false },
+      ocr_available_languages: { ok: true, value: ['en-US'] },
+    },
+    'main',
+  );
+  await page.waitForSelector('nav');
   return page;
 }
 
