@@ -154,7 +154,7 @@ describe('sign-in form', () => {
   });
 });
 
-async function openVerification() {
+async function openVerification(): Promise<void> {
   actions({ signUp: vi.fn(async (): Promise<AuthResult> => ({ ok: true, needsVerification: true })) });
   render(<AccountPage />);
   fireEvent.click(screen.getByRole('tab', { name: 'สมัครสมาชิก' }));
@@ -336,7 +336,7 @@ describe('password reset', () => {
 describe('resend links', () => {
   it.each([
     ['the sign-up code', 'resendOtp', openVerification],
-    ['the reset code', 'requestPasswordReset', async () => void (await openResetCodeStage(vi.fn(async () => OK)))],
+    ['the reset code', 'requestPasswordReset', async (): Promise<void> => void (await openResetCodeStage(vi.fn(async () => OK)))],
   ] as const)('%s is asked for once while a request is in flight', async (_what, action, open) => {
     vi.useFakeTimers();
     await open();

@@ -60,7 +60,13 @@ export function EntryRow({
   );
 }
 
-export function EntryForm({ onAdd }: { onAdd(source: string, target: string, note: string): Promise<{ ok: true } | { ok: false; message: string }> }) {
+export function EntryForm({
+  onAdd,
+  autoFocus = false,
+}: {
+  onAdd(source: string, target: string, note: string): Promise<{ ok: true } | { ok: false; message: string }>;
+  autoFocus?: boolean;
+}) {
   const [source, setSource] = useState('');
   const [target, setTarget] = useState('');
   const [note, setNote] = useState('');
@@ -84,7 +90,7 @@ export function EntryForm({ onAdd }: { onAdd(source: string, target: string, not
   return (
     <form onSubmit={submit} className="flex flex-col gap-2 border-t border-ol-line bg-white/[0.015] px-3 py-3">
       <div className="flex items-center gap-2">
-        <Input placeholder={`คำต้นฉบับ (เช่น ${ENTRY_EXAMPLE.source})`} value={source} onChange={(e) => setSource(e.currentTarget.value)} className={`${compact} flex-[1.1]`} />
+        <Input autoFocus={autoFocus} placeholder={`คำต้นฉบับ (เช่น ${ENTRY_EXAMPLE.source})`} value={source} onChange={(e) => setSource(e.currentTarget.value)} className={`${compact} flex-[1.1]`} />
         <span className="text-ol-tx3" aria-hidden>
           →
         </span>

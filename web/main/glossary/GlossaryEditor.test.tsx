@@ -189,6 +189,9 @@ describe('titles and categories', () => {
     fireEvent.click(screen.getByRole('button', { name: 'สร้าง' }));
     expect(createTitle).toHaveBeenCalledWith('NOVA9', 'K-pop');
     expect(screen.queryByPlaceholderText('ชื่อเกม / เพลง / บทความ')).toBeNull();
+    // the new title's first entry is next
+    act(() => useGlossaryStore.setState({ activeTitle: 'NOVA9' }));
+    expect(document.activeElement).toBe(screen.getByPlaceholderText('คำต้นฉบับ (เช่น Aria)'));
   });
 
   it('a refused rename keeps the form with its message; a good one closes it', async () => {

@@ -9,6 +9,7 @@ import { ConfirmDialog } from './ConfirmDialog';
 import { EntryForm, EntryRow } from './EntryRow';
 import { GlossaryHelpButton } from './HelpDialogs';
 import { PasteImporter } from './PasteImporter';
+import { Select } from './Select';
 import { UNCATEGORIZED, useGlossaryStore, type GlossaryResult } from './glossaryStore';
 import {
   GLOSSARY_CATEGORY_SUGGESTIONS,
@@ -28,9 +29,6 @@ interface Confirmation {
 }
 
 type RenameMode = 'title' | 'category';
-
-const selectClass =
-  'h-9 min-w-0 max-w-[18rem] flex-1 rounded-xl border border-ol-line bg-black/40 px-3 text-[13px] text-ol-tx focus:border-ol-indigo/60 focus:outline-none';
 
 function Row({ label, children }: { label: string; children: ReactNode }) {
   return (
@@ -137,6 +135,8 @@ export function GlossaryEditor() {
   const store = useGlossaryStore.getState;
 
   const [creating, setCreating] = useState(false);
+  // A title just created waits for its first entry: its form takes the focus.
+  const [created, setCreated] = useState('');
   const [rename, setRename] = useState<RenameMode | null>(null);
   const [confirm, setConfirm] = useState<Confirmation | null>(null);
   const [sort, setSort] = useState<GlossarySort>(() => readSort());
@@ -193,7 +193,7 @@ export function GlossaryEditor() {
           />
         ) : (
           <>
-            <select aria-label="หมวด" value={activeCategory} onChange={(e) => store().setActiveCategory(e.currentTarget.value)} className={selectClass}>
+            <Select aria-label="หมวด" value={activeCategory} onChange={(e) => store().setActiveCategory(e.currentTarget.value)}>
               <option value="">ทั้งหมด</option>
               {lists.categories.map((c) => (
                 <option key={c} value={c}>
@@ -202,7 +202,7 @@ export function GlossaryEditor() {
               ))}
               {realCategory && !lists.categories.includes(activeCategory) && <option value={activeCategory}>{activeCategory}</option>}
               <option value={UNCATEGORIZED}>ไม่ระบุ</option>
-            </select>
+            </Select>
             {realCategory && (
               <>
                 <IconButton label="แก้ชื่อหมวด" onClick={() => setRename('category')}>
@@ -227,7 +227,7 @@ export function GlossaryEditor() {
           />
         ) : (
           <>
-            <select aria-label="หัวข้อ" value={activeTitle} onChange={(e) => store().setActiveTitle(e.currentTarget.value)} className={selectClass}>
+            <Select aria-label="หัวข้อ" value={activeTitle} onChange={(e) => store().setActiveTitle(e.currentTarget.value)}>
               <option value="">เลือกหัวข้อ</option>
               {shownTitles.map((t) => (
                 <option key={t} value={t}>
@@ -235,7 +235,7 @@ export function GlossaryEditor() {
                 </option>
               ))}
               {activeTitle && !shownTitles.includes(activeTitle) && <option value={activeTitle}>{activeTitle}</option>}
-            </select>
+            </Select>
             {activeTitle && (
               <>
                 <IconButton label="แก้ชื่อหัวข้อ" onClick={() => setRename('title')}>
@@ -261,6 +261,7 @@ export function GlossaryEditor() {
           categories={lists.categories}
           onCreate={(title, category) => {
             store().createTitle(title, category);
+            setCreated(title.trim());
             setCreating(false);
           }}
           onCancel={() => setCreating(false)}
@@ -269,7 +270,7 @@ export function GlossaryEditor() {
 
       {activeTitle && entries.length > 1 && (
         <Row label="เรียงตาม:">
-          <select
+          <Select
             aria-label="เรียงตาม"
             value={sort}
             onChange={(e) => {
@@ -277,14 +278,13 @@ export function GlossaryEditor() {
               setSort(next);
               writeSort(next);
             }}
-            className={selectClass}
           >
             {SORT_OPTIONS.map((o) => (
               <option key={o.value} value={o.value}>
                 {o.label}
               </option>
             ))}
-          </select>
+          </Select>
         </Row>
       )}
 
@@ -302,7 +302,7 @@ export function GlossaryEditor() {
               />
             ))
           )}
-          <EntryForm onAdd={(s, t, n) => store().addTerm(activeTitle, s, t, n)} />
+          <EntryForm key={activeTitle} autoFocus={created === activeTitle} onAdd={(s, t, n) => store().addTerm(activeTitle, s, t, n)} />
         </div>
       ) : (
         <div className="rounded-xl border border-dashed border-ol-line2 px-4 py-6 text-center text-[13px] text-ol-tx3">
