@@ -1,6 +1,6 @@
-import { AlertTriangle, X } from 'lucide-react';
+import { AlertTriangle } from 'lucide-react';
 import { Button } from '../components';
-import { Modal } from './Modal';
+import { CloseButton, Modal } from './Modal';
 
 export interface ConfirmDialogProps {
   open: boolean;
@@ -22,15 +22,7 @@ export function ConfirmDialog({ open, title, message, confirmLabel = 'ลบ', o
           <h2 className="font-display text-base font-semibold text-ol-tx">{title}</h2>
           <p className="mt-1.5 whitespace-pre-line text-[13px] leading-relaxed text-ol-tx2">{message}</p>
         </div>
-        <button
-          type="button"
-          title="ปิด"
-          aria-label="ปิด"
-          onClick={onClose}
-          className="grid h-8 w-8 shrink-0 place-items-center rounded-lg text-ol-tx2 hover:bg-white/[0.06] hover:text-ol-tx"
-        >
-          <X className="h-4 w-4" aria-hidden />
-        </button>
+        <CloseButton onClick={onClose} />
       </div>
       <div className="mt-5 flex justify-end gap-2">
         <Button variant="secondary" size="sm" onClick={onClose}>

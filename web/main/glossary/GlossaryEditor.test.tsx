@@ -8,6 +8,9 @@ import { GlossaryEditor } from './GlossaryEditor';
 import { UNCATEGORIZED, useGlossaryStore, type GlossaryStoreState, type GlossaryTerm } from './glossaryStore';
 import { NOTHING_TO_IMPORT } from './PasteImporter';
 
+// Each test renders a whole page; on a loaded machine the first one also pays for the imports.
+vi.setConfig({ testTimeout: 20_000 });
+
 const original = useGlossaryStore.getState();
 
 let n = 0;

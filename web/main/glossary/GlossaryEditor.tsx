@@ -85,6 +85,61 @@ function RenameForm({
   );
 }
 
+/** The list shown by a select, with the current choice added when the list lacks it. */
+const withCurrent = (items: string[], current: string) => (current && !items.includes(current) ? [...items, current] : items);
+
+/** A select of titles or categories, its rename form in its place while renaming, and its edit and delete buttons. */
+function PickRow({
+  label,
+  name,
+  value,
+  options,
+  renaming,
+  renamePlaceholder,
+  onPick,
+  onRename,
+  onRenameMode,
+  actions,
+  children,
+}: {
+  label: string;
+  name: string;
+  value: string;
+  options: ReactNode;
+  renaming: boolean;
+  renamePlaceholder: string;
+  onPick(value: string): void;
+  onRename(text: string): Promise<GlossaryResult>;
+  onRenameMode(on: boolean): void;
+  actions: { edit: string; remove: string; onRemove(): void } | null;
+  children?: ReactNode;
+}) {
+  return (
+    <Row label={label}>
+      {renaming ? (
+        <RenameForm placeholder={renamePlaceholder} initial={value} onSave={onRename} onCancel={() => onRenameMode(false)} />
+      ) : (
+        <>
+          <Select aria-label={name} value={value} onChange={(e) => onPick(e.currentTarget.value)}>
+            {options}
+          </Select>
+          {actions && (
+            <>
+              <IconButton label={actions.edit} onClick={() => onRenameMode(true)}>
+                <Pencil className="h-4 w-4" aria-hidden />
+              </IconButton>
+              <IconButton label={actions.remove} danger onClick={actions.onRemove}>
+                <Trash2 className="h-4 w-4" aria-hidden />
+              </IconButton>
+            </>
+          )}
+          {children}
+        </>
+      )}
+    </Row>
+  );
+}
+
 function NewTitleForm({ categories, onCreate, onCancel }: { categories: string[]; onCreate(title: string, category: string): void; onCancel(): void }) {
   const [title, setTitle] = useState('');
   const [category, setCategory] = useState('');
@@ -183,78 +238,57 @@ export function GlossaryEditor() {
         <GlossaryHelpButton />
       </div>
 
-      <Row label="หมวด:">
-        {rename === 'category' ? (
-          <RenameForm
-            placeholder="ชื่อหมวดใหม่"
-            initial={activeCategory}
-            onSave={(text) => store().renameCategory(activeCategory, text)}
-            onCancel={() => setRename(null)}
-          />
-        ) : (
+      <PickRow
+        label="หมวด:"
+        name="หมวด"
+        value={activeCategory}
+        renaming={rename === 'category'}
+        renamePlaceholder="ชื่อหมวดใหม่"
+        onPick={(c) => store().setActiveCategory(c)}
+        onRename={(text) => store().renameCategory(activeCategory, text)}
+        onRenameMode={(on) => setRename(on ? 'category' : null)}
+        actions={realCategory ? { edit: 'แก้ชื่อหมวด', remove: 'ลบหมวด (ทั้งหัวข้อและคำแปล)', onRemove: askDeleteCategory } : null}
+        options={
           <>
-            <Select aria-label="หมวด" value={activeCategory} onChange={(e) => store().setActiveCategory(e.currentTarget.value)}>
-              <option value="">ทั้งหมด</option>
-              {lists.categories.map((c) => (
-                <option key={c} value={c}>
-                  {c}
-                </option>
-              ))}
-              {realCategory && !lists.categories.includes(activeCategory) && <option value={activeCategory}>{activeCategory}</option>}
-              <option value={UNCATEGORIZED}>ไม่ระบุ</option>
-            </Select>
-            {realCategory && (
-              <>
-                <IconButton label="แก้ชื่อหมวด" onClick={() => setRename('category')}>
-                  <Pencil className="h-4 w-4" aria-hidden />
-                </IconButton>
-                <IconButton label="ลบหมวด (ทั้งหัวข้อและคำแปล)" danger onClick={askDeleteCategory}>
-                  <Trash2 className="h-4 w-4" aria-hidden />
-                </IconButton>
-              </>
-            )}
+            <option value="">ทั้งหมด</option>
+            {withCurrent(lists.categories, realCategory ? activeCategory : '').map((c) => (
+              <option key={c} value={c}>
+                {c}
+              </option>
+            ))}
+            <option value={UNCATEGORIZED}>ไม่ระบุ</option>
           </>
-        )}
-      </Row>
+        }
+      />
 
-      <Row label="หัวข้อ:">
-        {rename === 'title' ? (
-          <RenameForm
-            placeholder="ชื่อหัวข้อใหม่"
-            initial={activeTitle}
-            onSave={(text) => store().renameTitle(activeTitle, text)}
-            onCancel={() => setRename(null)}
-          />
-        ) : (
+      <PickRow
+        label="หัวข้อ:"
+        name="หัวข้อ"
+        value={activeTitle}
+        renaming={rename === 'title'}
+        renamePlaceholder="ชื่อหัวข้อใหม่"
+        onPick={(t) => store().setActiveTitle(t)}
+        onRename={(text) => store().renameTitle(activeTitle, text)}
+        onRenameMode={(on) => setRename(on ? 'title' : null)}
+        actions={activeTitle ? { edit: 'แก้ชื่อหัวข้อ', remove: 'ลบหัวข้อ (และคำแปลทั้งหมด)', onRemove: askDeleteTitle } : null}
+        options={
           <>
-            <Select aria-label="หัวข้อ" value={activeTitle} onChange={(e) => store().setActiveTitle(e.currentTarget.value)}>
-              <option value="">เลือกหัวข้อ</option>
-              {shownTitles.map((t) => (
-                <option key={t} value={t}>
-                  {t}
-                </option>
-              ))}
-              {activeTitle && !shownTitles.includes(activeTitle) && <option value={activeTitle}>{activeTitle}</option>}
-            </Select>
-            {activeTitle && (
-              <>
-                <IconButton label="แก้ชื่อหัวข้อ" onClick={() => setRename('title')}>
-                  <Pencil className="h-4 w-4" aria-hidden />
-                </IconButton>
-                <IconButton label="ลบหัวข้อ (และคำแปลทั้งหมด)" danger onClick={askDeleteTitle}>
-                  <Trash2 className="h-4 w-4" aria-hidden />
-                </IconButton>
-              </>
-            )}
-            {!creating && (
-              <Button variant="secondary" size="sm" onClick={() => setCreating(true)}>
-                <Plus className="h-4 w-4" aria-hidden />
-                เพิ่มหัวข้อ
-              </Button>
-            )}
+            <option value="">เลือกหัวข้อ</option>
+            {withCurrent(shownTitles, activeTitle).map((t) => (
+              <option key={t} value={t}>
+                {t}
+              </option>
+            ))}
           </>
+        }
+      >
+        {!creating && (
+          <Button variant="secondary" size="sm" onClick={() => setCreating(true)}>
+            <Plus className="h-4 w-4" aria-hidden />
+            เพิ่มหัวข้อ
+          </Button>
         )}
-      </Row>
+      </PickRow>
 
       {creating && (
         <NewTitleForm

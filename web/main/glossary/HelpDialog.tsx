@@ -1,6 +1,6 @@
 import { useState, type ReactNode } from 'react';
-import { BookOpen, X } from 'lucide-react';
-import { Modal } from './Modal';
+import { BookOpen } from 'lucide-react';
+import { CloseButton, Modal } from './Modal';
 
 export interface HelpDialogProps {
   open: boolean;
@@ -18,15 +18,7 @@ export function HelpDialog({ open, onClose, title, subtitle, children }: HelpDia
           <h2 className="font-display text-lg font-semibold text-ol-tx">{title}</h2>
           <p className="mt-1 text-[13px] text-ol-tx2">{subtitle}</p>
         </div>
-        <button
-          type="button"
-          title="ปิด"
-          aria-label="ปิด"
-          onClick={onClose}
-          className="grid h-8 w-8 shrink-0 place-items-center rounded-lg text-ol-tx2 hover:bg-white/[0.06] hover:text-ol-tx"
-        >
-          <X className="h-4 w-4" aria-hidden />
-        </button>
+        <CloseButton onClick={onClose} />
       </div>
       <div className="flex min-h-0 flex-col gap-3 overflow-y-auto px-6 py-5">{children}</div>
     </Modal>

@@ -57,6 +57,22 @@ export const GLOSSARY_MESSAGES = {
   categoryRenameFailed: 'เปลี่ยนชื่อหมวดไม่สำเร็จ ลองใหม่',
 } as const;
 
+interface RenameMessages {
+  blank: string;
+  taken: string;
+  failed: string;
+}
+const TITLE_RENAME: RenameMessages = {
+  blank: GLOSSARY_MESSAGES.titleBlank,
+  taken: GLOSSARY_MESSAGES.titleTaken,
+  failed: GLOSSARY_MESSAGES.titleRenameFailed,
+};
+const CATEGORY_RENAME: RenameMessages = {
+  blank: GLOSSARY_MESSAGES.categoryBlank,
+  taken: GLOSSARY_MESSAGES.categoryTaken,
+  failed: GLOSSARY_MESSAGES.categoryRenameFailed,
+};
+
 export interface GlossaryStoreState {
   terms: GlossaryTerm[];
   activeTitle: string;
@@ -202,6 +218,33 @@ export function createGlossaryStore({
       }
       if (failed) set({ terms: restoreRows(get().terms, before, removed) });
       return !failed;
+    };
+
+    // A title or a category lives only in its rows: renaming one rewrites the column of
+    // all of them, after the backend accepted it. The one just created here has no rows yet.
+    const renameColumn = async (
+      column: 'title_key' | 'category',
+      oldName: string,
+      newName: string,
+      messages: RenameMessages,
+    ): Promise<GlossaryResult | 'renamed'> => {
+      if (!client) return { ok: false, message: GLOSSARY_MESSAGES.notConfigured };
+      const name = newName.trim();
+      if (!name) return { ok: false, message: messages.blank };
+      if (name === oldName) return { ok: true };
+      if (get().terms.some((t) => t[column] === name)) return { ok: false, message: messages.taken };
+      const uid = userId();
+      if (!uid) return { ok: false, message: messages.failed };
+      if (get().terms.some((t) => t[column] === oldName)) {
+        try {
+          const { error } = await table().update({ [column]: name }).eq('user_id', uid).eq(column, oldName);
+          if (error) return { ok: false, message: messages.failed };
+        } catch {
+          return { ok: false, message: messages.failed };
+        }
+      }
+      set({ terms: get().terms.map((t) => (t[column] === oldName ? { ...t, [column]: name } : t)) });
+      return 'renamed';
     };
 
     return {
@@ -382,53 +425,22 @@ export function createGlossaryStore({
       },
 
       renameTitle: async (oldTitle, newTitle) => {
-        if (!client) return { ok: false, message: GLOSSARY_MESSAGES.notConfigured };
+        const r = await renameColumn('title_key', oldTitle, newTitle, TITLE_RENAME);
+        if (r !== 'renamed') return r;
         const name = newTitle.trim();
-        if (!name) return { ok: false, message: GLOSSARY_MESSAGES.titleBlank };
-        if (name === oldTitle) return { ok: true };
-        if (get().terms.some((t) => t.title_key === name)) return { ok: false, message: GLOSSARY_MESSAGES.titleTaken };
-        const uid = userId();
-        if (!uid) return { ok: false, message: GLOSSARY_MESSAGES.titleRenameFailed };
-        // A title just created here has no rows yet: there is nothing to rename in the backend.
-        if (get().terms.some((t) => t.title_key === oldTitle)) {
-          try {
-            const { error } = await table().update({ title_key: name }).eq('user_id', uid).eq('title_key', oldTitle);
-            if (error) return { ok: false, message: GLOSSARY_MESSAGES.titleRenameFailed };
-          } catch {
-            return { ok: false, message: GLOSSARY_MESSAGES.titleRenameFailed };
-          }
-        }
         const pending = get().pendingCategory;
         const moved = pending && pending.title === oldTitle ? { title: name, category: pending.category } : pending;
-        set({
-          terms: get().terms.map((t) => (t.title_key === oldTitle ? { ...t, title_key: name } : t)),
-          pendingCategory: moved,
-        });
+        set({ pendingCategory: moved });
         if (get().activeTitle === oldTitle) activate(name, moved && moved.title === name ? moved : null);
         return { ok: true };
       },
 
       renameCategory: async (oldCategory, newCategory) => {
-        if (!client) return { ok: false, message: GLOSSARY_MESSAGES.notConfigured };
+        const r = await renameColumn('category', oldCategory, newCategory, CATEGORY_RENAME);
+        if (r !== 'renamed') return r;
         const name = newCategory.trim();
-        if (!name) return { ok: false, message: GLOSSARY_MESSAGES.categoryBlank };
-        if (name === oldCategory) return { ok: true };
-        if (get().terms.some((t) => t.category === name)) return { ok: false, message: GLOSSARY_MESSAGES.categoryTaken };
-        const uid = userId();
-        if (!uid) return { ok: false, message: GLOSSARY_MESSAGES.categoryRenameFailed };
-        if (get().terms.some((t) => t.category === oldCategory)) {
-          try {
-            const { error } = await table().update({ category: name }).eq('user_id', uid).eq('category', oldCategory);
-            if (error) return { ok: false, message: GLOSSARY_MESSAGES.categoryRenameFailed };
-          } catch {
-            return { ok: false, message: GLOSSARY_MESSAGES.categoryRenameFailed };
-          }
-        }
         const pending = get().pendingCategory;
-        set({
-          terms: get().terms.map((t) => (t.category === oldCategory ? { ...t, category: name } : t)),
-          pendingCategory: pending && pending.category === oldCategory ? { ...pending, category: name } : pending,
-        });
+        if (pending && pending.category === oldCategory) set({ pendingCategory: { ...pending, category: name } });
         if (get().activeCategory === oldCategory) setFilter(name);
         return { ok: true };
       },

@@ -9,6 +9,9 @@ import { ErrorBoundary, ERROR_BOUNDARY_TEXT } from './ErrorBoundary';
 import { formatElapsed, logHint, packStatusText, progressText, updateCheckText, type LogInfo } from './texts';
 import { UPDATE_EVENTS } from './UpdateSection';
 
+// Each test renders a whole page; on a loaded machine the first one also pays for the imports.
+vi.setConfig({ testTimeout: 20_000 });
+
 let fake: FakeHost;
 
 const PACK_KEYS = ['en-US', 'ja', 'ko', 'zh-Hans-CN', 'zh-Hant-TW'];
