@@ -191,4 +191,22 @@ describe('settings page', () => {
     await dialog.waitFor({ state: 'detached' });
     await page.close();
   });
+
+  it('the new-title form with its category chips and the delete confirmation fit their place', async () => {
+    const page = await openSettings();
+    await page.getByRole('button', { name: 'เพิ่มหัวข้อ' }).click();
+    await page.getByPlaceholder('ชื่อเกม / เพลง / บทความ').fill('Neon Shinobi 2099');
+    await page.getByRole('button', { name: 'K-pop' }).click();
+    await page.getByPlaceholder('ชื่อเกม / เพลง / บทความ').scrollIntoViewIfNeeded();
+    expect(await overflowing(page)).toEqual([]);
+    await page.screenshot({ path: join(SHOTS, 'glossary-new-title.png') });
+    await page.getByRole('button', { name: 'ยกเลิก' }).click();
+    await page.getByRole('combobox', { name: 'หมวด' }).selectOption('เกม');
+    await page.getByRole('button', { name: 'ลบหมวด (ทั้งหัวข้อและคำแปล)' }).click();
+    const dialog = page.getByRole('dialog', { name: 'ลบหมวด' });
+    expect(await dialog.locator('p').textContent()).toBe('ลบหมวด “เกม”?\nจะลบ 1 หัวข้อ (Lumina Tactics) และคำแปลทั้งหมด 4 คำ\nกู้คืนไม่ได้');
+    await page.screenshot({ path: join(SHOTS, 'glossary-confirm.png') });
+    await dialog.getByRole('button', { name: 'ยกเลิก' }).click();
+    await page.close();
+  });
 });
