@@ -4,7 +4,7 @@
 // service's codes and messages, which the account page matches on.
 
 import { createHash } from 'node:crypto';
-import { HttpError, isPlainObject } from './http-util.mjs';
+import { HttpError, findRoute, isPlainObject, jsonFault } from './http-util.mjs';
 import {
   hashPassword,
   verifyPassword,
@@ -21,10 +21,11 @@ const MAX_PASSWORD_BYTES = 72;
 const MAX_CODE_ATTEMPTS = 5;
 const SIGN_IN_FAILURES = 10;
 const SIGN_IN_WINDOW_MS = 15 * 60 * 1000;
-const EMAIL_SHAPE = /^[^\s@]+@[^\s@]+\.[^\s@]+$/;
+// No blanks and no control characters anywhere.
+const EMAIL_SHAPE = /^[^\s@\p{Cc}]+@[^\s@\p{Cc}]+\.[^\s@\p{Cc}]+$/u;
 
-function authError(status, code, msg, extra = {}) {
-  return new HttpError(status, { code, error_code: code, msg, ...extra });
+function authError(status, code, msg, extra = {}, headers = {}) {
+  return new HttpError(status, { code, error_code: code, msg, ...extra }, headers);
 }
 
 const errInvalidCredentials = () => authError(400, 'invalid_credentials', 'Invalid login credentials');
@@ -116,39 +117,47 @@ export class AuthService {
     return { kind: 'user', userId: claims.sub, claims };
   }
 
-  async handle(req, url, body) {
-    const route = url.pathname.slice('/auth/v1'.length) || '/';
-    const input = isPlainObject(body) ? body : {};
+  #routes = {
+    '/signup': { POST: ({ input }) => this.#signUp(input) },
+    '/verify': { POST: ({ input }) => this.#verify(input) },
+    '/resend': { POST: ({ input }) => this.#resend(input) },
+    '/recover': { POST: ({ input }) => this.#recover(input) },
+    '/token': { POST: ({ url, input }) => this.#token(url.searchParams.get('grant_type'), input) },
+    '/user': {
+      GET: ({ req }) => this.#getUser(req),
+      PUT: ({ req, input }) => this.#updateUser(req, input),
+    },
+    '/logout': { POST: ({ req, url }) => this.#logout(req, url.searchParams.get('scope') ?? 'global') },
+    '/settings': {
+      GET: async () => ({
+        status: 200,
+        body: { external: { email: true }, disable_signup: false, mailer_autoconfirm: false, phone_autoconfirm: false },
+      }),
+    },
+    '/health': {
+      GET: async () => ({ status: 200, body: { name: 'orlu-backend-auth', description: 'local auth service' } }),
+    },
+  };
+
+  // `parsed` is the request body as parseJsonBody read it.
+  async handle(req, url, parsed) {
+    const found = findRoute(this.#routes, req.method, url.pathname.slice('/auth/v1'.length) || '/');
+    if (found.status === 404) throw authError(404, 'not_found', 'Not found');
+    if (found.status === 405) throw authError(405, 'method_not_allowed', `Use ${found.allow}`, {}, { Allow: found.allow });
+    if (!parsed.ok) throw authError(400, 'bad_json', `Could not parse request body as JSON: ${jsonFault(parsed)}`);
+    const body = parsed.value;
     if (body !== undefined && !isPlainObject(body)) {
       throw authError(400, 'bad_json', 'Could not parse request body as JSON');
     }
-    const key = `${req.method} ${route}`;
-    switch (key) {
-      case 'POST /signup':
-        return this.#signUp(input);
-      case 'POST /verify':
-        return this.#verify(input);
-      case 'POST /resend':
-        return this.#resend(input);
-      case 'POST /recover':
-        return this.#recover(input);
-      case 'POST /token':
-        return this.#token(url.searchParams.get('grant_type'), input);
-      case 'GET /user':
-        return this.#getUser(req);
-      case 'PUT /user':
-        return this.#updateUser(req, input);
-      case 'POST /logout':
-        return this.#logout(req, url.searchParams.get('scope') ?? 'global');
-      case 'GET /settings':
-        return {
-          status: 200,
-          body: { external: { email: true }, disable_signup: false, mailer_autoconfirm: false, phone_autoconfirm: false },
-        };
-      case 'GET /health':
-        return { status: 200, body: { name: 'orlu-backend-auth', description: 'local auth service' } };
-      default:
-        throw authError(404, 'not_found', 'Not found');
+    try {
+      return await found.handler({ req, url, input: body ?? {} });
+    } catch (e) {
+      // Class 22: a value the database cannot hold (a NUL character, a lone
+      // surrogate in the metadata): the request's fault, not the service's.
+      if (typeof e?.code === 'string' && e.code.startsWith('22') && !(e instanceof HttpError)) {
+        throw authError(400, 'validation_failed', 'The request holds a value that cannot be stored');
+      }
+      throw e;
     }
   }
 

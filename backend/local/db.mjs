@@ -11,6 +11,15 @@ import { PGlite } from '@electric-sql/pglite';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const migrationsDir = path.join(here, '..', 'supabase', 'migrations');
 
+// PGlite turns a parameter into text itself, by the type the database infers
+// for it, and refuses a string it does not take for a boolean with a plain
+// Error. Passed on as it is, the database parses the text and answers a
+// data error (22P02) like for every other type.
+const BOOLEAN_OID = 16;
+const serializers = {
+  [BOOLEAN_OID]: (v) => (typeof v === 'boolean' ? (v ? 't' : 'f') : String(v)),
+};
+
 // Only these role names are ever spliced into `set local role`.
 const API_ROLES = new Set(['anon', 'authenticated']);
 
@@ -23,7 +32,7 @@ export class Database {
   }
 
   static async open(dataDir) {
-    const pg = new PGlite(dataDir);
+    const pg = new PGlite(dataDir, { serializers });
     await pg.waitReady;
     const db = new Database(pg);
     await db.#prepare();

@@ -4,7 +4,7 @@
 // delay.
 
 import { appendFile } from 'node:fs/promises';
-import { HttpError, isPlainObject } from './http-util.mjs';
+import { HttpError, isPlainObject, parseJsonBody } from './http-util.mjs';
 
 const FUNCTION_NAMES = ['translate', 'ocr-vision', 'ol-heartbeat'];
 const RECORDED_HEADERS = ['content-type', 'apikey', 'x-client-info', 'user-agent', 'x-region'];
@@ -109,13 +109,10 @@ export class FunctionsRuntime {
     const headers = {};
     for (const h of RECORDED_HEADERS) if (typeof req.headers[h] === 'string') headers[h] = req.headers[h];
     headers.authorization = describeAuthorization(req.headers.authorization);
-    const text = rawBody.toString('utf8');
-    let body;
-    try {
-      body = text === '' ? null : JSON.parse(text);
-    } catch {
-      body = { unparsed: text.slice(0, 4096) };
-    }
+    // A body that cannot be read back as JSON (also one nested too deep to
+    // write out again) is kept as text.
+    const parsed = parseJsonBody(rawBody);
+    const body = parsed.ok ? parsed.value ?? null : { unparsed: rawBody.toString('utf8').slice(0, 4096) };
     const entry = {
       at: new Date().toISOString(),
       function: fn,
@@ -157,6 +154,15 @@ export class FunctionsRuntime {
   // Answers { status, body, headers } for POST /functions/v1/<fn>.
   async handle(fn, req, rawBody, caller, token) {
     await this.#record(fn, req, rawBody, caller);
+    // The handlers answer POST only; a request of any other method would not
+    // even make a fetch Request (TRACE, CONNECT).
+    if (req.method !== 'POST') {
+      return {
+        status: 405,
+        body: JSON.stringify({ error: 'method_not_allowed' }),
+        headers: { 'Content-Type': 'application/json; charset=utf-8', Allow: 'POST' },
+      };
+    }
     const rule = this.#takeRule(fn);
     if (rule && rule.delayMs > 0) await new Promise((r) => setTimeout(r, rule.delayMs));
     if (rule && rule.status !== null) {
@@ -164,9 +170,9 @@ export class FunctionsRuntime {
       return { status: rule.status, body, headers: { 'Content-Type': 'application/json; charset=utf-8' } };
     }
     const request = new Request(`http://127.0.0.1/functions/v1/${fn}`, {
-      method: req.method,
+      method: 'POST',
       headers: Object.entries(req.headers).filter(([k, v]) => typeof v === 'string' && !HOP_HEADERS.has(k)),
-      body: req.method === 'GET' || req.method === 'HEAD' ? undefined : rawBody,
+      body: rawBody,
     });
     const response = await this.handlers[fn](request, this.#context({ ...caller, token }));
     const headers = {};

@@ -28,7 +28,9 @@ function statusForPgError(code, authenticated) {
   if (code === '23505' || code === '23503') return 409;
   if (code === '42883' || code === '42P01') return 404;
   if (code === 'P0001') return 400;
-  if (/^(22|23|42)/.test(code)) return 400;
+  // Class 54: the request asks for more than the database allows (too many
+  // columns or parameters, too deep an expression).
+  if (/^(22|23|42|54)/.test(code)) return 400;
   return 500;
 }
 
@@ -48,17 +50,27 @@ class Sql {
   }
 }
 
+// Far more than any table here has, and well below the database's own limit
+// on the length of a select list.
+const MAX_SELECT_COLUMNS = 1000;
+
 function parseSelect(table, value) {
   if (value === null || value === '' || value === '*') return '_t.*';
   const cols = [];
+  let width = 0;
   for (const item of value.split(',')) {
     if (item === '*') {
       cols.push('_t.*');
-      continue;
+      width += table.columns.length;
+    } else {
+      if (!/^[A-Za-z_][A-Za-z0-9_]*$/.test(item)) throw parseError('select parameter', value);
+      if (!table.columns.includes(item)) throw noColumn(table, item);
+      cols.push(`_t.${quoteIdent(item)}`);
+      width += 1;
     }
-    if (!/^[A-Za-z_][A-Za-z0-9_]*$/.test(item)) throw parseError('select parameter', value);
-    if (!table.columns.includes(item)) throw noColumn(table, item);
-    cols.push(`_t.${quoteIdent(item)}`);
+    if (width > MAX_SELECT_COLUMNS) {
+      throw restError(400, 'PGRST100', `"failed to parse select parameter" (more than ${MAX_SELECT_COLUMNS} columns)`);
+    }
   }
   if (cols.length === 0) throw parseError('select parameter', value);
   return cols.join(', ');

@@ -21,14 +21,16 @@ import { handleAdmin } from './admin.mjs';
 import { RestFailures } from './rest-failures.mjs';
 import {
   HttpError,
+  RequestAborted,
   bearerToken,
   corsHeaders,
+  jsonFault,
   parseJsonBody,
   readBody,
   sendJson,
 } from './http-util.mjs';
 
-const BODY_LIMITS = { auth: 64 * 1024, rest: 1024 * 1024, functions: 8 * 1024 * 1024, admin: 64 * 1024 };
+const BODY_LIMITS = { auth: 64 * 1024, rest: 1024 * 1024, functions: 8 * 1024 * 1024 };
 
 function intSetting(env, name, fallback, min) {
   const raw = env[name];
@@ -94,6 +96,11 @@ export async function startServer(options, env = process.env) {
           if (!options.quiet) console.log(`[http] ${req.method} ${req.url.split('?')[0]} ${res.statusCode} ${Date.now() - started}ms`);
         },
         (e) => {
+          if (e instanceof RequestAborted) {
+            if (!options.quiet) console.log(`[http] ${req.method} ${req.url.split('?')[0]} aborted by the client`);
+            res.destroy();
+            return;
+          }
           console.error(`[http] ${req.method} ${req.url.split('?')[0]} failed: ${e?.stack ?? e}`);
           if (!res.headersSent) sendJson(res, 500, { message: 'internal error of the local backend' });
           else res.destroy();
@@ -129,14 +136,15 @@ export async function startServer(options, env = process.env) {
 }
 
 async function route(req, res, { publishableKey, auth, rest, restFailures, functions }) {
-  const url = new URL(req.url, 'http://127.0.0.1');
+  let url;
+  try {
+    url = new URL(req.url, 'http://127.0.0.1');
+  } catch {
+    return sendJson(res, 400, { message: 'malformed request target' });
+  }
   if (url.pathname.startsWith('/__admin/')) {
-    const body = await readBody(req, BODY_LIMITS.admin);
-    const answer = await handleAdmin(req, url, body, functions, restFailures).catch((e) => {
-      if (e instanceof HttpError) return { status: e.status, body: e.body };
-      throw e;
-    });
-    return sendJson(res, answer.status, answer.body);
+    const answer = await handleAdmin(req, url, functions, restFailures);
+    return sendJson(res, answer.status, answer.body, answer.headers);
   }
 
   const cors = corsHeaders(req);
@@ -164,21 +172,20 @@ async function route(req, res, { publishableKey, auth, rest, restFailures, funct
       const extra = { ...cors, ...auth.headers() };
       try {
         const parsed = parseJsonBody(await readBody(req, BODY_LIMITS.auth));
-        const answer = await auth.handle(req, url, parsed.ok ? parsed.value : Symbol.for('bad json'));
+        const answer = await auth.handle(req, url, parsed);
         return sendJson(res, answer.status, answer.body, extra);
       } catch (e) {
         if (e instanceof HttpError) {
           const body = typeof e.body === 'object' && 'msg' in e.body ? e.body : { code: 'request_failed', error_code: 'request_failed', msg: e.message };
-          return sendJson(res, e.status, body, extra);
+          return sendJson(res, e.status, body, { ...extra, ...e.headers });
         }
         throw e;
       }
     }
 
     if (url.pathname.startsWith('/rest/v1/')) {
-      const raw = await readBody(req, BODY_LIMITS.rest);
-      const parsed = parseJsonBody(raw);
-      if (!parsed.ok) throw new HttpError(400, { code: 'PGRST102', details: null, hint: null, message: 'Empty or invalid json' });
+      const parsed = parseJsonBody(await readBody(req, BODY_LIMITS.rest));
+      if (!parsed.ok) throw new HttpError(400, { code: 'PGRST102', details: jsonFault(parsed), hint: null, message: 'Empty or invalid json' });
       const caller = await auth.callerFromToken(bearerToken(req));
       if (caller.kind === 'error') {
         throw new HttpError(401, {
@@ -217,7 +224,7 @@ async function route(req, res, { publishableKey, auth, rest, restFailures, funct
 
     return sendJson(res, 404, { message: 'no route matched with those values' }, cors);
   } catch (e) {
-    if (e instanceof HttpError) return sendJson(res, e.status, e.body, cors);
+    if (e instanceof HttpError) return sendJson(res, e.status, e.body, { ...cors, ...e.headers });
     throw e;
   }
 }

@@ -5,6 +5,7 @@ import { randomBytes } from 'node:crypto';
 import { readFile, writeFile, chmod } from 'node:fs/promises';
 import path from 'node:path';
 import { SignJWT, jwtVerify, errors as joseErrors } from 'jose';
+import { isUuid } from './http-util.mjs';
 
 // The secret is a setting: ORLU_JWT_SECRET, else a file in the data directory
 // made on first start. It is never printed.
@@ -65,7 +66,9 @@ export class TokenSigner {
         issuer: this.issuer,
         audience: 'authenticated',
       });
-      if (typeof payload.sub !== 'string' || typeof payload.session_id !== 'string') return { error: 'invalid' };
+      // Both ids go into the database as uuids: anything else is not a token
+      // of this service, whoever signed it.
+      if (!isUuid(payload.sub) || !isUuid(payload.session_id)) return { error: 'invalid' };
       return { claims: payload };
     } catch (e) {
       if (e instanceof joseErrors.JWTExpired) return { error: 'expired' };
