@@ -46,7 +46,7 @@ try {
     const t0 = performance.now();
     s.key('F9');
     const answer = await waitFor('the translation',
-      () => s.orluLines.slice(seen).find((l) => l.line.includes('— called backend')), 30000, 5);
+      () => s.orluLines.slice(seen).find((l) => l.line.includes('— called backend')), 120000, 5);
     times.push(answer.at - t0);
     await sleep(300);
   }
@@ -56,7 +56,9 @@ try {
     f9_to_translation_ms: { median: Number(median(times).toFixed(1)), min: Number(Math.min(...times).toFixed(1)),
       max: Number(Math.max(...times).toFixed(1)) },
     pss_mb: { total: Number((pss.total / 1024).toFixed(1)),
-      processes: pss.parts.map((p) => ({ name: p.name, mb: Number((p.kb / 1024).toFixed(1)) })) },
+      processes: pss.parts.map((p) => ({ name: p.name, mb: Number((p.kb / 1024).toFixed(1)),
+        kinds: Object.fromEntries(Object.entries(p.kinds).sort((a, b) => b[1] - a[1])
+          .map(([k, kb]) => [k, Number((kb / 1024).toFixed(1))])) })) },
   };
   console.log(JSON.stringify(result, null, 2));
   fs.writeFileSync(path.join(s.artifacts, 'result.json'), JSON.stringify(result, null, 2));

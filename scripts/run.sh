@@ -6,7 +6,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 "$root/scripts/setup.sh" || exit 1
-"$root/scripts/build.sh" || exit 1
+# The program alone: the tests are built by the test script.
+"$root/scripts/build.sh" orlu || exit 1
 
 # shellcheck source=desktop.sh
 source "$root/scripts/desktop.sh"

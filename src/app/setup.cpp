@@ -1,7 +1,5 @@
 #include "app/setup.hpp"
 
-#include <thread>
-
 #include "app/app.hpp"
 #include "app/click_through.hpp"
 #include "app/commands.hpp"
@@ -9,6 +7,7 @@
 #include "app/windows.hpp"
 #include "config/builtin_config.hpp"
 #include "platform/system.hpp"
+#include "platform/thread.hpp"
 #include "util/tasks.hpp"
 
 namespace orlu {
@@ -99,7 +98,10 @@ Outcome setup_app(App& app, SetupOptions options) {
   tray.on_tray = [handle](const shell::TrayEvent& e) { on_tray_event(*handle, e); };
   if (auto s = app.shell.create_tray(std::move(tray)); !s) return s;
 
-  if (options.start_click_through_watcher) std::thread([handle] { click_through_watcher(*handle); }).detach();
+  if (options.start_click_through_watcher) {
+    auto started = platform::start_detached_thread([handle] { click_through_watcher(*handle); });
+    if (!started) return err("cannot start the click-through watcher thread: " + started.error());
+  }
   return {};
 }
 

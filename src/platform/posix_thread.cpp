@@ -1,6 +1,8 @@
 #include <pthread.h>
 
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "platform/thread.hpp"
 
@@ -22,6 +24,15 @@ Outcome run_on_thread_with_stack(size_t stack_bytes, const std::function<void()>
   pthread_attr_destroy(&attr);
   if (rc != 0) return err(std::strerror(rc));
   pthread_join(thread, nullptr);
+  return {};
+}
+
+Outcome start_detached_thread(std::function<void()> work) {
+  try {
+    std::thread(std::move(work)).detach();
+  } catch (const std::system_error& e) {
+    return err(e.code().message());
+  }
   return {};
 }
 

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "app/setup.hpp"
 #include "app/windows.hpp"
@@ -22,15 +26,13 @@ TEST(Setup, UnpackagedRunLogsInOrderAndPlacesTheOverlay) {
   test::TestApp t;
   t.shell.headless_window("overlay");  // not created before start
   ASSERT_TRUE(t.start());
+  // The four start lines, first and in this order.
   auto lines = log_lines(t.log_text());
-  // The updater is not available in this test build; its line comes first either way.
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ(lines[0].rfind("[updater] unpackaged build: updater ", 0), 0u) << lines[0];
-  auto start_line = std::find(lines.begin(), lines.end(), "[app] ORLU 1.0.11 starting");
-  auto filmable = std::find(lines.begin(), lines.end(), "[capture] overlay filmable=true");
-  ASSERT_NE(start_line, lines.end());
-  ASSERT_NE(filmable, lines.end());
-  EXPECT_LT(start_line, filmable);
+  ASSERT_GE(lines.size(), 4u) << t.log_text();
+  EXPECT_EQ(lines[0], "[updater] unpackaged build: updater initialized");
+  EXPECT_EQ(lines[1], "[app] ORLU 1.0.11 starting");
+  EXPECT_EQ(lines[2], "[dpi] awareness=permonitor");
+  EXPECT_EQ(lines[3], "[capture] overlay filmable=true");
 
   EXPECT_EQ(t.shell.shortcuts(), (std::vector<shell::Shortcut>{kF10, kF9}));
   auto* overlay = t.shell.headless_window("overlay");
@@ -71,6 +73,31 @@ TEST(Setup, TakenHotkeyFailsStartUp) {
   test::TestApp u;
   u.shell.fail("tray");
   EXPECT_FALSE(u.start());
+}
+
+TEST(Setup, WatcherThreadThatCannotStartFailsStartUp) {
+  // In a child whose address space has no room left for another thread's stack.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        test::TestApp t;
+        shell::ShellStart s;
+        s.setup = [&] {
+          long pages = 0;
+          if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+            std::fclose(f);
+          }
+          rlimit limit{};
+          limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (2 << 20);
+          setrlimit(RLIMIT_AS, &limit);
+          return setup_app(t.app);
+        };
+        auto r = t.shell.start(s);
+        std::fprintf(stderr, "%s\n", r ? "started" : r.error().c_str());
+        std::_Exit(r ? 0 : 101);
+      },
+      ::testing::ExitedWithCode(101), "cannot start the click-through watcher thread: ");
 }
 
 TEST(Setup, OverlayCoversExactlyThePrimaryMonitor) {

@@ -218,16 +218,19 @@ export class Session {
   }
 
   // Proportional set size of the program and every process it started, in kB.
+  // Proportional set size of the program and its web processes, each split by what the
+  // memory holds (see pssParts).
   pssKb() {
     const pids = [this.orlu.pid, ...descendants(this.orlu.pid)];
     let total = 0;
     const parts = [];
     for (const pid of pids) {
       try {
-        const rollup = fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-        const kb = Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]);
+        const smaps = fs.readFileSync(`/proc/${pid}/smaps`, 'utf8');
         const name = fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-        parts.push({ pid, name, kb });
+        const kinds = pssParts(smaps);
+        const kb = Object.values(kinds).reduce((a, b) => a + b, 0);
+        parts.push({ pid, name, kb, kinds });
         total += kb;
       } catch {
         // The process ended meanwhile.
@@ -293,6 +296,31 @@ function freeDisplay(wanted) {
     }
   }
   throw new Error('no free display number');
+}
+
+// The PSS of one process's mappings in kB, by kind: program code, fonts, OCR models,
+// graphics buffers shared with the display or another process, the heap and other
+// anonymous memory (JavaScript heaps, caches, software-rendered layers), other files.
+export function pssParts(smaps) {
+  const kinds = {};
+  let kind = 'other';
+  for (const line of smaps.split('\n')) {
+    const head = /^[0-9a-f]+-[0-9a-f]+ (\S+) \S+ \S+ \d+\s*(.*)$/.exec(line);
+    if (head) {
+      const [, perms, file] = head;
+      if (/\.(ttf|otf|ttc|pfb|woff2?)$|\/fonts\//.test(file)) kind = 'fonts';
+      else if (/\.traineddata$/.test(file)) kind = 'ocr models';
+      else if (/^\/dev\/dri|^\/memfd:|^\/dev\/shm|^\/SYSV|^\/dev\/zero|drm mm object|^\/dmabuf/.test(file)) kind = 'shared buffers';
+      else if (file === '[heap]' || file === '') kind = 'heap and anonymous';
+      else if (file.startsWith('[')) kind = file === '[stack]' ? 'heap and anonymous' : 'other';
+      else if (perms.includes('x') || /\.so(\.|$)/.test(file)) kind = 'code';
+      else kind = 'other files';
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+) kB/.exec(line);
+    if (pss) kinds[kind] = (kinds[kind] ?? 0) + Number(pss[1]);
+  }
+  return kinds;
 }
 
 export function descendants(pid) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -12,7 +13,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 #include <X11/extensions/shape.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace orlu {
 namespace {
@@ -214,6 +219,47 @@ TEST_F(X11DesktopTest, AWindowThatIsGoneGivesErrorsNotACrash) {
   }
   // The connection still works afterwards.
   EXPECT_GT(desktop_->screen_width(), 0);
+}
+
+// A second X server without the compositing extension: no window has pixels of its own
+// there, and reading one would read the screen with whatever lies over it.
+TEST(X11DesktopWithoutComposite, RenderingAWindowFailsInsteadOfReadingTheScreen) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
+  // A display number no server holds: the lock files of this machine's servers say which.
+  int number = 90;
+  while (number < 200 && std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
+  std::string name = ":" + std::to_string(number);
+  pid_t server = fork();
+  if (server == 0) {
+    execlp("Xvfb", "Xvfb", name.c_str(), "-extension", "Composite", "-nolisten", "tcp", "-screen", "0", "640x480x24",
+           static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  struct Stop {
+    pid_t pid;
+    ~Stop() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } stop{server};
+  Display* d = nullptr;
+  for (int i = 0; i < 100 && !d; ++i) {
+    std::this_thread::sleep_for(50ms);
+    d = XOpenDisplay(name.c_str());
+  }
+  ASSERT_TRUE(d) << "Xvfb did not start on " << name;
+  int ev = 0, er = 0;
+  EXPECT_FALSE(XCompositeQueryExtension(d, &ev, &er));
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 200, 100, 0, 0, 0xff0000);
+  XMapWindow(d, w);
+  XSync(d, False);
+
+  auto desktop = platform::make_x11_desktop(name.c_str());
+  EXPECT_TRUE(X11DesktopTest::eventually([&] { return desktop->is_visible(w); }));
+  auto img = desktop->render_window(w, {0, 0, 200, 100});
+  ASSERT_FALSE(img) << "read the screen's pixels";
+  EXPECT_NE(img.error().find("compositing"), std::string::npos) << img.error();
+  XCloseDisplay(d);
 }
 
 }  // namespace

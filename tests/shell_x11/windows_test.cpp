@@ -61,14 +61,17 @@ TEST_F(Windows, SetupLinesComeInOrderAndTheTrayHoldsItsMenu) {
   std::stringstream ss;
   ss << in.rdbuf();
   std::string log = ss.str();
-  const char* expected[] = {"[updater] ", "[app] ORLU 1.0.11 starting", "[dpi] awareness=", "[capture] overlay filmable=true"};
-  size_t at = 0;
-  for (const char* line : expected) {
-    size_t found = log.find(line, at);
-    ASSERT_NE(found, std::string::npos) << line << " missing after position " << at << " in\n" << log;
-    at = found + 1;
+  // The four start lines open the log, in this order and with nothing between them.
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < log.size() && lines.size() < 4;) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    lines.push_back(log.substr(std::min(start + 20, end), end - std::min(start + 20, end)));  // without the time
+    start = end + 1;
   }
-  EXPECT_EQ(log.find("[updater] "), log.find("[updater] unpackaged build: updater "));
+  EXPECT_EQ(lines, (std::vector<std::string>{"[updater] unpackaged build: updater initialized", "[app] ORLU 1.0.11 starting",
+                                             "[dpi] awareness=permonitor", "[capture] overlay filmable=true"}))
+      << log;
   EXPECT_EQ(h.shell.tray_menu_labels(),
             (std::vector<std::string>{"เปิด/ปิด โอเวอร์เลย์", "เปิดหน้าต่างหลัก", "-", "ออกจากโปรแกรม"}));
 }
@@ -120,21 +123,24 @@ TEST_F(Windows, ScreenshotOfBothWindows) {
   page("main", "return await invoke('set_overlay_visible', {visible: true});");
   uint64_t overlay = xid_of("overlay");
   ASSERT_TRUE(wait_until([&] { return geometry(overlay).viewable; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  // The overlay is transparent where its page paints nothing: the main window shows
+  // through at its centre, and the page's red box is drawn over it. A mapped window shows
+  // its page a moment later: wait for the box, within a limit.
+  auto pixel = [&](int x, int y) {
+    return sh("import -window root -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
+              " -format '%[pixel:p{0,0}]' info:");
+  };
+  std::string at_box;
+  EXPECT_TRUE(wait_until([&] { return (at_box = pixel(150, 150)) == "srgb(255,0,0)"; }, 10000))
+      << "the overlay's box was not painted: " << at_box;
   std::filesystem::remove(out);
   int status = 0;
   sh("import -window root '" + out.string() + "'", &status);
   EXPECT_EQ(status, 0);
   ASSERT_TRUE(std::filesystem::exists(out));
   EXPECT_GT(std::filesystem::file_size(out), 1000u);
-  // The overlay is transparent where its page paints nothing: the main window shows
-  // through at its centre, and the page's red box is drawn over it.
-  auto pixel = [&](int x, int y) {
-    return sh("convert '" + out.string() + "' -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) +
-              " -format '%[pixel:p{0,0}]' info:");
-  };
-  EXPECT_EQ(pixel(150, 150), "srgb(255,0,0)");
   EXPECT_EQ(pixel(960, 540), "srgb(32,36,58)");
+  EXPECT_EQ(pixel(150, 150), "srgb(255,0,0)");
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ struct Monitor {
 
 class X11Desktop : public Desktop {
  public:
-  X11Desktop() { install_error_handler(); }
+  explicit X11Desktop(const char* display) : display_name_(display ? display : "") { install_error_handler(); }
 
   ~X11Desktop() override {
     std::lock_guard lock(mu_);
@@ -218,6 +218,9 @@ class X11Desktop : public Desktop {
     Window frame = top_level(w);
     XWindowAttributes a;
     if (!frame || !XGetWindowAttributes(dpy_, frame, &a)) return err("window is gone");
+    // Without the compositing extension a window has no pixels of its own: reading it would
+    // read the screen, overlay and all.
+    if (!has_composite_) return err("the X server has no compositing extension");
     keep_redirected(frame, w);
 
     BgraPixels out;
@@ -245,7 +248,7 @@ class X11Desktop : public Desktop {
  private:
   bool open() {
     if (dpy_) return true;
-    dpy_ = XOpenDisplay(nullptr);
+    dpy_ = XOpenDisplay(display_name_.empty() ? nullptr : display_name_.c_str());
     if (!dpy_) return false;
     g_own_display.store(dpy_);
     root_ = DefaultRootWindow(dpy_);
@@ -400,7 +403,6 @@ class X11Desktop : public Desktop {
   // the windows over it. Without a compositing manager the pixmap starts out with
   // whatever the screen showed, so the client is asked to paint itself once.
   void keep_redirected(Window frame, Window client) {
-    if (!has_composite_) return;
     if (std::find(redirected_.begin(), redirected_.end(), frame) != redirected_.end()) return;
     bool managed = XGetSelectionOwner(dpy_, a_compositor_) != 0;
     XCompositeRedirectWindow(dpy_, frame, CompositeRedirectAutomatic);
@@ -455,6 +457,7 @@ class X11Desktop : public Desktop {
   }
 
   std::mutex mu_;
+  std::string display_name_;
   Display* dpy_ = nullptr;
   Window root_ = 0;
   bool has_composite_ = false, has_input_shape_ = false, has_xres_ = false, has_randr_ = false;
@@ -469,6 +472,6 @@ class X11Desktop : public Desktop {
 
 }  // namespace
 
-std::unique_ptr<Desktop> make_x11_desktop() { return std::make_unique<X11Desktop>(); }
+std::unique_ptr<Desktop> make_x11_desktop(const char* display) { return std::make_unique<X11Desktop>(display); }
 
 }  // namespace orlu::platform

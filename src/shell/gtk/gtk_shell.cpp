@@ -28,6 +28,11 @@ void MainQueue::post(std::function<void()> work) {
 
 // --- Impl ---
 
+namespace {
+// What the one web process of both pages may hold before it starts giving memory back.
+constexpr guint kWebProcessMemoryLimitMb = 200;
+}  // namespace
+
 GtkShell::Impl::Impl(GtkShell& self, const config::BuiltinConfig& config, const config::AssetTable& assets)
     : self(self), config(config), assets(assets) {}
 
@@ -62,7 +67,17 @@ void GtkShell::Impl::init_context() {
   // reads, and it outlives the process.
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  context = webkit_web_context_new_with_website_data_manager(manager);
+  // The web process gives back its caches and collects garbage early once it grows past a
+  // share of this limit, instead of keeping all it ever touched until the machine runs
+  // short. Nothing is killed: the kill threshold stays off.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebProcessMemoryLimitMb);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.5);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.8);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, 5);
+  context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                            "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(manager);
   // Two small pages: the document-viewer cache model keeps the memory caches small. An
   // opaque page gains nothing from accelerated compositing but its GL buffers; a
@@ -181,6 +196,35 @@ std::vector<std::string> GtkShell::tray_menu_labels() {
       {});
 }
 
+TrayProtocol GtkShell::tray_protocol() {
+  Impl* impl = impl_.get();
+  return impl_->queue.call<TrayProtocol>([impl] { return impl->tray ? impl->tray->protocol() : TrayProtocol::None; },
+                                         TrayProtocol::None);
+}
+
+std::string GtkShell::tray_bus_name() {
+  Impl* impl = impl_.get();
+  return impl_->queue.call<std::string>(
+      [impl] { return impl->tray && impl->tray->item ? impl->tray->item->bus_name() : std::string(); }, {});
+}
+
+std::optional<ScreenRect> GtkShell::tray_icon_area() {
+  Impl* impl = impl_.get();
+  return impl_->queue.call<std::optional<ScreenRect>>(
+      [impl] { return impl->tray ? impl->tray->icon_area() : std::nullopt; }, std::nullopt);
+}
+
+bool GtkShell::tray_menu_shown() {
+  Impl* impl = impl_.get();
+  return impl_->queue.call<bool>([impl] { return impl->tray && impl->tray->menu_shown(); }, false);
+}
+
+std::optional<ScreenRect> GtkShell::tray_menu_item_area(const std::string& id) {
+  Impl* impl = impl_.get();
+  return impl_->queue.call<std::optional<ScreenRect>>(
+      [impl, id] { return impl->tray ? impl->tray->menu_item_area(id) : std::nullopt; }, std::nullopt);
+}
+
 Outcome GtkShell::register_dialog_service() {
   // Dialogs need nothing but the display the windows are on.
   return impl_->queue.call<Outcome>(
@@ -282,6 +326,13 @@ Result<int> GtkShell::run(const ShellStart& start) {
   // The windows' class name and the tray's id follow the program's own name.
   g_set_prgname(impl_->config.package.crate_name.c_str());
   gdk_set_allowed_backends("x11");
+  // The web process paints page tiles with the CPU and uses GL only to put the layers
+  // together. On a machine without a GPU, painting through software GL keeps large texture
+  // and cache pools alive (about 60 MB for our two small pages); on one with a GPU the
+  // pages are too simple for GPU painting to matter. The transparent overlay keeps its
+  // composited layers, which are what clear the pixels of removed elements. A value the
+  // user set is kept.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the X11 display");
   g_set_application_name(impl_->config.product_name.c_str());
   impl_->invoke_handler = start.invoke_handler;

@@ -8,6 +8,14 @@
 
 namespace orlu::shell {
 
+// A rectangle on the screen in X coordinates, for tests that click what the shell shows.
+struct ScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// How the tray icon is shown at the moment.
+enum class TrayProtocol { None, StatusNotifier, XEmbed };
+
 class GtkShell : public Shell {
  public:
   GtkShell(const config::BuiltinConfig& config, const config::AssetTable& assets);
@@ -36,6 +44,14 @@ class GtkShell : public Shell {
   Outcome activate_tray_item(const std::string& id);
   // The labels of the tray menu, separators as "-".
   std::vector<std::string> tray_menu_labels();
+  TrayProtocol tray_protocol();
+  // The status-notifier item's bus name; empty before it owns one.
+  std::string tray_bus_name();
+  // Where the XEmbed icon is docked; none while no tray host holds it.
+  std::optional<ScreenRect> tray_icon_area();
+  // Whether the tray's own menu is open, and where one of its items is while it is.
+  bool tray_menu_shown();
+  std::optional<ScreenRect> tray_menu_item_area(const std::string& id);
 
   struct Impl;
 
