@@ -10,11 +10,13 @@
 #include <fcntl.h>
 #include <thread>
 
-#include "app/commands.hpp"
 #include "capture/capture.hpp"
+#include "ocr/ocr.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
 #include "platform/x11/x11_desktop.hpp"
+#include "realtime/realtime.hpp"
 #include "support/test_app.hpp"
+#include "target/target.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "platform/system.hpp"
 #include "shell/shell.hpp"
 

@@ -6,15 +6,11 @@
 #include <optional>
 #include <vector>
 
+#include "util/geometry.hpp"
+
 namespace orlu {
 
 struct App;
-
-// An interactive rectangle in physical pixels relative to the overlay's top-left corner.
-struct RegionInput {
-  double x = 0, y = 0, w = 0, h = 0;
-  bool contains(double px, double py) const { return x <= px && px <= x + w && y <= py && py <= y + h; }
-};
 
 class Regions {
  public:

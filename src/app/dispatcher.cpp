@@ -1,145 +1,163 @@
 #include "app/dispatcher.hpp"
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
-#include "app/app.hpp"
-#include "app/args.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
-#include "app/setup.hpp"
+#include "app/click_through.hpp"
+#include "app/log_commands.hpp"
 #include "app/windows.hpp"
 #include "config/builtin_config.hpp"
+#include "core/app.hpp"
+#include "ocr/ocr.hpp"
+#include "ocrpack/install.hpp"
+#include "realtime/realtime.hpp"
+#include "shell/args.hpp"
+#include "target/target.hpp"
+#include "translator/translate_text.hpp"
+#include "updater/updater.hpp"
 #include "util/tasks.hpp"
+#include "vision/vision.hpp"
 
 namespace orlu {
 
 namespace {
 
-enum class Cmd {
-  ping, os_info, log_info, open_log_dir, update_support, check_for_update, overlay_visible, set_overlay_visible,
-  set_interactive_regions, remember_target, ocr_screen_region_frac, ocr_image_file, ocr_vision_region,
-  ocr_available_languages, ocr_packs_status, install_ocr_pack, start_realtime, stop_realtime, translate_text,
-  translator_stats, unknown
+// One host command: its name, matched exactly and case-sensitively, and what answers a call.
+struct Command {
+  std::string_view name;
+  std::function<void(App&, shell::PageCall&)> run;
 };
 
-// Length first, then content: at most four comparisons for any name.
-Cmd match(std::string_view n) {
-  switch (n.size()) {
-    case 4: return n == "ping" ? Cmd::ping : Cmd::unknown;
-    case 7: return n == "os_info" ? Cmd::os_info : Cmd::unknown;
-    case 8: return n == "log_info" ? Cmd::log_info : Cmd::unknown;
-    case 12: return n == "open_log_dir" ? Cmd::open_log_dir : Cmd::unknown;
-    case 13: return n == "stop_realtime" ? Cmd::stop_realtime : Cmd::unknown;
-    case 14:
-      if (n == "ocr_image_file") return Cmd::ocr_image_file;
-      if (n == "translate_text") return Cmd::translate_text;
-      if (n == "start_realtime") return Cmd::start_realtime;
-      if (n == "update_support") return Cmd::update_support;
-      return Cmd::unknown;
-    case 15:
-      if (n == "overlay_visible") return Cmd::overlay_visible;
-      if (n == "remember_target") return Cmd::remember_target;
-      return Cmd::unknown;
-    case 16:
-      if (n == "ocr_packs_status") return Cmd::ocr_packs_status;
-      if (n == "install_ocr_pack") return Cmd::install_ocr_pack;
-      if (n == "translator_stats") return Cmd::translator_stats;
-      if (n == "check_for_update") return Cmd::check_for_update;
-      return Cmd::unknown;
-    case 17: return n == "ocr_vision_region" ? Cmd::ocr_vision_region : Cmd::unknown;
-    case 19: return n == "set_overlay_visible" ? Cmd::set_overlay_visible : Cmd::unknown;
-    case 22: return n == "ocr_screen_region_frac" ? Cmd::ocr_screen_region_frac : Cmd::unknown;
-    case 23:
-      if (n == "set_interactive_regions") return Cmd::set_interactive_regions;
-      if (n == "ocr_available_languages") return Cmd::ocr_available_languages;
-      return Cmd::unknown;
-    default: return Cmd::unknown;
+template <class T>
+inline constexpr bool is_result = false;
+template <class T, class E>
+inline constexpr bool is_result<Result<T, E>> = true;
+
+// Answers with what the body returns: a Result resolves with its value or rejects with its
+// error, nothing resolves with null, anything else resolves with its JSON.
+template <class Run>
+void answer(shell::PageCall& call, Run&& run) {
+  using R = decltype(run());
+  if constexpr (std::is_void_v<R>) {
+    run();
+    call.resolve(nullptr);
+  } else if constexpr (is_result<R>) {
+    auto r = run();
+    if (!r) return call.reject(r.error());
+    if constexpr (std::is_void_v<typename R::value_type>) call.resolve(nullptr);
+    else call.resolve(Json(std::move(*r)));
+  } else {
+    call.resolve(Json(run()));
   }
 }
 
-void answer(shell::PageCall& call, const Result<Json>& r) {
-  if (r) call.resolve(*r);
-  else call.reject(r.error());
+// The arguments of a command, read in this order; the first unreadable one rejects the call
+// before the body runs. Each reader takes the call and answers a Result.
+template <class... Readers>
+struct Reads {
+  std::tuple<Readers...> readers;
+};
+template <class... Readers>
+Reads<Readers...> reads(Readers... readers) {
+  return {{std::move(readers)...}};
+}
+inline const Reads<> no_args{};
+
+// A command answered at once: its arguments are read, then `body(app, arguments...)` runs.
+template <class Body, class... Readers>
+Command now(std::string_view name, Reads<Readers...> args, Body body) {
+  return {name, [args = std::move(args), body](App& app, shell::PageCall& call) {
+            std::optional<std::string> error;
+            auto read = [&](const auto& reader) {
+              using T = typename decltype(reader(call))::value_type;
+              if (error) return std::optional<T>{};
+              auto value = reader(call);
+              if (!value) {
+                error = value.error();
+                return std::optional<T>{};
+              }
+              return std::optional<T>{std::move(*value)};
+            };
+            // A braced list is evaluated left to right: the reading order is the written one.
+            auto values = std::apply([&](const auto&... r) { return std::tuple{read(r)...}; }, args.readers);
+            if (error) return call.reject(*error);
+            answer(call, [&] { return std::apply([&](auto&... v) { return body(app, std::move(*v)...); }, values); });
+          }};
 }
 
-// Reads each argument in turn; the first unreadable one rejects before the body runs.
-#define ORLU_READ(var, expr)          \
-  auto var = (expr);                  \
-  if (!var) {                         \
-    call.reject(var.error());         \
-    return true;                      \
-  }
+// A command whose body runs as a task, reads its own arguments and answers later.
+Command task(std::string_view name, void (*body)(App&, shell::PageCall)) {
+  return {name, [body](App& app, shell::PageCall& call) {
+            App* handle = &app;
+            app.tasks.spawn([handle, body, call = std::move(call)]() mutable { body(*handle, std::move(call)); });
+          }};
+}
 
-void as_task(App& app, shell::PageCall call, void (*body)(App&, shell::PageCall)) {
-  App* handle = &app;
-  app.tasks.spawn([handle, body, call = std::move(call)]() mutable { body(*handle, std::move(call)); });
+// Readers of the table, one argument each.
+auto boolean(const char* key) {
+  return [key](const shell::PageCall& c) { return args::boolean(c, key); };
+}
+auto string(const char* key) {
+  return [key](const shell::PageCall& c) { return args::string(c, key); };
+}
+auto opt_string(const char* key) {
+  return [key](const shell::PageCall& c) { return args::opt_string(c, key); };
+}
+auto regions(const char* key) {
+  return [key](const shell::PageCall& c) { return args::regions(c, key); };
+}
+// fx, fy, fw and fh.
+auto region_frac() {
+  return [](const shell::PageCall& c) { return args::region_frac(c); };
+}
+
+Json update_support(App& app) { return Json{{"supported", is_unpackaged_build(app)}, {"version", app.config.version_text}}; }
+
+// Every host command. A new command is one row here; its body lives with its subsystem.
+const std::vector<Command>& commands() {
+  static const std::vector<Command> table = {
+      now("ping", no_args, [](App&) { return Json("pong"); }),
+      now("os_info", no_args, os_info),
+      now("log_info", no_args, log_info),
+      now("open_log_dir", no_args, open_log_dir),
+      now("update_support", no_args, update_support),
+      now("overlay_visible", no_args, overlay_visible),
+      now("set_overlay_visible", reads(boolean("visible")), set_overlay_visible),
+      now("set_interactive_regions", reads(regions("regions")),
+          [](App& app, std::vector<RegionInput> list) { app.regions.replace(std::move(list)); }),
+      now("remember_target", reads(region_frac()),
+          [](App& app, const RegionFrac& region) { return remember_target(app, app.target, region); }),
+      now("ocr_screen_region_frac", reads(region_frac(), opt_string("lang")), ocr_screen_region_frac),
+      now("ocr_image_file", reads(string("path"), opt_string("lang")), ocr_image_file),
+      now("ocr_available_languages", no_args, ocr_available_languages),
+      now("ocr_packs_status", no_args, ocr_packs_status),
+      now("start_realtime", reads(region_frac(), opt_string("lang")),
+          [](App& app, const RegionFrac& region, const std::optional<std::string>& lang) {
+            return start_realtime(app, app.realtime, region, lang);
+          }),
+      now("stop_realtime", no_args, [](App& app) { return stop_realtime(app.realtime); }),
+      now("translator_stats", no_args, [](App& app) { return translator_stats(app.translator); }),
+      task("translate_text", translate_text_task),
+      task("ocr_vision_region", ocr_vision_region_task),
+      task("install_ocr_pack", install_ocr_pack_task),
+      task("check_for_update", check_for_update_task),
+  };
+  return table;
 }
 
 }  // namespace
 
 bool invoke_handler(App& app, shell::PageCall call) {
-  switch (match(call.command)) {
-    case Cmd::unknown: return false;
-    case Cmd::ping: call.resolve("pong"); return true;
-    case Cmd::os_info: call.resolve(os_info(app)); return true;
-    case Cmd::log_info: call.resolve(log_info(app)); return true;
-    case Cmd::open_log_dir: {
-      auto dir = open_log_dir(app);
-      if (dir) call.resolve(*dir);
-      else call.reject(dir.error());
-      return true;
-    }
-    case Cmd::update_support: {
-      bool supported = is_unpackaged_build(app);
-      call.resolve(Json{{"supported", supported}, {"version", app.config.version_text}});
-      return true;
-    }
-    case Cmd::overlay_visible: call.resolve(overlay_visible(app)); return true;
-    case Cmd::set_overlay_visible: {
-      ORLU_READ(visible, args::boolean(call, "visible"));
-      set_overlay_visible(app, *visible);
-      call.resolve(nullptr);
-      return true;
-    }
-    case Cmd::set_interactive_regions: {
-      ORLU_READ(regions, args::regions(call, "regions"));
-      app.regions.replace(std::move(*regions));
-      call.resolve(nullptr);
-      return true;
-    }
-    case Cmd::remember_target: {
-      ORLU_READ(region, args::region_frac(call));
-      answer(call, remember_target(app, app.target, *region));
-      return true;
-    }
-    case Cmd::ocr_screen_region_frac: {
-      ORLU_READ(region, args::region_frac(call));
-      ORLU_READ(lang, args::opt_string(call, "lang"));
-      answer(call, ocr_screen_region_frac(app, *region, *lang));
-      return true;
-    }
-    case Cmd::ocr_image_file: {
-      ORLU_READ(path, args::string(call, "path"));
-      ORLU_READ(lang, args::opt_string(call, "lang"));
-      answer(call, ocr_image_file(app, *path, *lang));
-      return true;
-    }
-    case Cmd::ocr_available_languages: answer(call, ocr_available_languages(app)); return true;
-    case Cmd::ocr_packs_status: answer(call, ocr_packs_status(app)); return true;
-    case Cmd::start_realtime: {
-      ORLU_READ(region, args::region_frac(call));
-      ORLU_READ(lang, args::opt_string(call, "lang"));
-      answer(call, start_realtime(app, app.realtime, *region, *lang));
-      return true;
-    }
-    case Cmd::stop_realtime: answer(call, stop_realtime(app.realtime)); return true;
-    case Cmd::translator_stats: answer(call, translator_stats(app.translator)); return true;
-    case Cmd::translate_text: as_task(app, std::move(call), translate_text_task); return true;
-    case Cmd::ocr_vision_region: as_task(app, std::move(call), ocr_vision_region_task); return true;
-    case Cmd::install_ocr_pack: as_task(app, std::move(call), install_ocr_pack_task); return true;
-    case Cmd::check_for_update: as_task(app, std::move(call), check_for_update_task); return true;
-  }
-  return false;
+  const auto& table = commands();
+  auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == call.command; });
+  if (it == table.end()) return false;
+  it->run(app, call);
+  return true;
 }
 
 }  // namespace orlu

@@ -121,10 +121,9 @@ Outcome load_env_file(std::string_view name) {
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
   if (ec) return err("current dir: " + ec.message());
-  auto file = find_env_file(cwd, name);
-  if (!file) return err(file.error());
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return err("cannot read " + file->string());
+  ORLU_TRY(fs::path file, find_env_file(cwd, name));
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return err("cannot read " + file.string());
   std::stringstream ss;
   ss << in.rdbuf();
   return apply_env_text(ss.str());

@@ -1,20 +1,15 @@
 #include "app/setup.hpp"
 
-#include "app/app.hpp"
 #include "app/click_through.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
 #include "app/windows.hpp"
 #include "config/builtin_config.hpp"
-#include "platform/system.hpp"
+#include "core/app.hpp"
 #include "platform/thread.hpp"
+#include "target/target.hpp"
+#include "updater/updater.hpp"
 #include "util/tasks.hpp"
 
 namespace orlu {
-
-bool is_unpackaged_build(const App& app) {
-  return !(app.platform.system && app.platform.system->has_package_identity());
-}
 
 namespace {
 
@@ -69,8 +64,8 @@ Outcome setup_app(App& app, SetupOptions options) {
   append_log_line(app, "[app] ORLU " + app.config.version_text + " starting");
   log_dpi_awareness(app);
 
-  if (auto s = app.shell.register_shortcut(kF10); !s) return s;
-  if (auto s = app.shell.register_shortcut(kF9); !s) return s;
+  ORLU_CHECK(app.shell.register_shortcut(kF10));
+  ORLU_CHECK(app.shell.register_shortcut(kF9));
 
   place_overlay(app);
   keep_overlay_filmable(app);
@@ -96,7 +91,7 @@ Outcome setup_app(App& app, SetupOptions options) {
   App* handle = &app;
   tray.on_menu = [handle](const std::string& id) { on_tray_menu(*handle, id); };
   tray.on_tray = [handle](const shell::TrayEvent& e) { on_tray_event(*handle, e); };
-  if (auto s = app.shell.create_tray(std::move(tray)); !s) return s;
+  ORLU_CHECK(app.shell.create_tray(std::move(tray)));
 
   if (options.start_click_through_watcher) {
     auto started = platform::start_detached_thread([handle] { click_through_watcher(*handle); });

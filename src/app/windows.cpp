@@ -1,6 +1,6 @@
 #include "app/windows.hpp"
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 
 namespace orlu {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "target/target.hpp"
 #include "target/target_state.hpp"
 
@@ -45,15 +45,14 @@ Result<CapturedImage> capture_window_region(platform::Desktop& desktop, platform
   // a whole-window render, at a fraction of the cost every 400 ms of the realtime loop.
   platform::WindowArea area{static_cast<int32_t>(ix0 - rect->left), static_cast<int32_t>(iy0 - rect->top),
                             static_cast<int32_t>(ix1 - ix0), static_cast<int32_t>(iy1 - iy0)};
-  auto pixels = desktop.render_window(window, area);
-  if (!pixels) return err(pixels.error());
+  ORLU_TRY(platform::BgraPixels pixels, desktop.render_window(window, area));
   size_t expected = static_cast<size_t>(area.w) * static_cast<size_t>(area.h) * 4;
-  if (pixels->width != area.w || pixels->height != area.h || pixels->data.size() != expected)
-    return err("render answered " + std::to_string(pixels->width) + "x" + std::to_string(pixels->height) +
+  if (pixels.width != area.w || pixels.height != area.h || pixels.data.size() != expected)
+    return err("render answered " + std::to_string(pixels.width) + "x" + std::to_string(pixels.height) +
                " for " + std::to_string(area.w) + "x" + std::to_string(area.h));
 
   CapturedImage img;
-  img.data = std::move(pixels->data);
+  img.data = std::move(pixels.data);
   for (size_t i = 3; i < img.data.size(); i += 4) img.data[i] = 255;
   img.width = img.w = area.w;
   img.height = img.h = area.h;

@@ -3,6 +3,8 @@
 #include <cctype>
 
 #include "config/settings.hpp"
+#include "util/text.hpp"
+#include "util/url.hpp"
 
 namespace orlu::config {
 
@@ -18,16 +20,12 @@ bool is_ip_literal(std::string_view host) {
 }  // namespace
 
 std::string backend_connect_sources(std::string_view url) {
-  auto scheme_end = url.find("://");
-  if (scheme_end == std::string_view::npos) return {};
-  std::string scheme(url.substr(0, scheme_end));
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string_view rest = url.substr(scheme_end + 3);
-  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
-  if (authority.empty()) return {};
+  auto parts = url::split(url);
+  if (!parts || parts->authority.empty()) return {};
+  std::string scheme = text::ascii_lower(parts->scheme);
+  std::string_view authority = parts->authority;
   if (scheme == "https") {
-    std::string_view host = authority.starts_with('[') ? authority.substr(0, authority.find(']') + 1)
-                                                       : authority.substr(0, authority.find(':'));
+    std::string_view host = parts->host;
     // The wildcard goes one level up from the backend's host (project.example.co ->
     // *.example.co) but never up to a bare top-level domain: a two-label host or an address
     // is allowed exactly instead.

@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/app.hpp"
-#include "app/commands.hpp"
+#include "core/app.hpp"
 #include "platform/desktop.hpp"
 #include "util/text.hpp"
 

@@ -66,4 +66,9 @@ struct DecodedImage {
 };
 Result<DecodedImage> decode_image_file(const std::string& path);
 
+// The commands of on-device recognition.
+Result<Json> ocr_screen_region_frac(App& app, const RegionFrac& region, const std::optional<std::string>& lang);
+Result<Json> ocr_image_file(App& app, const std::string& path, const std::optional<std::string>& lang);
+Result<Json> ocr_available_languages(App& app);
+
 }  // namespace orlu

@@ -4,13 +4,10 @@
 #include <exception>
 #include <memory>
 
-#include "app/app.hpp"
-#include "app/args.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
-#include "app/setup.hpp"
+#include "core/app.hpp"
 #include "ocrpack/installer_script.hpp"
 #include "platform/ocr_engine.hpp"
+#include "shell/args.hpp"
 #include "shell/shell.hpp"
 #include "util/tasks.hpp"
 

@@ -7,10 +7,20 @@
 
 #include "ocrpack/packs.hpp"
 #include "platform/elevation.hpp"
+#include "shell/shell.hpp"
+#include "util/json.hpp"
+#include "util/result.hpp"
 
 namespace orlu {
+
 struct App;
-}
+
+// The ocr_packs_status command, and install_ocr_pack, which runs as a task and reads its
+// own arguments.
+Result<Json> ocr_packs_status(App& app);
+void install_ocr_pack_task(App& app, shell::PageCall call);
+
+}  // namespace orlu
 
 namespace orlu::ocrpack {
 

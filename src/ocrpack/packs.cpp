@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "util/text.hpp"
+
 namespace orlu::ocrpack {
 
 namespace {
@@ -12,8 +14,6 @@ std::optional<InstallingPack> installing_slot;
 std::mutex last_mu;
 std::optional<LastPackResult> last_slot;
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 const OcrPack* find_pack(std::string_view key) {
@@ -23,10 +23,7 @@ const OcrPack* find_pack(std::string_view key) {
 }
 
 bool key_matches_tag(std::string_view key, std::string_view tag) {
-  if (key.size() != tag.size()) return false;
-  for (size_t i = 0; i < key.size(); ++i)
-    if (ascii_lower(key[i]) != ascii_lower(tag[i])) return false;
-  return true;
+  return key.size() == tag.size() && text::ascii_lower(key) == text::ascii_lower(tag);
 }
 
 std::vector<PackStatus> pack_statuses(const std::vector<std::string>& installed_tags) {

@@ -3,9 +3,7 @@
 #include <bit>
 #include <thread>
 
-#include "app/app.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
+#include "core/app.hpp"
 #include "ocr/ocr.hpp"
 #include "realtime/realtime_state.hpp"
 #include "shell/shell.hpp"

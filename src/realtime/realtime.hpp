@@ -11,6 +11,7 @@
 #include "capture/capture.hpp"
 #include "util/geometry.hpp"
 #include "util/json.hpp"
+#include "util/result.hpp"
 
 namespace orlu {
 
@@ -39,5 +40,12 @@ struct RealtimeParams {
 
 // The thread body; returns when the flag is cleared or the target is lost.
 void realtime_poll_loop(App& app, RealtimeParams params);
+
+class RealtimeState;
+
+// The commands: start replaces the running loop, if any; stop ends it.
+Result<Json> start_realtime(App& app, RealtimeState& state, const RegionFrac& region,
+                            const std::optional<std::string>& lang);
+Result<Json> stop_realtime(RealtimeState& state);
 
 }  // namespace orlu

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
 #include "capture/capture.hpp"
+#include "core/app.hpp"
 #include "util/text.hpp"
 
 namespace orlu {

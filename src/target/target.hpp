@@ -11,6 +11,7 @@
 #include "target/target_state.hpp"
 #include "util/geometry.hpp"
 #include "util/json.hpp"
+#include "util/result.hpp"
 
 namespace orlu {
 
@@ -75,5 +76,11 @@ TargetStatus log_target_state(App& app, const TargetStatus& status);
 // the information line after a window was chosen.
 std::string region_fits_window(const RegionFrac& region, int32_t screen_w, int32_t screen_h,
                                const TargetCandidate& c);
+
+// The remember_target command: chooses the game window under the region's centre.
+Result<Json> remember_target(App& app, TargetState& state, const RegionFrac& region);
+
+// Logs the DPI line at start-up.
+void log_dpi_awareness(App& app);
 
 }  // namespace orlu

@@ -1,29 +1,17 @@
-#include "app/log.hpp"
-#include "translator/console.hpp"
+#include "core/app.hpp"
 #include "translator/requests.hpp"
-#include "translator/text_routines.hpp"
+#include "util/console.hpp"
 #include "util/json.hpp"
+#include "util/text.hpp"
+#include "util/url.hpp"
 
 namespace orlu {
 
-using translator::console_err;
-using translator::redact_secrets;
 
 namespace {
 
 // Far above any translation; a larger body is refused rather than kept in memory.
 constexpr uint64_t kMaxAnswerBytes = 16u << 20;
-
-// Transport failures the retry may cure count as "network"; a request that could not even
-// be built will fail the same way again.
-const char* send_failure_kind(http::FailureKind kind) {
-  switch (kind) {
-    case http::FailureKind::Timeout:
-    case http::FailureKind::Connect:
-    case http::FailureKind::Send: return "network";
-    default: return "other";
-  }
-}
 
 const char* kind_of_code(const std::string& code, long status) {
   if (code == "rate_limited") return "rate";
@@ -34,12 +22,6 @@ const char* kind_of_code(const std::string& code, long status) {
 }
 
 }  // namespace
-
-std::string join_url(const std::string& base, const char* path) {
-  size_t end = base.size();
-  while (end > 0 && base[end - 1] == '/') --end;
-  return base.substr(0, end) + path;
-}
 
 namespace {
 
@@ -112,7 +94,7 @@ std::string backend_request_body(const TranslateRequest& r) {
 
 Result<std::string> backend_translate(const BackendProvider& p, const App& app, const TranslateRequest& r) {
   if (p.settings.url.empty() || p.settings.publishable_key.empty()) {
-    console_err("[translator] Supabase URL/key not configured (.env)");
+    console::error("[translator] Supabase URL/key not configured (.env)");
     append_log_line(app, "[translate] error=auth reason=env_empty");
     return err("auth");
   }
@@ -120,7 +102,7 @@ Result<std::string> backend_translate(const BackendProvider& p, const App& app, 
 
   http::Request req;
   req.method = "POST";
-  req.url = join_url(p.settings.url, "/functions/v1/translate");
+  req.url = url::join(p.settings.url, "/functions/v1/translate");
   req.headers = {{"Authorization", "Bearer " + token},
                  {"apikey", p.settings.publishable_key},
                  {"Content-Type", "application/json"}};
@@ -132,7 +114,7 @@ Result<std::string> backend_translate(const BackendProvider& p, const App& app, 
 
   if (!reply.ok() && reply.failure.kind != http::FailureKind::Read) {
     std::string kind = send_failure_kind(reply.failure.kind);
-    console_err("[translator] backend send error (" + kind + "): " + redact_secrets(reply.failure.message, token));
+    console::error("[translator] backend send error (" + kind + "): " + text::redact_secrets(reply.failure.message, token));
     append_log_line(app, "[translate] error=" + kind + " reason=send_failed");
     return err(kind);
   }
@@ -140,7 +122,7 @@ Result<std::string> backend_translate(const BackendProvider& p, const App& app, 
   // The body is read and parsed before the status is looked at.
   auto parsed = http::json_body(reply);
   if (!parsed) {
-    console_err("[translator] backend bad response json: " + redact_secrets(parsed.error(), token));
+    console::error("[translator] backend bad response json: " + text::redact_secrets(parsed.error(), token));
     append_log_line(app, "[translate] error=other reason=bad_json");
     return err("other");
   }
@@ -152,7 +134,7 @@ Result<std::string> backend_translate(const BackendProvider& p, const App& app, 
       auto it = answer.find("translation");
       if (it != answer.end() && it->is_string()) return it->get<std::string>();
     }
-    console_err("[translator] no translation in backend response");
+    console::error("[translator] no translation in backend response");
     return err("other");
   }
 
@@ -164,8 +146,8 @@ Result<std::string> backend_translate(const BackendProvider& p, const App& app, 
   std::string kind = kind_of_code(code, status);
   // The code is the server's text: it is shown without its control characters and
   // without the token, should a server ever echo it.
-  std::string shown = translator::escape_controls(redact_secrets(code, token));
-  console_err("[translator] backend " + std::to_string(status) + " body=\"" + shown + "\" -> " + kind);
+  std::string shown = text::escape_controls(text::redact_secrets(code, token));
+  console::error("[translator] backend " + std::to_string(status) + " body=\"" + shown + "\" -> " + kind);
   append_log_line(app, "[translate] error=" + kind + " http=" + std::to_string(status) + " edge=" + shown);
   return err(kind);
 }

@@ -1,29 +1,19 @@
 #include <cstdlib>
 
-#include "translator/console.hpp"
 #include "translator/requests.hpp"
 #include "translator/text_routines.hpp"
+#include "util/console.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
+#include "util/url.hpp"
 
 namespace orlu {
 
-using translator::console_err;
-using translator::redact_secrets;
 
 namespace {
 
 constexpr uint64_t kMaxAnswerBytes = 16u << 20;
 constexpr const char* kGeneratePath = "/v1beta/models/gemini-2.5-flash-lite:generateContent";
-
-const char* send_failure_kind(http::FailureKind kind) {
-  switch (kind) {
-    case http::FailureKind::Timeout:
-    case http::FailureKind::Connect:
-    case http::FailureKind::Send: return "network";
-    default: return "other";
-  }
-}
 
 // candidates[0].content.parts[0].text, when every step is there with its type.
 const Json* reply_text(const Json& answer) {
@@ -77,18 +67,18 @@ std::string classify_api_error(long status, const std::string& message) {
 Result<std::string> direct_translate(const DirectProvider& p, const TranslateRequest& r) {
   const char* raw = std::getenv("GEMINI_API_KEY");
   if (!raw || !text::is_valid_utf8(raw)) {
-    console_err("[translator] GEMINI_API_KEY not set (.env)");
+    console::error("[translator] GEMINI_API_KEY not set (.env)");
     return err("auth");
   }
   const std::string key = raw;
-  if (translator::is_blank(key)) {
-    console_err("[translator] GEMINI_API_KEY is empty");
+  if (text::is_blank(key)) {
+    console::error("[translator] GEMINI_API_KEY is empty");
     return err("auth");
   }
 
   http::Request req;
   req.method = "POST";
-  req.url = join_url(p.api_base, kGeneratePath);
+  req.url = url::join(p.api_base, kGeneratePath);
   req.headers = {{"x-goog-api-key", key}, {"Content-Type", "application/json"}};
   req.body = direct_request_body(r);
   req.timeout = p.timeout;
@@ -98,13 +88,13 @@ Result<std::string> direct_translate(const DirectProvider& p, const TranslateReq
 
   if (!reply.ok() && reply.failure.kind != http::FailureKind::Read) {
     std::string kind = send_failure_kind(reply.failure.kind);
-    console_err("[translator] send error (" + kind + "): " + redact_secrets(reply.failure.message, key));
+    console::error("[translator] send error (" + kind + "): " + text::redact_secrets(reply.failure.message, key));
     return err(kind);
   }
 
   auto parsed = http::json_body(reply);
   if (!parsed) {
-    console_err("[translator] bad response json: " + redact_secrets(parsed.error(), key));
+    console::error("[translator] bad response json: " + text::redact_secrets(parsed.error(), key));
     return err("other");
   }
   Json answer = std::move(*parsed);
@@ -120,14 +110,14 @@ Result<std::string> direct_translate(const DirectProvider& p, const TranslateReq
       }
     }
     std::string kind = classify_api_error(status, message);
-    console_err("[translator] api " + std::to_string(status) + " (" + kind +
-                "): " + translator::escape_controls(redact_secrets(message, key)));
+    console::error("[translator] api " + std::to_string(status) + " (" + kind +
+                "): " + text::escape_controls(text::redact_secrets(message, key)));
     return err(kind);
   }
 
   const Json* text = reply_text(answer);
   if (!text) {
-    console_err("[translator] no translation text in response");
+    console::error("[translator] no translation text in response");
     return err("other");
   }
   return translator::clean_model_output(text->get_ref<const std::string&>());

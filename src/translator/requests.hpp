@@ -4,6 +4,7 @@
 
 #include "translator/translate_request.hpp"
 #include "translator/translator_service.hpp"
+#include "util/http.hpp"
 #include "util/result.hpp"
 
 namespace orlu {
@@ -32,7 +33,15 @@ std::string direct_user_turn(const std::string& text);
 // 429 "quota", everything else "other".
 std::string classify_api_error(long status, const std::string& message);
 
-// Base URL without its trailing slashes, then `path`.
-std::string join_url(const std::string& base, const char* path);
+// A transport failure that another try may cure (a time-out, a failed connection or send)
+// is "network"; a request that could not even be built fails the same way again: "other".
+inline const char* send_failure_kind(http::FailureKind kind) {
+  switch (kind) {
+    case http::FailureKind::Timeout:
+    case http::FailureKind::Connect:
+    case http::FailureKind::Send: return "network";
+    default: return "other";
+  }
+}
 
 }  // namespace orlu

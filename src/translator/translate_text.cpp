@@ -1,32 +1,24 @@
 // The translate_text and translator_stats commands.
 #include <memory>
 
-#include "app/app.hpp"
-#include "app/args.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
-#include "translator/console.hpp"
+#include "core/app.hpp"
+#include "shell/args.hpp"
 #include "translator/requests.hpp"
-#include "translator/text_routines.hpp"
 #include "translator/translate_text.hpp"
+#include "util/console.hpp"
 #include "util/tasks.hpp"
+#include "util/text.hpp"
 
 namespace orlu {
 
 namespace {
 
-using translator::console_out;
 
 constexpr int kMaxRetries = 2;
 constexpr std::chrono::milliseconds kRetryStep{300};
 
-Err invalid(const shell::PageCall& call, const char* key, const std::string& reason) {
-  return err("invalid args `" + std::string(key) + "` for command `" + call.command + "`: " + reason);
-}
-
-std::string mismatch(const Json& v, const char* expected) {
-  return "invalid type: " + args::describe(v) + ", expected " + expected;
-}
+using args::invalid;
+using args::mismatch;
 
 const Json* find_arg(const shell::PageCall& call, const char* key) {
   if (!call.args.is_object()) return nullptr;
@@ -77,7 +69,7 @@ Result<bool> read_honorific(const shell::PageCall& call) {
 
 // A blank game context or glossary is the same as none.
 std::optional<std::string> unless_blank(std::optional<std::string> s) {
-  if (s && translator::is_blank(*s)) return std::nullopt;
+  if (s && text::is_blank(*s)) return std::nullopt;
   return s;
 }
 
@@ -105,7 +97,7 @@ struct Attempts {
     auto text = translate_once(self->service->provider_config(), *self->app, self->request);
     if (!text && text.error() == "network" && self->retries < kMaxRetries) {
       ++self->retries;
-      console_out("[translator] network error \xe2\x80\x94 retry " + std::to_string(self->retries) + "/2");
+      console::out("[translator] network error \xe2\x80\x94 retry " + std::to_string(self->retries) + "/2");
       auto wait = kRetryStep * self->retries;
       self->app->tasks.spawn_after(wait, [self] { run(self); });
       return;
@@ -125,7 +117,7 @@ struct Attempts {
     }
     uint64_t misses = service->count_miss();
     const char* name = service->provider_name();
-    console_out("[translator] cache MISS (misses=" + std::to_string(misses) + ") \xe2\x80\x94 called " + name);
+    console::out("[translator] cache MISS (misses=" + std::to_string(misses) + ") \xe2\x80\x94 called " + name);
     call.resolve(result_json(std::move(*text), name, false, request));
   }
 };
@@ -133,32 +125,18 @@ struct Attempts {
 }  // namespace
 
 Result<TranslateRequest> read_translate_args(const shell::PageCall& call) {
-  auto text = args::string(call, "text");
-  if (!text) return err(text.error());
-  auto source = args::string(call, "sourceLang");
-  if (!source) return err(source.error());
-  auto target = args::opt_string(call, "targetLang");
-  if (!target) return err(target.error());
-  auto jwt = args::opt_string(call, "jwt");
-  if (!jwt) return err(jwt.error());
-  auto game_context = args::opt_string(call, "gameContext");
-  if (!game_context) return err(game_context.error());
-  auto glossary = args::opt_string(call, "glossary");
-  if (!glossary) return err(glossary.error());
-  auto context = read_context(call);
-  if (!context) return err(context.error());
-  auto honorific = read_honorific(call);
-  if (!honorific) return err(honorific.error());
-
   TranslateRequest r;
-  r.text = std::move(*text);
-  r.source_lang = std::move(*source);
-  r.target_lang = target->value_or("th");
-  r.context = std::move(*context);
-  r.jwt = std::move(*jwt);
-  r.game_context = unless_blank(std::move(*game_context));
-  r.glossary = unless_blank(std::move(*glossary));
-  r.honorific = *honorific;
+  ORLU_TRY(r.text, args::string(call, "text"));
+  ORLU_TRY(r.source_lang, args::string(call, "sourceLang"));
+  ORLU_TRY(auto target, args::opt_string(call, "targetLang"));
+  ORLU_TRY(r.jwt, args::opt_string(call, "jwt"));
+  ORLU_TRY(auto game_context, args::opt_string(call, "gameContext"));
+  ORLU_TRY(auto glossary, args::opt_string(call, "glossary"));
+  ORLU_TRY(r.context, read_context(call));
+  ORLU_TRY(r.honorific, read_honorific(call));
+  r.target_lang = target.value_or("th");
+  r.game_context = unless_blank(std::move(game_context));
+  r.glossary = unless_blank(std::move(glossary));
   return r;
 }
 
@@ -168,11 +146,11 @@ void translate_text_with(App& app, TranslatorService& service, shell::PageCall c
     call.reject(request.error());
     return;
   }
-  if (translator::is_blank(request->text)) {
+  if (text::is_blank(request->text)) {
     call.reject("empty text to translate");
     return;
   }
-  if (!request->jwt || translator::is_blank(*request->jwt)) {
+  if (!request->jwt || text::is_blank(*request->jwt)) {
     size_t len = request->jwt ? request->jwt->size() : 0;
     append_log_line(app, "[translate] error=auth reason=no_jwt_gate jwt_len=" + std::to_string(len));
     call.reject("auth");
@@ -187,7 +165,7 @@ void translate_text_with(App& app, TranslatorService& service, shell::PageCall c
   }
   if (*cached) {
     uint64_t hits = service.count_hit();
-    console_out("[translator] cache HIT (hits=" + std::to_string(hits) + ") \xe2\x80\x94 no API call");
+    console::out("[translator] cache HIT (hits=" + std::to_string(hits) + ") \xe2\x80\x94 no API call");
     call.resolve(result_json(std::move(**cached), service.provider_name(), true, *request));
     return;
   }

@@ -13,4 +13,16 @@ std::string base64_encode(const uint8_t* data, size_t size) {
   return out;
 }
 
+Result<std::string> base64_decode(std::string_view text) {
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  size_t len = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return err("not valid Base64");
+  out.resize(len);
+  return out;
+}
+
 }  // namespace orlu

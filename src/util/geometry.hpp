@@ -13,6 +13,12 @@ struct Rect {
   double x = 0, y = 0, w = 0, h = 0;
 };
 
+// An interactive rectangle of the overlay in physical pixels relative to its top-left corner.
+struct RegionInput {
+  double x = 0, y = 0, w = 0, h = 0;
+  bool contains(double px, double py) const { return x <= px && px <= x + w && y <= py && py <= y + h; }
+};
+
 inline void to_json(Json& j, const Rect& r) { j = Json{{"x", r.x}, {"y", r.y}, {"w", r.w}, {"h", r.h}}; }
 
 }  // namespace orlu

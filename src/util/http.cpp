@@ -5,6 +5,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "util/text.hpp"
+
 namespace orlu::http {
 
 namespace {
@@ -66,13 +68,6 @@ bool valid_header_value(std::string_view value) {
   return true;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 std::string_view strip(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
@@ -119,7 +114,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   auto colon = content.find(':');
   if (colon != std::string_view::npos)
-    t->response.headers.emplace_back(lower(strip(content.substr(0, colon))), std::string(strip(content.substr(colon + 1))));
+    t->response.headers.emplace_back(text::ascii_lower(strip(content.substr(0, colon))), std::string(strip(content.substr(colon + 1))));
   return n;
 }
 
@@ -220,7 +215,7 @@ class CurlClient final : public Client {
     curl_slist* headers = nullptr;
     bool has_expect = false;
     for (const auto& [name, value] : request.headers) {
-      if (lower(name) == "expect") has_expect = true;
+      if (text::ascii_lower(name) == "expect") has_expect = true;
       // "Name;" is libcurl's way of sending a header with an empty value.
       std::string line = value.empty() ? name + ";" : name + ": " + value;
       headers = curl_slist_append(headers, line.c_str());

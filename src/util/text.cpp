@@ -5,8 +5,6 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include <cctype>
-
 namespace orlu::text {
 
 namespace {
@@ -19,6 +17,14 @@ UChar32 next(std::string_view s, size_t& i) {
   U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), pos, static_cast<int32_t>(s.size()), c);
   i = static_cast<size_t>(pos);
   return c;
+}
+
+constexpr std::string_view kMask = "***";
+
+// An ill-formed byte counts as a character of the value.
+bool ends_key_value(UChar32 c) {
+  if (c == '"' || c == '\'' || c == '&' || c == ')') return true;
+  return c >= 0 && u_hasBinaryProperty(c, UCHAR_WHITE_SPACE);
 }
 
 }  // namespace
@@ -71,7 +77,9 @@ std::string to_lower(std::string_view s) {
 
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Not std::tolower: it follows the process locale, which the toolkit sets from the user's.
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return out;
 }
 
@@ -80,5 +88,59 @@ size_t utf16_length(std::string_view s) {
   for (size_t i = 0; i < s.size();) n += next(s, i) > 0xFFFF ? 2 : 1;
   return n;
 }
+
+std::string redact_secrets(std::string_view text, std::string_view secret) {
+  std::string masked;
+  if (secret.empty()) {
+    masked = text;
+  } else {
+    masked.reserve(text.size());
+    size_t from = 0;
+    for (size_t at; (at = text.find(secret, from)) != std::string_view::npos; from = at + secret.size()) {
+      masked.append(text.substr(from, at - from));
+      masked.append(kMask);
+    }
+    masked.append(text.substr(from));
+  }
+
+  std::string out;
+  out.reserve(masked.size());
+  std::string_view rest = masked;
+  constexpr std::string_view kKey = "key=";
+  for (size_t at; (at = rest.find(kKey)) != std::string_view::npos;) {
+    out.append(rest.substr(0, at + kKey.size()));
+    size_t end = at + kKey.size();
+    while (end < rest.size()) {
+      size_t after = end;
+      if (ends_key_value(next(rest, after))) break;
+      end = after;
+    }
+    out.append(kMask);
+    rest.remove_prefix(end);
+  }
+  out.append(rest);
+  return out;
+}
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 0x20 || c == 0x7f) {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[c >> 4];
+      out += hex[c & 0xf];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool is_blank(std::string_view text) { return text::trim(text).empty(); }
 
 }  // namespace orlu::text

@@ -1,5 +1,5 @@
 #pragma once
-// Unicode text routines shared by the host.
+// Text routines shared by the host: Unicode, and making outside text safe to log.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,5 +23,15 @@ std::string ascii_lower(std::string_view s);
 
 // Number of UTF-16 code units the text takes.
 size_t utf16_length(std::string_view s);
+
+// true when the text is empty or only Unicode white space.
+bool is_blank(std::string_view text);
+
+// Replaces every occurrence of `secret` (when not empty) and then every value written
+// after "key=" (up to white space, a quote, an apostrophe, '&' or ')') with "***".
+std::string redact_secrets(std::string_view text, std::string_view secret);
+
+// Control characters shown as escapes, so that text from a server cannot start a new log line.
+std::string escape_controls(std::string_view text);
 
 }  // namespace orlu::text

@@ -1,14 +1,12 @@
 #include "vision/vision.hpp"
 
-#include "app/app.hpp"
-#include "app/args.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
 #include "capture/capture.hpp"
-#include "translator/console.hpp"
-#include "translator/requests.hpp"
-#include "translator/text_routines.hpp"
+#include "core/app.hpp"
+#include "shell/args.hpp"
 #include "util/base64.hpp"
+#include "util/console.hpp"
+#include "util/text.hpp"
+#include "util/url.hpp"
 #include "vision/vision_image.hpp"
 
 namespace orlu {
@@ -33,17 +31,15 @@ const char* kind_of_code(const std::string& code, long status) {
 }  // namespace
 
 Result<std::string> prepare_vision_jpeg(App& app, const RegionFrac& region) {
-  auto image = capture_target_region(app, region);
-  if (!image) return err(image.error());
-  auto jpeg = vision_jpeg(*image);
-  if (!jpeg) return err(jpeg.error());
-  return base64_encode(*jpeg);
+  ORLU_TRY(CapturedImage image, capture_target_region(app, region));
+  ORLU_TRY(std::vector<uint8_t> jpeg, vision_jpeg(image));
+  return base64_encode(jpeg);
 }
 
 Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::optional<std::string>& jwt,
                                const VisionOptions& options) {
-  translator::console_out("[vision] request");
-  if (!jwt || translator::is_blank(*jwt)) {
+  console::out("[vision] request");
+  if (!jwt || text::is_blank(*jwt)) {
     size_t len = jwt ? jwt->size() : 0;
     append_log_line(app, "[vision] error=auth reason=no_jwt jwt_len=" + std::to_string(len));
     return err("auth");
@@ -51,8 +47,7 @@ Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::op
   const std::string& token = *jwt;
   auto start = std::chrono::steady_clock::now();
 
-  auto image = prepare_vision_jpeg(app, region);
-  if (!image) return err(image.error());
+  ORLU_TRY(std::string image, prepare_vision_jpeg(app, region));
 
   config::BackendSettings settings = options.settings();
   if (settings.url.empty()) {
@@ -61,12 +56,12 @@ Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::op
   }
 
   Json body = Json::object();
-  body["image"] = std::move(*image);
+  body["image"] = std::move(image);
   body["mime"] = "image/jpeg";
 
   http::Request req;
   req.method = "POST";
-  req.url = join_url(settings.url, "/functions/v1/ocr-vision");
+  req.url = url::join(settings.url, "/functions/v1/ocr-vision");
   req.headers = {{"Authorization", "Bearer " + token},
                  {"apikey", settings.publishable_key},
                  {"Content-Type", "application/json"}};
@@ -96,7 +91,7 @@ Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::op
   if (code || status < 200 || status > 299) {
     std::string kind = code ? kind_of_code(*code, status) : kind_by_status(status);
     // The code is the server's text: shown without control characters or the token.
-    std::string shown = translator::escape_controls(translator::redact_secrets(code.value_or(""), token));
+    std::string shown = text::escape_controls(text::redact_secrets(code.value_or(""), token));
     append_log_line(app, "[vision] error=" + kind + " http=" + std::to_string(status) + " edge=" + shown);
     return err(kind);
   }

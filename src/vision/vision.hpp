@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config/settings.hpp"
+#include "shell/shell.hpp"
 #include "util/geometry.hpp"
 #include "util/http.hpp"
 #include "util/json.hpp"
@@ -32,5 +33,8 @@ Result<std::string> prepare_vision_jpeg(App& app, const RegionFrac& region);
 // A VisionResult {text, ms}, or an error kind / capture text.
 Result<Json> ocr_vision_region(App& app, const RegionFrac& region, const std::optional<std::string>& jwt,
                                const VisionOptions& options = {});
+
+// The ocr_vision_region command; runs as a task and reads its own arguments.
+void ocr_vision_region_task(App& app, shell::PageCall call);
 
 }  // namespace orlu

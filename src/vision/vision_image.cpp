@@ -76,9 +76,7 @@ Result<std::vector<uint8_t>> vision_jpeg(const CapturedImage& image) {
   RgbImage rgb = captured_to_rgb(image);
   Size2 size = vision_target_size(rgb.width, rgb.height);
   if (size.width != rgb.width || size.height != rgb.height) {
-    auto resized = resize_rgb(rgb, size);
-    if (!resized) return err(resized.error());
-    rgb = std::move(*resized);
+    ORLU_TRY(rgb, resize_rgb(rgb, size));
   }
   return encode_jpeg(rgb, kVisionJpegQuality);
 }

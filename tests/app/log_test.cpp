@@ -5,6 +5,7 @@
 #include <regex>
 #include <thread>
 
+#include "app/log_commands.hpp"
 #include "support/test_app.hpp"
 
 namespace orlu {

@@ -42,7 +42,8 @@ TEST(AssetTable, EveryFileIsFoundAndDecompressesToItsBytes) {
     for (const auto& e : fs::recursive_directory_iterator(c.folder)) {
       if (!e.is_regular_file()) continue;
       ++files;
-      std::string path = "/" + fs::relative(e.path(), c.folder).generic_string();
+      std::string path = "/";
+      path += fs::relative(e.path(), c.folder).generic_string();
       const AssetEntry* entry = table.find(path);
       ASSERT_NE(entry, nullptr) << path;
       EXPECT_EQ(entry->path, path);

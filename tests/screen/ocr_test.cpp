@@ -3,7 +3,6 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/commands.hpp"
 #include "ocr/ocr.hpp"
 #include "screen_fixture.hpp"
 

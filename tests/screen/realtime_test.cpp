@@ -4,7 +4,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app/commands.hpp"
 #include "realtime/realtime.hpp"
 #include "screen_fixture.hpp"
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <limits>
 
-#include "app/commands.hpp"
 #include "screen_fixture.hpp"
 #include "target/target.hpp"
 

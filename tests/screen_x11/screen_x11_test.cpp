@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/commands.hpp"
 #include "capture/capture.hpp"
+#include "ocr/ocr.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
 #include "platform/x11/x11_desktop.hpp"
+#include "realtime/realtime.hpp"
 #include "support/test_app.hpp"
+#include "target/target.hpp"
 #include "text_window.hpp"
 
 namespace orlu {

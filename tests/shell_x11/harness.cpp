@@ -11,11 +11,11 @@
 
 #include "app/dispatcher.hpp"
 #include "app/setup.hpp"
-#include "app/updater.hpp"
 #include "app/windows.hpp"
 #include "config/asset_table.hpp"
 #include "platform/x11/linux_system.hpp"
 #include "platform/x11/x11_desktop.hpp"
+#include "updater/updater.hpp"
 
 namespace orlu::config {
 const AssetTable& shell_test_pages();
@@ -56,15 +56,11 @@ Harness::Harness()
       desktop(platform::make_x11_desktop()),
       shell(config, config::shell_test_pages()),
       log([this]() -> Result<std::filesystem::path> {
-        auto dir = shell.app_local_data_dir();
-        if (!dir) return err(dir.error());
-        return *dir / "logs";
+        ORLU_TRY(auto dir, shell.app_local_data_dir());
+        return dir / "logs";
       }),
-      app{shell, config, Platform{system.get(), desktop.get(), nullptr, nullptr}, tasks, log, regions, realtime,
-          target, translator} {
-  UpdaterEnv updates;
-  updates.startup_delay.reset();  // no update check reaching for the network
-  set_updater_env(app, updates);
+      app{shell,  config, Platform{system.get(), desktop.get(), nullptr, nullptr}, tasks, log, regions, realtime,
+          target, translator, &updates} {
   shell.set_shortcut_handler([this](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
 }
 

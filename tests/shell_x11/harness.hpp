@@ -8,10 +8,10 @@
 #include <memory>
 #include <string>
 
-#include "app/app.hpp"
 #include "app/click_through.hpp"
-#include "app/log.hpp"
 #include "config/builtin_config.hpp"
+#include "core/app.hpp"
+#include "core/log.hpp"
 #include "platform/desktop.hpp"
 #include "platform/system.hpp"
 #include "realtime/realtime_state.hpp"
@@ -19,6 +19,7 @@
 #include "support/test_app.hpp"
 #include "target/target_state.hpp"
 #include "translator/translator_service.hpp"
+#include "updater/updater.hpp"
 #include "util/tasks.hpp"
 
 namespace orlu::x11test {
@@ -37,6 +38,7 @@ struct Harness {
   RealtimeState realtime;
   TargetState target;
   TranslatorService translator{TranslateProvider::Backend};
+  UpdaterEnv updates = test::TestApp::no_startup_check();  // no update check reaching for the network
   App app;
 
   std::atomic<bool> ready{false};

@@ -31,8 +31,10 @@ bool ReceivedRequest::has_header(const std::string& name) const {
 
 LocalHttpServer::LocalHttpServer() {
   port_ = server_.bind_to_any_port("127.0.0.1");
-  // An idle kept-alive connection would otherwise hold the shutdown for five seconds.
-  server_.set_keep_alive_timeout(0);
+  // One request per connection, so no idle kept-alive connection holds the shutdown. (A zero
+  // keep-alive time-out did that too, but it also gives up on a first request that takes
+  // more than a few milliseconds to arrive, and answers it with nothing.)
+  server_.set_keep_alive_max_count(1);
 }
 
 LocalHttpServer::~LocalHttpServer() {

@@ -4,11 +4,11 @@
 #include <random>
 #include <sstream>
 
-#include "app/commands.hpp"
 #include "app/dispatcher.hpp"
 #include "app/setup.hpp"
-#include "app/updater.hpp"
 #include "app/windows.hpp"
+#include "realtime/realtime.hpp"
+#include "updater/updater.hpp"
 
 namespace orlu::test {
 
@@ -27,18 +27,13 @@ TestApp::TestApp()
     : config(config::build_builtin_config()),
       shell(config),
       log([this]() -> Result<std::filesystem::path> {
-        auto dir = shell.app_local_data_dir();
-        if (!dir) return err(dir.error());
-        return *dir / "logs";
+        ORLU_TRY(auto dir, shell.app_local_data_dir());
+        return dir / "logs";
       }),
-      app{shell, config, Platform{&system, &desktop, &ocr, &elevation}, tasks, log, regions, realtime, target, translator} {
+      app{shell,    config,   Platform{&system, &desktop, &ocr, &elevation}, tasks, log, regions, realtime, target,
+          translator, &updates} {
   shell.set_data_dir(data.path() / "com.orlu.app");
   system.set_data_dir(data.path());
-  // No start-up update check unless a test asks for one: it would wait seconds and then
-  // reach for the network on every start.
-  UpdaterEnv updates;
-  updates.startup_delay.reset();
-  set_updater_env(app, updates);
   shell.set_shortcut_handler([this](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
 }
 
@@ -47,7 +42,6 @@ TestApp::~TestApp() {
   (void)stop_realtime(realtime);
   realtime.wait_loops_ended(std::chrono::seconds(10));
   tasks.wait_idle();
-  forget_updater_env(app);
 }
 
 Outcome TestApp::start() {

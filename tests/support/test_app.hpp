@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "app/app.hpp"
 #include "app/click_through.hpp"
-#include "app/log.hpp"
 #include "config/builtin_config.hpp"
+#include "core/app.hpp"
+#include "core/log.hpp"
 #include "platform/fake/fake_desktop.hpp"
 #include "platform/fake/fake_elevation.hpp"
 #include "platform/fake/fake_ocr.hpp"
@@ -17,6 +17,7 @@
 #include "shell/headless/headless_shell.hpp"
 #include "target/target_state.hpp"
 #include "translator/translator_service.hpp"
+#include "updater/updater.hpp"
 #include "util/tasks.hpp"
 
 namespace orlu::test {
@@ -58,7 +59,16 @@ struct TestApp {
   RealtimeState realtime;
   TargetState target;
   TranslatorService translator{TranslateProvider::Backend};
+  // What the update flow uses; no start-up check unless a test asks for one: it would wait
+  // seconds and then reach for the network on every start.
+  UpdaterEnv updates = no_startup_check();
   App app;
+
+  static UpdaterEnv no_startup_check() {
+    UpdaterEnv env;
+    env.startup_delay.reset();
+    return env;
+  }
 };
 
 }  // namespace orlu::test

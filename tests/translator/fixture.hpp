@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/app.hpp"
+#include "core/app.hpp"
 #include "support/http_server.hpp"
 #include "support/test_app.hpp"
 #include "translator/translate_text.hpp"

@@ -5,13 +5,14 @@
 #include "translator/translate_request.hpp"
 #include "util/json.hpp"
 #include "util/siphash.hpp"
+#include "util/text.hpp"
 
 namespace orlu {
 namespace {
 
 using translator::clean_model_output;
 using translator::language_display_name;
-using translator::redact_secrets;
+using text::redact_secrets;
 
 TEST(RedactSecrets, MasksTheSecretAndEveryKeyValue) {
   struct Case {

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "app/commands.hpp"
 #include "translator/fixture.hpp"
+#include "translator/translate_text.hpp"
 #include "vision/vision.hpp"
 
 namespace orlu {

@@ -2,8 +2,7 @@
 
 #include <limits>
 
-#include "app/updater.hpp"
-#include "app/updater_service.hpp"
+#include "updater/updater.hpp"
 
 namespace orlu {
 namespace {
@@ -91,38 +90,6 @@ TEST(DownloadProgress, CountsSaturateInsteadOfWrapping) {
   auto small = run({{max, 10, 0}, {max, 10, 1}});
   EXPECT_EQ(small[0], R"({"downloaded":18446744073709551615,"total":10,"percent":100})");
   EXPECT_EQ(small[1], "-");
-}
-
-TEST(UpdateReasons, EveryFailureKindHasItsCode) {
-  using K = updater::FailureKind;
-  const std::pair<K, const char*> cases[] = {
-      {K::NoEndpoints, "no_endpoints"},       {K::Io, "io"},
-      {K::VersionInvalid, "version_invalid"}, {K::ManifestInvalid, "manifest_invalid"},
-      {K::ManifestUnreadable, "manifest_unreadable"}, {K::UnsupportedArch, "unsupported_platform"},
-      {K::UnsupportedOs, "unsupported_platform"},     {K::NoTempDir, "other"},
-      {K::EndpointInvalid, "endpoint_invalid"},       {K::Network, "network"},
-      {K::PlatformMissing, "platform_missing"},       {K::FallbackPlatformsMissing, "platform_missing"},
-      {K::HttpStatus, "other"},                       {K::Signature, "other"},
-      {K::InsecureProtocol, "other"},                 {K::Package, "other"},
-      {K::Shell, "other"},                            {K::Other, "other"},
-  };
-  for (const auto& [kind, code] : cases) EXPECT_EQ(updater::reason_code(kind), code) << code;
-}
-
-TEST(UpdateEndpoints, AddressesAreParsedBeforeUse) {
-  const std::pair<const char*, bool> cases[] = {
-      {"https://updates.example/latest.json", true},
-      {"https://127.0.0.1:54330/latest.json", true},
-      {"https://[::1]:8443/latest.json", true},
-      {"http://updates.example/latest.json", true},  // parseable; refused later as insecure
-      {"https://", false},
-      {"https:///latest.json", false},
-      {"updates.example/latest.json", false},
-      {"https://host:port/latest.json", false},
-      {"https://up dates.example/", false},
-      {"", false},
-  };
-  for (const auto& [url, ok] : cases) EXPECT_EQ(updater::parseable_url(url), ok) << url;
 }
 
 TEST(UpdatePrompt, NotesAreTrimmedAndLeftOutWhenEmpty) {

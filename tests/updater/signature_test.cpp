@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/updater_signature.hpp"
 #include "config/settings.hpp"
+#include "updater/signature.hpp"
 #include "updater/test_peers.hpp"
+#include "util/base64.hpp"
 
 namespace orlu {
 namespace {
@@ -32,7 +33,7 @@ TEST(UpdateSignature, AnythingButTheSignedBytesUnderTheConfiguredKeyFails) {
   ASSERT_TRUE(key);
   const std::string data = "the package";
   const std::string good = signer.sign(data);
-  auto sig_text = *updater::base64_decode(good);
+  auto sig_text = *base64_decode(good);
 
   // The trusted comment is covered by the global signature: editing it must fail.
   std::string edited_comment = sig_text;

@@ -27,7 +27,12 @@ void write_file(const std::filesystem::path& p, const std::string& bytes) {
 
 namespace {
 
-std::string q(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
+std::string q(const std::filesystem::path& p) {
+  std::string quoted = "'";
+  quoted += p.string();
+  quoted += '\'';
+  return quoted;
+}
 
 std::string to_base64(const std::string& bytes) {
   std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
@@ -59,7 +64,7 @@ TlsServer::TlsServer(const TestCertificates& certs)
     : server_(std::make_unique<httplib::SSLServer>(certs.cert.c_str(), certs.key.c_str())) {
   if (!server_->is_valid()) throw std::runtime_error("the TLS server cannot load its certificate");
   port_ = server_->bind_to_any_port("127.0.0.1");
-  server_->set_keep_alive_timeout(0);
+  server_->set_keep_alive_max_count(1);  // as the plain test server: no idle connection holds the shutdown
   server_->set_logger([this](const httplib::Request& req, const httplib::Response&) { record(req); });
 }
 

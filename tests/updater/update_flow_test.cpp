@@ -4,10 +4,9 @@
 
 #include <thread>
 
-#include "app/commands.hpp"
-#include "app/updater.hpp"
 #include "support/http_server.hpp"
 #include "updater/test_peers.hpp"
+#include "updater/updater.hpp"
 
 namespace orlu {
 namespace {
@@ -81,8 +80,11 @@ class UpdateFlow : public ::testing::Test {
       return {};
     };
     env.startup_delay.reset();
-    set_updater_env(t.app, env);
+    t.updates = env;
     ASSERT_TRUE(t.start());
+    // The start-up check of setup reads the environment from a task of its own; tests
+    // change the environment only after it has.
+    t.tasks.wait_idle();
   }
 
   void TearDown() override {
@@ -263,6 +265,21 @@ TEST_F(UpdateFlow, FailuresAnswerTheirReasonAndFreeTheFlag) {
   EXPECT_TRUE(t.shell.open_dialogs().empty());
 }
 
+TEST_F(UpdateFlow, AProcessorWithoutPackagesIsAnUnsupportedPlatform) {
+  UpdaterEnv env;
+  env.client = &client;
+  env.executable = exe;
+  env.platform_key = "";
+  env.startup_delay.reset();
+  t.updates = env;
+  offer("1.0.12");
+  EXPECT_EQ(check(), check_result("error", nullptr, "unsupported_platform"));
+  EXPECT_FALSE(update_busy().load());
+  // Only a newer version needs a package: an older one is still up to date.
+  offer("1.0.11");
+  EXPECT_EQ(check(), check_result("up_to_date"));
+}
+
 TEST_F(UpdateFlow, EndpointProblemsAreReportedBeforeOrInsteadOfTheRequest) {
   test::LocalHttpServer plain;
   plain.server().Get("/latest.json", [](const httplib::Request&, httplib::Response& res) {
@@ -440,7 +457,7 @@ TEST_F(UpdateFlow, AnExecutableThatCannotBeReplacedIsAnInputOutputFailure) {
     return {};
   };
   env.startup_delay.reset();
-  set_updater_env(t.app, env);
+  t.updates = env;
   offer("1.0.12");
   ASSERT_EQ(check(), check_result("update_found", "1.0.12"));
   ASSERT_TRUE(t.shell.answer_dialog(shell::DialogAnswer::Accept));
@@ -458,7 +475,7 @@ TEST_F(UpdateFlow, ARestartThatCannotHappenIsReportedAndFreesTheFlag) {
   env.executable = exe;
   env.restart = [](const fs::path&) -> Outcome { return err("exec failed"); };
   env.startup_delay.reset();
-  set_updater_env(t.app, env);
+  t.updates = env;
   offer("1.0.12");
   ASSERT_EQ(check(), check_result("update_found", "1.0.12"));
   ASSERT_TRUE(t.shell.answer_dialog(shell::DialogAnswer::Accept));
@@ -480,7 +497,7 @@ TEST_F(UpdateFlow, TheStartUpCheckWaitsThenPromptsAndNeverSaysManual) {
   env.executable = exe;
   env.restart = [](const fs::path&) -> Outcome { return {}; };
   env.startup_delay = std::chrono::milliseconds(300);
-  set_updater_env(t.app, env);
+  t.updates = env;
   offer("1.0.12");
   const auto started = std::chrono::steady_clock::now();
   startup_update_check(t.app);
@@ -509,7 +526,7 @@ TEST_F(UpdateFlow, ADroppedPromptFreesTheFlag) {
     UpdaterEnv env;
     env.client = &client;
     env.startup_delay.reset();
-    set_updater_env(other.app, env);
+    other.updates = env;
     other.config.updater = t.config.updater;
     ASSERT_TRUE(other.start());
     auto r = other.call("check_for_update");

@@ -2,7 +2,6 @@
 #include <sodium.h>
 #include <turbojpeg.h>
 
-#include "app/commands.hpp"
 #include "translator/fixture.hpp"
 #include "vision/vision.hpp"
 #include "vision/vision_image.hpp"

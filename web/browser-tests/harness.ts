@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
 import { installFakeBridge, type FakeBridgeConfig, type FakeBridgeState, type FakeReply } from '../shared/testing/fakeBridge';
 
-export const DIST = fileURLToPath(new URL('../dist', import.meta.url));
+export const DIST = fileURLToPath(new URL('../dist-browser', import.meta.url));
 export const SHOTS = process.env.ORLU_SHOTS_DIR ?? join(tmpdir(), 'orlu-browser-shots');
 const CHROMIUM = process.env.ORLU_CHROMIUM ?? '/usr/bin/chromium';
 

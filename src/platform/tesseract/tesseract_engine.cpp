@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "util/text.hpp"
+
 namespace orlu::platform {
 
 namespace {
@@ -24,23 +26,18 @@ struct Model {
 constexpr Model kModels[] = {{"eng", "en-US"},       {"jpn", "ja"},         {"kor", "ko"},
                              {"chi_sim", "zh-Hans-CN"}, {"chi_tra", "zh-Hant-TW"}, {"tha", "th"}};
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::vector<std::string> subtags(const std::string& tag) {
   std::vector<std::string> parts;
   std::string cur;
   for (char c : tag) {
     if (c == '-' || c == '_') {
-      parts.push_back(lower(cur));
+      parts.push_back(text::ascii_lower(cur));
       cur.clear();
     } else {
       cur += c;
     }
   }
-  parts.push_back(lower(cur));
+  parts.push_back(text::ascii_lower(cur));
   return parts;
 }
 

@@ -46,6 +46,34 @@ void install_error_handler() {
   std::call_once(once, [] { g_previous_handler = XSetErrorHandler(on_x_error); });
 }
 
+// Memory that Xlib hands out and XFree takes back, freed when the owner goes out of scope.
+template <class T>
+class XMem {
+ public:
+  XMem() = default;
+  explicit XMem(T* p) : p_(p) {}
+  XMem(const XMem&) = delete;
+  XMem& operator=(const XMem&) = delete;
+  ~XMem() { reset(); }
+
+  // For Xlib's out-parameters: frees what was held and takes what the call stores.
+  T** out() {
+    reset();
+    return &p_;
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  T& operator[](size_t i) const { return p_[i]; }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  void reset() {
+    if (p_) XFree(p_);
+    p_ = nullptr;
+  }
+  T* p_ = nullptr;
+};
+
 // How many windows keep a redirection of ours at a time: the remembered one and the
 // last few probed ones.
 constexpr size_t kMaxRedirected = 8;
@@ -88,16 +116,16 @@ class X11Desktop : public Desktop {
       return out;
     }
     // No window manager: the children of the root, bottom to top.
-    Window root_ret, parent_ret, *children = nullptr;
+    Window root_ret, parent_ret;
+    XMem<Window> children;
     unsigned int n = 0;
-    if (!XQueryTree(dpy_, root_, &root_ret, &parent_ret, &children, &n)) return out;
+    if (!XQueryTree(dpy_, root_, &root_ret, &parent_ret, children.out(), &n)) return out;
     for (unsigned int i = n; i-- > 0;) {
       XWindowAttributes a;
       if (!XGetWindowAttributes(dpy_, children[i], &a) || a.override_redirect || a.c_class != InputOutput) continue;
       Window client = find_client(children[i], 3);
       out.push_back(client ? client : children[i]);
     }
-    if (children) XFree(children);
     return out;
   }
 
@@ -164,10 +192,8 @@ class X11Desktop : public Desktop {
     if (first_window_type(w) == a_type_desktop_) return std::string("Progman");
     XClassHint hint{nullptr, nullptr};
     if (!XGetClassHint(dpy_, w, &hint)) return err("no class hint");
-    std::string cls = hint.res_class ? hint.res_class : "";
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return cls;
+    XMem<char> name(hint.res_name), cls(hint.res_class);
+    return std::string(cls ? cls.get() : "");
   }
 
   uint32_t extended_style(WindowId w) override {
@@ -317,14 +343,13 @@ class X11Desktop : public Desktop {
     Atom actual = 0;
     int format = 0;
     unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    int rc = XGetWindowProperty(dpy_, w, prop, 0, 1 << 16, False, type, &actual, &format, &n, &after, &data);
+    XMem<unsigned char> data;
+    int rc = XGetWindowProperty(dpy_, w, prop, 0, 1 << 16, False, type, &actual, &format, &n, &after, data.out());
     *ok = rc == Success && (!present || actual == type);
     if (rc == Success && data && format == 32) {
-      auto* v = reinterpret_cast<unsigned long*>(data);
+      auto* v = reinterpret_cast<unsigned long*>(data.get());
       out.assign(v, v + n);
     }
-    if (data) XFree(data);
     return out;
   }
 
@@ -340,9 +365,8 @@ class X11Desktop : public Desktop {
     Atom actual = 0;
     int format = 0;
     unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    int rc = XGetWindowProperty(dpy_, w, prop, 0, 0, False, AnyPropertyType, &actual, &format, &n, &after, &data);
-    if (data) XFree(data);
+    XMem<unsigned char> data;
+    int rc = XGetWindowProperty(dpy_, w, prop, 0, 0, False, AnyPropertyType, &actual, &format, &n, &after, data.out());
     return rc == Success && actual != 0;
   }
 
@@ -350,12 +374,12 @@ class X11Desktop : public Desktop {
   Window find_client(Window w, int depth) {
     if (has_property(w, a_icccm_state_)) return w;
     if (depth == 0) return 0;
-    Window root_ret, parent_ret, *children = nullptr;
+    Window root_ret, parent_ret;
+    XMem<Window> children;
     unsigned int n = 0;
-    if (!XQueryTree(dpy_, w, &root_ret, &parent_ret, &children, &n)) return 0;
+    if (!XQueryTree(dpy_, w, &root_ret, &parent_ret, children.out(), &n)) return 0;
     Window found = 0;
     for (unsigned int i = n; i-- > 0 && !found;) found = find_client(children[i], depth - 1);
-    if (children) XFree(children);
     return found;
   }
 
@@ -363,10 +387,10 @@ class X11Desktop : public Desktop {
   Window top_level(Window w) {
     if (!w) return 0;
     for (int guard = 0; guard < 32; ++guard) {
-      Window root_ret, parent = 0, *children = nullptr;
+      Window root_ret, parent = 0;
+      XMem<Window> children;
       unsigned int n = 0;
-      if (!XQueryTree(dpy_, w, &root_ret, &parent, &children, &n)) return 0;
-      if (children) XFree(children);
+      if (!XQueryTree(dpy_, w, &root_ret, &parent, children.out(), &n)) return 0;
       if (parent == root_ || parent == 0) return w;
       w = parent;
     }
@@ -376,26 +400,22 @@ class X11Desktop : public Desktop {
   bool input_shape_empty(Window w) {
     if (!has_input_shape_) return false;
     int count = -1, ordering = 0;
-    XRectangle* rects = XShapeGetRectangles(dpy_, w, ShapeInput, &count, &ordering);
-    if (rects) XFree(rects);
+    XMem<XRectangle> rects(XShapeGetRectangles(dpy_, w, ShapeInput, &count, &ordering));
     return count == 0;
   }
 
   // The "no input" model of the window-manager conventions: the window asks never to be
   // given the keyboard, neither by the manager nor by taking it itself.
   bool refuses_focus(Window w) {
-    XWMHints* hints = XGetWMHints(dpy_, w);
+    XMem<XWMHints> hints(XGetWMHints(dpy_, w));
     if (!hints) return false;
     bool no_input = (hints->flags & InputHint) && !hints->input;
-    XFree(hints);
     if (!no_input) return false;
-    Atom* protocols = nullptr;
+    XMem<Atom> protocols;
     int n = 0;
     bool takes_focus = false;
-    if (XGetWMProtocols(dpy_, w, &protocols, &n)) {
+    if (XGetWMProtocols(dpy_, w, protocols.out(), &n))
       for (int i = 0; i < n; ++i) takes_focus |= protocols[i] == a_take_focus_;
-      XFree(protocols);
-    }
     return !takes_focus;
   }
 

@@ -242,8 +242,7 @@ Outcome HeadlessShell::start(const ShellStart& start) {
 }
 
 Result<int> HeadlessShell::run(const ShellStart& s) {
-  auto st = start(s);
-  if (!st) return err(st.error());
+  ORLU_CHECK(start(s));
   return exit_code().value_or(0);
 }
 

@@ -25,7 +25,4 @@ Result<PublicKey> parse_public_key_setting(std::string_view base64_text);
 // `signature` is the Base64 of the whole minisign signature file, as update manifests carry it.
 Outcome verify_signature(const PublicKey& key, std::string_view signature, std::string_view data);
 
-// Standard Base64 with padding; nullopt-like failure for anything else.
-Result<std::string> base64_decode(std::string_view text);
-
 }  // namespace orlu::updater

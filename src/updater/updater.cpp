@@ -1,17 +1,12 @@
-#include "app/updater.hpp"
+#include "updater/updater.hpp"
 
 #include <limits>
-#include <map>
 #include <memory>
-#include <mutex>
 
-#include "app/app.hpp"
-#include "app/commands.hpp"
-#include "app/log.hpp"
-#include "app/setup.hpp"
-#include "app/updater_service.hpp"
 #include "config/builtin_config.hpp"
+#include "core/app.hpp"
 #include "platform/running_program.hpp"
+#include "updater/service.hpp"
 #include "util/tasks.hpp"
 #include "util/text.hpp"
 
@@ -21,16 +16,9 @@ namespace {
 
 std::atomic<bool> g_update_busy{false};
 
-std::mutex g_env_mu;
-std::map<const App*, UpdaterEnv> g_envs;
+UpdaterEnv env_of(const App& app) { return app.updater_env ? *app.updater_env : UpdaterEnv{}; }
 
-UpdaterEnv env_of(const App& app) {
-  std::lock_guard lock(g_env_mu);
-  auto it = g_envs.find(&app);
-  return it == g_envs.end() ? UpdaterEnv{} : it->second;
-}
-
-updater::Attempt<std::shared_ptr<updater::UpdateService>> build_service(const App& app) {
+Result<std::shared_ptr<updater::UpdateService>, updater::Failure> build_service(const App& app) {
   UpdaterEnv env = env_of(app);
   updater::ServiceEnv s;
   s.client = env.client;
@@ -74,10 +62,10 @@ void download_and_install_update(App& app, std::shared_ptr<updater::UpdateServic
         log_line(app, "download done version=" + v);
         (void)app.shell.emit("update-download-done", Json(nullptr));
       });
-  if (!package) return fail(package.failure());
-  if (auto installed = service->install(*package); !installed) return fail(installed.failure());
+  if (!package) return fail(package.error());
+  if (auto installed = service->install(*package); !installed) return fail(installed.error());
   log_line(app, "install done version=" + v);
-  if (auto restarted = service->restart(); !restarted) return fail(restarted.failure());
+  if (auto restarted = service->restart(); !restarted) return fail(restarted.error());
   busy.keep_until_exit();
 }
 
@@ -107,9 +95,9 @@ CheckOutcome run_update_check(App& app, bool manual, BusyToken busy) {
     return out;
   };
   auto service = build_service(app);
-  if (!service) return failed(service.failure());
+  if (!service) return failed(service.error());
   auto found = (*service)->check();
-  if (!found) return failed(found.failure());
+  if (!found) return failed(found.error());
   if (!*found) {
     log_line(app, "no update (current=" + app.config.version_text + ")");
     busy.release();
@@ -138,16 +126,6 @@ Json check_result(std::string_view status, const std::string& version = {}, cons
 }
 
 }  // namespace
-
-void set_updater_env(const App& app, UpdaterEnv env) {
-  std::lock_guard lock(g_env_mu);
-  g_envs[&app] = std::move(env);
-}
-
-void forget_updater_env(const App& app) {
-  std::lock_guard lock(g_env_mu);
-  g_envs.erase(&app);
-}
 
 std::atomic<bool>& update_busy() { return g_update_busy; }
 
@@ -207,7 +185,7 @@ void check_for_update_task(App& app, shell::PageCall call) {
 
 Outcome register_updater(App& app) {
   auto service = build_service(app);
-  if (!service) return err(service.failure().detail);
+  if (!service) return err(service.error().detail);
   return {};
 }
 

@@ -1,21 +1,21 @@
-#include "app/args.hpp"
+#include "shell/args.hpp"
 
 #include <cmath>
 
 namespace orlu::args {
 
-namespace {
-
 Err invalid(const shell::PageCall& call, const char* key, const std::string& reason) {
   return err("invalid args `" + std::string(key) + "` for command `" + call.command + "`: " + reason);
 }
 
-Err missing(const shell::PageCall& call, const char* key) {
-  return invalid(call, key, "command " + call.command + " missing required key " + key);
-}
-
 std::string mismatch(const Json& v, const std::string& expected) {
   return "invalid type: " + describe(v) + ", expected " + expected;
+}
+
+namespace {
+
+Err missing(const shell::PageCall& call, const char* key) {
+  return invalid(call, key, "command " + call.command + " missing required key " + key);
 }
 
 const Json* find(const shell::PageCall& call, const char* key) {
@@ -106,16 +106,11 @@ Result<std::vector<RegionInput>> regions(const shell::PageCall& call, const char
 }
 
 Result<RegionFrac> region_frac(const shell::PageCall& call) {
-  RegionFrac r;
-  auto fx = f64(call, "fx");
-  if (!fx) return err(fx.error());
-  auto fy = f64(call, "fy");
-  if (!fy) return err(fy.error());
-  auto fw = f64(call, "fw");
-  if (!fw) return err(fw.error());
-  auto fh = f64(call, "fh");
-  if (!fh) return err(fh.error());
-  return RegionFrac{*fx, *fy, *fw, *fh};
+  ORLU_TRY(double fx, f64(call, "fx"));
+  ORLU_TRY(double fy, f64(call, "fy"));
+  ORLU_TRY(double fw, f64(call, "fw"));
+  ORLU_TRY(double fh, f64(call, "fh"));
+  return RegionFrac{fx, fy, fw, fh};
 }
 
 }  // namespace orlu::args

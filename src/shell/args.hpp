@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "app/click_through.hpp"
 #include "shell/shell.hpp"
 #include "util/geometry.hpp"
 #include "util/result.hpp"
@@ -23,5 +22,8 @@ Result<RegionFrac> region_frac(const shell::PageCall& call);
 
 // The description of a JSON value in a type-mismatch text.
 std::string describe(const Json& value);
+// The pieces of the rejection texts, for readers of arguments with shapes of their own.
+Err invalid(const shell::PageCall& call, const char* key, const std::string& reason);
+std::string mismatch(const Json& value, const std::string& expected);
 
 }  // namespace orlu::args

@@ -10,10 +10,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <variant>
 
-#include "app/updater_signature.hpp"
 #include "config/builtin_config.hpp"
+#include "updater/signature.hpp"
 #include "util/http.hpp"
 #include "util/result.hpp"
 
@@ -26,12 +25,9 @@ enum class FailureKind {
   ManifestInvalid,
   ManifestUnreadable,
   UnsupportedArch,
-  UnsupportedOs,
-  NoTempDir,
   EndpointInvalid,
   Network,
   PlatformMissing,
-  FallbackPlatformsMissing,
   HttpStatus,
   Signature,
   InsecureProtocol,
@@ -47,22 +43,6 @@ struct Failure {
 
 // "no_endpoints", "io", "network", ... ; "other" for every kind without a code of its own.
 std::string_view reason_code(FailureKind kind);
-
-template <class T>
-class Attempt {
- public:
-  Attempt(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Attempt(Failure f) : v_(std::in_place_index<1>, std::move(f)) {}
-  bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
-  T& operator*() { return std::get<0>(v_); }
-  T* operator->() { return &std::get<0>(v_); }
-  const Failure& failure() const { return std::get<1>(v_); }
-
- private:
-  std::variant<T, Failure> v_;
-};
-struct Done {};
 
 // One release as the manifest describes it for this platform.
 struct Release {
@@ -86,21 +66,21 @@ std::string this_platform_key();
 
 class UpdateService {
  public:
-  static Attempt<std::shared_ptr<UpdateService>> build(const config::BuiltinConfig& config, ServiceEnv env);
+  static Result<std::shared_ptr<UpdateService>, Failure> build(const config::BuiltinConfig& config, ServiceEnv env);
 
   // nullopt when the manifest's version is not newer than ours.
-  Attempt<std::optional<Release>> check();
+  Result<std::optional<Release>, Failure> check();
 
   // Fetches the package; `on_chunk` sees each arrival (bytes, announced total), `on_received`
   // runs once the whole body is there, before the signature is checked.
-  Attempt<std::string> download(const Release& release,
+  Result<std::string, Failure> download(const Release& release,
                                 const std::function<void(uint64_t, std::optional<uint64_t>)>& on_chunk,
                                 const std::function<void()>& on_received);
 
   // Writes the package beside the executable, reads it back, then renames it over the
   // executable, so the old program stays whole until the new one is complete.
-  Attempt<Done> install(const std::string& package);
-  Attempt<Done> restart();
+  Result<void, Failure> install(const std::string& package);
+  Result<void, Failure> restart();
 
  private:
   UpdateService(const config::BuiltinConfig& config, ServiceEnv env, PublicKey key)
@@ -110,9 +90,5 @@ class UpdateService {
   ServiceEnv env_;
   PublicKey key_;
 };
-
-// "https://host[:port]/..." with a host; the scheme is checked separately.
-bool parseable_url(std::string_view url);
-bool is_https(std::string_view url);
 
 }  // namespace orlu::updater

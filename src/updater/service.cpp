@@ -1,4 +1,4 @@
-#include "app/updater_service.hpp"
+#include "updater/service.hpp"
 
 #include <chrono>
 #include <fstream>
@@ -6,6 +6,7 @@
 #include <random>
 
 #include "util/json.hpp"
+#include "util/url.hpp"
 
 namespace orlu::updater {
 
@@ -18,13 +19,6 @@ constexpr uint64_t kPackageMaxBytes = uint64_t{1} << 30;
 constexpr int kMaxRedirects = 5;
 
 Failure fail(FailureKind kind, std::string detail) { return Failure{kind, std::move(detail)}; }
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string header(const http::Response& r, std::string_view name) {
   for (const auto& [k, v] : r.headers)
@@ -39,25 +33,11 @@ Failure transport_failure(const http::Failure& f) {
   return fail(FailureKind::Network, f.message);
 }
 
-// Resolves a redirect target against the address it came from.
-std::string resolve_location(const std::string& base, const std::string& location) {
-  if (location.find("://") != std::string::npos) return location;
-  size_t scheme_end = base.find("://");
-  size_t host_end = base.find('/', scheme_end + 3);
-  std::string origin = host_end == std::string::npos ? base : base.substr(0, host_end);
-  if (!location.empty() && location[0] == '/') {
-    if (location.size() > 1 && location[1] == '/') return base.substr(0, scheme_end + 1) + location;
-    return origin + location;
-  }
-  size_t last = base.rfind('/');
-  return (last == std::string::npos || last < scheme_end + 3 ? origin + "/" : base.substr(0, last + 1)) + location;
-}
-
 // A GET that follows redirects itself so that every hop stays on HTTPS.
-http::Reply get_https(http::Client& client, std::string url, std::optional<Failure>& insecure) {
+http::Reply get_https(http::Client& client, std::string address, std::optional<Failure>& insecure) {
   for (int hop = 0;; ++hop) {
     http::Request req;
-    req.url = url;
+    req.url = address;
     req.headers = {{"Accept", "application/json"}};
     req.timeout = kManifestTimeout;
     req.follow_redirects = false;
@@ -67,15 +47,15 @@ http::Reply get_https(http::Client& client, std::string url, std::optional<Failu
     long s = reply.response->status;
     std::string location = header(*reply.response, "location");
     if (s < 300 || s >= 400 || location.empty() || hop == kMaxRedirects) return reply;
-    url = resolve_location(url, location);
-    if (!is_https(url)) {
+    address = url::resolve(address, location);
+    if (!url::is_https(address)) {
       insecure = fail(FailureKind::InsecureProtocol, "the manifest redirects to a plain address");
       return reply;
     }
   }
 }
 
-Attempt<Release> parse_manifest(const std::string& body, const config::SemVer& current, const std::string& platform,
+Result<Release, Failure> parse_manifest(const std::string& body, const config::SemVer& current, const std::string& platform,
                                 bool& newer) {
   Json doc = Json::parse(body, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) return fail(FailureKind::ManifestInvalid, "the manifest is not a JSON object");
@@ -123,13 +103,10 @@ std::string_view reason_code(FailureKind kind) {
     case FailureKind::VersionInvalid: return "version_invalid";
     case FailureKind::ManifestInvalid: return "manifest_invalid";
     case FailureKind::ManifestUnreadable: return "manifest_unreadable";
-    case FailureKind::UnsupportedArch:
-    case FailureKind::UnsupportedOs: return "unsupported_platform";
+    case FailureKind::UnsupportedArch: return "unsupported_platform";
     case FailureKind::EndpointInvalid: return "endpoint_invalid";
     case FailureKind::Network: return "network";
-    case FailureKind::PlatformMissing:
-    case FailureKind::FallbackPlatformsMissing: return "platform_missing";
-    case FailureKind::NoTempDir:
+    case FailureKind::PlatformMissing: return "platform_missing";
     case FailureKind::HttpStatus:
     case FailureKind::Signature:
     case FailureKind::InsecureProtocol:
@@ -150,43 +127,11 @@ std::string this_platform_key() {
 #endif
 }
 
-bool is_https(std::string_view url) { return lower(url.substr(0, 8)) == "https://"; }
-
-bool parseable_url(std::string_view url) {
-  size_t sep = url.find("://");
-  if (sep == std::string_view::npos || sep == 0) return false;
-  for (size_t i = 0; i < sep; ++i) {
-    char c = url[i];
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') || c == '+' ||
-                                                                              c == '-' || c == '.'));
-    if (!ok) return false;
-  }
-  for (unsigned char c : url)
-    if (c <= 0x20 || c == 0x7f) return false;
-  std::string_view rest = url.substr(sep + 3);
-  size_t host_end = rest.find_first_of("/?#");
-  std::string_view authority = rest.substr(0, host_end);
-  if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
-  std::string_view host = authority;
-  if (!host.empty() && host[0] == '[') {
-    size_t close = host.find(']');
-    if (close == std::string_view::npos) return false;
-    host = host.substr(0, close + 1);
-  } else if (size_t colon = host.find(':'); colon != std::string_view::npos) {
-    std::string_view port = host.substr(colon + 1);
-    if (port.empty() || port.size() > 5) return false;
-    for (char c : port)
-      if (c < '0' || c > '9') return false;
-    host = host.substr(0, colon);
-  }
-  return !host.empty();
-}
-
-Attempt<std::shared_ptr<UpdateService>> UpdateService::build(const config::BuiltinConfig& config, ServiceEnv env) {
+Result<std::shared_ptr<UpdateService>, Failure> UpdateService::build(const config::BuiltinConfig& config, ServiceEnv env) {
   if (config.updater.endpoints.empty()) return fail(FailureKind::NoEndpoints, "no update endpoint is configured");
   for (const auto& e : config.updater.endpoints) {
-    if (!parseable_url(e)) return fail(FailureKind::EndpointInvalid, "the update endpoint is not an address: " + e);
-    if (!is_https(e)) return fail(FailureKind::InsecureProtocol, "the update endpoint is not HTTPS: " + e);
+    if (!url::parseable(e)) return fail(FailureKind::EndpointInvalid, "the update endpoint is not an address: " + e);
+    if (!url::is_https(e)) return fail(FailureKind::InsecureProtocol, "the update endpoint is not HTTPS: " + e);
   }
   auto key = parse_public_key_setting(config.updater.pubkey);
   if (!key) return fail(FailureKind::Signature, "the update public key cannot be read: " + key.error());
@@ -194,7 +139,7 @@ Attempt<std::shared_ptr<UpdateService>> UpdateService::build(const config::Built
   return std::shared_ptr<UpdateService>(new UpdateService(config, std::move(env), *key));
 }
 
-Attempt<std::optional<Release>> UpdateService::check() {
+Result<std::optional<Release>, Failure> UpdateService::check() {
   std::optional<Failure> last;
   for (const auto& endpoint : config_.updater.endpoints) {
     std::optional<Failure> insecure;
@@ -210,7 +155,7 @@ Attempt<std::optional<Release>> UpdateService::check() {
     }
     bool newer = false;
     auto release = parse_manifest(reply.response->body, config_.version, env_.platform_key, newer);
-    if (!release) return release.failure();
+    if (!release) return std::move(release).take_error();
     if (!newer) return std::optional<Release>{};
     return std::optional<Release>{std::move(*release)};
   }
@@ -219,11 +164,11 @@ Attempt<std::optional<Release>> UpdateService::check() {
   return fail(FailureKind::ManifestUnreadable, "no endpoint delivered a valid release manifest");
 }
 
-Attempt<std::string> UpdateService::download(const Release& release,
+Result<std::string, Failure> UpdateService::download(const Release& release,
                                              const std::function<void(uint64_t, std::optional<uint64_t>)>& on_chunk,
                                              const std::function<void()>& on_received) {
-  if (!parseable_url(release.url)) return fail(FailureKind::Other, "the package address cannot be used");
-  if (!is_https(release.url)) return fail(FailureKind::InsecureProtocol, "the package address is not HTTPS");
+  if (!url::parseable(release.url)) return fail(FailureKind::Other, "the package address cannot be used");
+  if (!url::is_https(release.url)) return fail(FailureKind::InsecureProtocol, "the package address is not HTTPS");
   http::Request req;
   req.url = release.url;
   req.headers = {{"Accept", "application/octet-stream"}};
@@ -253,13 +198,19 @@ Attempt<std::string> UpdateService::download(const Release& release,
   return std::move(reply.response->body);
 }
 
-Attempt<Done> UpdateService::install(const std::string& package) {
+Result<void, Failure> UpdateService::install(const std::string& package) {
   if (!looks_like_executable(package)) return fail(FailureKind::Package, "the package is not an executable");
   namespace fs = std::filesystem;
   const fs::path& exe = env_.executable;
   if (exe.empty()) return fail(FailureKind::Io, "the running executable is unknown");
   std::random_device rd;
-  fs::path staged = exe.parent_path() / ("." + exe.filename().string() + ".update-" + std::to_string(rd()));
+  // Appended piece by piece: GCC 12 at -O3 misreads `"." + std::string&&` (an insert at the
+  // front) as an overlapping copy and warns.
+  std::string name = ".";
+  name += exe.filename().string();
+  name += ".update-";
+  name += std::to_string(rd());
+  fs::path staged = exe.parent_path() / name;
   auto io_fail = [&](const std::string& what) {
     std::error_code ec;
     fs::remove(staged, ec);
@@ -285,13 +236,13 @@ Attempt<Done> UpdateService::install(const std::string& package) {
   if (ec) return io_fail("cannot make the new executable runnable: " + ec.message());
   fs::rename(staged, exe, ec);
   if (ec) return io_fail("cannot put the new executable in place: " + ec.message());
-  return Done{};
+  return {};
 }
 
-Attempt<Done> UpdateService::restart() {
+Result<void, Failure> UpdateService::restart() {
   if (!env_.restart) return fail(FailureKind::Shell, "no way to restart is known");
   if (auto r = env_.restart(env_.executable); !r) return fail(FailureKind::Shell, r.error());
-  return Done{};
+  return {};
 }
 
 }  // namespace orlu::updater

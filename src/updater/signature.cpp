@@ -1,9 +1,11 @@
-#include "app/updater_signature.hpp"
+#include "updater/signature.hpp"
 
 #include <sodium.h>
 
 #include <cstring>
 #include <vector>
+
+#include "util/base64.hpp"
 
 namespace orlu::updater {
 
@@ -33,18 +35,6 @@ bool init_sodium() {
 }
 
 }  // namespace
-
-Result<std::string> base64_decode(std::string_view text) {
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  size_t len = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &len, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size())
-    return err("not valid Base64");
-  out.resize(len);
-  return out;
-}
 
 Result<PublicKey> parse_public_key_text(std::string_view text) {
   std::string_view key_line;

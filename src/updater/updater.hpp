@@ -19,8 +19,9 @@ namespace orlu {
 
 struct App;
 
-// What the update flow of one application uses from its surroundings. Unset pieces take
-// the real ones: the shared HTTPS client, the running executable, restarting in place.
+// What the update flow of one application uses from its surroundings (`App::updater_env`).
+// Unset pieces take the real ones: the shared HTTPS client, the running executable,
+// restarting in place.
 struct UpdaterEnv {
   http::Client* client = nullptr;
   std::optional<std::filesystem::path> executable;
@@ -29,9 +30,6 @@ struct UpdaterEnv {
   // The start-up check waits this long first; nullopt leaves it out altogether.
   std::optional<std::chrono::milliseconds> startup_delay = std::chrono::seconds(4);
 };
-
-void set_updater_env(const App& app, UpdaterEnv env);
-void forget_updater_env(const App& app);
 
 // `UpdateBusy`: taken by compare-and-swap, released by storing false.
 std::atomic<bool>& update_busy();
@@ -73,5 +71,12 @@ class DownloadProgress {
 
 // The install prompt for a found version.
 shell::MessageDialog update_prompt(const std::string& version, const std::string& notes);
+
+// The check_for_update command; runs as a task.
+void check_for_update_task(App& app, shell::PageCall call);
+// Sets the updater up at start-up; an error text when it is unavailable.
+Outcome register_updater(App& app);
+// The start-up check, after its delay; the wait holds no worker.
+void startup_update_check(App& app);
 
 }  // namespace orlu

@@ -10,12 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "util/json.hpp"
 #include "util/result.hpp"
 
 namespace orlu {
-
-struct App;
 
 class Log {
  public:
@@ -43,13 +40,6 @@ class Log {
   std::optional<std::string> last_error_;
   std::atomic<bool> os_logged_{false};
 };
-
-void append_log_line(const App& app, std::string_view message);
-
-// The answers of the log and OS commands.
-Json log_info(const App& app);
-Result<std::string> open_log_dir(const App& app);
-Json os_info(const App& app);
 
 // The local date and time as "YYYY-MM-DD HH:MM:SS".
 std::string local_timestamp();

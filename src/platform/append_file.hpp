@@ -1,0 +1,15 @@
+#pragma once
+// Appending to a file that several writers share.
+#include <filesystem>
+#include <string_view>
+
+#include "util/result.hpp"
+
+namespace orlu::platform {
+
+// Appends `bytes` with a single write at the file's end, creating the file (mode 0644) when
+// it is missing, so that lines of other writers never land inside it. The error names the
+// step: "open: ..." or "write: ...".
+Outcome append_to_file(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace orlu::platform
