@@ -53,8 +53,7 @@ int main() {
   if (!cfg) return 101;
 
   static auto system = platform::make_linux_system();
-  // Both before the toolkit starts: the desktop installs its X error handler, the engine
-  // sets its thread limit while no other thread reads the environment.
+  // Before the toolkit starts: the desktop installs its X error handler.
   static auto desktop = platform::make_x11_desktop();
   static auto ocr = platform::make_tesseract_engine();
   static auto shell = shell::make_gtk_shell(*cfg, *assets);

@@ -99,12 +99,16 @@ Result<Json> ocr_screen_region_frac(App& app, const RegionFrac& region, const st
   return Json(*result);
 }
 
-Result<Json> ocr_image_file(App& app, const std::string& path, const std::optional<std::string>& lang) {
+Result<DecodedImage> open_image_file(std::string_view path) {
   std::string p = normalize_image_path(path);
   if (p.empty()) return err("empty image path");
-  auto image = decode_image_file(p);
+  return decode_image_file(p);
+}
+
+Result<Json> ocr_image_file(App& app, const std::string& path, const std::optional<std::string>& lang) {
+  auto image = open_image_file(path);
   if (!image) return err(image.error());
-  auto result = recognize_bitmap(app, platform::BitmapView{image->bgra.data(), image->width, image->height}, lang);
+  auto result = recognize_bitmap(app, image->view(), lang);
   if (!result) return err(result.error());
   return Json(*result);
 }

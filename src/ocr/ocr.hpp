@@ -63,6 +63,7 @@ std::string normalize_image_path(std::string_view path);
 struct DecodedImage {
   int32_t width = 0, height = 0;
   std::vector<uint8_t> bgra;
+  platform::BitmapView view() const { return platform::BitmapView{bgra.data(), width, height}; }
 };
 Result<DecodedImage> decode_image_file(const std::string& path);
 
@@ -70,5 +71,9 @@ Result<DecodedImage> decode_image_file(const std::string& path);
 Result<Json> ocr_screen_region_frac(App& app, const RegionFrac& region, const std::optional<std::string>& lang);
 Result<Json> ocr_image_file(App& app, const std::string& path, const std::optional<std::string>& lang);
 Result<Json> ocr_available_languages(App& app);
+
+// What `ocr_image_file` reads: the path as a user gives it, normalised, then decoded; an
+// empty path fails with "empty image path".
+Result<DecodedImage> open_image_file(std::string_view path);
 
 }  // namespace orlu

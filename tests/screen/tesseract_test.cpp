@@ -1,9 +1,21 @@
+#include <dirent.h>
+#include <signal.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <thread>
 
+#include "ocr/ocr.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
 #include "support/test_app.hpp"
+
+extern char** environ;
 
 namespace orlu {
 namespace {
@@ -67,6 +79,143 @@ TEST(TesseractEngine, ReadsAnEmptyPictureAsNoText) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->text, "");
   EXPECT_TRUE(r->lines.empty());
+}
+
+const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data";
+
+int thread_count() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/task")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+bool has_models(platform::OcrEngine& engine, std::initializer_list<const char*> tags) {
+  auto langs = engine.recognizer_languages();
+  if (!langs) return false;
+  for (const char* t : tags)
+    if (std::find(langs->begin(), langs->end(), t) == langs->end()) return false;
+  return true;
+}
+
+// Pictures of the kinds a player marks: small HUD text that has to be enlarged, light text
+// with a soft shadow over a scene, a menu on a translucent window. Their boxes must come back
+// in the pixels of the picture as given, whatever scaling happened on the way.
+TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
+  auto engine = platform::make_tesseract_engine();
+  if (!has_models(*engine, {"en-US", "ja", "ko", "zh-Hant-TW"})) GTEST_SKIP() << "not every model is installed";
+  struct Case {
+    const char* file;
+    const char* lang;
+    const char* text;
+  } cases[] = {
+      {"dialogue-en.png", "en", "The ancient gate opens only for\nthose who carry the silver key."},
+      {"hud-en.png", "en", "Lv. 61\nMP 940/950\nGold 195,343"},
+      {"hud-ja.png", "ja", "地下9階"},
+      {"subtitle-shadow-ko.png", "ko", "축제는 내일부터니까 늦지 마!\n그놈들이 우리에게 한 짓은 절대 용서 못 해."},
+      {"menu-zh-hant.png", "zh-Hant", "地圖\n成就\n狀態"},
+  };
+  for (const auto& k : cases) {
+    auto img = decode_image_file((kData / k.file).string());
+    ASSERT_TRUE(img) << k.file << ": " << img.error();
+    auto r = engine->recognize(img->view(), std::string(k.lang));
+    ASSERT_TRUE(r) << k.file << ": " << r.error();
+    EXPECT_EQ(r->text, k.text) << k.file;
+    float left = 1e9f, top = 1e9f, right = -1, bottom = -1;
+    for (const auto& line : r->lines)
+      for (const auto& w : line.words) {
+        EXPECT_TRUE(w.box.x >= 0 && w.box.y >= 0 && w.box.width > 0 && w.box.height > 0 &&
+                    w.box.x + w.box.width <= static_cast<float>(img->width) &&
+                    w.box.y + w.box.height <= static_cast<float>(img->height))
+            << k.file << ": " << w.text << " at " << w.box.x << "," << w.box.y << " " << w.box.width << "x"
+            << w.box.height;
+        left = std::min(left, w.box.x), top = std::min(top, w.box.y);
+        right = std::max(right, w.box.x + w.box.width), bottom = std::max(bottom, w.box.y + w.box.height);
+      }
+    // The words together cover the text, a good part of each picture.
+    EXPECT_GT(right - left, 0.15f * static_cast<float>(img->width)) << k.file;
+    EXPECT_GT(bottom - top, 0.15f * static_cast<float>(img->height)) << k.file;
+  }
+}
+
+// The OpenMP runtime reads its environment when it loads, so the process that measures must
+// start without any of it; the parent test starts this one that way.
+constexpr const char* kProbe = "ORLU_THREAD_PROBE";
+
+TEST(TesseractThreadsProbe, RecognitionUnderFullLoadKeepsToItsThread) {
+  if (!std::getenv(kProbe)) GTEST_SKIP() << "runs inside RecognitionUnderFullLoad";
+  ASSERT_EQ(std::getenv("OMP_THREAD_LIMIT"), nullptr);
+  ASSERT_EQ(std::getenv("OMP_NUM_THREADS"), nullptr);
+  auto engine = platform::make_tesseract_engine();
+  auto langs = engine->recognizer_languages();
+  if (!langs || std::find(langs->begin(), langs->end(), "en-US") == langs->end()) GTEST_SKIP() << "no English model";
+  auto img = decode_image_file((kData / "dialogue-en.png").string());
+  ASSERT_TRUE(img) << img.error();
+  platform::BitmapView view{img->bgra.data(), img->width, img->height};
+  auto read_ms = [&] {
+    auto t0 = std::chrono::steady_clock::now();
+    auto r = engine->recognize(view, std::string("en"));
+    if (!r) {
+      ADD_FAILURE() << r.error();
+    } else {
+      EXPECT_NE(r->text.find("silver key"), std::string::npos) << r->text;
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  };
+  read_ms();  // loads the model
+  // Idle and loaded readings alternate, so that what else the machine does meanwhile weighs
+  // on both alike.
+  const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+  std::vector<double> idle, loaded;
+  const int before = thread_count();
+  for (int round = 0; round < 3; ++round) {
+    idle.push_back(read_ms());
+    EXPECT_EQ(thread_count(), before) << "the recognizer started threads of its own";
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> busy;
+    for (unsigned i = 0; i < cores; ++i)
+      busy.emplace_back([&] {
+        volatile uint64_t spin = 0;
+        while (!stop.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
+    loaded.push_back(read_ms());
+    stop = true;
+    for (auto& t : busy) t.join();
+  }
+  std::sort(idle.begin(), idle.end());
+  std::sort(loaded.begin(), loaded.end());
+  EXPECT_LE(loaded[1], 4 * idle[1] + 100) << "idle " << idle[1] << " ms, loaded " << loaded[1] << " ms";
+}
+
+TEST(TesseractThreads, RecognitionUnderFullLoad) {
+  std::vector<std::string> vars;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "OMP_", 4) != 0 && std::strncmp(*e, "GOMP_", 5) != 0) vars.push_back(*e);
+  vars.push_back(std::string(kProbe) + "=1");
+  std::vector<char*> env;
+  for (auto& v : vars) env.push_back(v.data());
+  env.push_back(nullptr);
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=TesseractThreadsProbe.*";
+  char* argv[] = {self.data(), filter.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, env.data()), 0);
+  // Idle, the probe takes a few seconds; with recognizer threads fighting the busy ones for
+  // the cores it takes many minutes.
+  int status = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  pid_t done = 0;
+  while ((done = waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "recognition under load did not finish within two minutes";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the probe failed; its output is above";
 }
 
 }  // namespace

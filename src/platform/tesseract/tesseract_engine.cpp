@@ -1,10 +1,14 @@
 #include "platform/tesseract/tesseract_engine.hpp"
 
+#include "platform/tesseract/page.hpp"
+
+#include <omp.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -88,6 +92,15 @@ std::vector<std::string> user_profile_tags() {
   return out;
 }
 
+// Tesseract's OpenMP teams only slow down the short recognitions of screen text, and on a
+// machine whose cores are busy (a game runs beside us) their spinning workers make one
+// recognition take minutes. OMP_THREAD_LIMIT cannot help from inside the process: the
+// runtime reads it when the library loads. The team sizes Tesseract asks for in its
+// parallel regions override omp_set_num_threads, but no region becomes active while the
+// calling thread allows no active levels. That setting belongs to the thread that sets it,
+// so every recognizing thread sets it for itself.
+void keep_recognition_on_this_thread() { omp_set_max_active_levels(0); }
+
 class TesseractEngine : public OcrEngine {
  public:
   explicit TesseractEngine(fs::path dir) : dir_(dir.empty() ? default_data_dir() : std::move(dir)) {}
@@ -127,6 +140,7 @@ class TesseractEngine : public OcrEngine {
     }
     if (!bitmap.bgra || bitmap.width < 1 || bitmap.height < 1) return err("recognize: empty bitmap");
 
+    keep_recognition_on_this_thread();
     Slot& slot = slot_for(model);
     std::lock_guard lock(slot.mu);
     if (!slot.ready) {
@@ -136,9 +150,14 @@ class TesseractEngine : public OcrEngine {
       // CJK text has no spaces between its words; keep only those that are in the picture.
       slot.api.SetVariable("preserve_interword_spaces", "1");
       slot.api.SetVariable("debug_file", "/dev/null");
+      // The reading path hands over black text on white; looking for inverted lines again
+      // only costs time.
+      slot.api.SetVariable("tessedit_do_invert", "0");
+      // A marked rectangle is one block of text: a box, a menu, a subtitle.
+      slot.api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
       slot.ready = true;
     }
-    return read(slot.api, bitmap);
+    return read(slot.api, bitmap, model);
   }
 
  private:
@@ -168,38 +187,125 @@ class TesseractEngine : public OcrEngine {
     return s;
   }
 
-  static Result<EngineResult> read(tesseract::TessBaseAPI& api, const BitmapView& bitmap) {
-    // Grey is all the recogniser looks at; the weights are those of the frame hash.
-    const size_t w = static_cast<size_t>(bitmap.width), h = static_cast<size_t>(bitmap.height);
-    std::vector<unsigned char> grey(w * h);
-    for (size_t i = 0; i < w * h; ++i) {
-      const uint8_t* p = bitmap.bgra + i * 4;
-      grey[i] = static_cast<unsigned char>((19u * p[0] + 183u * p[1] + 54u * p[2]) >> 8);
-    }
-    api.SetImage(grey.data(), bitmap.width, bitmap.height, 1, bitmap.width);
+  static size_t code_points(const std::string& s) {
+    size_t n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+  }
+
+  struct Word {
+    std::string text;
+    float confidence = 0;  // 0 to 100
+    int left = 0, top = 0, right = 0, bottom = 0;  // pixels of the picture read
+  };
+  struct Line {
+    std::string text;
+    std::vector<Word> words;
+  };
+  struct Reading {
+    std::vector<Line> lines;
+    double confidence = 0;  // of all words, weighted by their characters
+    bool failed = false;
+  };
+
+  static Reading recognize_once(tesseract::TessBaseAPI& api, const page::Grey& picture) {
+    Reading out;
+    api.SetImage(picture.px.data(), picture.width, picture.height, 1, picture.width);
     api.SetSourceResolution(96);
     if (api.Recognize(nullptr) != 0) {
       api.Clear();
-      return err("recognize: the recogniser failed on a " + std::to_string(w) + "x" + std::to_string(h) + " bitmap");
+      out.failed = true;
+      return out;
     }
-    EngineResult out;
+    double weighted = 0;
+    size_t chars = 0;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
     if (it && !it->Empty(tesseract::RIL_WORD)) {
       do {
         if (it->Empty(tesseract::RIL_WORD)) continue;
         if (out.lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
-          out.lines.push_back(EngineLine{take_text(it->GetUTF8Text(tesseract::RIL_TEXTLINE)), {}});
-        EngineWord word;
-        word.text = take_text(it->GetUTF8Text(tesseract::RIL_WORD));
-        int l = 0, t = 0, r = 0, b = 0;
-        if (it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b))
-          word.box = EngineBox{static_cast<float>(l), static_cast<float>(t), static_cast<float>(r - l),
-                               static_cast<float>(b - t)};
-        out.lines.back().words.push_back(std::move(word));
+          out.lines.push_back(Line{take_text(it->GetUTF8Text(tesseract::RIL_TEXTLINE)), {}});
+        Word w;
+        w.text = take_text(it->GetUTF8Text(tesseract::RIL_WORD));
+        w.confidence = it->Confidence(tesseract::RIL_WORD);
+        it->BoundingBox(tesseract::RIL_WORD, &w.left, &w.top, &w.right, &w.bottom);
+        size_t n = code_points(w.text);
+        weighted += w.confidence * static_cast<double>(n);
+        chars += n;
+        out.lines.back().words.push_back(std::move(w));
       } while (it->Next(tesseract::RIL_WORD));
     }
     it.reset();
     api.Clear();
+    out.confidence = chars ? weighted / static_cast<double>(chars) : 0;
+    return out;
+  }
+
+  // The text height the recognizer's models read best, in pixels of the characters' dark
+  // components: whole characters for CJK, the letters' bodies for alphabets.
+  static int target_text_height(const std::string& model) {
+    if (model == "jpn" || model.rfind("chi_", 0) == 0) return 38;
+    if (model == "kor") return 32;
+    return 26;
+  }
+
+  static Result<EngineResult> read(tesseract::TessBaseAPI& api, const BitmapView& bitmap, const std::string& model) {
+    // Which way round the text is, is not known for sure: the likelier one is read first, and
+    // the other only when the recognizer was unsure of the first.
+    constexpr double kSure = 85;
+    page::Grey grey = page::to_grey(bitmap);
+    page::Grey flipped = page::inverted(grey);
+    const bool light = page::light_text_likelier(grey);
+    const page::Grey* order[2] = {light ? &flipped : &grey, light ? &grey : &flipped};
+    Reading best;
+    double best_scale = 1;
+    bool have = false;
+    for (const page::Grey* dark_text : order) {
+      page::Prepared prepared = page::prepare(*dark_text, target_text_height(model));
+      Reading r = recognize_once(api, prepared.binary);
+      if (r.failed)
+        return err("recognize: the recogniser failed on a " + std::to_string(bitmap.width) + "x" +
+                   std::to_string(bitmap.height) + " bitmap");
+      if (!have || r.confidence > best.confidence) {
+        best = std::move(r);
+        best_scale = prepared.scale;
+        have = true;
+      }
+      if (best.confidence >= kSure) break;
+    }
+    return answer(best, best_scale, bitmap);
+  }
+
+  // Lines the recognizer is on average unsure of are what it made of the background; the
+  // rest is answered with boxes in the pixels of the bitmap it was given.
+  static EngineResult answer(const Reading& reading, double scale, const BitmapView& bitmap) {
+    constexpr double kLeastLineConfidence = 50;
+    // Whole pixels, widened outwards: a box stays inside the bitmap and around its word.
+    auto low = [&](int v, int32_t limit) {
+      return static_cast<float>(std::clamp<double>(std::floor(v / scale), 0, limit));
+    };
+    auto high = [&](int v, int32_t limit) {
+      return static_cast<float>(std::clamp<double>(std::ceil(v / scale), 0, limit));
+    };
+    EngineResult out;
+    for (const auto& line : reading.lines) {
+      double weighted = 0;
+      size_t chars = 0;
+      for (const auto& w : line.words) {
+        size_t n = code_points(w.text);
+        weighted += w.confidence * static_cast<double>(n);
+        chars += n;
+      }
+      if (chars == 0 || weighted / static_cast<double>(chars) < kLeastLineConfidence) continue;
+      EngineLine el;
+      el.text = line.text;
+      for (const auto& w : line.words) {
+        float l = low(w.left, bitmap.width), t = low(w.top, bitmap.height);
+        float r = high(w.right, bitmap.width), b = high(w.bottom, bitmap.height);
+        el.words.push_back(EngineWord{w.text, EngineBox{l, t, r - l, b - t}});
+      }
+      out.lines.push_back(std::move(el));
+    }
     for (const auto& line : out.lines) {
       if (!out.text.empty()) out.text += '\n';
       out.text += line.text;
@@ -231,8 +337,6 @@ std::optional<std::string> tesseract_language_for_tag(const std::string& tag) {
 }
 
 std::unique_ptr<OcrEngine> make_tesseract_engine(fs::path data_dir) {
-  // Tesseract's OpenMP threads only slow down the short recognitions of screen text.
-  setenv("OMP_THREAD_LIMIT", "1", 0);
   return std::make_unique<TesseractEngine>(std::move(data_dir));
 }
 

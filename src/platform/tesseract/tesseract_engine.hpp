@@ -14,8 +14,8 @@ std::optional<std::string> tesseract_language_for_tag(const std::string& tag);
 
 // The on-device recogniser on Tesseract, one loaded model per language kept for the life
 // of the process. `data_dir` is the folder of the .traineddata models; empty: the one in
-// TESSDATA_PREFIX, else the system's. Create it before other threads start: it limits
-// Tesseract's own threading through the environment.
+// TESSDATA_PREFIX, else the system's. Each recognition runs on its caller's thread alone,
+// whatever the OpenMP environment of the process says.
 std::unique_ptr<OcrEngine> make_tesseract_engine(std::filesystem::path data_dir = {});
 
 }  // namespace orlu::platform

@@ -1,0 +1,257 @@
+#include "platform/tesseract/page.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orlu::platform::page {
+
+Grey to_grey(const BitmapView& bitmap) {
+  Grey g;
+  g.width = bitmap.width;
+  g.height = bitmap.height;
+  const size_t n = static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height);
+  g.px.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* p = bitmap.bgra + i * 4;
+    g.px[i] = static_cast<uint8_t>((19u * p[0] + 183u * p[1] + 54u * p[2]) >> 8);
+  }
+  return g;
+}
+
+Grey inverted(const Grey& g) {
+  Grey out = g;
+  for (auto& v : out.px) v = static_cast<uint8_t>(255 - v);
+  return out;
+}
+
+Grey scaled(const Grey& g, double factor) {
+  Grey out;
+  out.width = std::max(1, static_cast<int32_t>(std::lround(g.width * factor)));
+  out.height = std::max(1, static_cast<int32_t>(std::lround(g.height * factor)));
+  out.px.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+  const double fx = static_cast<double>(g.width) / out.width, fy = static_cast<double>(g.height) / out.height;
+  if (fx <= 1 && fy <= 1) {
+    // Enlarging: bilinear between the four nearest pixels.
+    std::vector<int32_t> x0(static_cast<size_t>(out.width));
+    std::vector<int32_t> wx(static_cast<size_t>(out.width));
+    for (int32_t x = 0; x < out.width; ++x) {
+      double sx = std::max(0.0, (x + 0.5) * fx - 0.5);
+      x0[x] = std::min(static_cast<int32_t>(sx), g.width - 1);
+      wx[x] = static_cast<int32_t>((sx - x0[x]) * 256);
+    }
+    for (int32_t y = 0; y < out.height; ++y) {
+      double sy = std::max(0.0, (y + 0.5) * fy - 0.5);
+      int32_t y0 = std::min(static_cast<int32_t>(sy), g.height - 1), y1 = std::min(y0 + 1, g.height - 1);
+      int32_t wy = static_cast<int32_t>((sy - y0) * 256);
+      const uint8_t* r0 = &g.px[static_cast<size_t>(y0) * g.width];
+      const uint8_t* r1 = &g.px[static_cast<size_t>(y1) * g.width];
+      uint8_t* o = &out.px[static_cast<size_t>(y) * out.width];
+      for (int32_t x = 0; x < out.width; ++x) {
+        int32_t a = x0[x], b = std::min(a + 1, g.width - 1);
+        int32_t top = r0[a] * (256 - wx[x]) + r0[b] * wx[x];
+        int32_t bottom = r1[a] * (256 - wx[x]) + r1[b] * wx[x];
+        o[x] = static_cast<uint8_t>((top * (256 - wy) + bottom * wy + (1 << 15)) >> 16);
+      }
+    }
+    return out;
+  }
+  // Shrinking: the mean of the source pixels each target pixel covers.
+  for (int32_t y = 0; y < out.height; ++y) {
+    int32_t sy0 = static_cast<int32_t>(y * fy);
+    int32_t sy1 = std::max(sy0 + 1, std::min(g.height, static_cast<int32_t>((y + 1) * fy)));
+    uint8_t* o = &out.px[static_cast<size_t>(y) * out.width];
+    for (int32_t x = 0; x < out.width; ++x) {
+      int32_t sx0 = static_cast<int32_t>(x * fx);
+      int32_t sx1 = std::max(sx0 + 1, std::min(g.width, static_cast<int32_t>((x + 1) * fx)));
+      uint32_t sum = 0;
+      for (int32_t sy = sy0; sy < sy1; ++sy)
+        for (int32_t sx = sx0; sx < sx1; ++sx) sum += g.px[static_cast<size_t>(sy) * g.width + sx];
+      o[x] = static_cast<uint8_t>(sum / static_cast<uint32_t>((sy1 - sy0) * (sx1 - sx0)));
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// Running extreme over windows of 2r+1 along one line of n values `stride` apart, in a
+// constant number of comparisons per value (van Herk / Gil-Werman). The line is padded with
+// `neutral` so that every window is whole and spans at most two blocks of 2r+1.
+template <class Pick>
+void line_extreme(const uint8_t* in, uint8_t* out, int n, size_t stride, int r, uint8_t neutral, Pick pick,
+                  std::vector<uint8_t>& pad, std::vector<uint8_t>& f, std::vector<uint8_t>& b) {
+  const int k = 2 * r + 1, m = n + 2 * r;
+  pad.assign(static_cast<size_t>(m), neutral);
+  for (int i = 0; i < n; ++i) pad[static_cast<size_t>(i + r)] = in[static_cast<size_t>(i) * stride];
+  f.resize(static_cast<size_t>(m));
+  b.resize(static_cast<size_t>(m));
+  for (int i = 0; i < m; ++i) f[i] = (i % k == 0) ? pad[i] : pick(f[i - 1], pad[i]);
+  for (int i = m - 1; i >= 0; --i) b[i] = (i == m - 1 || (i + 1) % k == 0) ? pad[i] : pick(b[i + 1], pad[i]);
+  for (int i = 0; i < n; ++i) out[static_cast<size_t>(i) * stride] = pick(b[i], f[i + 2 * r]);
+}
+
+template <class Pick>
+Grey extreme(const Grey& g, int radius, uint8_t neutral, Pick pick) {
+  if (radius < 1 || g.px.empty()) return g;
+  Grey tmp = g, out = g;
+  std::vector<uint8_t> pad, f, b;
+  for (int32_t y = 0; y < g.height; ++y) {
+    size_t row = static_cast<size_t>(y) * g.width;
+    line_extreme(g.px.data() + row, tmp.px.data() + row, g.width, 1, radius, neutral, pick, pad, f, b);
+  }
+  for (int32_t x = 0; x < g.width; ++x)
+    line_extreme(tmp.px.data() + x, out.px.data() + x, g.height, static_cast<size_t>(g.width), radius, neutral, pick,
+                 pad, f, b);
+  return out;
+}
+
+}  // namespace
+
+Grey dilated(const Grey& g, int radius) {
+  return extreme(g, radius, 0, [](uint8_t a, uint8_t b) { return std::max(a, b); });
+}
+
+Grey eroded(const Grey& g, int radius) {
+  return extreme(g, radius, 255, [](uint8_t a, uint8_t b) { return std::min(a, b); });
+}
+
+int otsu_threshold(const Grey& g) {
+  uint64_t hist[256] = {};
+  for (uint8_t v : g.px) ++hist[v];
+  const double total = static_cast<double>(g.px.size());
+  double sum = 0;
+  for (int i = 0; i < 256; ++i) sum += i * static_cast<double>(hist[i]);
+  double sum_b = 0, w_b = 0, best = -1;
+  int threshold = 127;
+  for (int t = 0; t < 256; ++t) {
+    w_b += static_cast<double>(hist[t]);
+    if (w_b == 0) continue;
+    double w_f = total - w_b;
+    if (w_f == 0) break;
+    sum_b += t * static_cast<double>(hist[t]);
+    double m_b = sum_b / w_b, m_f = (sum - sum_b) / w_f;
+    double between = w_b * w_f * (m_b - m_f) * (m_b - m_f);
+    if (between > best) best = between, threshold = t;
+  }
+  return threshold;
+}
+
+std::vector<Component> components(const Grey& binary, std::vector<int32_t>* label_out) {
+  const int32_t w = binary.width, h = binary.height;
+  std::vector<int32_t> own;
+  std::vector<int32_t>& label = label_out ? *label_out : own;
+  label.assign(static_cast<size_t>(w) * static_cast<size_t>(h), -1);
+  std::vector<Component> out;
+  std::vector<int32_t> stack;
+  for (int32_t y0 = 0; y0 < h; ++y0)
+    for (int32_t x0 = 0; x0 < w; ++x0) {
+      size_t i0 = static_cast<size_t>(y0) * w + x0;
+      if (binary.px[i0] != 0 || label[i0] >= 0) continue;
+      const int32_t id = static_cast<int32_t>(out.size());
+      Component c{x0, y0, x0, y0, 0};
+      label[i0] = id;
+      stack.push_back(static_cast<int32_t>(i0));
+      while (!stack.empty()) {
+        int32_t i = stack.back();
+        stack.pop_back();
+        int32_t x = i % w, y = i / w;
+        ++c.pixels;
+        c.left = std::min(c.left, x), c.right = std::max(c.right, x);
+        c.top = std::min(c.top, y), c.bottom = std::max(c.bottom, y);
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            int32_t nx = x + dx, ny = y + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+            size_t j = static_cast<size_t>(ny) * w + nx;
+            if (binary.px[j] == 0 && label[j] < 0) {
+              label[j] = id;
+              stack.push_back(static_cast<int32_t>(j));
+            }
+          }
+      }
+      out.push_back(c);
+    }
+  return out;
+}
+
+bool light_text_likelier(const Grey& g) {
+  int t = otsu_threshold(g);
+  size_t bright = 0;
+  for (uint8_t v : g.px) bright += v > t;
+  return bright * 2 < g.px.size();
+}
+
+Grey dark_strokes(const Grey& g, int radius) {
+  // Closing fills every dark shape narrower than the square; what it filled is the text.
+  Grey closed = eroded(dilated(g, radius), radius);
+  Grey hat = g;
+  for (size_t i = 0; i < hat.px.size(); ++i) hat.px[i] = static_cast<uint8_t>(closed.px[i] - g.px[i]);
+  // A threshold below Otsu's, meant to keep text of less contrast elsewhere in the picture,
+  // read worse on game scenes: it lets their grain through.
+  int t = otsu_threshold(hat);
+  for (auto& v : hat.px) v = v > t ? 0 : 255;
+  return hat;
+}
+
+int text_height(const Grey& binary, const std::vector<Component>& comps) {
+  std::vector<std::pair<int32_t, int64_t>> heights;
+  int64_t total = 0;
+  for (const auto& c : comps) {
+    if (c.height() < 4 || c.pixels < 6 || c.height() >= binary.height * 9 / 10 || c.width() >= binary.width / 2)
+      continue;
+    heights.push_back({c.height(), c.pixels});
+    total += c.pixels;
+  }
+  if (heights.size() < 2) return 0;
+  std::sort(heights.begin(), heights.end());
+  int64_t acc = 0;
+  for (const auto& [h, n] : heights) {
+    acc += n;
+    if (acc * 2 >= total) return h;
+  }
+  return heights.back().first;
+}
+
+void remove_non_text(Grey& binary, int text_h) {
+  if (text_h <= 0) return;
+  std::vector<int32_t> label;
+  auto comps = components(binary, &label);
+  std::vector<char> drop(comps.size(), 0);
+  for (size_t i = 0; i < comps.size(); ++i) {
+    const auto& c = comps[i];
+    bool tall = c.height() > 3 * text_h;
+    // Frame and rule lines: long, and mostly empty within their bounds.
+    bool line = (c.width() > 4 * text_h || c.height() > 4 * text_h) &&
+                int64_t{c.pixels} * 100 < int64_t{c.width()} * c.height() * 15;
+    bool cut = (c.left == 0 || c.top == 0 || c.right == binary.width - 1 || c.bottom == binary.height - 1) &&
+               (c.height() > 2 * text_h || c.width() > 4 * text_h);
+    drop[i] = tall || line || cut;
+  }
+  for (size_t i = 0; i < binary.px.size(); ++i)
+    if (label[i] >= 0 && drop[static_cast<size_t>(label[i])]) binary.px[i] = 255;
+}
+
+Prepared prepare(const Grey& dark_text, int target_text_height) {
+  // The size is measured with a wide square, which keeps the strokes of large and bold
+  // characters whole; the strokes are then taken at the recognizer's size with a square that
+  // fits its stroke widths.
+  constexpr int kMeasureRadius = 8, kStrokeRadius = 4;
+  constexpr double kLargest = 3.0, kSmallest = 0.5, kMostPixels = 2'000'000;
+  Grey b = dark_strokes(dark_text, kMeasureRadius);
+  int th = text_height(b, components(b));
+  double scale = 1;
+  if (th > 0) {
+    scale = std::clamp(static_cast<double>(target_text_height) / th, kSmallest, kLargest);
+    double px = static_cast<double>(dark_text.width) * dark_text.height * scale * scale;
+    if (px > kMostPixels) scale *= std::sqrt(kMostPixels / px);
+    // Within a fifth of the size, resampling costs more than it gains.
+    if (std::abs(scale - 1) < 0.2) scale = 1;
+  }
+  Prepared out;
+  out.scale = scale;
+  out.binary = dark_strokes(scale != 1 ? scaled(dark_text, scale) : dark_text, kStrokeRadius);
+  remove_non_text(out.binary, static_cast<int>(std::lround(th * scale)));
+  return out;
+}
+
+}  // namespace orlu::platform::page

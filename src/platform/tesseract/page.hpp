@@ -1,0 +1,76 @@
+#pragma once
+// What the recognizer is given to read from a game's rectangle. Game text sits on boxes,
+// gradients and whole scenes, light or dark, often outlined or shadowed; the recognizer
+// reads best dark, clean text on white at the size it was trained on. So the picture is made
+// grey, the strokes of the text are found by their contrast with what is right around them
+// (a morphological top-hat: wide shapes of the background drop out whatever their
+// brightness), the result is brought to the recognizer's text size and freed of frame lines
+// and large shapes.
+#include <cstdint>
+#include <vector>
+
+#include "platform/ocr_engine.hpp"
+
+namespace orlu::platform::page {
+
+struct Grey {
+  int32_t width = 0, height = 0;
+  std::vector<uint8_t> px;  // rows top-down without gaps
+};
+
+// Brightness with the weights of the frame hash.
+Grey to_grey(const BitmapView& bitmap);
+
+Grey inverted(const Grey& g);
+
+// Resized by `factor` (both sides): bilinear when enlarging, the mean of the covered
+// pixels when shrinking; at least 1 x 1.
+Grey scaled(const Grey& g, double factor);
+
+// Greatest (dilated) or least (eroded) value in the square of side 2 * radius + 1 around
+// each pixel.
+Grey dilated(const Grey& g, int radius);
+Grey eroded(const Grey& g, int radius);
+
+// The threshold that best splits the histogram into two classes (Otsu); values above it are
+// the bright class.
+int otsu_threshold(const Grey& g);
+
+// Whether the text is likelier light on dark than dark on light: text covers less of a
+// rectangle than what it is written on.
+bool light_text_likelier(const Grey& g);
+
+// Black (0) where a shape darker than its surroundings and narrower than 2 * radius + 1
+// lies, white (255) elsewhere: the strokes of dark text, whatever lies behind them.
+Grey dark_strokes(const Grey& g, int radius);
+
+// A connected set of black pixels, 8-connected.
+struct Component {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // inclusive
+  int32_t pixels = 0;
+  int32_t width() const { return right - left + 1; }
+  int32_t height() const { return bottom - top + 1; }
+};
+
+// The components of a black-on-white picture, and in `label` (when given) which component
+// each pixel belongs to, -1 for white.
+std::vector<Component> components(const Grey& binary, std::vector<int32_t>* label = nullptr);
+
+// The height of the characters of a black-on-white picture: the median height of its
+// components weighted by their pixels, so that dots, accents and loose strokes count for
+// less than whole characters; 0 when it holds no text-sized components.
+int text_height(const Grey& binary, const std::vector<Component>& comps);
+
+// Whitens what cannot be text of that height: frame and rule lines, shapes far taller than
+// a character, and large shapes cut by the edge.
+void remove_non_text(Grey& binary, int text_h);
+
+// The picture the recognizer reads for text that is dark in `dark_text`, and the factor by
+// which it was scaled from it.
+struct Prepared {
+  Grey binary;
+  double scale = 1;
+};
+Prepared prepare(const Grey& dark_text, int target_text_height);
+
+}  // namespace orlu::platform::page

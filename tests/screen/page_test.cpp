@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "platform/tesseract/page.hpp"
+
+namespace orlu::platform::page {
+namespace {
+
+Grey picture(int32_t w, int32_t h, uint8_t value) {
+  Grey g;
+  g.width = w;
+  g.height = h;
+  g.px.assign(static_cast<size_t>(w) * h, value);
+  return g;
+}
+
+void fill(Grey& g, int32_t x0, int32_t y0, int32_t w, int32_t h, uint8_t value) {
+  for (int32_t y = y0; y < y0 + h; ++y)
+    for (int32_t x = x0; x < x0 + w; ++x) g.px[static_cast<size_t>(y) * g.width + x] = value;
+}
+
+uint8_t at(const Grey& g, int32_t x, int32_t y) { return g.px[static_cast<size_t>(y) * g.width + x]; }
+
+TEST(PageFilters, DilateAndErodeTakeTheExtremeOfTheSquareCutAtTheEdges) {
+  std::mt19937 rng(3);
+  struct Case {
+    int32_t w, h;
+    int radius;
+  } cases[] = {{1, 1, 1}, {7, 5, 1}, {13, 9, 2}, {40, 17, 4}, {9, 30, 8}, {5, 3, 6}};
+  for (const auto& k : cases) {
+    Grey g = picture(k.w, k.h, 0);
+    for (auto& v : g.px) v = static_cast<uint8_t>(rng());
+    Grey hi = dilated(g, k.radius), lo = eroded(g, k.radius);
+    for (int32_t y = 0; y < k.h; ++y)
+      for (int32_t x = 0; x < k.w; ++x) {
+        uint8_t mx = 0, mn = 255;
+        for (int32_t v = std::max(0, y - k.radius); v <= std::min(k.h - 1, y + k.radius); ++v)
+          for (int32_t u = std::max(0, x - k.radius); u <= std::min(k.w - 1, x + k.radius); ++u)
+            mx = std::max(mx, at(g, u, v)), mn = std::min(mn, at(g, u, v));
+        ASSERT_EQ(at(hi, x, y), mx) << k.w << "x" << k.h << " r" << k.radius << " at " << x << "," << y;
+        ASSERT_EQ(at(lo, x, y), mn) << k.w << "x" << k.h << " r" << k.radius << " at " << x << "," << y;
+      }
+  }
+}
+
+TEST(PageFilters, ScalingKeepsFlatAreasAndSizes) {
+  Grey g = picture(30, 10, 200);
+  fill(g, 10, 0, 10, 10, 20);
+  for (double f : {0.5, 1.0, 2.0, 3.0}) {
+    Grey s = scaled(g, f);
+    EXPECT_EQ(s.width, static_cast<int32_t>(30 * f));
+    EXPECT_EQ(s.height, static_cast<int32_t>(10 * f));
+    EXPECT_EQ(at(s, 0, 0), 200) << f;
+    EXPECT_EQ(at(s, s.width / 2, s.height / 2), 20) << f;
+  }
+  EXPECT_EQ(scaled(g, 0.001).px.size(), 1u);
+}
+
+// Thin dark strokes are text wherever they lie; a wide dark area and a bright patch are not.
+TEST(PageFilters, DarkStrokesAreFoundOnAnyBackground) {
+  Grey g = picture(120, 40, 230);
+  fill(g, 60, 0, 60, 40, 120);  // the right half is a darker panel
+  fill(g, 5, 5, 30, 30, 10);    // a wide dark block on the light side
+  fill(g, 40, 10, 3, 20, 110);  // a stroke on the light side
+  fill(g, 80, 10, 3, 20, 0);    // a stroke of the same contrast on the panel
+  fill(g, 100, 10, 12, 20, 255);  // a bright patch: not dark text
+  Grey b = dark_strokes(g, 4);
+  EXPECT_EQ(at(b, 41, 20), 0);
+  EXPECT_EQ(at(b, 81, 20), 0);
+  EXPECT_EQ(at(b, 20, 20), 255) << "inside the wide block";
+  EXPECT_EQ(at(b, 105, 20), 255);
+  EXPECT_EQ(at(b, 70, 20), 255) << "the panel itself";
+}
+
+TEST(PageFilters, FrameLinesAndLargeShapesAreNotText) {
+  Grey b = picture(200, 60, 255);
+  fill(b, 2, 2, 196, 2, 0);     // the top of a window frame
+  fill(b, 2, 2, 2, 56, 0);      // its left side, joined to the top
+  for (int i = 0; i < 6; ++i) fill(b, 20 + i * 20, 20, 10, 16, 0);  // characters 16 high
+  fill(b, 150, 5, 30, 54, 0);   // a shape more than three characters tall
+  fill(b, 160, 0, 4, 1, 0);     // a speck at the edge stays: it might be cut text
+  auto comps = components(b);
+  EXPECT_EQ(comps.size(), 9u);
+  EXPECT_EQ(text_height(b, comps), 16);
+  remove_non_text(b, 16);
+  comps = components(b);
+  ASSERT_EQ(comps.size(), 7u);
+  EXPECT_EQ(std::count_if(comps.begin(), comps.end(), [](const Component& c) { return c.height() == 16; }), 6);
+  EXPECT_EQ(at(b, 3, 30), 255);
+  EXPECT_EQ(at(b, 160, 30), 255);
+}
+
+TEST(PageFilters, TheSmallerClassIsTheText) {
+  Grey dark_box = picture(100, 30, 20);
+  fill(dark_box, 10, 10, 40, 10, 240);
+  EXPECT_TRUE(light_text_likelier(dark_box));
+  EXPECT_FALSE(light_text_likelier(inverted(dark_box)));
+}
+
+}  // namespace
+}  // namespace orlu::platform::page
