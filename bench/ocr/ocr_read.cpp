@@ -13,7 +13,6 @@
 #include <iostream>
 #include <string>
 
-#include "app/commands.hpp"
 #include "ocr/ocr.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
 #include "support/test_app.hpp"

@@ -44,8 +44,10 @@ const cssRect = (page: Page, testId: string) =>
   });
 
 /** Waits until a report after `since` holds the expected rectangles. */
-async function reportedSoon(page: Page, check: (regions: Region[]) => boolean) {
+/** The last report once it passes the check, tried for 2.5 s; `look` reads the page again before each try. */
+async function reportedSoon(page: Page, check: (regions: Region[]) => boolean, look?: () => Promise<void>) {
   for (let i = 0; i < 50; i++) {
+    await look?.();
     const regions = await lastRegions(page);
     if (regions && check(regions)) return regions;
     await page.waitForTimeout(50);
@@ -97,13 +99,18 @@ describe('interactive rectangles', () => {
     await selectRegion(page, [200, 500], [700, 600]);
     await dispatch(page, 'translate-region');
     await page.waitForSelector('[data-testid="subtitle-box"]');
-    await page.waitForTimeout(250);
-    const handle = await cssRect(page, 'subtitle-handle');
-    const box = await cssRect(page, 'subtitle-box');
-    const regions = await reportedSoon(page, (r) => r.length === 2);
+    // The box may still be settling (its fade, a late font) when the first reports go out.
+    let handle = await cssRect(page, 'subtitle-handle');
+    const regions = await reportedSoon(
+      page,
+      (r) => r.length === 2 && r.some((x) => close(x, handle)),
+      async () => {
+        handle = await cssRect(page, 'subtitle-handle');
+      },
+    );
     expect(regions).toHaveLength(2);
     expect(regions!.some((r) => close(r, handle))).toBe(true);
-    expect(box.h).toBeGreaterThan(handle.h + 10);
+    expect((await cssRect(page, 'subtitle-box')).h).toBeGreaterThan(handle.h + 10);
   });
 });
 

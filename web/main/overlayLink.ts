@@ -1,7 +1,9 @@
 // What the main window says to the overlay window and to the host about it. Each
 // operation rejects when the host does; callers decide whether that matters.
+import type { OverlayAppearance } from '../shared/appearance';
+import { EVENT_NAMES } from '../shared/events';
+import type { GlossaryEntry } from '../shared/glossary';
 import { host } from '../shared/host';
-import { EVENT_NAMES, type GlossaryEntry, type OverlayAppearance } from '../shared/events';
 
 export const OVERLAY_LABEL = 'overlay';
 
@@ -10,7 +12,7 @@ export async function setOverlayVisible(visible: boolean): Promise<void> {
 }
 
 export async function isOverlayVisible(): Promise<boolean> {
-  const visible = await host.invoke<unknown>('overlay_visible');
+  const visible: unknown = await host.invoke('overlay_visible');
   if (typeof visible !== 'boolean') throw 'overlay_visible: not a boolean';
   return visible;
 }

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { emit, emitTo, getCurrentWindow, getWindow, invoke, listen, openUrl, appVersion, availableMonitors, currentWindowLabel } from './host';
+import { appVersion, emit, emitTo, getCurrentWindow, getWindow, invoke, listen, openUrl } from './host';
 import { createFakeHost } from './testing/fakeHost';
 
 afterEach(() => {
@@ -13,10 +13,10 @@ describe('host bridge', () => {
     const fake = createFakeHost();
     fake.reply('os_info', { build: 0, is_windows_11: false });
     await expect(invoke('os_info')).resolves.toEqual({ build: 0, is_windows_11: false });
-    await invoke('remember_target', { fx: 0.1 }).catch(() => {});
+    await invoke('remember_target', { fx: 0.1, fy: 0.2, fw: 0.3, fh: 0.4 }).catch(() => {});
     expect(fake.calls().map(({ kind, cmd, args }) => ({ kind, cmd, args }))).toEqual([
       { kind: 'invoke', cmd: 'os_info', args: {} },
-      { kind: 'invoke', cmd: 'remember_target', args: { fx: 0.1 } },
+      { kind: 'invoke', cmd: 'remember_target', args: { fx: 0.1, fy: 0.2, fw: 0.3, fh: 0.4 } },
     ]);
   });
 
@@ -26,8 +26,8 @@ describe('host bridge', () => {
     ['an unknown command', 'Command nope not found'],
   ])('rejects with %s unchanged', async (_, error) => {
     const fake = createFakeHost();
-    fake.fail('nope', error);
-    await expect(invoke('nope')).rejects.toBe(error);
+    fake.fail('ping', error);
+    await expect(invoke('ping')).rejects.toBe(error);
   });
 
   it.each([
@@ -37,12 +37,12 @@ describe('host bridge', () => {
     ['an envelope with a non-string error', () => Promise.resolve({ ok: false, error: { code: 1 } }), '{"code":1}'],
   ])('turns %s into a string rejection', async (_, post, text) => {
     if (post) (window as { webkit?: unknown }).webkit = { messageHandlers: { orlu: { postMessage: post } } };
-    await expect(invoke('x')).rejects.toBe(text);
+    await expect(invoke('ping')).rejects.toBe(text);
   });
 
   it('answers null for an ok envelope without value', async () => {
     (window as { webkit?: unknown }).webkit = { messageHandlers: { orlu: { postMessage: () => Promise.resolve({ ok: true }) } } };
-    await expect(invoke('x')).resolves.toBeNull();
+    await expect(invoke('stop_realtime')).resolves.toBeNull();
   });
 
   it('delivers host events to listeners until they unlisten, past a failing one', async () => {
@@ -80,23 +80,16 @@ describe('host bridge', () => {
     const fake = createFakeHost();
     await getCurrentWindow().hide();
     await getWindow('main').unminimize();
-    await expect(getWindow('main').isVisible()).resolves.toBe(true);
     expect(fake.calls().map((c) => [c.cmd, c.args])).toEqual([
       ['window.hide', {}],
       ['window.unminimize', { label: 'main' }],
-      ['window.is_visible', { label: 'main' }],
     ]);
   });
 
-  it('reads monitors, version, label and opens links', async () => {
+  it('reads the version and opens links', async () => {
     const fake = createFakeHost({ label: 'main', version: '1.0.11' });
-    fake.reply('window.available_monitors', [{ position: { x: 0, y: 0 }, size: { width: 1920, height: 1080 }, scale_factor: 1.5 }, 'junk']);
-    fake.reply('window.current_monitor', null);
-    await expect(availableMonitors()).resolves.toEqual([{ position: { x: 0, y: 0 }, size: { width: 1920, height: 1080 }, scaleFactor: 1.5 }]);
-    await expect(getCurrentWindow().currentMonitor()).resolves.toBeNull();
     await expect(appVersion()).resolves.toBe('1.0.11');
     await openUrl('https://example.org/');
     expect(fake.calls('opener.open_url')[0].args).toEqual({ url: 'https://example.org/' });
-    expect(currentWindowLabel()).toBe('main');
   });
 });

@@ -1,13 +1,14 @@
 // The bridge to the host program: commands, events, window operations and the opener.
 // This is the only page module that knows the message format; everything else goes
 // through the functions below (or the `Host` object, which the engines take injected).
+import type { CommandAnswer, CommandArgList, CommandName } from './commands';
 
 type Envelope = { ok: true; value?: unknown } | { ok: false; error?: unknown };
 
 interface BridgeMessage {
   kind: 'invoke' | 'shell';
   cmd: string;
-  args: Record<string, unknown>;
+  args: object;
 }
 
 interface MessageHandler {
@@ -18,7 +19,6 @@ declare global {
   interface Window {
     webkit?: { messageHandlers?: { orlu?: MessageHandler } };
     __orlu_bridge__?: { dispatch(event: string, payload: unknown): void };
-    __ORLU_WINDOW__?: string;
   }
 }
 
@@ -27,7 +27,7 @@ export type EventHandler<T = unknown> = (payload: T) => void;
 
 /** What the engines need of the host; production code passes `host`, tests a fake. */
 export interface Host {
-  invoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T>;
+  invoke<K extends CommandName>(cmd: K, ...args: CommandArgList<K>): Promise<CommandAnswer<K>>;
   listen<T = unknown>(event: string, handler: EventHandler<T>): Unlisten;
   emit(event: string, payload?: unknown): Promise<void>;
   emitTo(target: string, event: string, payload?: unknown): Promise<void>;
@@ -60,10 +60,11 @@ async function post(message: BridgeMessage): Promise<unknown> {
   throw typeof envelope.error === 'string' ? envelope.error : asErrorString(envelope.error);
 }
 
-const shell = <T>(cmd: string, args: Record<string, unknown> = {}) => post({ kind: 'shell', cmd, args }) as Promise<T>;
+const shell = <T>(cmd: string, args: object = {}) => post({ kind: 'shell', cmd, args }) as Promise<T>;
 
-export function invoke<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
-  return post({ kind: 'invoke', cmd, args }) as Promise<T>;
+/** Calls a host command (commands.ts lists them); rejects with the host's error string. */
+export function invoke<K extends CommandName>(cmd: K, ...args: CommandArgList<K>): Promise<CommandAnswer<K>> {
+  return post({ kind: 'invoke', cmd, args: args[0] ?? {} }) as Promise<CommandAnswer<K>>;
 }
 
 // ---- events -------------------------------------------------------------------------
@@ -116,10 +117,7 @@ export const host: Host = { invoke, listen, emit, emitTo };
 
 // ---- application, opener ------------------------------------------------------------
 
-export const appName = () => shell<string>('app.name');
 export const appVersion = () => shell<string>('app.version');
-export const appIdentifier = () => shell<string>('app.identifier');
-export const windowLabel = () => shell<string>('window.label');
 
 export async function openUrl(url: string): Promise<void> {
   await shell('opener.open_url', { url });
@@ -127,80 +125,23 @@ export async function openUrl(url: string): Promise<void> {
 
 // ---- windows ------------------------------------------------------------------------
 
-export interface PhysicalPosition {
-  x: number;
-  y: number;
-}
-
-export interface PhysicalSize {
-  width: number;
-  height: number;
-}
-
-export interface Monitor {
-  position: PhysicalPosition;
-  size: PhysicalSize;
-  scaleFactor: number;
-}
-
-interface RawMonitor {
-  position?: PhysicalPosition;
-  size?: PhysicalSize;
-  scale_factor?: number;
-}
-
-const toMonitor = (raw: unknown): Monitor | null => {
-  if (typeof raw !== 'object' || raw === null) return null;
-  const m = raw as RawMonitor;
-  return {
-    position: { x: m.position?.x ?? 0, y: m.position?.y ?? 0 },
-    size: { width: m.size?.width ?? 0, height: m.size?.height ?? 0 },
-    scaleFactor: typeof m.scale_factor === 'number' ? m.scale_factor : 1,
-  };
-};
-
-/** The label the shell gave this page's window before any script ran. */
-export function currentWindowLabel(): string {
-  return (typeof window !== 'undefined' && window.__ORLU_WINDOW__) || '';
-}
-
 export class HostWindow {
   /** Without a label the operations act on the calling window. */
   constructor(readonly label?: string) {}
 
-  private op<T>(name: string): Promise<T> {
-    return shell<T>(`window.${name}`, this.label === undefined ? {} : { label: this.label });
+  private op(name: string): Promise<void> {
+    return shell<null>(`window.${name}`, this.label === undefined ? {} : { label: this.label }).then(() => undefined);
   }
 
-  show = () => this.op<null>('show').then(() => undefined);
-  hide = () => this.op<null>('hide').then(() => undefined);
-  close = () => this.op<null>('close').then(() => undefined);
-  minimize = () => this.op<null>('minimize').then(() => undefined);
-  maximize = () => this.op<null>('maximize').then(() => undefined);
-  unmaximize = () => this.op<null>('unmaximize').then(() => undefined);
-  toggleMaximize = () => this.op<null>('toggle_maximize').then(() => undefined);
-  unminimize = () => this.op<null>('unminimize').then(() => undefined);
-  setFocus = () => this.op<null>('set_focus').then(() => undefined);
-  startDragging = () => this.op<null>('start_dragging').then(() => undefined);
-  isMaximized = () => this.op<boolean>('is_maximized');
-  isMinimized = () => this.op<boolean>('is_minimized');
-  isVisible = () => this.op<boolean>('is_visible');
-  isFocused = () => this.op<boolean>('is_focused');
-  isFullscreen = () => this.op<boolean>('is_fullscreen');
-  outerPosition = () => this.op<PhysicalPosition>('outer_position');
-  innerPosition = () => this.op<PhysicalPosition>('inner_position');
-  outerSize = () => this.op<PhysicalSize>('outer_size');
-  innerSize = () => this.op<PhysicalSize>('inner_size');
-  scaleFactor = () => this.op<number>('scale_factor');
-  title = () => this.op<string>('title');
-  currentMonitor = () => this.op<unknown>('current_monitor').then(toMonitor);
-  primaryMonitor = () => this.op<unknown>('primary_monitor').then(toMonitor);
+  show = () => this.op('show');
+  hide = () => this.op('hide');
+  close = () => this.op('close');
+  minimize = () => this.op('minimize');
+  toggleMaximize = () => this.op('toggle_maximize');
+  unminimize = () => this.op('unminimize');
+  setFocus = () => this.op('set_focus');
+  startDragging = () => this.op('start_dragging');
 }
 
 export const getCurrentWindow = () => new HostWindow();
 export const getWindow = (label: string) => new HostWindow(label);
-
-export async function availableMonitors(): Promise<Monitor[]> {
-  const list = await shell<unknown>('window.available_monitors');
-  return Array.isArray(list) ? list.map(toMonitor).filter((m): m is Monitor => m !== null) : [];
-}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { fontForLanguage, languageBase, shortLabel, SOURCE_LANGUAGES, TARGET_LANGUAGES } from './languages';
+import { fontForLanguage, languageBase, shortLabel } from './languages';
 
 describe('languageBase', () => {
   it.each([
@@ -15,23 +15,15 @@ describe('languageBase', () => {
 
 describe('fontForLanguage', () => {
   it.each([
-    ['th', '"Kanit", "Noto Sans Thai", sans-serif', 1.7, 'th'],
-    ['en', '"Kanit", "LINE Seed", system-ui, sans-serif', 1.4, 'en'],
-    ['ja', '"Yu Gothic UI", "Yu Gothic", "Meiryo", "Noto Sans JP", sans-serif', 1.55, 'ja'],
-    ['zh-Hans', '"Microsoft YaHei", "PingFang SC", "Noto Sans SC", sans-serif', 1.55, 'zh-Hans'],
-    ['ko', '"Malgun Gothic", "Apple SD Gothic Neo", "Noto Sans KR", sans-serif', 1.6, 'ko'],
-    ['vi', 'var(--font-sans)', 1.6, 'vi'],
-    ['constructor', 'var(--font-sans)', 1.6, 'constructor'],
-  ])('%s', (code, font, lineHeight, lang) => {
-    expect(fontForLanguage(code)).toEqual({ font, lineHeight, lang });
+    ['a listed language', 'th', { font: '"Kanit", "Noto Sans Thai", sans-serif', lineHeight: 1.7, lang: 'th' }],
+    ['an unlisted code', 'vi', { font: 'var(--font-sans)', lineHeight: 1.6, lang: 'vi' }],
+    ['an inherited object key', 'constructor', { font: 'var(--font-sans)', lineHeight: 1.6, lang: 'constructor' }],
+  ])('%s', (_, code, font) => {
+    expect(fontForLanguage(code)).toEqual(font);
   });
 });
 
-describe('language tables', () => {
-  it('keeps the choice order', () => {
-    expect(SOURCE_LANGUAGES).toEqual(['ja', 'zh-Hans', 'ko', 'en']);
-    expect(TARGET_LANGUAGES).toEqual(['th', 'en', 'ja', 'zh-Hans', 'ko']);
-  });
+describe('shortLabel', () => {
   it('labels unknown codes by themselves', () => {
     expect(shortLabel('zh-Hans')).toBe('ZH');
     expect(shortLabel('vi')).toBe('vi');

@@ -8,6 +8,10 @@ export const TARGET_LANGUAGES = ['th', 'en', 'ja', 'zh-Hans', 'ko'] as const;
 export type SourceLanguage = (typeof SOURCE_LANGUAGES)[number];
 export type TargetLanguage = (typeof TARGET_LANGUAGES)[number];
 
+/** The languages of both windows until the player chooses others. */
+export const DEFAULT_SOURCE_LANGUAGE: SourceLanguage = 'ja';
+export const DEFAULT_TARGET_LANGUAGE: TargetLanguage = 'th';
+
 export const LANGUAGE_NAMES_TH: Readonly<Record<string, string>> = {
   ja: 'ญี่ปุ่น',
   'zh-Hans': 'จีน',

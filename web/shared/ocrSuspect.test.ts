@@ -1,5 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { clearOcrSuspectCounts, OCR_SUSPECT_KEY, readOcrSuspectCounts, recordOcrSuspect } from './ocrSuspect';
+import { clearOcrSuspectCounts, readOcrSuspectCounts, recordOcrSuspect } from './ocrSuspect';
+import { STORAGE_KEYS } from './storage';
+
+const OCR_SUSPECT_KEY = STORAGE_KEYS.ocrSuspectCounts;
 
 afterEach(() => vi.restoreAllMocks());
 

@@ -1,6 +1,8 @@
 // Local counters of suspect OCR results, shared by both windows through page storage.
+import { isRecord } from './json';
+import { STORAGE_KEYS } from './storage';
 
-export const OCR_SUSPECT_KEY = 'ol:ocrSuspectCounts';
+const KEY = STORAGE_KEYS.ocrSuspectCounts;
 
 export type SuspectReason = 'mixed-script' | 'symbols' | 'other';
 
@@ -11,15 +13,12 @@ export interface SuspectEntry {
 
 export type OcrSuspectCounts = Record<string, SuspectEntry>;
 
-const isObject = (v: unknown): v is Record<string, unknown> =>
-  typeof v === 'object' && v !== null && !Array.isArray(v);
-
 export function readOcrSuspectCounts(): OcrSuspectCounts {
   try {
-    const raw = localStorage.getItem(OCR_SUSPECT_KEY);
+    const raw = localStorage.getItem(KEY);
     if (raw === null) return {};
     const parsed: unknown = JSON.parse(raw);
-    return isObject(parsed) ? (parsed as OcrSuspectCounts) : {};
+    return isRecord(parsed) ? (parsed as OcrSuspectCounts) : {};
   } catch {
     return {};
   }
@@ -32,13 +31,13 @@ export function recordOcrSuspect(language: string, reason: string = 'other'): vo
     const counts = readOcrSuspectCounts();
     const previous: unknown = counts[language];
     // An entry damaged by hand or by an older version is rebuilt rather than thrown on.
-    const entry: SuspectEntry = isObject(previous)
-      ? { total: count(previous.total), reasons: isObject(previous.reasons) ? { ...(previous.reasons as Record<string, number>) } : {} }
+    const entry: SuspectEntry = isRecord(previous)
+      ? { total: count(previous.total), reasons: isRecord(previous.reasons) ? { ...(previous.reasons as Record<string, number>) } : {} }
       : { total: 0, reasons: {} };
     entry.total += 1;
     entry.reasons[reason] = count(entry.reasons[reason]) + 1;
     counts[language] = entry;
-    localStorage.setItem(OCR_SUSPECT_KEY, JSON.stringify(counts));
+    localStorage.setItem(KEY, JSON.stringify(counts));
   } catch {
     // Counting is diagnostics only; a storage failure must not disturb a translation.
   }
@@ -46,7 +45,7 @@ export function recordOcrSuspect(language: string, reason: string = 'other'): vo
 
 export function clearOcrSuspectCounts(): void {
   try {
-    localStorage.removeItem(OCR_SUSPECT_KEY);
+    localStorage.removeItem(KEY);
   } catch {
     // ignored, as above
   }

@@ -33,11 +33,10 @@ afterAll(async () => {
   vi.unstubAllEnvs();
 });
 
-// Every answer below comes from the stand-in, which shares the machine with other test files.
-const BACKEND = { timeout: 10_000 };
-
 const type = (placeholder: string, value: string) => fireEvent.change(screen.getByPlaceholderText(placeholder), { target: { value } });
 const submit = (name: string) => fireEvent.click(screen.getAllByRole('button', { name }).find((b) => b.getAttribute('type') === 'submit')!);
+// Each step waits for a real server, which a loaded machine can slow well past a second.
+const SERVER = { timeout: 5000 };
 const lastToken = () => (fake.emitted(EVENT_NAMES.authToken).at(-1)?.payload as { token: string | null } | undefined)?.token;
 
 function renderPage() {
@@ -59,25 +58,25 @@ describe('account page on the real service', () => {
     type('อีเมล', email);
     type('ตั้งรหัสผ่าน (อย่างน้อย 6 ตัว)', password);
     submit('สมัครสมาชิก');
-    await screen.findByRole('heading', { name: 'ยืนยันอีเมล' }, BACKEND);
+    await screen.findByRole('heading', { name: 'ยืนยันอีเมล' }, SERVER);
 
     // a wrong code first
     type('••••••••', '000000' === (await standin.lastCode(email, 'signup')) ? '111111' : '000000');
     submit('ยืนยัน');
-    expect((await screen.findByRole('alert', {}, BACKEND)).textContent).toBe('รหัสไม่ถูกต้องหรือหมดอายุ กดขอรหัสใหม่');
+    expect((await screen.findByRole('alert', {}, SERVER)).textContent).toBe('รหัสไม่ถูกต้องหรือหมดอายุ กดขอรหัสใหม่');
 
     // the right one, typed with blanks and hyphens
     const code = await standin.lastCode(email, 'signup');
     type('••••••••', `${code.slice(0, 3)} - ${code.slice(3)}`);
     submit('ยืนยัน');
-    await screen.findByRole('button', { name: 'ออกจากระบบ' }, BACKEND);
+    await screen.findByRole('button', { name: 'ออกจากระบบ' }, SERVER);
     expect(screen.getByText('ยืนยันอีเมลแล้ว')).toBeTruthy();
     expect(screen.getAllByText(email).length).toBe(2); // page and sidebar
     expect(screen.getByTestId('account-avatar').textContent).toBe(email[0].toUpperCase());
-    await waitFor(() => expect(lastToken()).toBe(ui.useAuthStore.getState().session?.access_token), BACKEND);
+    await waitFor(() => expect(lastToken()).toBe(ui.useAuthStore.getState().session?.access_token));
 
     fireEvent.click(screen.getByRole('button', { name: 'ออกจากระบบ' }));
-    await screen.findByPlaceholderText('รหัสผ่าน', {}, BACKEND);
+    await screen.findByPlaceholderText('รหัสผ่าน', {}, SERVER);
     expect(lastToken()).toBeNull();
     expect(screen.getByText('ยังไม่ได้เข้าสู่ระบบ')).toBeTruthy();
   }, 30_000);
@@ -87,12 +86,12 @@ describe('account page on the real service', () => {
     type('อีเมล', email);
     type('รหัสผ่าน', 'not-it');
     submit('เข้าสู่ระบบ');
-    expect((await screen.findByRole('alert', {}, BACKEND)).textContent).toBe('อีเมลหรือรหัสผ่านไม่ถูกต้อง');
+    expect((await screen.findByRole('alert', {}, SERVER)).textContent).toBe('อีเมลหรือรหัสผ่านไม่ถูกต้อง');
     type('รหัสผ่าน', password);
     submit('เข้าสู่ระบบ');
-    await screen.findByRole('button', { name: 'ออกจากระบบ' }, BACKEND);
+    await screen.findByRole('button', { name: 'ออกจากระบบ' }, SERVER);
     fireEvent.click(screen.getByRole('button', { name: 'ออกจากระบบ' }));
-    await screen.findByPlaceholderText('รหัสผ่าน', {}, BACKEND);
+    await screen.findByPlaceholderText('รหัสผ่าน', {}, SERVER);
   }, 30_000);
 
   it('reset by code: a refused new password stays on screen, a good one signs in', async () => {
@@ -100,28 +99,28 @@ describe('account page on the real service', () => {
     fireEvent.click(screen.getByRole('button', { name: 'ลืมรหัสผ่าน?' }));
     type('อีเมล', ` ${email} `);
     submit('ส่งรหัส');
-    await screen.findByPlaceholderText('ยืนยันรหัสผ่านใหม่', {}, BACKEND);
+    await screen.findByPlaceholderText('ยืนยันรหัสผ่านใหม่', {}, SERVER);
     const code = await standin.lastCode(email, 'recovery');
     type('••••••••', code);
     // the service refuses the password the account already has
     type('รหัสผ่านใหม่ (อย่างน้อย 6 ตัว)', password);
     type('ยืนยันรหัสผ่านใหม่', password);
     submit('ตั้งรหัสผ่านใหม่');
-    expect((await screen.findByRole('alert', {}, BACKEND)).textContent).toBe('เกิดข้อผิดพลาด ลองใหม่อีกครั้ง');
+    expect((await screen.findByRole('alert', {}, SERVER)).textContent).toBe('เกิดข้อผิดพลาด ลองใหม่อีกครั้ง');
     expect(screen.getByRole('heading', { name: 'รีเซ็ตรหัสผ่าน' })).toBeTruthy();
     expect(ui.useAuthStore.getState().session).not.toBeNull(); // the code did sign in
 
     type('รหัสผ่านใหม่ (อย่างน้อย 6 ตัว)', 'second-pass-2');
     type('ยืนยันรหัสผ่านใหม่', 'second-pass-2');
     submit('ตั้งรหัสผ่านใหม่');
-    await screen.findByRole('button', { name: 'ออกจากระบบ' }, BACKEND);
+    await screen.findByRole('button', { name: 'ออกจากระบบ' }, SERVER);
     fireEvent.click(screen.getByRole('button', { name: 'ออกจากระบบ' }));
-    await screen.findByPlaceholderText('รหัสผ่าน', {}, BACKEND);
+    await screen.findByPlaceholderText('รหัสผ่าน', {}, SERVER);
 
     type('อีเมล', email);
     type('รหัสผ่าน', 'second-pass-2');
     submit('เข้าสู่ระบบ');
-    await screen.findByRole('button', { name: 'ออกจากระบบ' }, BACKEND);
+    await screen.findByRole('button', { name: 'ออกจากระบบ' }, SERVER);
   }, 30_000);
 
   it('a reset for an unknown address still moves on to the code stage', async () => {
@@ -130,6 +129,6 @@ describe('account page on the real service', () => {
     fireEvent.click(screen.getByRole('button', { name: 'ลืมรหัสผ่าน?' }));
     type('อีเมล', uniqueEmail('nobody'));
     submit('ส่งรหัส');
-    expect(await screen.findByPlaceholderText('ยืนยันรหัสผ่านใหม่', {}, BACKEND)).toBeTruthy();
+    expect(await screen.findByPlaceholderText('ยืนยันรหัสผ่านใหม่', {}, SERVER)).toBeTruthy();
   }, 30_000);
 });

@@ -3,6 +3,7 @@
 import { useMemo, useState, type FormEvent, type ReactNode } from 'react';
 import { Pencil, Plus, Trash2 } from 'lucide-react';
 import { cn } from '../../shared/cn';
+import { Chip } from '../../shared/components/Chip';
 import { Button, Input } from '../components';
 import { useAuthStore } from '../stores/authStore';
 import { ConfirmDialog } from './ConfirmDialog';
@@ -164,18 +165,9 @@ function NewTitleForm({ categories, onCreate, onCancel }: { categories: string[]
       <div className="flex flex-wrap items-center gap-1.5">
         <span className="text-xs text-ol-tx2">หมวด:</span>
         {chips.map((c) => (
-          <button
-            key={c}
-            type="button"
-            onClick={() => setCategory(c)}
-            aria-pressed={c === category.trim()}
-            className={cn(
-              'h-6 rounded-full px-2.5 text-[11px] transition-colors',
-              c === category.trim() ? 'ol-grad text-white' : 'border border-ol-line2 text-ol-tx2 hover:text-ol-tx',
-            )}
-          >
+          <Chip key={c} active={c === category.trim()} onClick={() => setCategory(c)} className="h-6 rounded-full px-2.5 text-[11px]">
             {c}
-          </button>
+          </Chip>
         ))}
       </div>
     </form>

@@ -2,7 +2,7 @@
 // what reaches the table, what the overlay is sent, and what comes back after a refusal.
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { createClient } from '@supabase/supabase-js';
-import type { GlossaryEntry } from '../../shared/events';
+import type { GlossaryEntry } from '../../shared/glossary';
 import { AUTH_STORAGE_KEY, type BackendClient } from '../backend';
 import { memoryStorage } from '../testing/memoryStorage';
 import { startStandin, STANDIN_KEY, uniqueEmail, type Standin } from '../testing/standin';
@@ -67,7 +67,7 @@ async function player(): Promise<Player> {
     client,
     userId: () => userId,
     send: async (entries) => void sent.push(entries),
-    storage: () => undefined,
+    storage: memoryStorage(),
   });
   return { client, userId, store, sent, requests };
 }
@@ -113,7 +113,7 @@ describe('titles, entries and categories', () => {
     const p = await player();
     await withTitle(p, 'A', '', [['one', '1']]);
     await withTitle(p, 'B', 'เพลง', [['two', '2'], ['three', '3']]);
-    const later = createGlossaryStore({ client: p.client, userId: () => p.userId, send: async (e) => void p.sent.push(e), storage: () => undefined });
+    const later = createGlossaryStore({ client: p.client, userId: () => p.userId, send: async (e) => void p.sent.push(e), storage: memoryStorage() });
     later.getState().setActiveTitle('B');
     await later.getState().fetch();
     expect(sources(later.getState().terms)).toEqual(['one', 'two', 'three']);

@@ -3,14 +3,13 @@
 // backend refuses them, adds and renames wait for its answer. The active title's entries
 // go to the overlay after every change that touches them.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
-import type { GlossaryEntry } from '../../shared/events';
+import type { GlossaryEntry } from '../../shared/glossary';
+import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../shared/storage';
 import { supabase, type BackendClient } from '../backend';
 import { sendGlossary } from '../overlayLink';
 import { useAuthStore } from '../stores/authStore';
 
 export const GLOSSARY_TABLE = 'orlu_glossary_terms';
-export const GLOSSARY_TITLE_KEY = 'ol:glossaryTitle';
-export const GLOSSARY_CATEGORY_KEY = 'ol:glossaryCategory';
 /** Filter value for titles without a category. */
 export const UNCATEGORIZED = '__ol_uncat__';
 
@@ -103,25 +102,8 @@ export interface GlossaryStoreDeps {
   /** The signed-in user's id, or null. */
   userId?: () => string | null;
   send?: (entries: GlossaryEntry[]) => Promise<void>;
-  storage?: () => Storage | undefined;
-}
-
-const browserStorage = () => (typeof localStorage === 'undefined' ? undefined : localStorage);
-
-function readKey(storage: Storage | undefined, key: string): string {
-  try {
-    return storage?.getItem(key) ?? '';
-  } catch {
-    return '';
-  }
-}
-
-function writeKey(storage: Storage | undefined, key: string, value: string): void {
-  try {
-    storage?.setItem(key, value);
-  } catch {
-    // the choice is kept for this session only
-  }
+  /** The page's own storage when none is given. */
+  storage?: PageStorage;
 }
 
 const blankToNull = (text: string | null | undefined): string | null => {
@@ -180,7 +162,7 @@ export function createGlossaryStore({
   client,
   userId = () => useAuthStore.getState().user?.id ?? null,
   send = sendGlossary,
-  storage = browserStorage,
+  storage,
 }: GlossaryStoreDeps): GlossaryStore {
   const table = () => client!.from(GLOSSARY_TABLE);
 
@@ -193,12 +175,12 @@ export function createGlossaryStore({
     };
     const activate = (title: string, pending: PendingCategory | null) => {
       set({ activeTitle: title, pendingCategory: pending });
-      writeKey(storage(), GLOSSARY_TITLE_KEY, title);
+      writeStored(STORAGE_KEYS.glossaryTitle, title, storage);
       push();
     };
     const setFilter = (category: string) => {
       set({ activeCategory: category });
-      writeKey(storage(), GLOSSARY_CATEGORY_KEY, category);
+      writeStored(STORAGE_KEYS.glossaryCategory, category, storage);
     };
     // Rows leave the list at once and come back, they alone, when the backend refuses.
     const removeWhere = async (
@@ -249,8 +231,8 @@ export function createGlossaryStore({
 
     return {
       terms: [],
-      activeTitle: readKey(storage(), GLOSSARY_TITLE_KEY),
-      activeCategory: readKey(storage(), GLOSSARY_CATEGORY_KEY),
+      activeTitle: readStored(STORAGE_KEYS.glossaryTitle, storage) ?? '',
+      activeCategory: readStored(STORAGE_KEYS.glossaryCategory, storage) ?? '',
       pendingCategory: null,
 
       fetch: async () => {

@@ -1,8 +1,7 @@
 // What the editor derives from the store's rows: the title and category lists, the filter
 // and the order of the active title's entries.
+import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../shared/storage';
 import { UNCATEGORIZED, type GlossaryTerm } from './glossaryStore';
-
-export const GLOSSARY_SORT_KEY = 'ol:glossarySort';
 export const GLOSSARY_CATEGORY_SUGGESTIONS = ['เกม', 'K-pop', 'หนัง-ซีรีส์', 'เพลง', 'บทความ'] as const;
 
 export type GlossarySort = 'az' | 'za' | 'recent';
@@ -14,23 +13,12 @@ export const SORT_OPTIONS: readonly { value: GlossarySort; label: string }[] = [
 ];
 
 /** Anything stored but "za" and "recent" reads as the default order. */
-export function readSort(storage: Storage | undefined = typeof localStorage === 'undefined' ? undefined : localStorage): GlossarySort {
-  let raw: string | null = null;
-  try {
-    raw = storage?.getItem(GLOSSARY_SORT_KEY) ?? null;
-  } catch {
-    raw = null;
-  }
+export function readSort(storage?: PageStorage): GlossarySort {
+  const raw = readStored(STORAGE_KEYS.glossarySort, storage);
   return raw === 'za' || raw === 'recent' ? raw : 'az';
 }
 
-export function writeSort(sort: GlossarySort, storage: Storage | undefined = typeof localStorage === 'undefined' ? undefined : localStorage): void {
-  try {
-    storage?.setItem(GLOSSARY_SORT_KEY, sort);
-  } catch {
-    // kept for this session only
-  }
-}
+export const writeSort = (sort: GlossarySort, storage?: PageStorage) => writeStored(STORAGE_KEYS.glossarySort, sort, storage);
 
 const collator = new Intl.Collator();
 const byLocale = (a: string, b: string) => collator.compare(a, b);

@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, it } from 'vitest';
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { createFakeHost, deferred, type FakeHost } from '../../shared/testing/fakeHost';
 import { HomePage, SIGN_IN_FOR_SAMPLE, SAMPLE_SENTENCES } from './HomePage';
-import { DEFAULT_APPEARANCE, useAppStore } from '../stores/appStore';
+import { DEFAULT_APPEARANCE } from '../../shared/appearance';
+import { useAppStore } from '../stores/appStore';
 import { seedStoredSession } from '../testing/session';
 
 let fake: FakeHost;

@@ -1,11 +1,13 @@
 import { useEffect, useState } from 'react';
 import { Play, Square } from 'lucide-react';
+import type { TranslatorStats } from '../../shared/commands';
 import { host } from '../../shared/host';
+import { isRecord } from '../../shared/json';
 import { cn } from '../../shared/cn';
 import { LANGUAGE_NAMES_TH, SOURCE_LANGUAGES } from '../../shared/languages';
 import { Badge, Button, PageHeader, Section, StatCard } from '../components';
 import { currentAccessToken } from '../backend';
-import { useAppStore, type TranslatorStats } from '../stores/appStore';
+import { useAppStore } from '../stores/appStore';
 import { useInFlight } from '../useInFlight';
 import './home.css';
 
@@ -67,14 +69,14 @@ export function HomePage() {
     }
     setError('');
     try {
-      const answer = await host.invoke<{ text?: unknown; provider?: unknown; cached?: unknown }>('translate_text', {
+      const answer: unknown = await host.invoke('translate_text', {
         text: sentence,
         sourceLang,
         targetLang: 'th',
         jwt: token,
       });
       // A reply without a text is no translation to show.
-      if (!answer || typeof answer.text !== 'string') throw 'translate_text: no text';
+      if (!isRecord(answer) || typeof answer.text !== 'string') throw 'translate_text: no text';
       setResult({
         text: answer.text,
         provider: typeof answer.provider === 'string' ? answer.provider : '',

@@ -3,7 +3,8 @@ import { fireEvent, render, screen } from '@testing-library/react';
 import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
 import { EVENT_NAMES } from '../../shared/events';
 import { OverlayPage } from './OverlayPage';
-import { DEFAULT_APPEARANCE, useAppStore } from '../stores/appStore';
+import { DEFAULT_APPEARANCE } from '../../shared/appearance';
+import { useAppStore } from '../stores/appStore';
 
 let fake: FakeHost;
 

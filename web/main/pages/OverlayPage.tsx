@@ -1,4 +1,5 @@
 import { Play, Square } from 'lucide-react';
+import { APPEARANCE_LIMITS } from '../../shared/appearance';
 import { Slider } from '../../shared/components/Slider';
 import { Switch } from '../../shared/components/Switch';
 import { Badge, Button, InfoNote, PageHeader, Section, SettingRow } from '../components';
@@ -42,9 +43,7 @@ export function OverlayPage() {
           >
             <Slider
               value={cfg.opacity}
-              min={0.2}
-              max={0.95}
-              step={0.01}
+              {...APPEARANCE_LIMITS.opacity}
               onChange={(opacity: number) => setCfg({ opacity })}
               className="w-48"
               aria-label="ความทึบพื้นหลัง"
@@ -53,9 +52,7 @@ export function OverlayPage() {
           <SettingRow label="ขนาดตัวอักษร" hint={`${cfg.fontScale.toFixed(2)}× ของขนาดมาตรฐาน`}>
             <Slider
               value={cfg.fontScale}
-              min={0.8}
-              max={1.6}
-              step={0.05}
+              {...APPEARANCE_LIMITS.fontScale}
               onChange={(fontScale: number) => setCfg({ fontScale })}
               className="w-48"
               aria-label="ขนาดตัวอักษร"

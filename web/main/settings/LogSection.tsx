@@ -1,7 +1,8 @@
 import { useEffect, useState } from 'react';
 import { Button, SettingRow } from '../components';
 import { fetchLogInfo, openLogDir } from './hostCalls';
-import { logHint, type LogInfo } from './texts';
+import type { LogInfo } from '../../shared/commands';
+import { logHint } from './texts';
 
 export function LogSection() {
   const [info, setInfo] = useState<LogInfo | null>(null);

@@ -5,7 +5,8 @@ import { useInFlight } from '../useInFlight';
 import { cn } from '../../shared/cn';
 import { Badge, Button, SettingRow } from '../components';
 import { useAppStore } from '../stores/appStore';
-import { fetchPacksStatus, installPack, type OcrPacksStatus } from './hostCalls';
+import type { OcrPacksStatus } from '../../shared/commands';
+import { fetchPacksStatus, installPack } from './hostCalls';
 import { PACK_READY_TEXT, formatElapsed, installNote, packName, packStatusText } from './texts';
 
 export const PACK_POLL_MS = 1000;

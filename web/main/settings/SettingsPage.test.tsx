@@ -2,12 +2,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { createFakeHost, deferred, type FakeHost } from '../../shared/testing/fakeHost';
 import { EVENT_NAMES } from '../../shared/events';
-import { OCR_SUSPECT_KEY } from '../../shared/ocrSuspect';
-import { DEFAULT_APPEARANCE, useAppStore } from '../stores/appStore';
+import { DEFAULT_APPEARANCE } from '../../shared/appearance';
+import { UPDATE_EVENTS } from '../../shared/events';
+import { STORAGE_KEYS } from '../../shared/storage';
+import { useAppStore } from '../stores/appStore';
 import { SettingsPage } from './SettingsPage';
 import { ErrorBoundary, ERROR_BOUNDARY_TEXT } from './ErrorBoundary';
-import { formatElapsed, logHint, packStatusText, progressText, updateCheckText, type LogInfo } from './texts';
-import { UPDATE_EVENTS } from './UpdateSection';
+import type { LogInfo } from '../../shared/commands';
+import { formatElapsed, logHint, packStatusText, progressText, updateCheckText } from './texts';
 
 // Each test renders a whole page; on a loaded machine the first one also pays for the imports.
 vi.setConfig({ testTimeout: 20_000 });
@@ -323,7 +325,7 @@ describe('updates', () => {
     answer.resolve({ status: 'update_found', version: '1.1.0', reason: null });
     await flush();
     expect(button().textContent).toBe('กำลังดาวน์โหลด');
-    act(() => fake.dispatch(UPDATE_EVENTS.done, null));
+    act(() => fake.dispatch(UPDATE_EVENTS.downloadDone, null));
     expect(screen.queryByTestId('update-progress')).toBeNull();
     expect(hint()).toContain('ดาวน์โหลดเสร็จแล้ว กำลังติดตั้งแล้วเปิดแอปใหม่');
   });
@@ -348,7 +350,7 @@ describe('OCR diagnostics', () => {
 
   it('lists languages by their totals, the most first, and clears them at once', async () => {
     localStorage.setItem(
-      OCR_SUSPECT_KEY,
+      STORAGE_KEYS.ocrSuspectCounts,
       JSON.stringify({
         ko: { total: 1, reasons: { symbols: 1 } },
         ja: { total: 5, reasons: { 'mixed-script': 3, other: 1, blurry: 1 } },
@@ -358,7 +360,7 @@ describe('OCR diagnostics', () => {
     await renderPage();
     expect(rows()).toEqual(['ญี่ปุ่น5 ครั้ง · สคริปต์ปน 3 · อื่นๆ 1 · blurry 1', 'xx2 ครั้ง', 'เกาหลี1 ครั้ง · อักขระแปลก 1']);
 
-    localStorage.setItem(OCR_SUSPECT_KEY, JSON.stringify({ zh: { total: 9, reasons: { other: 9 } } }));
+    localStorage.setItem(STORAGE_KEYS.ocrSuspectCounts, JSON.stringify({ zh: { total: 9, reasons: { other: 9 } } }));
     expect(rows()).toHaveLength(3); // read once at mount
     fireEvent.click(screen.getByRole('button', { name: 'รีเฟรช' }));
     expect(rows()).toEqual(['zh9 ครั้ง · อื่นๆ 9']);
@@ -366,11 +368,11 @@ describe('OCR diagnostics', () => {
     fireEvent.click(screen.getByRole('button', { name: 'ล้าง' }));
     expect(screen.queryAllByTestId('diagnostics-row')).toEqual([]);
     expect(screen.getByText('ยังไม่พบ แปลสักพัก ระบบจะเก็บสถิติให้เอง')).toBeTruthy();
-    expect(localStorage.getItem(OCR_SUSPECT_KEY)).toBeNull();
+    expect(localStorage.getItem(STORAGE_KEYS.ocrSuspectCounts)).toBeNull();
   });
 
   it('counts that add up to nothing show the empty text', async () => {
-    localStorage.setItem(OCR_SUSPECT_KEY, JSON.stringify({ ja: { total: 0, reasons: {} } }));
+    localStorage.setItem(STORAGE_KEYS.ocrSuspectCounts, JSON.stringify({ ja: { total: 0, reasons: {} } }));
     await renderPage();
     expect(screen.getByText('ยังไม่พบ แปลสักพัก ระบบจะเก็บสถิติให้เอง')).toBeTruthy();
   });

@@ -3,6 +3,8 @@
 import type { ReactNode } from 'react';
 import { cn } from '../../shared/cn';
 import { LANGUAGE_NAMES_TH, SOURCE_LANGUAGES, TARGET_LANGUAGES } from '../../shared/languages';
+import { APPEARANCE_LIMITS } from '../../shared/appearance';
+import { Chip } from '../../shared/components/Chip';
 import { Slider } from '../../shared/components/Slider';
 import { Switch } from '../../shared/components/Switch';
 import { Badge, PageHeader, Section, SettingRow } from '../components';
@@ -25,18 +27,9 @@ function Choice({ codes, chosen, onChoose }: { codes: readonly string[]; chosen:
   return (
     <div className="flex flex-wrap justify-end gap-1.5">
       {codes.map((code) => (
-        <button
-          key={code}
-          type="button"
-          aria-pressed={code === chosen}
-          onClick={() => onChoose(code)}
-          className={cn(
-            'h-8 rounded-lg px-3 text-[13px] transition-colors',
-            code === chosen ? 'ol-grad text-white' : 'border border-ol-line2 text-ol-tx2 hover:text-ol-tx',
-          )}
-        >
+        <Chip key={code} active={code === chosen} onClick={() => onChoose(code)} className="h-8 rounded-lg px-3 text-[13px]">
           {LANGUAGE_NAMES_TH[code] ?? code}
-        </button>
+        </Chip>
       ))}
     </div>
   );
@@ -83,10 +76,10 @@ function AppearanceBlock() {
   return (
     <Card>
       <SettingRow label="ความทึบพื้นหลัง" hint={`${Math.round(cfg.opacity * 100)}%`}>
-        <Slider aria-label="ความทึบพื้นหลัง" value={cfg.opacity} min={0.2} max={0.95} onChange={(opacity) => setCfg({ opacity })} className="w-52" />
+        <Slider aria-label="ความทึบพื้นหลัง" value={cfg.opacity} {...APPEARANCE_LIMITS.opacity} onChange={(opacity) => setCfg({ opacity })} className="w-52" />
       </SettingRow>
       <SettingRow label="ขนาดตัวอักษร" hint={`${cfg.fontScale.toFixed(2)}×`}>
-        <Slider aria-label="ขนาดตัวอักษร" value={cfg.fontScale} min={0.8} max={1.6} step={0.05} onChange={(fontScale) => setCfg({ fontScale })} className="w-52" />
+        <Slider aria-label="ขนาดตัวอักษร" value={cfg.fontScale} {...APPEARANCE_LIMITS.fontScale} onChange={(fontScale) => setCfg({ fontScale })} className="w-52" />
       </SettingRow>
       <SettingRow label="แสดงข้อความต้นฉบับ" hint="โชว์ข้อความเดิมเหนือคำแปล">
         <Switch aria-label="แสดงข้อความต้นฉบับ" checked={cfg.showSource} onChange={(showSource) => setCfg({ showSource })} />

@@ -3,15 +3,10 @@ import { useEffect, useState } from 'react';
 import { useInFlight } from '../useInFlight';
 import { host } from '../../shared/host';
 import { Button, Section, SettingRow } from '../components';
-import { checkForUpdate, fetchUpdateSupport, readProgress, type UpdateSupport } from './hostCalls';
-import { UPDATE_DONE_TEXT, UPDATE_FAILED_TEXT, progressText, updateCheckText, type UpdateProgress } from './texts';
-
-// The host's update events have no key in the shared event table.
-export const UPDATE_EVENTS = {
-  progress: 'update-progress',
-  done: 'update-download-done',
-  error: 'update-error',
-} as const;
+import type { UpdateSupport } from '../../shared/commands';
+import { UPDATE_EVENTS, type UpdateProgress } from '../../shared/events';
+import { checkForUpdate, fetchUpdateSupport, readProgress } from './hostCalls';
+import { UPDATE_DONE_TEXT, UPDATE_FAILED_TEXT, progressText, updateCheckText } from './texts';
 
 type UpdateState = 'idle' | 'checking' | 'downloading';
 
@@ -39,7 +34,7 @@ export function UpdateSection() {
         setState('downloading');
         setProgress(readProgress(p));
       }),
-      host.listen(UPDATE_EVENTS.done, () => {
+      host.listen(UPDATE_EVENTS.downloadDone, () => {
         setProgress(null);
         setMessage(UPDATE_DONE_TEXT);
       }),

@@ -1,44 +1,25 @@
 // The host commands of the settings page. Each answers null when the host rejects or
 // answers something of another shape, so the page shows "none" instead of breaking.
+import type { LogInfo, OcrPacksStatus, UpdateCheckResult, UpdateSupport } from '../../shared/commands';
+import type { UpdateProgress } from '../../shared/events';
 import { host } from '../../shared/host';
-import type { LogInfo, UpdateCheckResult, UpdateProgress } from './texts';
+import { isRecord } from '../../shared/json';
 
-export interface PackStatus {
-  key: string;
-  installed: boolean;
-}
-
-export interface OcrPacksStatus {
-  supported: boolean;
-  packs: PackStatus[];
-  installing_key: string | null;
-  installing_secs: number | null;
-  last_key: string | null;
-  last_status: string | null;
-  timeout_secs: number;
-}
-
-export interface UpdateSupport {
-  supported: boolean;
-  version: string;
-}
-
-type Obj = Record<string, unknown>;
-const isObj = (v: unknown): v is Obj => typeof v === 'object' && v !== null && !Array.isArray(v);
 const str = (v: unknown): string | null => (typeof v === 'string' ? v : null);
 const count = (v: unknown): number | null => (typeof v === 'number' && Number.isFinite(v) && v >= 0 ? v : null);
 
-async function ask(cmd: string, args?: Record<string, unknown>): Promise<unknown> {
+/** The answer as it arrived, or null when the host rejected: a bridge can deliver anything. */
+async function answer(call: () => Promise<unknown>): Promise<unknown> {
   try {
-    return await host.invoke<unknown>(cmd, args);
+    return await call();
   } catch {
     return null;
   }
 }
 
 export function readPacksStatus(v: unknown): OcrPacksStatus | null {
-  if (!isObj(v) || typeof v.supported !== 'boolean' || !Array.isArray(v.packs)) return null;
-  const packs = v.packs.filter(isObj).flatMap((p) => (typeof p.key === 'string' ? [{ key: p.key, installed: p.installed === true }] : []));
+  if (!isRecord(v) || typeof v.supported !== 'boolean' || !Array.isArray(v.packs)) return null;
+  const packs = v.packs.filter(isRecord).flatMap((p) => (typeof p.key === 'string' ? [{ key: p.key, installed: p.installed === true }] : []));
   return {
     supported: v.supported,
     packs,
@@ -50,26 +31,29 @@ export function readPacksStatus(v: unknown): OcrPacksStatus | null {
   };
 }
 
-export const fetchPacksStatus = async () => readPacksStatus(await ask('ocr_packs_status'));
+export const fetchPacksStatus = async () => readPacksStatus(await answer(() => host.invoke('ocr_packs_status')));
 
 /** The status word of an install, or null without an answer. */
 export async function installPack(key: string): Promise<string | null> {
-  const r = await ask('install_ocr_pack', { key });
-  return isObj(r) ? str(r.status) : null;
+  const r = await answer(() => host.invoke('install_ocr_pack', { key }));
+  return isRecord(r) ? str(r.status) : null;
 }
 
 export async function fetchUpdateSupport(): Promise<UpdateSupport | null> {
-  const r = await ask('update_support');
-  return isObj(r) && typeof r.supported === 'boolean' ? { supported: r.supported, version: str(r.version) ?? '' } : null;
+  const r = await answer(() => host.invoke('update_support'));
+  return isRecord(r) && typeof r.supported === 'boolean' ? { supported: r.supported, version: str(r.version) ?? '' } : null;
 }
 
-export async function checkForUpdate(): Promise<UpdateCheckResult | null> {
-  const r = await ask('check_for_update');
-  return isObj(r) && typeof r.status === 'string' ? { status: r.status, version: str(r.version), reason: str(r.reason) } : null;
+/** The answer of a manual check; its status may be a word this page does not know. */
+export type CheckAnswer = Omit<UpdateCheckResult, 'status'> & { status: string };
+
+export async function checkForUpdate(): Promise<CheckAnswer | null> {
+  const r = await answer(() => host.invoke('check_for_update'));
+  return isRecord(r) && typeof r.status === 'string' ? { status: r.status, version: str(r.version), reason: str(r.reason) } : null;
 }
 
 export function readProgress(v: unknown): UpdateProgress | null {
-  if (!isObj(v)) return null;
+  if (!isRecord(v)) return null;
   const downloaded = count(v.downloaded);
   if (downloaded === null) return null;
   const percent = count(v.percent);
@@ -77,8 +61,8 @@ export function readProgress(v: unknown): UpdateProgress | null {
 }
 
 export async function fetchLogInfo(): Promise<LogInfo | null> {
-  const r = await ask('log_info');
-  if (!isObj(r)) return null;
+  const r = await answer(() => host.invoke('log_info'));
+  if (!isRecord(r)) return null;
   return {
     dir: str(r.dir) ?? '',
     file: str(r.file) ?? '',

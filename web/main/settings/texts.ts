@@ -1,5 +1,7 @@
 // The settings page's texts for what the host reports: pack installs, update checks,
 // download progress and the log file.
+import type { LogInfo } from '../../shared/commands';
+import type { UpdateProgress } from '../../shared/events';
 
 export const OCR_PACK_NAMES_TH: Readonly<Record<string, string>> = {
   'en-US': 'อังกฤษ',
@@ -40,17 +42,11 @@ export function installNote(timeoutSecs: number): string {
   return `ปกติไม่กี่นาที บางเครื่องนานได้ถึง ${Math.round(timeoutSecs / 60)} นาที ออกจากหน้านี้ได้ ผลจะยังอยู่ กดอนุญาตในหน้าต่างของ Windows ถ้ามีขึ้นมา`;
 }
 
-export interface UpdateCheckResult {
-  status: string;
-  version: string | null;
-  reason: string | null;
-}
-
 export const UPDATE_DONE_TEXT = 'ดาวน์โหลดเสร็จแล้ว กำลังติดตั้งแล้วเปิดแอปใหม่';
 export const UPDATE_FAILED_TEXT = 'ดาวน์โหลดไม่สำเร็จ ลองใหม่อีกครั้ง';
 
 /** The message for the answer of a manual check; no answer reads as a failure. */
-export function updateCheckText(answer: Partial<UpdateCheckResult> | null | undefined): string {
+export function updateCheckText(answer: { status: string; version: string | null } | null | undefined): string {
   switch (answer?.status) {
     case 'up_to_date':
       return 'ใช้เวอร์ชันล่าสุดอยู่แล้ว';
@@ -65,23 +61,9 @@ export function updateCheckText(answer: Partial<UpdateCheckResult> | null | unde
   }
 }
 
-export interface UpdateProgress {
-  downloaded: number;
-  total: number | null;
-  percent: number | null;
-}
-
 /** The figure beside the progress bar: the percent, or the size so far when the total is unknown. */
 export function progressText(p: UpdateProgress): string {
   return p.percent !== null ? `${p.percent}%` : `${(p.downloaded / 1048576).toFixed(1)} MB`;
-}
-
-export interface LogInfo {
-  dir: string;
-  file: string;
-  exists: boolean;
-  bytes: number;
-  last_error: string | null;
 }
 
 export function logHint(info: LogInfo | null): string {

@@ -1,6 +1,11 @@
 import { create } from 'zustand';
+import { DEFAULT_APPEARANCE, type OverlayAppearance } from '../../shared/appearance';
+import type { TranslatorStats } from '../../shared/commands';
+import { EVENT_NAMES } from '../../shared/events';
 import { host } from '../../shared/host';
-import { EVENT_NAMES, type OverlayAppearance } from '../../shared/events';
+import { isRecord } from '../../shared/json';
+import { DEFAULT_SOURCE_LANGUAGE, DEFAULT_TARGET_LANGUAGE } from '../../shared/languages';
+import { readStored, STORAGE_KEYS, writeStored } from '../../shared/storage';
 import {
   isOverlayVisible,
   sendGameContext,
@@ -24,20 +29,7 @@ export type PageId =
   | 'settings'
   | 'account';
 
-export interface TranslatorStats {
-  hits: number;
-  misses: number;
-}
-
-export const STORAGE_KEYS = {
-  sourceLang: 'ol:sourceLang',
-  targetLang: 'ol:targetLang',
-  gameContext: 'ol:gameContext',
-  honorificMode: 'ol:honorificMode',
-} as const;
-
 export const GAME_CONTEXT_MAX_UNITS = 500;
-export const DEFAULT_APPEARANCE: OverlayAppearance = { opacity: 0.66, fontScale: 1, showSource: true };
 
 export interface AppStoreState {
   page: PageId;
@@ -63,22 +55,6 @@ export interface AppStoreState {
   refreshOcrLangs(): Promise<void>;
 }
 
-function readStored(key: string): string | null {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function writeStored(key: string, value: string): void {
-  try {
-    localStorage.setItem(key, value);
-  } catch {
-    // a full or blocked storage loses the preference, not the session's value
-  }
-}
-
 // Sends to the other window are background work: a failure there must not surface
 // as an unhandled rejection of a settings click.
 const quietly = (p: Promise<unknown>) => {
@@ -100,8 +76,8 @@ export function cutToUnits(text: string, max: number): string {
 /** A stored value counts whenever its key exists, the empty string included. */
 export function readInitialSettings(): Pick<AppStoreState, 'sourceLang' | 'targetLang' | 'gameContext' | 'honorificMode'> {
   return {
-    sourceLang: readStored(STORAGE_KEYS.sourceLang) ?? 'ja',
-    targetLang: readStored(STORAGE_KEYS.targetLang) ?? 'th',
+    sourceLang: readStored(STORAGE_KEYS.sourceLang) ?? DEFAULT_SOURCE_LANGUAGE,
+    targetLang: readStored(STORAGE_KEYS.targetLang) ?? DEFAULT_TARGET_LANGUAGE,
     gameContext: readStored(STORAGE_KEYS.gameContext) ?? '',
     honorificMode: readStored(STORAGE_KEYS.honorificMode) !== 'false',
   };
@@ -171,8 +147,8 @@ export const useAppStore = create<AppStoreState>()((set, get) => ({
 
   refreshStats: async () => {
     try {
-      const s = await host.invoke<{ hits?: unknown; misses?: unknown }>('translator_stats');
-      if (s && isCount(s.hits) && isCount(s.misses)) set({ stats: { hits: s.hits, misses: s.misses } });
+      const s: unknown = await host.invoke('translator_stats');
+      if (isRecord(s) && isCount(s.hits) && isCount(s.misses)) set({ stats: { hits: s.hits, misses: s.misses } });
     } catch {
       // unchanged
     }
@@ -180,7 +156,7 @@ export const useAppStore = create<AppStoreState>()((set, get) => ({
 
   refreshOcrLangs: async () => {
     try {
-      const langs = await host.invoke<unknown>('ocr_available_languages');
+      const langs: unknown = await host.invoke('ocr_available_languages');
       if (Array.isArray(langs) && langs.every((l) => typeof l === 'string')) set({ ocrLangs: langs });
     } catch {
       // unchanged

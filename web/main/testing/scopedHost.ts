@@ -9,7 +9,7 @@ export interface ScopedHost extends Host {
 export function scopedHost(inner: Host): ScopedHost {
   const registered: Unlisten[] = [];
   return {
-    invoke: (cmd, args) => inner.invoke(cmd, args),
+    invoke: (cmd, ...args) => inner.invoke(cmd, ...args),
     emit: (event, payload) => inner.emit(event, payload),
     emitTo: (target, event, payload) => inner.emitTo(target, event, payload),
     listen: (event, handler) => {

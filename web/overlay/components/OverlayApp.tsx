@@ -7,7 +7,7 @@ import { PanelBox } from './PanelBox';
 import { RegionFrame } from './RegionFrame';
 import { SelectionLayer } from './SelectionLayer';
 import { SubtitleBox } from './SubtitleBox';
-import { Toolbar } from './Toolbar';
+import { Toolbar } from './toolbar/Toolbar';
 import { useInteractiveRegions } from './useInteractiveRegions';
 
 /** While the toolbar or the caption box is dragged, this layer keeps the pointer on the page. */

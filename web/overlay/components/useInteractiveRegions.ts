@@ -1,7 +1,7 @@
 import { useCallback, useEffect } from 'react';
 import type { Host } from '../../shared/host';
 import { REGION_REPORT_MS } from '../engine/constants';
-import type { RegionInput } from '../engine/types';
+import type { RegionInput } from '../../shared/commands';
 
 /** The rectangles of every element that takes clicks, in device pixels of the window. */
 export function collectInteractiveRegions(doc: Document = document, ratio = window.devicePixelRatio || 1): RegionInput[] {

@@ -23,10 +23,4 @@ export const SUBTITLE_FONT_SIZES = { S: 18, M: 24, L: 32 } as const;
 export const DEFAULT_SUBTITLE_ANCHOR = { fx: 0.5, fy: 0.85 } as const;
 export const FADE_MS = 180;
 
-export const SIGN_IN_TEXT = '⚠️ เข้าสู่ระบบก่อนเพื่อแปล เปิดแดชบอร์ดแล้วเข้าสู่ระบบที่หน้าบัญชี';
-export const NO_REALTIME_TEXT = 'โหมดเรียลไทม์ยังไม่รองรับภาษานี้ กด F9 เพื่อแปลทีละภาพได้ตามปกติ';
-export const STATUS_OCR = 'OCR…';
-export const STATUS_VISION = 'กำลังอ่าน (Vision)…';
-export const STATUS_TRANSLATING = 'กำลังแปล…';
-export const TARGET_LOST_EVENT = 'ol://target-lost';
 export const WINDOWS_LANGUAGE_SETTINGS_URL = 'ms-settings:regionlanguage-adddisplaylanguage';

@@ -1,31 +1,29 @@
 // The overlay's behaviour behind its components: the hand-over with the main window,
 // region selection, the two translation engines, the host loop and the stored settings.
+import { sanitizeAppearance, type OverlayAppearance } from '../../shared/appearance';
+import type { RegionFrac } from '../../shared/commands';
 import { TARGET_LOST_TEXT, targetLostText } from '../../shared/errors';
-import {
-  EVENT_NAMES,
-  type GlossaryEntry,
-  type KnownWords,
-  type OverlayAppearance,
-  type RealtimeStats,
-  type RealtimeText,
-} from '../../shared/events';
+import { EVENT_NAMES, TARGET_LOST_EVENT, type RealtimeStats, type RealtimeText } from '../../shared/events';
+import { sanitizeGlossary } from '../../shared/glossary';
 import type { Host, Unlisten } from '../../shared/host';
+import { isRecord } from '../../shared/json';
+import { knownWordSets } from '../../shared/knownWords';
+import type { PageStorage } from '../../shared/storage';
 import { realClock, realTimers, TimerSlot, type Clock, type Timers } from './clock';
 import {
   BUBBLE_SIZE,
   DEFAULT_SUBTITLE_ANCHOR,
   MIN_SELECTION_PX,
-  NO_REALTIME_TEXT,
-  TARGET_LOST_EVENT,
   TOOLBAR_DRAG_FOOT,
   TOOLBAR_WIDTH,
   WINDOWS_LANGUAGE_SETTINGS_URL,
 } from './constants';
 import { OneShotEngine } from './oneShot';
 import { RealtimeEngine } from './realtime';
-import { readOverlaySettings, writeSetting, type OverlaySettings, type SettingsStorage } from './settings';
-import { createOverlayStore, DEFAULT_APPEARANCE, hasNoLocalPack, type OverlayState, type OverlayStore } from './state';
-import type { RegionFrac, SubtitleAnchor, SubtitleSize, DisplayMode, TargetStatus } from './types';
+import { readOverlaySettings, writeSetting, type OverlaySettings } from './settings';
+import { createOverlayStore, hasNoLocalPack, type OverlayState, type OverlayStore } from './state';
+import { ADD_LANGUAGE_NOTICE, NO_REALTIME_TEXT, RECHECKED_NOTICE } from './texts';
+import type { DisplayMode, SubtitleAnchor, SubtitleSize } from './types';
 
 /** Window operations the overlay needs beyond commands and events. */
 export interface OverlayWindows {
@@ -40,7 +38,7 @@ export interface OverlayDeps {
   windows: OverlayWindows;
   clock?: Clock;
   timers?: Timers;
-  storage?: SettingsStorage;
+  storage?: PageStorage;
   pageWidth?: number;
   log?(line: string): void;
 }
@@ -68,36 +66,6 @@ const HANDOVER = [
 ] as const;
 export const HANDOVER_RETRY_MS = [2000, 4000, 8000];
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
-const num = (v: unknown, fallback: number) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
-
-function sanitizeAppearance(v: unknown): OverlayAppearance {
-  const r = isRecord(v) ? v : {};
-  return {
-    opacity: Math.min(0.95, Math.max(0.2, num(r.opacity, DEFAULT_APPEARANCE.opacity))),
-    fontScale: Math.min(1.6, Math.max(0.8, num(r.fontScale, DEFAULT_APPEARANCE.fontScale))),
-    showSource: typeof r.showSource === 'boolean' ? r.showSource : DEFAULT_APPEARANCE.showSource,
-  };
-}
-
-function sanitizeGlossary(v: unknown): GlossaryEntry[] {
-  if (!Array.isArray(v)) return [];
-  return v.filter(isRecord).map((e) => ({
-    source: typeof e.source === 'string' ? e.source : '',
-    target: typeof e.target === 'string' ? e.target : '',
-    note: typeof e.note === 'string' ? e.note : null,
-  }));
-}
-
-function knownWordSets(payload: unknown): Record<string, Set<string>> {
-  const byLang = isRecord(payload) && isRecord(payload.byLang) ? payload.byLang : {};
-  const out: Record<string, Set<string>> = {};
-  for (const [lang, words] of Object.entries(byLang)) {
-    if (Array.isArray(words)) out[lang] = new Set(words.filter((w): w is string => typeof w === 'string'));
-  }
-  return out;
-}
-
 export class OverlayController {
   readonly store: OverlayStore;
   readonly oneShot: OneShotEngine;
@@ -107,7 +75,7 @@ export class OverlayController {
   private readonly windows: OverlayWindows;
   private readonly clock: Clock;
   private readonly timers: Timers;
-  private readonly storage: SettingsStorage;
+  private readonly storage: PageStorage;
   private readonly log: (line: string) => void;
   private reporter: () => void = () => {};
   private selectionSeq = 0;
@@ -220,7 +188,7 @@ export class OverlayController {
           this.realtime.cache.clear();
         }
       }),
-      on<KnownWords>(EVENT_NAMES.knownWords, (p) => {
+      on<unknown>(EVENT_NAMES.knownWords, (p) => {
         mark(EVENT_NAMES.knownWords);
         this.set({ knownWords: knownWordSets(p) });
       }),
@@ -245,7 +213,7 @@ export class OverlayController {
     });
 
     void this.refreshOcrLangs();
-    this.host.invoke<{ build?: unknown; is_windows_11?: unknown }>('os_info').then(
+    this.host.invoke('os_info').then(
       (info) => {
         this.log(`[os] build ${String(info?.build)}, windows 11 = ${String(info?.is_windows_11)}`);
         this.set({ isWindows11: info?.is_windows_11 === true });
@@ -298,8 +266,6 @@ export class OverlayController {
     if (shouldRun) {
       this.host.invoke('start_realtime', { ...region, lang: s.sourceLang }).catch(() => {});
       this.realtime.armIdle();
-    } else {
-      this.host.invoke('stop_realtime').catch(() => {});
     }
   }
 
@@ -338,7 +304,7 @@ export class OverlayController {
     };
     this.set({ region });
     const seq = ++this.selectionSeq;
-    this.host.invoke<TargetStatus>('remember_target', { ...region }).then(
+    this.host.invoke('remember_target', { ...region }).then(
       (status) => {
         if (seq !== this.selectionSeq) return;
         this.set({ error: status?.found === true ? '' : targetLostText(status?.state) });
@@ -457,7 +423,7 @@ export class OverlayController {
 
   async refreshOcrLangs(): Promise<void> {
     try {
-      const list = await this.host.invoke<unknown>('ocr_available_languages');
+      const list: unknown = await this.host.invoke('ocr_available_languages');
       this.set({ ocrLangs: Array.isArray(list) ? list.filter((t): t is string => typeof t === 'string') : [] });
     } catch {
       this.set({ ocrLangs: [] });
@@ -466,12 +432,12 @@ export class OverlayController {
 
   async recheckOcrLangs(): Promise<void> {
     await this.refreshOcrLangs();
-    this.set({ notice: 'ตรวจแล้ว ถ้ายังไม่ขึ้นให้เปิดแอปใหม่อีกครั้ง' });
+    this.set({ notice: RECHECKED_NOTICE });
   }
 
   openLanguageSettings(): void {
     this.windows.openUrl(WINDOWS_LANGUAGE_SETTINGS_URL).catch(() => {});
-    this.set({ notice: 'เพิ่มภาษาเสร็จแล้วกดตรวจอีกครั้ง ถ้ายังไม่ขึ้นให้เปิดแอปใหม่' });
+    this.set({ notice: ADD_LANGUAGE_NOTICE });
   }
 
   openMainWindow(): void {

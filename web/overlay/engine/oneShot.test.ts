@@ -2,8 +2,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ERROR_TEXTS } from '../../shared/errors';
 import { readOcrSuspectCounts } from '../../shared/ocrSuspect';
 import { deferred } from '../../shared/testing/fakeHost';
-import { SIGN_IN_TEXT } from './constants';
 import { makeHarness, REGION, type Harness } from './testHarness';
+import { SIGN_IN_TEXT } from './texts';
 
 let h: Harness;
 afterEach(() => h?.stop());

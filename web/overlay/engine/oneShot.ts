@@ -1,13 +1,16 @@
 // One read of the marked region and its translation (F9 outside realtime mode).
+import type { OcrResult } from '../../shared/commands';
 import { errorText, rejectionText } from '../../shared/errors';
 import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
 import type { Host } from '../../shared/host';
+import { textOf } from '../../shared/json';
 import { recordOcrSuspect } from '../../shared/ocrSuspect';
 import type { Clock } from './clock';
-import { SIGN_IN_TEXT, STATUS_OCR, STATUS_TRANSLATING, STATUS_VISION } from './constants';
 import { hasNoLocalPack, type OverlayState, type OverlayStore } from './state';
-import { detectOcrSuspect, formatGlossaryLines, isAllKnown } from './text';
-import type { OcrEngine, OcrResult, TranslateResult, VisionResult } from './types';
+import { detectOcrSuspect, isAllKnown } from './text';
+import { SIGN_IN_TEXT, STATUS_OCR, STATUS_TRANSLATING, STATUS_VISION } from './texts';
+import { translateText } from './translate';
+import type { OcrEngine } from './types';
 
 export type ReadOperation = () => Promise<OcrResult>;
 
@@ -27,8 +30,6 @@ export interface OneShotDeps {
   log?(line: string): void;
 }
 
-const textOf = (v: unknown): string => (typeof v === 'string' ? v : '');
-
 /** Host answers are checked before use: a malformed one reads as an empty text. */
 function asOcrResult(v: unknown, lang: string): OcrResult {
   if (typeof v !== 'object' || v === null) return { text: '', lines: 0, lang };
@@ -39,17 +40,6 @@ function asOcrResult(v: unknown, lang: string): OcrResult {
     lines: typeof r.lines === 'number' ? r.lines : 0,
     lang: typeof r.lang === 'string' ? r.lang : lang,
     line_boxes: Array.isArray(r.line_boxes) ? r.line_boxes : undefined,
-  };
-}
-
-function asTranslateResult(v: unknown, src: string, tgt: string): TranslateResult {
-  const r = (typeof v === 'object' && v !== null ? v : {}) as Partial<TranslateResult>;
-  return {
-    text: textOf(r.text),
-    provider: textOf(r.provider),
-    cached: r.cached === true,
-    source_lang: typeof r.source_lang === 'string' ? r.source_lang : src,
-    target_lang: typeof r.target_lang === 'string' ? r.target_lang : tgt,
   };
 }
 
@@ -110,7 +100,7 @@ export class OneShotEngine {
     }
     this.set({ busy: true, error: '', suspect: null, visionRunning: true, status: STATUS_VISION });
     try {
-      const answer = await this.deps.host.invoke<VisionResult>('ocr_vision_region', { ...region, jwt: s.token });
+      const answer = await this.deps.host.invoke('ocr_vision_region', { ...region, jwt: s.token });
       const text = textOf(answer?.text);
       const ms = typeof answer?.ms === 'number' ? answer.ms : 0;
       (this.deps.log ?? console.log)(`[vision] round-trip ${ms}ms — "${text}"`);
@@ -164,17 +154,15 @@ export class OneShotEngine {
       }
       this.set({ status: STATUS_TRANSLATING });
       const s = this.state;
-      const raw = await host.invoke('translate_text', {
-        text,
+      const answer = await translateText(host, text, {
         sourceLang,
         targetLang,
-        jwt: token,
+        token,
         gameContext: s.gameContext,
-        glossary: formatGlossaryLines(s.glossary, text),
+        glossary: s.glossary,
         honorific: s.honorific,
       });
       const t2 = clock.now();
-      const answer = asTranslateResult(raw, sourceLang, targetLang);
       this.set({ translation: answer, timings: { ocrMs, translateMs: t2 - t1, engine } });
       host.emit(EVENT_NAMES.translated).catch(() => {});
       this.capture(text, answer.text, sourceLang, targetLang);

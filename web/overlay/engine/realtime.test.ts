@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ERROR_TEXTS, TARGET_LOST_TEXT, CANNOT_RENDER_TEXT } from '../../shared/errors';
 import { deferred, type Deferred } from '../../shared/testing/fakeHost';
-import { NO_REALTIME_TEXT } from './constants';
-import { realtimeDisplayText, realtimeStatsLine, REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT } from './realtime';
+import { realtimeDisplayText, realtimeStatsLine } from './realtime';
 import { makeHarness, REGION, type Harness } from './testHarness';
+import { NO_REALTIME_TEXT, REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT } from './texts';
 
 let h: Harness;
 let calls: { text: string; at: number; context: unknown }[];
@@ -390,10 +390,7 @@ describe('idle, pause and the host loop', () => {
     ]);
     await h.ctl.onF9();
     await h.settle();
-    expect(loop().slice(before + 2)).toEqual([
-      ['stop_realtime', {}],
-      ['stop_realtime', {}],
-    ]);
+    expect(loop().slice(before + 2)).toEqual([['stop_realtime', {}]]);
     await h.ctl.onF9();
     h.ctl.setSourceLang('en');
     await h.settle();

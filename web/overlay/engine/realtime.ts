@@ -1,7 +1,7 @@
 // Realtime translation: decides which of the lines the host's polling loop reads are
 // worth translating, and paces, de-duplicates and caches the calls.
+import type { ContextLine, TranslateResult } from '../../shared/commands';
 import { errorText, rejectionText } from '../../shared/errors';
-import type { GlossaryEntry } from '../../shared/events';
 import type { Host } from '../../shared/host';
 import { normalizeLine } from '../../shared/segmentation';
 import { TimerSlot, type Clock, type Timers } from './clock';
@@ -22,24 +22,15 @@ import {
 } from './constants';
 import { LruCache } from './lru';
 import { initialRealtime, type RealtimeView } from './state';
-import { formatGlossaryLines, isSentenceEnd, normalizedDistance, withTimeout } from './text';
-import type { ContextLine, TranslateResult } from './types';
-
-/** What a translation needs from the rest of the overlay, read at the moment of use. */
-export interface RealtimeInputs {
-  sourceLang: string;
-  targetLang: string;
-  token: string | null;
-  gameContext: string;
-  glossary: readonly GlossaryEntry[];
-  honorific: boolean;
-}
+import { isSentenceEnd, normalizedDistance, withTimeout } from './text';
+import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
+import { translateText, type TranslationInputs } from './translate';
 
 export interface RealtimeDeps {
   host: Host;
   clock: Clock;
   timers: Timers;
-  inputs(): RealtimeInputs;
+  inputs(): TranslationInputs;
   isAllKnown(line: string, language: string): boolean;
   /** The suspect test of a translated line (state and counting). */
   onTranslatedLine(line: string, language: string): void;
@@ -47,10 +38,6 @@ export interface RealtimeDeps {
   /** Receives every change of what the realtime display shows. */
   publish(view: RealtimeView): void;
 }
-
-export const REALTIME_DETECTING_TEXT = 'กำลังตรวจจับ…';
-export const REALTIME_IDLE_TEXT = 'พักการแปล (รอข้อความ)';
-export const REALTIME_TRANSLATING_TEXT = 'กำลังแปล…';
 
 /** The realtime text of the caption box: the first of these that applies. */
 export function realtimeDisplayText(v: RealtimeView): string {
@@ -245,7 +232,7 @@ export class RealtimeEngine {
     this.context = [...this.context, { source, target }].slice(-REALTIME_CONTEXT_LINES);
   }
 
-  private cacheKey(line: string, inputs: RealtimeInputs): string {
+  private cacheKey(line: string, inputs: TranslationInputs): string {
     return `${inputs.sourceLang}:${inputs.targetLang}:${inputs.honorific ? 'h1' : 'h0'}:${line}`;
   }
 
@@ -303,17 +290,7 @@ export class RealtimeEngine {
     const generation = this.generation;
     this.lastCallStart = this.deps.clock.now();
     this.update({ translating: true, error: '' });
-    const contextBefore = [...this.context];
-    const call = this.deps.host.invoke<TranslateResult>('translate_text', {
-      text: line,
-      sourceLang: inputs.sourceLang,
-      targetLang: inputs.targetLang,
-      jwt: inputs.token,
-      gameContext: inputs.gameContext,
-      glossary: formatGlossaryLines(inputs.glossary, line),
-      context: contextBefore,
-      honorific: inputs.honorific,
-    });
+    const call = translateText(this.deps.host, line, inputs, this.context);
     withTimeout(call, REALTIME_TIMEOUT_MS, this.deps.timers).then(
       (answer) => this.finishCall(generation, line, inputs, answer, null),
       (reason) => this.finishCall(generation, line, inputs, null, reason),
@@ -323,13 +300,13 @@ export class RealtimeEngine {
   private finishCall(
     generation: number,
     line: string,
-    inputs: RealtimeInputs,
+    inputs: TranslationInputs,
     answer: TranslateResult | null,
     failure: unknown,
   ): void {
     const current = generation === this.generation;
     if (current && failure === null && this.running) {
-      const text = typeof answer?.text === 'string' ? answer.text : '';
+      const text = answer?.text ?? '';
       this.showRealtimeLine(text);
       this.lastTranslatedSource = line;
       this.failures = 0;

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { readOverlaySettings, SETTING_KEYS, writeSetting } from './settings';
+import { STORAGE_KEYS } from '../../shared/storage';
+import { readOverlaySettings, writeSetting } from './settings';
 
 const storageWith = (entries: Record<string, string>) => {
   const map = new Map(Object.entries(entries));
@@ -75,8 +76,8 @@ describe('reading the overlay settings', () => {
     writeSetting(s, 'suppress', false);
     writeSetting(s, 'subPos', { fx: 0.1, fy: 0.2 });
     writeSetting(s, 'subOpacity', 0.5);
-    expect(s.map.get(SETTING_KEYS.suppress)).toBe('0');
-    expect(s.map.get(SETTING_KEYS.subPos)).toBe('{"fx":0.1,"fy":0.2}');
-    expect(s.map.get(SETTING_KEYS.subOpacity)).toBe('0.5');
+    expect(s.map.get(STORAGE_KEYS.suppress)).toBe('0');
+    expect(s.map.get(STORAGE_KEYS.subPos)).toBe('{"fx":0.1,"fy":0.2}');
+    expect(s.map.get(STORAGE_KEYS.subOpacity)).toBe('0.5');
   });
 });

@@ -1,19 +1,9 @@
-// The overlay's own preferences in page storage (the origin is shared with the main window).
+// The overlay's own preferences in page storage (the origin is shared with the main window),
+// each under the storage key of the same name.
+import { DEFAULT_SOURCE_LANGUAGE, DEFAULT_TARGET_LANGUAGE } from '../../shared/languages';
+import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../shared/storage';
 import { DEFAULT_SUBTITLE_ANCHOR } from './constants';
 import type { DisplayMode, SubtitleAnchor, SubtitleSize } from './types';
-
-export const SETTING_KEYS = {
-  sourceLang: 'ol:sourceLang',
-  targetLang: 'ol:targetLang',
-  displayMode: 'ol:displayMode',
-  suppress: 'ol:suppress',
-  visionMode: 'ol:visionMode',
-  subPos: 'ol:subPos',
-  subOpacity: 'ol:subOpacity',
-  subFont: 'ol:subFont',
-  subHidden: 'ol:subHidden',
-  hideRegionSub: 'ol:hideRegionSub',
-} as const;
 
 export interface OverlaySettings {
   sourceLang: string;
@@ -28,15 +18,7 @@ export interface OverlaySettings {
   hideRegionSub: boolean;
 }
 
-export type SettingsStorage = Pick<Storage, 'getItem' | 'setItem'>;
-
-const read = (storage: SettingsStorage, key: string): string | null => {
-  try {
-    return storage.getItem(key);
-  } catch {
-    return null;
-  }
-};
+const read = (storage: PageStorage, key: keyof OverlaySettings): string | null => readStored(STORAGE_KEYS[key], storage);
 
 const inUnit = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v >= 0 && v <= 1;
 
@@ -59,20 +41,20 @@ export function parseSubOpacity(text: string | null): number {
   return Number.isFinite(n) && n >= 0.4 && n <= 1 ? n : 0.85;
 }
 
-export function readOverlaySettings(storage: SettingsStorage): OverlaySettings {
-  const mode = read(storage, SETTING_KEYS.displayMode);
-  const font = read(storage, SETTING_KEYS.subFont);
+export function readOverlaySettings(storage: PageStorage): OverlaySettings {
+  const mode = read(storage, 'displayMode');
+  const font = read(storage, 'subFont');
   return {
-    sourceLang: read(storage, SETTING_KEYS.sourceLang) ?? 'ja',
-    targetLang: read(storage, SETTING_KEYS.targetLang) ?? 'th',
+    sourceLang: read(storage, 'sourceLang') ?? DEFAULT_SOURCE_LANGUAGE,
+    targetLang: read(storage, 'targetLang') ?? DEFAULT_TARGET_LANGUAGE,
     displayMode: mode === 'pill' || mode === 'panel' || mode === 'subtitle' ? mode : 'panel',
-    suppress: read(storage, SETTING_KEYS.suppress) !== '0',
-    visionMode: read(storage, SETTING_KEYS.visionMode) === '1',
-    subPos: parseSubPos(read(storage, SETTING_KEYS.subPos)),
-    subOpacity: parseSubOpacity(read(storage, SETTING_KEYS.subOpacity)),
+    suppress: read(storage, 'suppress') !== '0',
+    visionMode: read(storage, 'visionMode') === '1',
+    subPos: parseSubPos(read(storage, 'subPos')),
+    subOpacity: parseSubOpacity(read(storage, 'subOpacity')),
     subFont: font === 'S' || font === 'M' || font === 'L' ? font : 'M',
-    subHidden: read(storage, SETTING_KEYS.subHidden) === '1',
-    hideRegionSub: read(storage, SETTING_KEYS.hideRegionSub) !== '0',
+    subHidden: read(storage, 'subHidden') === '1',
+    hideRegionSub: read(storage, 'hideRegionSub') !== '0',
   };
 }
 
@@ -92,10 +74,6 @@ export function serializeSetting<K extends keyof OverlaySettings>(key: K, value:
   }
 }
 
-export function writeSetting<K extends keyof OverlaySettings>(storage: SettingsStorage, key: K, value: OverlaySettings[K]): void {
-  try {
-    storage.setItem(SETTING_KEYS[key], serializeSetting(key, value));
-  } catch {
-    // A full or refused storage keeps the setting for this session only.
-  }
+export function writeSetting<K extends keyof OverlaySettings>(storage: PageStorage, key: K, value: OverlaySettings[K]): void {
+  writeStored(STORAGE_KEYS[key], serializeSetting(key, value), storage);
 }

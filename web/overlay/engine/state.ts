@@ -1,9 +1,12 @@
 // Everything the overlay shows, in one store the components subscribe to.
 import { createStore, type StoreApi } from 'zustand/vanilla';
-import type { GlossaryEntry, OverlayAppearance, RealtimeStats } from '../../shared/events';
+import { DEFAULT_APPEARANCE, type OverlayAppearance } from '../../shared/appearance';
+import type { OcrResult, RegionFrac, TranslateResult } from '../../shared/commands';
+import type { RealtimeStats } from '../../shared/events';
+import type { GlossaryEntry } from '../../shared/glossary';
 import { languageBase } from '../../shared/languages';
 import type { OverlaySettings } from './settings';
-import type { OcrResult, OcrSuspect, RegionFrac, Timings, TranslateResult } from './types';
+import type { OcrSuspect, Timings } from './types';
 
 export interface RealtimeCounters {
   translated: number;
@@ -74,8 +77,6 @@ export interface OverlayState extends OverlaySettings {
 }
 
 export type OverlayStore = StoreApi<OverlayState>;
-
-export const DEFAULT_APPEARANCE: OverlayAppearance = { opacity: 0.66, fontScale: 1, showSource: true };
 
 export const initialRealtime = (): RealtimeView => ({
   on: false,

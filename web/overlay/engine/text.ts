@@ -1,5 +1,5 @@
 // Text tests of the translation engines.
-import type { GlossaryEntry } from '../../shared/events';
+import type { GlossaryEntry } from '../../shared/glossary';
 import { segmentWords } from '../../shared/segmentation';
 import type { Timers } from './clock';
 import type { OcrSuspect } from './types';

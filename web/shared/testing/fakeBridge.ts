@@ -59,14 +59,8 @@ export function installFakeBridge(win: Window & typeof globalThis, config: FakeB
   };
   const shellDefaults = (cmd: string, args: Record<string, unknown>): FakeReply | undefined => {
     switch (cmd) {
-      case 'app.name':
-        return { ok: true, value: 'ORLU' };
       case 'app.version':
         return { ok: true, value: config.version ?? '0.0.0' };
-      case 'app.identifier':
-        return { ok: true, value: 'com.orlu.app' };
-      case 'window.label':
-        return { ok: true, value: label };
       case 'event.emit':
         state.emitted.push({ event: String(args.event), payload: args.payload ?? null, target: null });
         deliverLater(String(args.event), args.payload ?? null);
@@ -77,10 +71,7 @@ export function installFakeBridge(win: Window & typeof globalThis, config: FakeB
         return { ok: true, value: null };
       case 'opener.open_url':
         return { ok: true, value: null };
-      case 'window.scale_factor':
-        return { ok: true, value: win.devicePixelRatio || 1 };
     }
-    if (cmd.startsWith('window.is_')) return { ok: true, value: cmd === 'window.is_visible' };
     if (cmd.startsWith('window.')) return { ok: true, value: null };
     return undefined;
   };

@@ -1,0 +1,42 @@
+import { describe, expect, it } from 'vitest';
+import { DEFAULT_APPEARANCE, sanitizeAppearance } from './appearance';
+import { sanitizeGlossary } from './glossary';
+import { knownWordSets } from './knownWords';
+
+describe('sanitizeAppearance', () => {
+  it.each([
+    ['values in range kept', { opacity: 0.5, fontScale: 1.2, showSource: false }, { opacity: 0.5, fontScale: 1.2, showSource: false }],
+    ['values outside clamped to the slider ends', { opacity: 0.05, fontScale: 9, showSource: true }, { opacity: 0.2, fontScale: 1.6, showSource: true }],
+    ['the other ends', { opacity: 1, fontScale: 0.1 }, { opacity: 0.95, fontScale: 0.8, showSource: true }],
+    ['malformed fields defaulted', { opacity: '0.5', fontScale: Number.NaN, showSource: 1 }, DEFAULT_APPEARANCE],
+    ['no object at all', 'opaque', DEFAULT_APPEARANCE],
+    ['a list', [0.5, 1.2], DEFAULT_APPEARANCE],
+  ])('%s', (_, payload, appearance) => {
+    expect(sanitizeAppearance(payload)).toEqual(appearance);
+  });
+});
+
+describe('sanitizeGlossary', () => {
+  it('keeps the entries, reads malformed fields as empty and drops what is no entry', () => {
+    expect(sanitizeGlossary([{ source: '勇者', target: 'ผู้กล้า', note: 'ตัวเอก' }, 'junk', null, { source: 1, target: 'x' }])).toEqual([
+      { source: '勇者', target: 'ผู้กล้า', note: 'ตัวเอก' },
+      { source: '', target: 'x', note: null },
+    ]);
+  });
+
+  it('gives no entries for anything but a list', () => {
+    expect(sanitizeGlossary({ source: 'a', target: 'b' })).toEqual([]);
+  });
+});
+
+describe('knownWordSets', () => {
+  it('makes one set per language and drops what is no word', () => {
+    const sets = knownWordSets({ byLang: { ja: ['猫', 3, '猫'], ko: 'x', en: [] } });
+    expect(Object.keys(sets)).toEqual(['ja', 'en']);
+    expect([...sets.ja]).toEqual(['猫']);
+  });
+
+  it.each([null, [], { byLang: ['ja'] }])('gives no sets for %j', (payload) => {
+    expect(knownWordSets(payload)).toEqual({});
+  });
+});

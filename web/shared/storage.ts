@@ -1,0 +1,53 @@
+// Every key that the pages keep in page storage. Both windows load from one origin and
+// so share one storage: a key written by one is read by the other at its next start
+// (there is no live sync through storage). A new key of either window goes here.
+
+export const STORAGE_KEYS = {
+  // Written by both windows.
+  sourceLang: 'ol:sourceLang',
+  targetLang: 'ol:targetLang',
+  // The main window's translation settings, handed to the overlay by events.
+  gameContext: 'ol:gameContext',
+  honorificMode: 'ol:honorificMode',
+  // The overlay's own preferences.
+  displayMode: 'ol:displayMode',
+  suppress: 'ol:suppress',
+  visionMode: 'ol:visionMode',
+  subPos: 'ol:subPos',
+  subOpacity: 'ol:subOpacity',
+  subFont: 'ol:subFont',
+  subHidden: 'ol:subHidden',
+  hideRegionSub: 'ol:hideRegionSub',
+  // Written by the overlay, shown and cleared by the settings page.
+  ocrSuspectCounts: 'ol:ocrSuspectCounts',
+  // The main window's glossary editor: the active title (read when the window starts),
+  // the category filter (empty for all) and the order of the entries.
+  glossaryTitle: 'ol:glossaryTitle',
+  glossaryCategory: 'ol:glossaryCategory',
+  glossarySort: 'ol:glossarySort',
+} as const;
+
+export type StorageKey = (typeof STORAGE_KEYS)[keyof typeof STORAGE_KEYS];
+
+export type PageStorage = Pick<Storage, 'getItem' | 'setItem'>;
+
+// Without a storage given, the page's own is looked up inside the guard: a page whose
+// storage is blocked throws on the lookup itself.
+
+/** The stored text, or null when the key is missing or storage is unreadable. */
+export function readStored(key: StorageKey, storage?: PageStorage): string | null {
+  try {
+    return (storage ?? localStorage).getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+/** Stores the text; a full or blocked storage keeps the value for this session only. */
+export function writeStored(key: StorageKey, value: string, storage?: PageStorage): void {
+  try {
+    (storage ?? localStorage).setItem(key, value);
+  } catch {
+    // the caller's state still holds the value
+  }
+}
