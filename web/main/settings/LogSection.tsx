@@ -3,6 +3,7 @@ import { Button, SettingRow } from '../components';
 import { fetchLogInfo, openLogDir } from './hostCalls';
 import type { LogInfo } from '../../shared/commands';
 import { logHint } from './texts';
+import { SettingsCard } from './SettingsCard';
 
 export function LogSection() {
   const [info, setInfo] = useState<LogInfo | null>(null);
@@ -20,7 +21,7 @@ export function LogSection() {
   };
 
   return (
-    <div className="rounded-2xl border border-ol-line bg-ol-panel2 px-4">
+    <SettingsCard>
       <SettingRow label="ไฟล์บันทึกการทำงาน" hint={<span className="break-all">{logHint(info)}</span>}>
         <Button variant="secondary" size="sm" onClick={() => void open()}>
           เปิดโฟลเดอร์
@@ -31,6 +32,6 @@ export function LogSection() {
           {openError}
         </p>
       )}
-    </div>
+    </SettingsCard>
   );
 }

@@ -8,6 +8,7 @@ import { useAppStore } from '../stores/appStore';
 import type { OcrPacksStatus } from '../../shared/commands';
 import { fetchPacksStatus, installPack } from './hostCalls';
 import { PACK_READY_TEXT, formatElapsed, installNote, packName, packStatusText } from './texts';
+import { SettingsCard } from './SettingsCard';
 
 export const PACK_POLL_MS = 1000;
 
@@ -65,7 +66,7 @@ export function OcrSection() {
   const installedCount = status ? status.packs.filter((p) => installed(p.key)).length : 0;
 
   return (
-    <div className="rounded-2xl border border-ol-line bg-ol-panel2 px-4">
+    <SettingsCard>
       <SettingRow label="เอนจิน" hint="ใช้ Windows OCR ในเครื่อง (ออฟไลน์)">
         <Badge variant="success">Windows OCR</Badge>
       </SettingRow>
@@ -125,6 +126,6 @@ export function OcrSection() {
           <p className="mt-3 text-xs text-ol-tx3">ถ้าปุ่มใช้ไม่ได้ เพิ่มแพ็กภาษาจาก Windows Settings → Language ได้เหมือนเดิม</p>
         </div>
       )}
-    </div>
+    </SettingsCard>
   );
 }

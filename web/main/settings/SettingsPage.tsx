@@ -1,7 +1,6 @@
 // Everything the player sets once and the overlay then uses, plus the host's OCR packs,
 // diagnostics, updates and log file.
 import type { ReactNode } from 'react';
-import { cn } from '../../shared/cn';
 import { LANGUAGE_NAMES_TH, SOURCE_LANGUAGES, TARGET_LANGUAGES } from '../../shared/languages';
 import { APPEARANCE_LIMITS } from '../../shared/appearance';
 import { Chip } from '../../shared/components/Chip';
@@ -17,11 +16,8 @@ import { ErrorBoundary } from './ErrorBoundary';
 import { LogSection } from './LogSection';
 import { OcrDiagnostics } from './OcrDiagnostics';
 import { OcrSection } from './OcrSection';
+import { SettingsCard } from './SettingsCard';
 import { UpdateSection } from './UpdateSection';
-
-function Card({ children, className }: { children: ReactNode; className?: string }) {
-  return <div className={cn('rounded-2xl border border-ol-line bg-ol-panel2 px-4', className)}>{children}</div>;
-}
 
 function Choice({ codes, chosen, onChoose }: { codes: readonly string[]; chosen: string; onChoose(code: string): void }) {
   return (
@@ -45,7 +41,7 @@ function GameContextBlock() {
   const gameContext = useAppStore((s) => s.gameContext);
   const setGameContext = useAppStore((s) => s.setGameContext);
   return (
-    <Card className="py-4">
+    <SettingsCard className="py-4">
       <div className="flex items-start justify-between gap-3">
         <h3 className="text-sm font-medium text-ol-tx">บอกบริบทเนื้อหาให้ AI แปลแม่นขึ้น (เกม / เพลง / บทความ)</h3>
         <GameContextHelpButton />
@@ -66,7 +62,7 @@ function GameContextBlock() {
           {gameContext.length}/{GAME_CONTEXT_MAX_UNITS}
         </span>
       </div>
-    </Card>
+    </SettingsCard>
   );
 }
 
@@ -74,7 +70,7 @@ function AppearanceBlock() {
   const cfg = useAppStore((s) => s.cfg);
   const setCfg = useAppStore((s) => s.setCfg);
   return (
-    <Card>
+    <SettingsCard>
       <SettingRow label="ความทึบพื้นหลัง" hint={`${Math.round(cfg.opacity * 100)}%`}>
         <Slider aria-label="ความทึบพื้นหลัง" value={cfg.opacity} {...APPEARANCE_LIMITS.opacity} onChange={(opacity) => setCfg({ opacity })} className="w-52" />
       </SettingRow>
@@ -84,7 +80,7 @@ function AppearanceBlock() {
       <SettingRow label="แสดงข้อความต้นฉบับ" hint="โชว์ข้อความเดิมเหนือคำแปล">
         <Switch aria-label="แสดงข้อความต้นฉบับ" checked={cfg.showSource} onChange={(showSource) => setCfg({ showSource })} />
       </SettingRow>
-    </Card>
+    </SettingsCard>
   );
 }
 
@@ -101,25 +97,25 @@ export function SettingsPage() {
       <PageHeader title="ตั้งค่า" subtitle="ภาษา ปุ่มลัด เครื่อง OCR และพฤติกรรมการเริ่มทำงาน" />
 
       <Section title="ภาษา">
-        <Card>
+        <SettingsCard>
           <SettingRow label="ภาษาต้นทาง" hint="ภาษาของข้อความที่ต้องการแปล">
             <Choice codes={SOURCE_LANGUAGES} chosen={sourceLang} onChoose={setSourceLang} />
           </SettingRow>
           <SettingRow label="ภาษาปลายทาง" hint="ภาษาที่ต้องการให้แปลออกมา สลับได้บนแถบควบคุมระหว่างเล่นด้วย">
             <Choice codes={TARGET_LANGUAGES} chosen={targetLang} onChoose={setTargetLang} />
           </SettingRow>
-        </Card>
+        </SettingsCard>
       </Section>
 
       <Section title="คำเรียกเกาหลี">
-        <Card>
+        <SettingsCard>
           <SettingRow
             label="คงคำเรียกแบบเกาหลี (โอปป้า/ฮยอง)"
             hint="เปิด = คงคำเรียกเกาหลี · ปิด = แปลเป็นไทย (พี่/พี่ชาย) ใช้เฉพาะตอนแปลจากเกาหลี"
           >
             <Switch aria-label="คงคำเรียกแบบเกาหลี" checked={honorificMode} onChange={setHonorificMode} />
           </SettingRow>
-        </Card>
+        </SettingsCard>
       </Section>
 
       <Section title="บริบทเนื้อหา">
@@ -127,11 +123,11 @@ export function SettingsPage() {
       </Section>
 
       <Section title="คำแปลเฉพาะ (Glossary)">
-        <Card className="py-4">
+        <SettingsCard className="py-4">
           <ErrorBoundary label="GlossaryEditor">
             <GlossaryEditor />
           </ErrorBoundary>
-        </Card>
+        </SettingsCard>
       </Section>
 
       <Section title="ระดับภาษา (โหมดเรียนรู้)">
@@ -142,7 +138,7 @@ export function SettingsPage() {
       </Section>
 
       <Section title="ปุ่มลัด">
-        <Card>
+        <SettingsCard>
           <SettingRow label="เปิด/ปิดโอเวอร์เลย์" hint="กดเพื่อแสดงหรือซ่อนแผ่นแปล">
             <Key>F10</Key>
           </SettingRow>
@@ -152,7 +148,7 @@ export function SettingsPage() {
           <SettingRow label="ตั้งปุ่มลัดเอง" hint="กำหนดปุ่มลัดเอง (เร็วๆ นี้)">
             <Badge variant="muted">เร็วๆ นี้</Badge>
           </SettingRow>
-        </Card>
+        </SettingsCard>
       </Section>
 
       <Section title="เครื่อง OCR">
@@ -176,11 +172,11 @@ export function SettingsPage() {
       </Section>
 
       <Section title="การเริ่มทำงาน">
-        <Card>
+        <SettingsCard>
           <SettingRow label="เปิดโปรแกรมเมื่อเข้าระบบ Windows" hint="เริ่ม ORLU อัตโนมัติพร้อมเครื่อง (เร็วๆ นี้)">
             <Badge variant="muted">เร็วๆ นี้</Badge>
           </SettingRow>
-        </Card>
+        </SettingsCard>
       </Section>
 
       <p className="pb-2 text-[11px] leading-relaxed text-ol-tx3">

@@ -7,6 +7,7 @@ import type { UpdateSupport } from '../../shared/commands';
 import { UPDATE_EVENTS, type UpdateProgress } from '../../shared/events';
 import { checkForUpdate, fetchUpdateSupport, readProgress } from './hostCalls';
 import { UPDATE_DONE_TEXT, UPDATE_FAILED_TEXT, progressText, updateCheckText } from './texts';
+import { SettingsCard } from './SettingsCard';
 
 type UpdateState = 'idle' | 'checking' | 'downloading';
 
@@ -60,7 +61,7 @@ export function UpdateSection() {
   if (!support || !supported) return null;
   return (
     <Section title="อัปเดต">
-      <div className="rounded-2xl border border-ol-line bg-ol-panel2 px-4">
+      <SettingsCard>
         <SettingRow label="เวอร์ชันปัจจุบัน" hint={message || `ORLU ${support.version}`}>
           <Button variant="secondary" size="sm" disabled={state !== 'idle'} onClick={() => void check()}>
             {BUTTON_TEXT[state]}
@@ -81,7 +82,7 @@ export function UpdateSection() {
             </div>
           </div>
         )}
-      </div>
+      </SettingsCard>
     </Section>
   );
 }
