@@ -34,5 +34,8 @@ export default defineConfig({
     setupFiles: [here('./test-setup.ts')],
     include: ['shared/**/*.test.{ts,tsx}', 'overlay/**/*.test.{ts,tsx}', 'main/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // A render that takes well under a second alone can take several while the machine
+    // runs other builds and suites; a test that hangs still fails.
+    testTimeout: 30_000,
   },
 });

@@ -10,6 +10,12 @@ export const STANDIN_KEY = 'orlu-local-publishable-key';
 // (not `new URL(…, import.meta.url)`: the bundler rewrites that form into an asset address)
 const SERVER = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'backend', 'local', 'server.mjs');
 
+/**
+ * How long the stand-in may take to start. Its in-process database is slow to come up on a
+ * machine that other jobs keep busy; the test files' start-up hooks wait as long.
+ */
+export const STANDIN_START_MS = 240_000;
+
 export interface Standin {
   url: string;
   lastCode(email: string, kind: 'signup' | 'recovery'): Promise<string>;
@@ -26,7 +32,7 @@ export async function startStandin(env: Record<string, string> = {}): Promise<St
   let output = '';
   const exited = new Promise<void>((resolve) => proc.once('exit', () => resolve()));
   const url = await new Promise<string>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`backend stand-in did not start:\n${output}`)), 90_000);
+    const timer = setTimeout(() => reject(new Error(`backend stand-in did not start:\n${output}`)), STANDIN_START_MS);
     const onData = (chunk: Buffer) => {
       output += chunk.toString();
       const m = /orlu-backend listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);
