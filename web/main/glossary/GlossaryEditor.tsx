@@ -224,7 +224,7 @@ export function GlossaryEditor() {
   return (
     <div className="flex flex-col gap-3">
       <div className="flex items-start justify-between gap-4">
-        <p className="text-[13px] leading-relaxed text-ol-tx2">
+        <p className="text-balance text-[13px] leading-relaxed text-ol-tx2">
           กำหนดคำแปลคงที่ของชื่อเฉพาะ/ศัพท์เฉพาะ ช่วยให้แปลคงเส้นคงวา และกู้ชื่อที่ OCR อ่านเพี้ยนได้ เลือกเนื้อหาที่กำลังดู/เล่นเพื่อให้ glossary นั้นทำงานตอนแปล
         </p>
         <GlossaryHelpButton />

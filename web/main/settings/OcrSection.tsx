@@ -81,7 +81,7 @@ export function OcrSection() {
             {status.packs.map((p) => {
               const done = installed(p.key);
               return (
-                <li key={p.key} data-testid="pack-row" className="flex items-center justify-between gap-3 rounded-xl border border-ol-line bg-black/20 px-3 py-2">
+                <li key={p.key} data-testid="pack-row" className="flex h-12 items-center justify-between gap-3 rounded-xl border border-ol-line bg-black/20 px-3">
                   <div className="flex min-w-0 items-center gap-2.5">
                     <Badge variant="muted" size="sm" className={cn('font-mono', !done && 'opacity-50')}>
                       {p.key}
