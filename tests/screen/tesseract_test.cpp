@@ -187,7 +187,9 @@ TEST(TesseractThreadsProbe, RecognitionUnderFullLoadKeepsToItsThread) {
   }
   std::sort(idle.begin(), idle.end());
   std::sort(loaded.begin(), loaded.end());
-  EXPECT_LE(loaded[1], 4 * idle[1] + 100) << "idle " << idle[1] << " ms, loaded " << loaded[1] << " ms";
+  // With the recognizer's own threads fighting the busy ones a reading took hundreds of times
+  // its idle time; a machine that other jobs keep loaded stretches a sound one a few times.
+  EXPECT_LE(loaded[1], 10 * idle[1] + 500) << "idle " << idle[1] << " ms, loaded " << loaded[1] << " ms";
 }
 
 TEST(TesseractThreads, RecognitionUnderFullLoad) {

@@ -136,20 +136,39 @@ void (async () => {
 """
 
 
+def seen(cmd):
+    return any(c["cmd"] == cmd for c in calls)
+
+
+# Each step waits for what the page sends back rather than for a fixed time: a loaded
+# machine can take seconds to lay out the selection layer.
 def step(n):
     if n == 0:
         dispatch("ol://auth-token", {"token": "jwt"})
         run(SCENARIO)
+        GLib.timeout_add(100, step, 1)
     elif n == 1:
+        if not seen("remember_target"):
+            return True
         dispatch("translate-region")
+        GLib.timeout_add(100, step, 2)
+    elif n == 2:
+        if not seen("ocr_screen_region_frac"):
+            return True
+        # a moment for anything the answer sets off to show up as an error
+        GLib.timeout_add(500, step, 3)
     else:
         finish()
-        return False
-    GLib.timeout_add(1200, step, n + 1)
     return False
 
 
+finished = []
+
+
 def finish():
+    if finished:
+        return
+    finished.append(True)
     with open(OUT, "w", encoding="utf-8") as f:
         json.dump({"calls": calls, "errors": errors, "events": events_to_page}, f, ensure_ascii=False)
     Gtk.main_quit()
@@ -168,7 +187,7 @@ def on_failed(_view, _event, uri, error):
 
 view.connect("load-changed", on_load)
 view.connect("load-failed", on_failed)
-GLib.timeout_add_seconds(30, lambda: (errors.append("timed out"), finish()) and False)
+GLib.timeout_add_seconds(75, lambda: (errors.append("timed out"), finish()) and False)
 view.load_uri(url)
 Gtk.main()
 server.shutdown()
