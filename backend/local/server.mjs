@@ -107,6 +107,10 @@ export async function startServer(options, env = process.env) {
         },
       );
     });
+    // Idle connections stay open longer than clients keep them (Node's fetch drops its own
+    // after 4 s): with the server's 5 s default, a client whose timers run late on a busy
+    // machine reuses a connection the server has just closed, and its request fails.
+    server.keepAliveTimeout = 30_000;
     await new Promise((resolve, reject) => {
       server.once('error', reject);
       server.listen(options.port, '127.0.0.1', resolve);
