@@ -24,7 +24,11 @@ export default defineConfig({
       },
       output: {
         codeSplitting: {
-          groups: [{ name: 'shared', test: /./, minShareCount: 2 }],
+          groups: [
+            { name: 'shared', test: /./, minShareCount: 2 },
+            // The graded word lists: a large text that changes rarely, kept apart from the code.
+            { name: 'wordlists', test: /[\\/]learning[\\/]wordlists[\\/]/ },
+          ],
         },
       },
     },

@@ -207,10 +207,15 @@ function checkBodyColumns(table, rows) {
   }
 }
 
+// Rows one read answers at most, as the hosted project's `api.max_rows`: a client that
+// wants more has to page, here as there.
+export const MAX_ROWS = 1000;
+
 export class RestService {
-  constructor({ db, schema }) {
+  constructor({ db, schema, maxRows = MAX_ROWS }) {
     this.db = db;
     this.schema = schema;
+    this.maxRows = maxRows;
   }
 
   async handle(req, url, body, caller) {
@@ -278,7 +283,7 @@ export class RestService {
     const limit = parseCount(url.searchParams.get('limit'), 'limit');
     const offset = parseCount(url.searchParams.get('offset'), 'offset');
     let inner = `select _t.* from public.${quoteIdent(table.name)} as _t where ${where}${order}`;
-    if (limit !== null) inner += ` limit ${sql.p(limit)}`;
+    inner += ` limit ${sql.p(limit === null ? this.maxRows : Math.min(limit, this.maxRows))}`;
     if (offset !== null) inner += ` offset ${sql.p(offset)}`;
     return this.#query(caller, [{ sql, inner }], projection, {
       single: wantsObject(req),

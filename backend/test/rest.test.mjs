@@ -88,6 +88,19 @@ describe('REST surface', () => {
     });
   }
 
+  it('answers at most 1,000 rows per read, as the hosted project does; the rest by range', async () => {
+    const rows = Array.from({ length: 1050 }, (_, i) => ({ user_id: u.userId, term: `many${i}`, lang: 'en' }));
+    assert.equal((await u.client.from('orlu_cards').insert(rows)).error, null);
+    const all = await call(standin, 'GET', '/rest/v1/orlu_cards?select=term&order=term', { token: u.token });
+    assert.equal(all.json.length, 1000);
+    const asked = await call(standin, 'GET', '/rest/v1/orlu_cards?select=term&order=term&limit=5000', { token: u.token });
+    assert.equal(asked.json.length, 1000);
+    const rest = await u.client.from('orlu_cards').select('term').order('term').range(1000, 1999);
+    assert.equal(rest.error, null);
+    assert.ok(rest.data.length >= 50 && rest.data.length < 1000, `the second page holds the rest: ${rest.data.length}`);
+    assert.equal((await u.client.from('orlu_cards').delete().gte('term', 'many').lt('term', 'manz')).error, null);
+  });
+
   it('answers one object for a single-object read, and 406 for none or several', async () => {
     const obj = 'application/vnd.pgrst.object+json';
     const one = await get('select=source_term&source_term=eq.plain', { Accept: obj });

@@ -119,6 +119,23 @@ export class Session {
     await waitFor('the local backend', () => ready, 60000);
   }
 
+  // A status-notifier watcher on the session bus, as a desktop panel runs one: the program's
+  // tray item registers with it, and `trayClick` clicks its menu entries.
+  async startTray() {
+    this.trayItems = path.join(this.dir, 'tray-items.txt');
+    this.start('tray', '/usr/bin/python3', [path.join(this.root, 'tests/e2e/tray.py'), 'watch', this.trayItems]);
+    await waitFor('the tray watcher', () => {
+      execFileSync('gdbus', ['call', '--session', '--dest', 'org.freedesktop.DBus', '--object-path', '/org/freedesktop/DBus',
+        '--method', 'org.freedesktop.DBus.GetNameOwner', 'org.kde.StatusNotifierWatcher'], { env: this.env, stdio: 'ignore', timeout: 5000 });
+      return true;
+    }, 10000, 200);
+  }
+
+  async trayClick(label) {
+    await waitFor('the tray item', () => fs.existsSync(this.trayItems) && fs.readFileSync(this.trayItems, 'utf8').trim() !== '', 20000, 200);
+    this.x('/usr/bin/python3', path.join(this.root, 'tests/e2e/tray.py'), 'click', this.trayItems, label);
+  }
+
   setGameText(text) {
     fs.writeFileSync(this.gameText + '.tmp', text);
     fs.renameSync(this.gameText + '.tmp', this.gameText);
@@ -194,6 +211,22 @@ export class Session {
     const out = this.x('import', '-window', 'root', '-crop', `1x1+${Math.round(x)}+${Math.round(y)}`, '-depth', '8', 'txt:-');
     const m = /\((\d+),(\d+),(\d+)/.exec(out.split('\n')[1] ?? '');
     return m ? [Number(m[1]), Number(m[2]), Number(m[3])] : null;
+  }
+
+  // Signs in as the player over the backend's own surface and answers `route` of its REST
+  // surface as that player sees it.
+  async playerRest(email, password, route) {
+    const base = 'http://127.0.0.1:54321';
+    const headers = { apikey: 'orlu-local-publishable-key', 'Content-Type': 'application/json' };
+    if (!this.playerToken) {
+      const res = await fetch(`${base}/auth/v1/token?grant_type=password`, { method: 'POST', headers, body: JSON.stringify({ email, password }) });
+      const json = await res.json();
+      if (!res.ok) throw new Error(`sign-in for the REST check failed: ${res.status} ${JSON.stringify(json)}`);
+      this.playerToken = json.access_token;
+    }
+    const res = await fetch(`${base}/rest/v1/${route}`, { headers: { ...headers, Authorization: `Bearer ${this.playerToken}` } });
+    if (!res.ok) throw new Error(`GET ${route}: ${res.status} ${await res.text()}`);
+    return res.json();
   }
 
   mailboxCodes() {
@@ -423,9 +456,12 @@ export async function markGameRegion(s, box) {
   await s.click(main.x + MAIN.close.x, main.y + MAIN.close.y);
   await sleep(800);
   s.key('F10');
+  await waitFor('the overlay', () => s.x('xdotool', 'search', '--onlyvisible', '--name', '^ORLU Overlay$'), 20000, 200);
   await sleep(1500);
   await s.click(OVERLAY.selectRegion.x, OVERLAY.selectRegion.y);
-  await sleep(800);
+  // The veil takes clicks once the page has reported it and the click-through watcher has
+  // seen the pointer over it; a loaded machine takes its time for both.
+  await sleep(2000);
   const game = s.windowOrigin(s.gameWindow);
   await s.drag({ x: game.x + box.x1, y: game.y + box.y1 }, { x: game.x + box.x2, y: game.y + box.y2 });
   await waitFor('the target line', () => s.orluOut.includes('[target] remember result=ok'), 10000);
@@ -440,6 +476,7 @@ export const MAIN = {
   signUpTab: { x: 598, y: 177 },
   emailField: { x: 499, y: 233 },
   signOut: { x: 643, y: 183 },
+  vocabulary: { x: 100, y: 232 },
   close: { x: 1255, y: 22 },
   settings: { x: 69, y: 315 },
   contextField: { x: 750, y: 610 },
@@ -447,6 +484,10 @@ export const MAIN = {
   // the thumb of the background-opacity slider at its default, with the page scrolled to its end
   opacityThumb: { x: 1132, y: 434 },
 };
+// Tab presses from the sidebar's vocabulary entry to the known switch of the first card:
+// the rest of the sidebar (4), the capture switch and six steps of each of the four
+// languages (28), automatic capture (1), filling in meanings (1), the add form (4).
+export const VOCABULARY_TABS_TO_FIRST_CARD = 4 + 28 + 1 + 1 + 4 + 1;
 export const OVERLAY = {
   // a spot of the toolbar's own background, in its header
   toolbarBackground: { x: 640, y: 26 },

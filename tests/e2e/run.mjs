@@ -1,13 +1,25 @@
 // One translation as a player makes it: sign up and in through the main window, set a game
 // context, a glossary entry and the overlay's opacity on the settings page, show the overlay
 // with F10, mark the game's text, press F9, read the translation; then realtime mode
-// translates a line that changes in the game.
+// translates a line that changes in the game; a translated line becomes word cards, and once
+// the player has marked them known the same line is skipped.
 // Usage: node run.mjs --root SRC --orlu BIN --game BIN --artifacts DIR
 import assert from 'node:assert/strict';
 import { parseArgs } from 'node:util';
 
 import {
-  GAME_TEXT_BOX, MAIN, OVERLAY, Session, markGameRegion, scrollSettingsToEnd, setContextAndGlossary, signOutAndIn, signUp, sleep, waitFor,
+  GAME_TEXT_BOX,
+  MAIN,
+  OVERLAY,
+  Session,
+  VOCABULARY_TABS_TO_FIRST_CARD,
+  markGameRegion,
+  scrollSettingsToEnd,
+  setContextAndGlossary,
+  signOutAndIn,
+  signUp,
+  sleep,
+  waitFor,
 } from './harness.mjs';
 
 const { values: opts } = parseArgs({
@@ -25,6 +37,8 @@ const TOOLBAR_RGB = [8, 13, 28];
 const over = (beneath, opacity) => beneath.map((c, i) => c * (1 - opacity) + TOOLBAR_RGB[i] * opacity);
 const near = (a, b) => a.every((c, i) => Math.abs(c - b[i]) <= 3);
 const READ_MS = 120000;
+// Japanese only: every content word of it can become a card and be marked known.
+const THIRD = '北の山の勇者\n';
 
 const step = (s) => console.log(`[e2e] ${s}`);
 
@@ -32,12 +46,19 @@ function translateBodies(session) {
   return session.records('translate').map((r) => r.body ?? {});
 }
 
+function captureCalls(session) {
+  return session.backendLog().split('\n').filter((l) => l.startsWith('[http] POST /rest/v1/rpc/orlu_capture_words 200')).length;
+}
+
+const cardsOf = (s) => s.playerRest(EMAIL, PASSWORD, 'orlu_cards?select=term,marked_known,context&order=updated_at.desc,id.asc');
+
 async function main() {
   const s = new Session({ ...opts, display: 98 });
   let failed = null;
   try {
     step('desktop, backend, game window');
     await s.startDesktop();
+    await s.startTray();
     await s.startBackend();
     await s.startGame(FIRST);
 
@@ -69,8 +90,8 @@ async function main() {
       return p && !near(p, beneath) ? p : null;
     }, 30000);
     assert.ok(near(shown, over(beneath, 0.66)), `the toolbar shows at the default opacity: ${shown} over ${beneath}`);
-    const main = s.windowOrigin(s.mainWindow);
-    await s.click(main.x + MAIN.opacityThumb.x, main.y + MAIN.opacityThumb.y);
+    const mainWin = s.windowOrigin(s.mainWindow);
+    await s.click(mainWin.x + MAIN.opacityThumb.x, mainWin.y + MAIN.opacityThumb.y);
     s.key('Home');
     await waitFor('the new opacity on the overlay', () => {
       const p = s.pixel(spot.x, spot.y);
@@ -124,10 +145,66 @@ async function main() {
     const beforeRealtime = translateBodies(s).length;
     s.setGameText(SECOND);
     const changed = await waitFor('the realtime translate request',
-      () => translateBodies(s).slice(beforeRealtime).find((b) => /ドラゴン/.test(b.text)), READ_MS);
+      () => translateBodies(s).slice(beforeRealtime).find((b) => /ドラゴン/.test(b.text)), READ_MS).catch((e) => {
+      throw new Error(`${e.message}; translate requests: ${JSON.stringify(translateBodies(s).map((b) => [b.mode ?? 'line', b.text]))}`);
+    });
     assert.match(changed.text, /北の山/);
     await sleep(1500);
     s.screenshot('overlay-realtime.png');
+
+    step('a translated line becomes word cards on the vocabulary page');
+    await s.click(OVERLAY.realtime.x, OVERLAY.realtime.y); // realtime off again
+    await sleep(1500);
+    s.setGameText(THIRD);
+    await sleep(1000);
+    let translatedBefore = translateBodies(s).length;
+    let capturedBefore = captureCalls(s);
+    s.key('F9');
+    const third = await waitFor('the translate request of the Japanese line',
+      () => translateBodies(s).slice(translatedBefore).find((b) => /勇者/.test(b.text)), 60000);
+    await waitFor('the capture of its words', () => captureCalls(s) > capturedBefore, 20000);
+    // The page lists cards most recently met first: the line's own cards lead the list.
+    const cards = await cardsOf(s);
+    const lineCards = cards.filter((c) => c.context === third.text);
+    assert.deepEqual(cards.slice(0, lineCards.length), lineCards, `the line's cards come first: ${JSON.stringify(cards)}`);
+    assert.ok(lineCards.some((c) => c.term === '勇者'), `a card for 勇者: ${JSON.stringify(lineCards)}`);
+    assert.ok(lineCards.every((c) => !c.marked_known));
+
+    // Back to the main window through the tray, as the player opens it.
+    await s.trayClick('เปิดหน้าต่างหลัก');
+    await waitFor('the main window', () => s.x('xdotool', 'search', '--onlyvisible', '--name', '^ORLU$'), 10000, 200);
+    await sleep(1000);
+    const main = s.windowOrigin(s.mainWindow);
+    await s.click(main.x + MAIN.vocabulary.x, main.y + MAIN.vocabulary.y);
+    await sleep(2000);
+    s.screenshot('vocabulary.png', s.mainWindow);
+
+    step('the player marks the line\'s words known');
+    s.x('xdotool', 'key', '--delay', '40', ...Array(VOCABULARY_TABS_TO_FIRST_CARD).fill('Tab'));
+    for (let i = 0; i < lineCards.length; i++) {
+      await sleep(200);
+      s.key('space');
+      await sleep(300);
+      s.x('xdotool', 'key', '--delay', '40', 'Tab', 'Tab');
+    }
+    await waitFor('the marks in the backend', async () => {
+      const now = await cardsOf(s);
+      return lineCards.every((lc) => now.find((c) => c.term === lc.term)?.marked_known === true);
+    }, 10000);
+    assert.equal((await cardsOf(s)).filter((c) => c.marked_known).length, lineCards.length, 'only the line\'s cards are marked');
+    s.screenshot('vocabulary-marked.png', s.mainWindow);
+
+    step('the same line on F9 is skipped as all-known');
+    await s.click(main.x + MAIN.close.x, main.y + MAIN.close.y);
+    await sleep(800);
+    translatedBefore = translateBodies(s).length;
+    capturedBefore = captureCalls(s);
+    s.key('F9');
+    // The overlay still hands the skipped line over for capture: it was read, not translated.
+    await waitFor('the capture of the skipped line', () => captureCalls(s) > capturedBefore, 20000);
+    await sleep(1500);
+    assert.equal(translateBodies(s).length, translatedBefore, 'a line of known words is not translated');
+    s.screenshot('overlay-all-known.png');
   } catch (e) {
     failed = e;
     try {

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
-import { installFakeBridge, type FakeBridgeConfig, type FakeBridgeState, type FakeReply } from '../shared/testing/fakeBridge';
+import { installFakeBridge, type FakeBridgeConfig, type FakeBridgeState } from '../shared/testing/fakeBridge';
 
 export const DIST = fileURLToPath(new URL('../dist-browser', import.meta.url));
 export const SHOTS = process.env.ORLU_SHOTS_DIR ?? join(tmpdir(), 'orlu-browser-shots');
@@ -80,14 +80,8 @@ export async function launch(opts: { width?: number; height?: number; scale?: nu
   };
 }
 
-export type PageConfig = FakeBridgeConfig & {
-  storage?: Record<string, string>;
-  /** Runs before the page loads, for example to route its backend requests. */
-  prepare?: (page: Page) => Promise<void>;
-};
-
-/** Opens a built page with the fake host installed before any page script runs. */
-async function openPage(browser: Browser, baseUrl: string, path: string, config: PageConfig, defaults: Record<string, FakeReply>, label: string): Promise<Page> {
+/** A page whose errors (script errors, console errors, security policy reports) are kept. */
+async function newWatchedPage(browser: Browser): Promise<Page> {
   const page = await browser.context.newPage();
   const errors: string[] = [];
   page.on('pageerror', (e) => errors.push(String(e)));
@@ -95,64 +89,106 @@ async function openPage(browser: Browser, baseUrl: string, path: string, config:
     if (m.type() === 'error') errors.push(m.text());
   });
   (page as Page & { errors: string[] }).errors = errors;
-  const replies = { ...defaults, ...(config.replies ?? {}) };
   await page.exposeFunction('__reportViolation', (text: string) => errors.push(`security policy: ${text}`));
   await page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (e) => {
       (window as unknown as { __reportViolation(t: string): void }).__reportViolation(`${e.violatedDirective} ${e.blockedURI}`);
     });
   });
+  return page;
+}
+
+async function seedStorage(page: Page, storage: Record<string, string>) {
   await page.addInitScript(
     ({ storage }: { storage: Record<string, string> }) => {
       // Pages of one browser share their storage; every test starts from its own.
       localStorage.clear();
       for (const [k, v] of Object.entries(storage)) localStorage.setItem(k, v);
     },
-    { storage: config.storage ?? {} },
+    { storage },
   );
-  const cfg: FakeBridgeConfig = { label: config.label ?? label, version: config.version, replies };
+}
+
+/**
+ * Opens the main window's page at `path` with the fake host; the backend's address is
+ * answered by the test (`routeBackend`), so nothing leaves the machine.
+ */
+export async function openMain(
+  browser: Browser,
+  url: string,
+  config: FakeBridgeConfig & { storage?: Record<string, string>; beforeLoad?: (page: Page) => Promise<void> } = {},
+): Promise<Page> {
+  const page = await newWatchedPage(browser);
+  await config.beforeLoad?.(page);
+  const replies = {
+    translator_stats: { ok: true, value: { hits: 0, misses: 0 } },
+    overlay_visible: { ok: true, value: false },
+    ocr_available_languages: { ok: true, value: ['ja', 'en-US'] },
+    ...(config.replies ?? {}),
+  };
+  await seedStorage(page, config.storage ?? {});
+  const cfg: FakeBridgeConfig = { label: 'main', version: config.version ?? '1.0.11', replies };
   await page.addInitScript({ content: `(${installFakeBridge.toString()})(window, ${JSON.stringify(cfg)});` });
-  await config.prepare?.(page);
-  await page.goto(`${baseUrl}${path}`);
+  await page.goto(url);
+  await page.waitForSelector('nav');
   return page;
+}
+
+export interface BackendAnswer {
+  status?: number;
+  body?: unknown;
+}
+
+/**
+ * Answers every request to the backend's address from `answer`, with the headers a
+ * cross-origin backend sends; unanswered requests get an empty list.
+ */
+export async function routeBackend(page: Page, answer: (method: string, url: URL, body: unknown) => BackendAnswer | undefined) {
+  await page.route('http://127.0.0.1:54321/**', async (route) => {
+    const req = route.request();
+    const cors = {
+      'access-control-allow-origin': req.headers()['origin'] ?? '*',
+      'access-control-allow-methods': 'GET, POST, PATCH, PUT, DELETE, OPTIONS',
+      'access-control-allow-headers': req.headers()['access-control-request-headers'] ?? '*',
+      'access-control-expose-headers': 'content-range',
+    };
+    if (req.method() === 'OPTIONS') return route.fulfill({ status: 204, headers: cors });
+    let body: unknown = null;
+    try {
+      body = req.postData() ? JSON.parse(req.postData()!) : null;
+    } catch {
+      body = req.postData();
+    }
+    const a = answer(req.method(), new URL(req.url()), body) ?? {};
+    return route.fulfill({
+      status: a.status ?? 200,
+      headers: { ...cors, 'content-type': 'application/json' },
+      body: JSON.stringify(a.body ?? []),
+    });
+  });
 }
 
 /** Opens the overlay page with the fake host answering the given commands. */
-export async function openOverlay(browser: Browser, baseUrl: string, config: PageConfig = {}): Promise<Page> {
-  const page = await openPage(
-    browser,
-    baseUrl,
-    '/overlay.html',
-    config,
-    {
-      ocr_available_languages: { ok: true, value: ['ja', 'en-US'] },
-      os_info: { ok: true, value: { build: 0, is_windows_11: false } },
-      set_interactive_regions: { ok: true, value: null },
-      remember_target: { ok: true, value: { found: true, state: 'found' } },
-      start_realtime: { ok: true, value: null },
-      stop_realtime: { ok: true, value: null },
-    },
-    'overlay',
-  );
+export async function openOverlay(
+  browser: Browser,
+  baseUrl: string,
+  config: FakeBridgeConfig & { storage?: Record<string, string> } = {},
+): Promise<Page> {
+  const page = await newWatchedPage(browser);
+  const replies = {
+    ocr_available_languages: { ok: true, value: ['ja', 'en-US'] },
+    os_info: { ok: true, value: { build: 0, is_windows_11: false } },
+    set_interactive_regions: { ok: true, value: null },
+    remember_target: { ok: true, value: { found: true, state: 'found' } },
+    start_realtime: { ok: true, value: null },
+    stop_realtime: { ok: true, value: null },
+    ...(config.replies ?? {}),
+  };
+  await seedStorage(page, config.storage ?? {});
+  const cfg: FakeBridgeConfig = { label: config.label ?? 'overlay', version: config.version, replies };
+  await page.addInitScript({ content: `(${installFakeBridge.toString()})(window, ${JSON.stringify(cfg)});` });
+  await page.goto(`${baseUrl}/overlay.html`);
   await page.waitForSelector('[data-testid="toolbar"]');
-  return page;
-}
-
-/** Opens the main window's page. */
-export async function openMain(browser: Browser, baseUrl: string, config: PageConfig = {}): Promise<Page> {
-  const page = await openPage(
-    browser,
-    baseUrl,
-    '/',
-    config,
-    {
-      translator_stats: { ok: true, value: { hits: 0, misses: 0 } },
-      overlay_visible: { ok: true, value: false },
-      ocr_available_languages: { ok: true, value: ['en-US'] },
-    },
-    'main',
-  );
-  await page.waitForSelector('nav');
   return page;
 }
 

@@ -105,7 +105,7 @@ async function openSettings(): Promise<Page> {
       update_support: { ok: true, value: { supported: true, version: '1.0.11' } },
       log_info: { ok: true, value: { dir: '/home/mali/.local/share/com.orlu.app/logs', file: '/home/mali/.local/share/com.orlu.app/logs/orlu.log', exists: true, bytes: 48213, last_error: null } },
     },
-    prepare: async (page) => void (await page.route(`${BACKEND}/**`, answerBackend)),
+    beforeLoad: async (page) => void (await page.route(`${BACKEND}/**`, answerBackend)),
   });
   await main.getByRole('button', { name: 'ตั้งค่า' }).click();
   await main.getByRole('heading', { name: 'ตั้งค่า', level: 1 }).waitFor();

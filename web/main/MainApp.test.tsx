@@ -6,7 +6,7 @@ import { EVENT_NAMES } from '../shared/events';
 import { MainApp } from './MainApp';
 import { useAppStore } from './stores/appStore';
 import { useAuthStore } from './stores/authStore';
-import { useVocabularyStore } from './pending/vocabulary';
+import { useVocabularyStore } from './learning/vocabularyStore';
 import { useGlossaryStore } from './glossary/glossaryStore';
 import { useOnboardingStore } from './pending/onboarding';
 import { storedSession } from './testing/session';

@@ -7,7 +7,8 @@ import { PAGES } from './pageRegistry';
 import { startActivityHeartbeat } from './heartbeat';
 import { useAppStore } from './stores/appStore';
 import { useAuthStore } from './stores/authStore';
-import { startCaptureListener, useVocabularyStore } from './pending/vocabulary';
+import { useVocabularyStore } from './learning/vocabularyStore';
+import { startCaptureListener } from './learning/captureListener';
 import { useGlossaryStore } from './glossary/glossaryStore';
 import { OnboardingDialog, useOnboardingStore } from './pending/onboarding';
 

@@ -4,7 +4,8 @@ import { createFakeHost } from '../shared/testing/fakeHost';
 import { Sidebar, SIDEBAR_ENTRIES } from './Sidebar';
 import { useAppStore } from './stores/appStore';
 import { useAuthStore } from './stores/authStore';
-import { useVocabularyStore } from './pending/vocabulary';
+import { useVocabularyStore } from './learning/vocabularyStore';
+import { makeCard } from './learning/testing/cards';
 import { storedSession } from './testing/session';
 import type { Session } from '@supabase/supabase-js';
 
@@ -46,7 +47,7 @@ describe('Sidebar', () => {
     [0, null],
     [3, '3'],
   ])('with %i cards the vocabulary entry shows %s', (count, shown) => {
-    useVocabularyStore.setState({ cards: Array.from({ length: count }, (_, i) => ({ id: i })) });
+    useVocabularyStore.setState({ cards: Array.from({ length: count }, () => makeCard()) });
     render(<Sidebar />);
     expect(screen.queryByTestId('card-count')?.textContent ?? null).toBe(shown);
   });

@@ -3,7 +3,7 @@ import { BookText, History, House, MonitorPlay, Search, SlidersHorizontal, Trend
 import { cn } from '../shared/cn';
 import { useAppStore, type PageId } from './stores/appStore';
 import { useAuthStore } from './stores/authStore';
-import { useVocabularyStore } from './pending/vocabulary';
+import { useVocabularyStore } from './learning/vocabularyStore';
 
 interface SidebarEntry {
   id: PageId;

@@ -1,6 +1,8 @@
 // Every event that crosses between the windows and the host, by one name each. The payload
 // of each is noted beside it; the types are below, or beside their sanitizers
 // (appearance.ts, glossary.ts, knownWords.ts).
+import { isRecord, textOf } from './json';
+
 export const EVENT_NAMES = {
   selectRegion: 'ol://select-region', // none
   translateRegion: 'translate-region', // none; the host sends it for F9
@@ -58,6 +60,18 @@ export interface CapturedTranslation {
   sourceLang: string;
   targetLang: string;
   gameContext: string;
+}
+
+/** A received `ol://capture` payload; null without its line or its language. */
+export function capturedTranslationOf(payload: unknown): CapturedTranslation | null {
+  if (!isRecord(payload) || typeof payload.text !== 'string' || typeof payload.sourceLang !== 'string') return null;
+  return {
+    text: payload.text,
+    translation: textOf(payload.translation),
+    sourceLang: payload.sourceLang,
+    targetLang: textOf(payload.targetLang),
+    gameContext: textOf(payload.gameContext),
+  };
 }
 
 export interface RealtimeText {

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { DEFAULT_APPEARANCE, sanitizeAppearance } from './appearance';
 import { sanitizeGlossary } from './glossary';
 import { knownWordSets } from './knownWords';
+import { capturedTranslationOf } from './events';
 
 describe('sanitizeAppearance', () => {
   it.each([
@@ -38,5 +39,17 @@ describe('knownWordSets', () => {
 
   it.each([null, [], { byLang: ['ja'] }])('gives no sets for %j', (payload) => {
     expect(knownWordSets(payload)).toEqual({});
+  });
+});
+
+describe('capturedTranslationOf', () => {
+  it.each([
+    ['a whole payload', { text: '勇者', translation: 'ผู้กล้า', sourceLang: 'ja', targetLang: 'th', gameContext: 'RPG' }, { text: '勇者', translation: 'ผู้กล้า', sourceLang: 'ja', targetLang: 'th', gameContext: 'RPG' }],
+    ['missing fields read as empty', { text: '勇者', sourceLang: 'ja', translation: 5 }, { text: '勇者', translation: '', sourceLang: 'ja', targetLang: '', gameContext: '' }],
+    ['no line', { sourceLang: 'ja', translation: 'x' }, null],
+    ['no language', { text: '勇者' }, null],
+    ['not an object', '勇者', null],
+  ])('%s', (_, payload, captured) => {
+    expect(capturedTranslationOf(payload)).toEqual(captured);
   });
 });

@@ -25,9 +25,17 @@ export const STORAGE_KEYS = {
   glossaryTitle: 'ol:glossaryTitle',
   glossaryCategory: 'ol:glossaryCategory',
   glossarySort: 'ol:glossarySort',
+  // The main window's learning side: "0" turns capture from translations off.
+  autoCapture: 'ol:autoCapture',
 } as const;
 
-export type StorageKey = (typeof STORAGE_KEYS)[keyof typeof STORAGE_KEYS];
+/**
+ * The self-assessment step ("0" to "5") chosen for one language; it only tells apart steps
+ * that select the same level, which the backend keeps.
+ */
+export const levelIdxKey = (lang: string) => `ol:levelIdx:${lang}` as const;
+
+export type StorageKey = (typeof STORAGE_KEYS)[keyof typeof STORAGE_KEYS] | ReturnType<typeof levelIdxKey>;
 
 export type PageStorage = Pick<Storage, 'getItem' | 'setItem'>;
 

@@ -5,14 +5,14 @@ import { createClient } from '@supabase/supabase-js';
 import type { GlossaryEntry } from '../../shared/glossary';
 import { AUTH_STORAGE_KEY, type BackendClient } from '../backend';
 import { memoryStorage } from '../testing/memoryStorage';
-import { startStandin, STANDIN_KEY, uniqueEmail, type Standin, STANDIN_START_MS } from '../testing/standin';
+import { startStandin, STANDIN_KEY, uniqueEmail, type Standin, STANDIN_HOOK_MS } from '../testing/standin';
 import { createGlossaryStore, FETCH_PAGE_ROWS, GLOSSARY_MESSAGES, GLOSSARY_TABLE, UNCATEGORIZED, type GlossaryStore, type GlossaryTerm } from './glossaryStore';
 
 let standin: Standin;
 
 beforeAll(async () => {
   standin = await startStandin();
-}, STANDIN_START_MS + 10_000);
+}, STANDIN_HOOK_MS);
 afterAll(async () => {
   await standin?.stop();
 });

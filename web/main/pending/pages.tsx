@@ -1,8 +1,6 @@
 // Pages that are built later; each shows nothing yet.
 const Empty = () => <div data-pending-page="" />;
 
-export const VocabularyPage = Empty;
 export const ProgressPage = Empty;
 export const WordbankPage = Empty;
-export const ReviewPage = Empty;
 export const QuizPage = Empty;

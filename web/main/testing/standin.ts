@@ -7,14 +7,15 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const STANDIN_KEY = 'orlu-local-publishable-key';
+/**
+ * How long a stand-in may take to start: its database starts in-process, and several test
+ * files start one each at the same time on a machine that other work shares.
+ */
+export const STANDIN_START_MS = 180_000;
+/** The limit of a set-up hook that starts a stand-in and signs in. */
+export const STANDIN_HOOK_MS = STANDIN_START_MS + 30_000;
 // (not `new URL(…, import.meta.url)`: the bundler rewrites that form into an asset address)
 const SERVER = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'backend', 'local', 'server.mjs');
-
-/**
- * How long the stand-in may take to start. Its in-process database is slow to come up on a
- * machine that other jobs keep busy; the test files' start-up hooks wait as long.
- */
-export const STANDIN_START_MS = 240_000;
 
 export interface Standin {
   url: string;

@@ -1,0 +1,188 @@
+// Known words and capture with a deck of 5,000 cards: the cost of building the known words
+// the overlay receives, of the overlay's test of one 40-word line against them, and of
+// capturing a 40-word line (in the page, and with the local backend: procedure call and the
+// re-read of the whole deck). Medians of repeated runs, in milliseconds.
+// Usage: node bench/learning.mjs [--runs N] [--backend-runs N] [--no-backend]
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+import { parseArgs } from 'node:util';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
+const web = path.join(root, 'web');
+const { values: opts } = parseArgs({
+  options: {
+    runs: { type: 'string', default: '200' },
+    'backend-runs': { type: 'string', default: '15' },
+    'no-backend': { type: 'boolean', default: false },
+  },
+});
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
+};
+
+async function timeIt(runs, fn) {
+  for (let i = 0; i < Math.min(20, runs); i++) await fn(); // warm the JIT and the caches
+  const times = [];
+  for (let i = 0; i < runs; i++) {
+    const t0 = performance.now();
+    await fn();
+    times.push(performance.now() - t0);
+  }
+  return median(times);
+}
+
+// The page modules, bundled for Node with the pages' own build tool.
+const out = mkdtempSync(path.join(tmpdir(), 'orlu-bench-learning-'));
+const { build } = await import(pathToFileURL(path.join(web, 'node_modules/vite/dist/node/index.js')).href);
+await build({
+  configFile: false,
+  root: web,
+  logLevel: 'warn',
+  ssr: { noExternal: true },
+  build: {
+    ssr: path.join(root, 'bench/learning/entry.ts'),
+    outDir: out,
+    emptyOutDir: true,
+    target: 'node20',
+    minify: false,
+    rolldownOptions: { output: { format: 'es', entryFileNames: 'entry.mjs' } },
+  },
+});
+// Node 20 has no WebSocket; nothing here uses realtime, but the client wants the class.
+globalThis.WebSocket ??= class {
+  constructor() {
+    throw new Error('realtime is not used here');
+  }
+};
+const L = await import(pathToFileURL(path.join(out, 'entry.mjs')).href);
+
+// ---- a deck of 5,000 cards and two 40-word lines ------------------------------------------
+
+const en = L.GRADED_WORD_LISTS.en;
+const ja = L.GRADED_WORD_LISTS.ja;
+const enWords = en.levels.flatMap((l) => en.words[l]);
+const jaWords = ja.levels.flatMap((l) => ja.words[l]);
+let seed = 7;
+const rand = () => ((seed = (seed * 1103515245 + 12345) % 2 ** 31) / 2 ** 31);
+const pick = (list) => list[Math.floor(rand() * list.length)];
+
+const DECK_SIZE = 5000;
+const deck = Array.from({ length: DECK_SIZE }, (_, i) => {
+  const isEn = i % 2 === 0;
+  const term = isEn ? enWords[(i / 2) % enWords.length] + (i >= 2 * enWords.length ? 'x' : '') : jaWords[Math.floor(i / 2) % jaWords.length];
+  const r = rand();
+  return {
+    id: `c${i}`,
+    term: isEn && i % 10 === 0 ? term.toUpperCase() : term,
+    lang: isEn ? 'en' : 'ja',
+    marked_known: r < 0.2,
+    state: r < 0.5 ? 2 : 0,
+    stability: r < 0.35 ? 30 : 4,
+  };
+});
+const levels = { en: 'B1', ja: 'N3' };
+const enLine = Array.from({ length: 40 }, () => pick(enWords)).join(' ') + '.';
+const jaLine = Array.from({ length: 20 }, () => `${pick(jaWords)}の${pick(jaWords)}`).join('、') + '。';
+
+// ---- in the page ----------------------------------------------------------------------------
+
+const results = [];
+const runs = Number(opts.runs);
+const row = (what, ms) => {
+  results.push({ what, ms });
+  console.log(`${what.padEnd(64)} ${ms.toFixed(3).padStart(9)} ms`);
+};
+
+console.log(`deck ${DECK_SIZE} cards, levels ${JSON.stringify(levels)}, medians of ${runs} runs`);
+let payload;
+row('known words for the overlay (knownWordsByLang)', await timeIt(runs, () => void (payload = L.knownWordsByLang(deck, levels))));
+row('known words of one language (knownWordsOf, ja)', await timeIt(runs, () => void L.knownWordsOf(deck, levels, 'ja')));
+row('overlay: receiving the known words (knownWordSets)', await timeIt(runs, () => void L.knownWordSets(payload)));
+const sets = L.knownWordSets(payload);
+row('overlay: one 40-word English line against them (isAllKnown)', await timeIt(runs, () => void L.isAllKnown(enLine, 'en', true, sets)));
+row('overlay: one 40-word Japanese line against them (isAllKnown)', await timeIt(runs, () => void L.isAllKnown(jaLine, 'ja', true, sets)));
+const captureWords = (text, lang) => {
+  const level = L.levelWords(lang, levels[lang]);
+  return L.uniqueContentWords(text, lang)
+    .filter((w) => !L.isJunkWord(w, lang) && !level.has(w))
+    .map((term) => ({ term, lang, context: text, context_translation: '' }));
+};
+row('capture: the words of a 40-word line, in the page', await timeIt(runs, () => void captureWords(enLine, 'en')));
+
+// ---- with the local backend -----------------------------------------------------------------
+
+async function withBackend() {
+  const dir = mkdtempSync(path.join(tmpdir(), 'orlu-bench-backend-'));
+  const mailbox = path.join(dir, 'mailbox.jsonl');
+  const proc = spawn(process.execPath, [path.join(root, 'backend/local/server.mjs'), '--port', '0', '--data', dir, '--mailbox', mailbox, '--quiet'], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, ORLU_RATE_PER_MINUTE: '0' },
+  });
+  try {
+    const url = await new Promise((resolve, reject) => {
+      let text = '';
+      const timer = setTimeout(() => reject(new Error(`backend did not start:\n${text}`)), 90_000);
+      const on = (d) => {
+        text += d;
+        const m = /listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(text);
+        if (m) {
+          clearTimeout(timer);
+          resolve(m[1]);
+        }
+      };
+      proc.stdout.on('data', on);
+      proc.stderr.on('data', on);
+      proc.once('exit', () => reject(new Error(`backend exited:\n${text}`)));
+    });
+    const memory = new Map();
+    const storage = { getItem: (k) => memory.get(k) ?? null, setItem: (k, v) => memory.set(k, String(v)), removeItem: (k) => memory.delete(k) };
+    const client = L.createBackendClient(url, 'orlu-local-publishable-key', storage);
+    const email = 'bench@example.com';
+    if ((await client.auth.signUp({ email, password: 'bench-pass-1' })).error) throw new Error('sign-up failed');
+    const code = JSON.parse(readFileSync(mailbox, 'utf8').trim().split('\n').at(-1)).code;
+    const { data, error } = await client.auth.verifyOtp({ email, token: code, type: 'signup' });
+    if (error) throw error;
+    const userId = data.user.id;
+    const schedule = L.emptySchedule(new Date());
+    for (let i = 0; i < DECK_SIZE; i += 1000) {
+      const rows = deck.slice(i, i + 1000).map((c) => ({ user_id: userId, term: c.term, lang: c.lang, marked_known: c.marked_known, ...schedule }));
+      const r = await client.from('orlu_cards').insert(rows, { defaultToNull: false });
+      if (r.error) throw new Error(`insert: ${r.error.message}`);
+    }
+    const host = { invoke: async () => null, listen: () => () => {}, emit: async () => {}, emitTo: async () => {} };
+    const store = L.createVocabularyStore({ client, host, storage });
+    await store.getState().setLevel('en', levels.en);
+    const backendRuns = Number(opts['backend-runs']);
+    row('backend: re-reading the whole deck (fetch, 5 pages)', await timeIt(backendRuns, () => store.getState().fetch()));
+    if (store.getState().cards.length < DECK_SIZE) throw new Error(`deck read short: ${store.getState().cards.length}`);
+    row('backend: capture of a 40-word line (procedure call + re-read)', await timeIt(backendRuns, () => store.getState().capture(enLine, 'คำแปล', 'en')));
+  } finally {
+    proc.kill('SIGTERM');
+    await new Promise((r) => (proc.exitCode === null ? proc.once('exit', r) : r()));
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+try {
+  if (!opts['no-backend']) await withBackend();
+} finally {
+  rmSync(out, { recursive: true, force: true });
+}
+
+// Ratios of figures measured side by side in this run, steadier than the figures on a busy machine.
+const ms = (prefix) => results.find((r) => r.what.startsWith(prefix))?.ms;
+const ratio = (what, a, b) => {
+  if (a !== undefined && b !== undefined && b > 0) console.log(`${what.padEnd(64)} ${(a / b).toFixed(2).padStart(9)} x`);
+};
+ratio('ratio: capture with the backend / re-reading the deck alone', ms('backend: capture'), ms('backend: re-reading'));
+ratio('ratio: building the overlay payload / one Japanese line test', ms('known words for the overlay'), ms('overlay: one 40-word Japanese'));
+
+const overlay = results.filter((r) => r.what.startsWith('overlay: one')).map((r) => r.ms);
+const worst = Math.max(...overlay);
+console.log(`overlay per-line cost: ${worst.toFixed(3)} ms (${worst < 1 ? 'under' : 'NOT under'} 1 ms)`);
+process.exit(worst < 1 ? 0 : 1);

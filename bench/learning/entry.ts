@@ -1,0 +1,9 @@
+// What the learning benchmark measures, bundled for Node by bench/learning.mjs.
+export { knownWordsByLang, knownWordsOf } from '../../web/main/learning/knownWords';
+export { levelWords, GRADED_WORD_LISTS } from '../../web/main/learning/gradedWordLists';
+export { createVocabularyStore } from '../../web/main/learning/vocabularyStore';
+export { createBackendClient } from '../../web/main/backend';
+export { isAllKnown } from '../../web/overlay/engine/text';
+export { knownWordSets } from '../../web/shared/knownWords';
+export { isJunkWord, segmentWords, uniqueContentWords } from '../../web/shared/segmentation';
+export { emptySchedule } from '../../web/main/learning/types';

@@ -1,0 +1,346 @@
+// Capture of translated lines into cards and practice sentences, and the enrichment of
+// cards, with the real client library against the local backend.
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
+import { isJunkWord, STOP_WORDS } from '../../shared/segmentation';
+import { memoryStorage } from '../testing/memoryStorage';
+import type { StandinSuite } from './testing/standinSuite';
+import { settle, until } from '../testing/stubServer';
+import { levelWords } from './gradedWordLists';
+import { createVocabularyStore, type VocabularyStore } from './vocabularyStore';
+import { startCaptureListener } from './captureListener';
+import { signedInUser, type TestUser } from './testing/backendRig';
+import { ENRICH_PAUSE_MS } from './enrichment';
+import type { PracticeSentence } from './types';
+
+// Real waits while the test fakes setTimeout.
+const realSetTimeout = globalThis.setTimeout;
+const realPause = (ms: number) => new Promise((resolve) => realSetTimeout(resolve, ms));
+// (vi.waitFor would move the fake clock on while it polls.)
+async function realUntil(cond: () => boolean, ms = 10_000) {
+  const end = performance.now() + ms;
+  while (!cond()) {
+    if (performance.now() > end) throw new Error('condition not met in time');
+    await realPause(10);
+  }
+}
+
+/** Word and sentence capture, and enrichment, against the suite's backend. */
+export function describeCapture(suite: StandinSuite): void {
+  afterEach(async () => {
+    vi.useRealTimers();
+    await admin('reset', {});
+  });
+
+  async function admin(route: string, body: unknown) {
+    const res = await fetch(`${suite.standin.url}/__admin/${route}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+    if (!res.ok) throw new Error(`admin ${route}: ${res.status}`);
+  }
+
+  interface Rig {
+    user: TestUser;
+    store: VocabularyStore;
+  }
+
+  async function rig(): Promise<Rig> {
+    const user = await signedInUser(suite.standin);
+    const store = createVocabularyStore({ client: user.client, host: suite.host, storage: memoryStorage(), retryDelaysMs: [50] });
+    return { user, store };
+  }
+
+  const rpcCalls = (r: Rig) => r.user.net.callsTo('/rest/v1/rpc/orlu_capture_words', 'POST');
+  const terms = (r: Rig) => r.store.getState().cards.map((c) => c.term).sort();
+
+  async function storedSentences(r: Rig): Promise<PracticeSentence[]> {
+    const { data, error } = await r.user.client.from('orlu_sentences').select('*').order('source_text');
+    if (error) throw error;
+    return data as PracticeSentence[];
+  }
+
+  const line = (text: string, translation: string, more: Partial<CapturedTranslation> = {}): CapturedTranslation => ({
+    text,
+    translation,
+    sourceLang: 'en',
+    targetLang: 'th',
+    gameContext: '',
+    ...more,
+  });
+
+  describe('word capture', () => {
+    it('makes one card per new content word with the line it came from; meeting a word again counts it', async () => {
+      const r = await rig();
+      const text = 'The brave knight found the ancient sword, hmm.';
+      await r.store.getState().capture(text, 'อัศวินผู้กล้าพบดาบโบราณ', 'en');
+      expect(terms(r)).toEqual(['ancient', 'brave', 'found', 'knight', 'sword']);
+      const sword = r.store.getState().cards.find((c) => c.term === 'sword')!;
+      expect(sword).toMatchObject({ lang: 'en', context: text, context_translation: 'อัศวินผู้กล้าพบดาบโบราณ', seen_count: 1, state: 0 });
+
+      await r.store.getState().capture('A SWORD!', '', 'en');
+      expect(r.store.getState().cards.find((c) => c.term === 'sword')).toMatchObject({ seen_count: 2, context: 'A SWORD!' });
+      expect(r.store.getState().cards[0].term).toBe('sword');
+      expect(rpcCalls(r).map((c) => (c.body as { p_words: { term: string }[] }).p_words.map((w) => w.term))).toEqual([
+        ['brave', 'knight', 'found', 'ancient', 'sword'],
+        ['sword'],
+      ]);
+    });
+
+    it('leaves out the words of the chosen level; a line made only of them makes no procedure call', async () => {
+      const r = await rig();
+      await r.store.getState().setLevel('en', 'A1');
+      await r.store.getState().capture('People think about the world.', 'ผู้คนคิดถึงโลก', 'en');
+      expect(rpcCalls(r)).toEqual([]);
+      await r.store.getState().capture('People think about the dragon.', 'ผู้คนคิดถึงมังกร', 'en');
+      expect(rpcCalls(r).map((c) => c.body)).toEqual([
+        { p_words: [{ term: 'dragon', lang: 'en', context: 'People think about the dragon.', context_translation: 'ผู้คนคิดถึงมังกร' }] },
+      ]);
+      expect(terms(r)).toEqual(['dragon']);
+    });
+
+    it.each([
+      ['automatic capture is off', (s: VocabularyStore) => s.getState().setAutoCapture(false)],
+      ['capture of the language is off', (s: VocabularyStore) => s.getState().setCaptureEnabled('en', false)],
+    ])('stores neither words nor sentences when %s', async (_name, turnOff) => {
+      const r = await rig();
+      await turnOff(r.store);
+      r.user.net.calls.length = 0;
+      const captured = line('The dragon sleeps.', 'มังกรหลับ');
+      await r.store.getState().capture(captured.text, captured.translation, 'en');
+      await r.store.getState().captureSentences(captured);
+      expect(r.user.net.calls).toEqual([]);
+    });
+
+    it.each([
+      ['no connection', 'network' as const],
+      ['a server error', 503],
+    ])('a capture that meets %s is tried again until the backend takes it', async (_name, how) => {
+      const r = await rig();
+      r.user.net.failNext('/rest/v1/rpc/orlu_capture_words', how, 2);
+      await r.store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
+      expect(terms(r)).toEqual([]);
+      await until(() => terms(r).length === 2, 5000);
+      expect(terms(r)).toEqual(['dragon', 'sleeps']);
+      expect(rpcCalls(r)).toHaveLength(3);
+    });
+
+    it('a capture the backend refuses outright is not sent again', async () => {
+      const r = await rig();
+      const warn = vi.spyOn(console, 'warn').mockImplementation(() => {});
+      r.user.net.failNext('/rest/v1/rpc/orlu_capture_words', 400);
+      await r.store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
+      await settle(200);
+      expect(rpcCalls(r)).toHaveLength(1);
+      expect(warn).toHaveBeenCalled();
+    });
+
+    it('a capture still waiting at sign-out never reaches the next user', async () => {
+      const r = await rig();
+      r.user.net.failNext('/rest/v1/rpc/orlu_capture_words', 'network');
+      await r.store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
+      r.store.getState().clear();
+      await settle(200);
+      expect(rpcCalls(r)).toHaveLength(1);
+      const { data } = await r.user.client.from('orlu_cards').select('term');
+      expect(data).toEqual([]);
+    });
+
+    it('the listener captures what the overlay sends and answers its request for the known words', async () => {
+      const r = await rig();
+      const stop = startCaptureListener(r.store, suite.host);
+      r.store.setState({ levels: { en: 'A1' } });
+      suite.fake.dispatch(EVENT_NAMES.capture, line('People think about the wyvern.', '  ผู้คนคิดถึงไวเวิร์น  '));
+      await until(() => terms(r).length === 1);
+      await until(() => r.user.net.callsTo('/rest/v1/orlu_sentences', 'POST').length === 1);
+      expect(terms(r)).toEqual(['wyvern']);
+      expect((await storedSentences(r)).map((s) => s.translation)).toEqual(['ผู้คนคิดถึงไวเวิร์น']);
+
+      suite.fake.state.emitted.length = 0;
+      suite.fake.dispatch(EVENT_NAMES.knownWordsRequest, {});
+      const sent = suite.fake.emitted(EVENT_NAMES.knownWords);
+      expect(sent).toHaveLength(1);
+      expect(sent[0].target).toBe('overlay');
+      expect((sent[0].payload as { byLang: Record<string, string[]> }).byLang.en).toHaveLength(levelWords('en', 'A1').size);
+
+      stop();
+      suite.fake.dispatch(EVENT_NAMES.capture, line('The knight sleeps.', 'อัศวินหลับ'));
+      await settle(150);
+      expect(terms(r)).toEqual(['wyvern']);
+    });
+  });
+
+  // Content words of the A1 list: known once level A1 is chosen.
+  const A1 = [...levelWords('en', 'A1')].filter((w) => w.length >= 4 && !STOP_WORDS.en.has(w) && !isJunkWord(w, 'en'));
+  /** A sentence of `count` tokens whose one unknown word is the last. */
+  const sentenceOf = (count: number) => [...A1.slice(0, count - 1), 'wyvern'].join(' ') + '.';
+
+  describe('sentence capture', () => {
+    async function sentenceRig() {
+      const r = await rig();
+      r.store.setState({ levels: { en: 'A1' } });
+      return r;
+    }
+
+    it('stores sentences of 3 to 12 tokens, never of 2 or 13; marks do not count', async () => {
+      const r = await sentenceRig();
+      for (const n of [2, 3, 12, 13]) await r.store.getState().captureSentences(line(sentenceOf(n), `คำแปล ${n}`));
+      await r.store.getState().captureSentences(line('People, think — wyvern!!', 'คำแปลมีเครื่องหมาย'));
+      const rows = await storedSentences(r);
+      expect(rows.map((s) => s.tokens.length).sort((a, b) => a - b)).toEqual([3, 3, 12]);
+      expect(rows.find((s) => s.translation === 'คำแปลมีเครื่องหมาย')!.tokens).toEqual(['People', 'think', 'wyvern']);
+    });
+
+    it('stores one sentence with its trimmed translation, its tokens, its one new word as written and its hash', async () => {
+      const r = await sentenceRig();
+      const text = 'People think about the Wyvern.';
+      await r.store.getState().captureSentences(line(text, '  ผู้คนคิดถึงไวเวิร์น \n', { gameContext: '  Dragon Quest  ' }));
+      const [row] = await storedSentences(r);
+      expect(row).toMatchObject({
+        user_id: r.user.userId,
+        source_lang: 'en',
+        target_lang: 'th',
+        source_text: text,
+        translation: 'ผู้คนคิดถึงไวเวิร์น',
+        tokens: ['People', 'think', 'about', 'the', 'Wyvern'],
+        target_word: 'Wyvern',
+        game_context: 'Dragon Quest',
+        times_practiced: 0,
+        last_practiced_at: null,
+      });
+      expect(row.text_hash).toMatch(/^[0-9a-f]{64}$/);
+    });
+
+    it('needs exactly one unknown word, and a Korean form of address is never it', async () => {
+      const r = await rig();
+      r.store.setState({ levels: { ko: 'A', en: 'A1' } });
+      const ko = (text: string) => line(text, 'คำแปล', { sourceLang: 'ko' });
+      await r.store.getState().captureSentences(ko('오늘 학교 선배'));
+      await r.store.getState().captureSentences(ko('오늘 학교 드래곤'));
+      await r.store.getState().captureSentences(line('People think about wyverns and dragons.', 'สองคำใหม่'));
+      await r.store.getState().captureSentences(line('People think about the world.', 'ไม่มีคำใหม่'));
+      expect((await storedSentences(r)).map((s) => [s.source_text, s.target_word])).toEqual([['오늘 학교 드래곤', '드래곤']]);
+    });
+
+    it('keeps one row per sentence and pair of languages', async () => {
+      const r = await sentenceRig();
+      const text = sentenceOf(4);
+      await r.store.getState().captureSentences(line(text, 'แปลครั้งแรก'));
+      await r.store.getState().captureSentences(line(text, 'แปลครั้งที่สอง'));
+      await r.store.getState().captureSentences(line(text, 'second', { targetLang: 'en' }));
+      const rows = await storedSentences(r);
+      expect(rows.map((s) => [s.target_lang, s.translation]).sort()).toEqual([
+        ['en', 'second'],
+        ['th', 'แปลครั้งแรก'],
+      ]);
+    });
+
+    it('pairs the sentences of a longer line through the alignment of the translate function', async () => {
+      const r = await sentenceRig();
+      await r.store.getState().captureSentences(line(`${sentenceOf(3)}\n${sentenceOf(5)}`, 'ทั้งบรรทัด'));
+      const align = r.user.net.callsTo('/functions/v1/translate');
+      expect(align.map((c) => c.body)).toEqual([{ mode: 'align', text: `${sentenceOf(3)}\n${sentenceOf(5)}`, source_lang: 'en', target_lang: 'th' }]);
+      const rows = await storedSentences(r);
+      expect(rows.map((s) => [s.source_text, s.translation]).sort()).toEqual(
+        [
+          [sentenceOf(3), `[dev th] ${sentenceOf(3)}`],
+          [sentenceOf(5), `[dev th] ${sentenceOf(5)}`],
+        ].sort(),
+      );
+    });
+
+    it('stores nothing when the alignment fails', async () => {
+      const r = await sentenceRig();
+      await admin('fail', { function: 'translate', status: 503, code: 'upstream_busy', times: 1 });
+      await r.store.getState().captureSentences(line(`${sentenceOf(3)}\n${sentenceOf(5)}`, 'ทั้งบรรทัด'));
+      expect(await storedSentences(r)).toEqual([]);
+      expect(r.user.net.callsTo('/rest/v1/orlu_sentences', 'POST')).toEqual([]);
+    });
+  });
+
+  describe('enrichment', () => {
+    async function cardsOf(r: Rig, list: { term: string; lang: string }[]) {
+      const rows = list.map((c) => ({ user_id: r.user.userId, ...c, context: `ctx ${c.term}` }));
+      const { error } = await r.user.client.from('orlu_cards').insert(rows);
+      if (error) throw error;
+      await r.store.getState().fetch();
+      const byTerm = new Map(r.store.getState().cards.map((c) => [c.term, c]));
+      return list.map((c) => byTerm.get(c.term)!);
+    }
+
+    const translateBodies = (r: Rig) =>
+      r.user.net.callsTo('/functions/v1/translate').map((c) => c.body as { source_lang: string; items: { word: string }[] });
+
+    it('asks ten words at a time, by language, with a pause between calls, and maps reordered answers to their words', async () => {
+      const r = await rig();
+      const list = [
+        ...Array.from({ length: 8 }, (_, i) => ({ term: `語${i}`, lang: 'ja' })),
+        { term: 'quest', lang: 'en' },
+        { term: 'guild', lang: 'en' },
+        ...Array.from({ length: 13 }, (_, i) => ({ term: `言${i}`, lang: 'ja' })),
+      ];
+      const cards = await cardsOf(r, list);
+      // The first answer lists its words backwards, forgets one and adds one nobody asked for.
+      const first = list.slice(0, 8).reverse().filter((c) => c.term !== '語3');
+      await admin('fail', {
+        function: 'translate',
+        status: 200,
+        times: 1,
+        body: JSON.stringify({
+          items: [...first.map((c) => ({ word: c.term, meaning: `ความหมาย ${c.term}`, reading: `よみ ${c.term}` })), { word: '余計', meaning: 'x' }],
+        }),
+      });
+
+      vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+      const progress: [number, number][] = [];
+      const run = r.store.getState().enrichCards(cards, (done, total) => progress.push([done, total]));
+      await realUntil(() => progress.length === 2);
+      expect(translateBodies(r).map((b) => [b.source_lang, b.items.length])).toEqual([
+        ['ja', 8],
+        ['en', 2],
+      ]);
+      await vi.advanceTimersByTimeAsync(ENRICH_PAUSE_MS - 1);
+      await realPause(150);
+      expect(translateBodies(r)).toHaveLength(2);
+      await vi.advanceTimersByTimeAsync(1);
+      await realUntil(() => progress.length === 3);
+      expect(translateBodies(r).at(-1)!.items.map((i) => i.word)).toEqual(list.slice(10, 20).map((c) => c.term));
+      await vi.advanceTimersByTimeAsync(ENRICH_PAUSE_MS);
+      await run;
+      expect(progress).toEqual([
+        [8, 23],
+        [10, 23],
+        [20, 23],
+        [23, 23],
+      ]);
+
+      const byTerm = (s: { term: string }[]) => new Map(s.map((c) => [c.term, c as Record<string, unknown>]));
+      const mem = byTerm(r.store.getState().cards);
+      expect(mem.get('語5')).toMatchObject({ meaning: 'ความหมาย 語5', reading: 'よみ 語5' });
+      expect(mem.get('語0')).toMatchObject({ meaning: 'ความหมาย 語0', reading: 'よみ 語0' });
+      expect(mem.get('語3')).toMatchObject({ meaning: null, reading: null });
+      expect(mem.get('語3')!.enriched_at).toEqual(expect.any(String));
+      expect(mem.get('guild')).toMatchObject({ meaning: '[dev th] guild' });
+      const { data } = await r.user.client.from('orlu_cards').select('term, meaning, enriched_at');
+      const stored = byTerm(data as { term: string }[]);
+      expect(stored.get('語5')).toMatchObject({ meaning: 'ความหมาย 語5' });
+      expect(stored.get('語3')).toMatchObject({ meaning: null, enriched_at: expect.any(String) });
+      expect([...stored.values()].every((c) => c.enriched_at !== null)).toBe(true);
+    }, 90_000);
+
+    it('stops before the next chunk when asked, and a failed call leaves its cards to a later run', async () => {
+      const r = await rig();
+      const cards = await cardsOf(r, Array.from({ length: 15 }, (_, i) => ({ term: `字${i}`, lang: 'ja' })));
+      await admin('fail', { function: 'translate', status: 503, code: 'upstream_busy', times: 1 });
+      let stop = false;
+      await r.store.getState().enrichCards(cards, () => (stop = true), () => stop);
+      expect(translateBodies(r)).toHaveLength(1);
+      expect(r.store.getState().cards.every((c) => c.meaning === null && c.enriched_at === null)).toBe(true);
+
+      const done: [number, number][] = [];
+      await r.store.getState().enrichCards([], (d, t) => done.push([d, t]));
+      expect(done).toEqual([[0, 0]]);
+    });
+  });
+}

@@ -1,0 +1,10 @@
+// The learning side with the real client library against the local backend. Both halves
+// share one backend: each takes seconds and most of a gigabyte to start, and the page
+// tests start several side by side.
+import { standinSuite } from './testing/standinSuite';
+import { describeCapture } from './capture.standin';
+import { describeVocabularyStore } from './vocabularyStore.standin';
+
+const suite = standinSuite();
+describeCapture(suite);
+describeVocabularyStore(suite);

@@ -1,0 +1,472 @@
+// The learner's word cards and per-language settings, with every action that reads or
+// writes them in the backend, the capture of translated lines and the known words handed
+// to the overlay.
+import { create, type StoreApi, type UseBoundStore } from 'zustand';
+import { host as defaultHost, type Host } from '../../shared/host';
+import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
+import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../shared/storage';
+import { isJunkWord, splitSentences, uniqueContentWords } from '../../shared/segmentation';
+import { supabase, type BackendClient } from '../backend';
+import { OVERLAY_LABEL } from '../overlayLink';
+import { levelWords } from './gradedWordLists';
+import { knownWordsByLang, knownWordsOf } from './knownWords';
+import { asWordCard as asCard, readAllCards } from './cardRows';
+import { createRetryQueue, outcomeOf, type AttemptOutcome } from './retryQueue';
+import { alignSentences, sentenceRow, type SentencePair } from './sentences';
+import { chunks, ENRICH_CHUNK, ENRICH_PAUSE_MS, groupByLang, needsEnrichment, requestEnrichment } from './enrichment';
+import { dueQueue, gradeChanges, type ReviewRating } from './scheduler';
+import { emptySchedule, type ActionResult, type CaptureItem, type NewPracticeSentence, type WordCard } from './types';
+
+export interface VocabularyStoreState {
+  /** Most recently updated first. */
+  cards: WordCard[];
+  loading: boolean;
+  autoCapture: boolean;
+  /** Chosen level per language. */
+  levels: Record<string, string>;
+  /** Capture per language; a missing entry counts as on. */
+  captureEnabled: Record<string, boolean>;
+
+  fetch(): Promise<void>;
+  fetchLevels(): Promise<void>;
+  setLevel(lang: string, level: string): Promise<void>;
+  clearLevel(lang: string): Promise<void>;
+  setCaptureEnabled(lang: string, on: boolean): Promise<void>;
+  add(term: string, lang: string, meaning: string): Promise<ActionResult>;
+  toggleKnown(id: string): Promise<void>;
+  toggleSuspended(id: string): Promise<void>;
+  remove(id: string): Promise<void>;
+  setAutoCapture(on: boolean): void;
+  /** Word capture of one translated line. */
+  capture(text: string, translation: string, lang: string): Promise<void>;
+  /** Sentence capture of one translated line. */
+  captureSentences(captured: CapturedTranslation): Promise<void>;
+  grade(id: string, rating: ReviewRating): Promise<void>;
+  enrichCards(cards: readonly WordCard[], onProgress?: (done: number, total: number) => void, shouldStop?: () => boolean): Promise<void>;
+  pushKnown(): void;
+  clear(): void;
+  /** Cards the player marked known. */
+  knownCount(): number;
+  /** Cards waiting for review now, new ones included, earliest first. */
+  dueQueue(): WordCard[];
+  /** The known words of one language, from the cards and the chosen level. */
+  knownWordSet(lang: string): ReadonlySet<string>;
+}
+
+export type VocabularyStore = UseBoundStore<StoreApi<VocabularyStoreState>>;
+
+export interface VocabularyDeps {
+  client: BackendClient | null;
+  host?: Host;
+  /** The page's own storage when not given. */
+  storage?: PageStorage;
+  now?: () => Date;
+  /** Waits before retrying failed captures; the last one repeats. */
+  retryDelaysMs?: readonly number[];
+}
+
+export const ADD_MESSAGES = {
+  notConfigured: 'ยังไม่ได้ตั้งค่าระบบบัญชี',
+  missingInput: 'กรอกคำและภาษาก่อน',
+  signedOut: 'เข้าสู่ระบบก่อนเพิ่มคำ',
+  updateFailed: 'บันทึกไม่สำเร็จ ลองใหม่',
+  insertFailed: 'เพิ่มคำไม่สำเร็จ ลองใหม่',
+} as const;
+
+const DEFAULT_RETRY_DELAYS_MS = [3_000, 15_000, 60_000, 300_000];
+
+const failure = (message: string): ActionResult => ({ ok: false, message });
+const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+export function createVocabularyStore({
+  client,
+  host = defaultHost,
+  storage,
+  now = () => new Date(),
+  retryDelaysMs = DEFAULT_RETRY_DELAYS_MS,
+}: VocabularyDeps): VocabularyStore {
+  // Bumped by `clear`: an answer that arrives after a sign-out belongs to nobody on screen.
+  let epoch = 0;
+  // Fetches overlap when lines are captured quickly; an older read never replaces a newer one.
+  let fetchesStarted = 0;
+  let newestApplied = 0;
+  let fetchesRunning = 0;
+
+  const userId = async (): Promise<string | null> => {
+    if (!client) return null;
+    try {
+      const { data } = await client.auth.getSession();
+      return data.session?.user.id ?? null;
+    } catch {
+      return null;
+    }
+  };
+
+  const retries = createRetryQueue({
+    delaysMs: retryDelaysMs,
+    currentOwner: userId,
+    onDone: () => void store.getState().fetch(),
+  });
+
+  // Updates one of the user's cards; true only when the backend reports the row changed.
+  const updateCard = async (id: string, changes: Partial<WordCard>): Promise<boolean> => {
+    if (!client) return false;
+    const uid = await userId();
+    if (!uid) return false;
+    try {
+      const { data, error } = await client.from('orlu_cards').update(changes).eq('id', id).eq('user_id', uid).select('id');
+      return !error && Array.isArray(data) && data.length === 1;
+    } catch {
+      return false;
+    }
+  };
+
+  const patchCard = (id: string, patch: Partial<WordCard>) =>
+    store.setState((s) => ({ cards: s.cards.map((c) => (c.id === id ? { ...c, ...patch } : c)) }));
+
+  // Flips a flag on screen at once and takes it back when the backend does not save it;
+  // false when there was no such card to flip.
+  const flip = async (id: string, field: 'marked_known' | 'suspended'): Promise<boolean> => {
+    const card = store.getState().cards.find((c) => c.id === id);
+    if (!card || !client) return false;
+    const before = card[field];
+    patchCard(id, { [field]: !before });
+    const saved = await updateCard(id, { [field]: !before, updated_at: now().toISOString() });
+    if (!saved) patchCard(id, { [field]: before });
+    return true;
+  };
+
+  // One background write as a retryable attempt.
+  const attemptOf =
+    (write: () => PromiseLike<{ error: unknown; status: number }>) =>
+    async (): Promise<AttemptOutcome> => {
+      try {
+        const { error, status } = await write();
+        return outcomeOf(error, status);
+      } catch {
+        return 'retry';
+      }
+    };
+
+  const upsertSettings = async (row: Record<string, unknown>) => {
+    try {
+      await client!.from('orlu_learner_settings').upsert(row, { onConflict: 'user_id,lang' });
+    } catch {
+      // background write: the in-memory value stays as set
+    }
+  };
+
+  // Known-word sets are rebuilt only when the cards or the levels change.
+  let knownMemo: { cards: WordCard[]; levels: Record<string, string>; sets: Map<string, ReadonlySet<string>> } | null = null;
+
+  const store = create<VocabularyStoreState>()((set, get) => ({
+    cards: [],
+    loading: false,
+    autoCapture: readStored(STORAGE_KEYS.autoCapture, storage) !== '0',
+    levels: {},
+    captureEnabled: {},
+
+    fetch: async () => {
+      if (!client) return;
+      const started = epoch;
+      const seq = ++fetchesStarted;
+      fetchesRunning += 1;
+      set({ loading: true });
+      let cards: WordCard[] | null = null;
+      try {
+        const uid = await userId();
+        cards = uid ? await readAllCards(client, uid) : null;
+      } catch {
+        cards = null;
+      } finally {
+        fetchesRunning -= 1;
+      }
+      const current = started === epoch && seq > newestApplied;
+      if (current && cards) {
+        newestApplied = seq;
+        set({ cards, loading: fetchesRunning > 0 });
+        get().pushKnown();
+      } else {
+        set({ loading: fetchesRunning > 0 });
+      }
+    },
+
+    fetchLevels: async () => {
+      if (!client) return;
+      const started = epoch;
+      const uid = await userId();
+      if (!uid) return;
+      try {
+        const { data, error } = await client.from('orlu_learner_settings').select('lang,level,capture_enabled').eq('user_id', uid);
+        if (error || !Array.isArray(data) || started !== epoch) return;
+        const levels: Record<string, string> = {};
+        const captureEnabled: Record<string, boolean> = {};
+        for (const row of data as { lang?: unknown; level?: unknown; capture_enabled?: unknown }[]) {
+          if (typeof row.lang !== 'string') continue;
+          if (typeof row.level === 'string' && row.level !== '') levels[row.lang] = row.level;
+          captureEnabled[row.lang] = row.capture_enabled !== false;
+        }
+        set({ levels, captureEnabled });
+        get().pushKnown();
+      } catch {
+        // the settings stay as they were
+      }
+    },
+
+    setLevel: async (lang, level) => {
+      if (!client) return;
+      const uid = await userId();
+      if (!uid) return;
+      set((s) => ({ levels: { ...s.levels, [lang]: level } }));
+      await upsertSettings({ user_id: uid, lang, level, updated_at: now().toISOString() });
+      get().pushKnown();
+    },
+
+    clearLevel: async (lang) => {
+      if (!client) return;
+      const uid = await userId();
+      if (!uid) return;
+      set((s) => {
+        const levels = { ...s.levels };
+        delete levels[lang];
+        return { levels };
+      });
+      await upsertSettings({ user_id: uid, lang, level: null, updated_at: now().toISOString() });
+      get().pushKnown();
+    },
+
+    setCaptureEnabled: async (lang, on) => {
+      if (!client) return;
+      const uid = await userId();
+      if (!uid) return;
+      set((s) => ({ captureEnabled: { ...s.captureEnabled, [lang]: on } }));
+      await upsertSettings({ user_id: uid, lang, capture_enabled: on, updated_at: now().toISOString() });
+    },
+
+    add: async (rawTerm, rawLang, rawMeaning) => {
+      if (!client) return failure(ADD_MESSAGES.notConfigured);
+      const term = rawTerm.trim();
+      const lang = rawLang.trim();
+      if (!term || !lang) return failure(ADD_MESSAGES.missingInput);
+      const uid = await userId();
+      if (!uid) return failure(ADD_MESSAGES.signedOut);
+      const existing = get().cards.find((c) => c.lang === lang && c.term === term);
+      const at = now();
+      if (existing) {
+        try {
+          const { data, error } = await client
+            .from('orlu_cards')
+            .update({ seen_count: existing.seen_count + 1, updated_at: at.toISOString() })
+            .eq('id', existing.id)
+            .eq('user_id', uid)
+            .select('*')
+            .single();
+          const row = error ? null : asCard(data);
+          if (!row) return failure(ADD_MESSAGES.updateFailed);
+          set((s) => ({ cards: s.cards.map((c) => (c.id === row.id ? row : c)) }));
+          return { ok: true };
+        } catch {
+          return failure(ADD_MESSAGES.updateFailed);
+        }
+      }
+      const meaning = rawMeaning.trim();
+      try {
+        const { data, error } = await client
+          .from('orlu_cards')
+          .insert({ user_id: uid, term, lang, meaning: meaning === '' ? null : meaning, meaning_lang: 'th', ...emptySchedule(at) })
+          .select('*')
+          .single();
+        const row = error ? null : asCard(data);
+        if (!row) return failure(ADD_MESSAGES.insertFailed);
+        set((s) => ({ cards: [row, ...s.cards.filter((c) => c.id !== row.id)] }));
+        return { ok: true };
+      } catch {
+        return failure(ADD_MESSAGES.insertFailed);
+      }
+    },
+
+    toggleKnown: async (id) => {
+      if (await flip(id, 'marked_known')) get().pushKnown();
+    },
+
+    toggleSuspended: async (id) => {
+      await flip(id, 'suspended');
+    },
+
+    remove: async (id) => {
+      const cards = get().cards;
+      const at = cards.findIndex((c) => c.id === id);
+      if (at < 0 || !client) return;
+      const card = cards[at];
+      set({ cards: cards.filter((c) => c.id !== id) });
+      let removed = false;
+      const uid = await userId();
+      if (uid) {
+        try {
+          const { data, error } = await client.from('orlu_cards').delete().eq('id', id).eq('user_id', uid).select('id');
+          removed = !error && Array.isArray(data) && data.length === 1;
+        } catch {
+          removed = false;
+        }
+      }
+      if (removed) return;
+      // Back where it was, without undoing what changed on the other cards meanwhile.
+      set((s) => {
+        if (s.cards.some((c) => c.id === id)) return {};
+        const next = [...s.cards];
+        next.splice(Math.min(at, next.length), 0, card);
+        return { cards: next };
+      });
+    },
+
+    setAutoCapture: (on) => {
+      writeStored(STORAGE_KEYS.autoCapture, on ? '1' : '0', storage);
+      set({ autoCapture: on });
+    },
+
+    capture: async (text, translation, lang) => {
+      const s = get();
+      if (!client || !s.autoCapture || s.captureEnabled[lang] === false) return;
+      const uid = await userId();
+      if (!uid) return;
+      const level = Object.prototype.hasOwnProperty.call(get().levels, lang) ? get().levels[lang] : undefined;
+      const levelSet = level ? levelWords(lang, level) : null;
+      const words = uniqueContentWords(text, lang).filter((w) => !isJunkWord(w, lang) && !levelSet?.has(w));
+      if (words.length === 0) return;
+      const items: CaptureItem[] = words.map((term) => ({ term, lang, context: text, context_translation: translation }));
+      const attempt = attemptOf(() => client.rpc('orlu_capture_words', { p_words: items }));
+      const outcome = await attempt();
+      if (outcome === 'done') {
+        await get().fetch();
+        void retries.flush();
+      } else if (outcome === 'retry') {
+        retries.add(uid, 'word capture', attempt);
+      } else {
+        console.warn('[vocabulary] the backend refused the words of a line');
+      }
+    },
+
+    captureSentences: async ({ text, translation, sourceLang, targetLang, gameContext }) => {
+      const s = get();
+      if (!client || !s.autoCapture || s.captureEnabled[sourceLang] === false) return;
+      const whole = translation.trim();
+      if (whole === '' || !sourceLang || !targetLang) return;
+      const sentences = splitSentences(text, sourceLang);
+      if (sentences.length === 0) return;
+      const pairs: SentencePair[] =
+        sentences.length === 1 ? [{ src: sentences[0], tgt: whole }] : await alignSentences(client, text, sourceLang, targetLang);
+      if (pairs.length === 0) return;
+      const known = get().knownWordSet(sourceLang);
+      const rows = new Map<string, Omit<NewPracticeSentence, 'user_id'>>();
+      for (const pair of pairs) {
+        let row: Omit<NewPracticeSentence, 'user_id'> | null = null;
+        try {
+          row = await sentenceRow({ pair, sourceLang, targetLang, gameContext, known });
+        } catch {
+          row = null; // no digest available: nothing to store
+        }
+        if (row && !rows.has(row.text_hash)) rows.set(row.text_hash, row);
+      }
+      if (rows.size === 0) return;
+      const uid = await userId();
+      if (!uid) return;
+      const payload: NewPracticeSentence[] = [...rows.values()].map((r) => ({ ...r, user_id: uid }));
+      const attempt = attemptOf(() =>
+        client.from('orlu_sentences').upsert(payload, { onConflict: 'user_id,source_lang,target_lang,text_hash', ignoreDuplicates: true }),
+      );
+      const outcome = await attempt();
+      if (outcome === 'retry') retries.add(uid, 'sentence capture', attempt);
+      else if (outcome === 'done') void retries.flush();
+    },
+
+    grade: async (id, rating) => {
+      const card = get().cards.find((c) => c.id === id);
+      if (!card || !client) return;
+      let changes;
+      try {
+        changes = gradeChanges(card, rating, now());
+      } catch (e) {
+        // A row whose schedule the scheduler cannot read stays as it is rather than
+        // taking the review down; it comes up again in the next run.
+        console.warn('[vocabulary] cannot schedule card', id, e);
+        return;
+      }
+      patchCard(id, changes);
+      const saved = await updateCard(id, changes);
+      if (!saved) await get().fetch();
+      get().pushKnown();
+    },
+
+    enrichCards: async (cards, onProgress, shouldStop) => {
+      const candidates = cards.filter(needsEnrichment);
+      if (candidates.length === 0 || !client) {
+        onProgress?.(0, 0);
+        return;
+      }
+      const uid = await userId();
+      if (!uid) return;
+      const started = epoch;
+      let handled = 0;
+      const parts = chunks(candidates, ENRICH_CHUNK);
+      for (let i = 0; i < parts.length; i++) {
+        if (shouldStop?.() === true || started !== epoch) return;
+        for (const group of groupByLang(parts[i])) {
+          const answers = await requestEnrichment(client, group[0].lang, group);
+          if (answers && started === epoch) {
+            const at = now().toISOString();
+            for (let k = 0; k < group.length; k++) {
+              const changes = { ...answers[k], enriched_at: at };
+              patchCard(group[k].id, changes);
+              try {
+                await client.from('orlu_cards').update(changes).eq('id', group[k].id).eq('user_id', uid);
+              } catch {
+                // the meaning stays on screen; the next fetch tells what was kept
+              }
+            }
+          }
+          handled += group.length;
+          onProgress?.(handled, candidates.length);
+        }
+        if (i < parts.length - 1 && shouldStop?.() !== true) await wait(ENRICH_PAUSE_MS);
+      }
+    },
+
+    pushKnown: () => {
+      const { cards, levels } = get();
+      host.emitTo(OVERLAY_LABEL, EVENT_NAMES.knownWords, knownWordsByLang(cards, levels)).catch(() => {});
+    },
+
+    clear: () => {
+      epoch += 1;
+      retries.clear();
+      knownMemo = null;
+      set({ cards: [], loading: false, levels: {}, captureEnabled: {} });
+      host.emitTo(OVERLAY_LABEL, EVENT_NAMES.knownWords, { byLang: {} }).catch(() => {});
+    },
+
+    knownCount: () => get().cards.reduce((n, c) => (c.marked_known ? n + 1 : n), 0),
+
+    dueQueue: () => dueQueue(get().cards, now()),
+
+    knownWordSet: (lang) => {
+      const { cards, levels } = get();
+      if (!knownMemo || knownMemo.cards !== cards || knownMemo.levels !== levels) knownMemo = { cards, levels, sets: new Map() };
+      let set = knownMemo.sets.get(lang);
+      if (!set) {
+        set = knownWordsOf(cards, levels, lang);
+        knownMemo.sets.set(lang, set);
+      }
+      return set;
+    },
+  }));
+  return store;
+}
+
+
+export const useVocabularyStore: VocabularyStore = createVocabularyStore({ client: supabase });
+
+/** Sentence capture of one translated line, with the page's store. */
+export const captureSentences = (captured: CapturedTranslation) => useVocabularyStore.getState().captureSentences(captured);
+
+/** The known words of one language, from the page's cards and chosen levels. */
+export const knownWordSet = (lang: string): ReadonlySet<string> => useVocabularyStore.getState().knownWordSet(lang);
