@@ -10,11 +10,17 @@ const BODY_LIMIT = 64 * 1024;
 
 const ROUTES = {
   '/__admin/fail': {
-    POST: async ({ functions, body }) => ({ ok: true, rule: functions.addFailure(await body()) }),
+    // A switch for a table names the table; one for a function names the function.
+    POST: async ({ functions, restFailures, body }) => {
+      const input = await body();
+      const forTable = input !== null && typeof input === 'object' && 'table' in input;
+      return { ok: true, rule: forTable ? restFailures.add(input) : functions.addFailure(input) };
+    },
   },
   '/__admin/reset': {
-    POST: async ({ functions }) => {
+    POST: async ({ functions, restFailures }) => {
       functions.reset();
+      restFailures.reset();
       return { ok: true };
     },
   },
@@ -33,7 +39,7 @@ const ROUTES = {
 };
 
 // Answers { status, body, headers } for a request under /__admin/.
-export async function handleAdmin(req, url, functions) {
+export async function handleAdmin(req, url, functions, restFailures) {
   try {
     if (!LOCAL_HOST.test(req.headers.host ?? '') || req.headers.origin !== undefined) {
       throw new HttpError(403, { error: 'admin endpoints answer local test programs only' });
@@ -54,7 +60,7 @@ export async function handleAdmin(req, url, functions) {
       if (!parsed.ok) throw new HttpError(400, { error: jsonFault(parsed) });
       return parsed.value ?? {};
     };
-    return { status: 200, body: await found.handler({ functions, url, body }), headers: {} };
+    return { status: 200, body: await found.handler({ functions, restFailures, url, body }), headers: {} };
   } catch (e) {
     if (e instanceof HttpError) return { status: e.status, body: { error: e.message }, headers: e.headers };
     throw e;

@@ -18,6 +18,7 @@ import { FunctionsRuntime } from './functions.mjs';
 import { loadHandlers } from './functions-loader.mjs';
 import { acquireLock } from './lock.mjs';
 import { handleAdmin } from './admin.mjs';
+import { RestFailures } from './rest-failures.mjs';
 import {
   HttpError,
   RequestAborted,
@@ -77,6 +78,7 @@ export async function startServer(options, env = process.env) {
       publishableKey,
     });
     const rest = new RestService({ db, schema });
+    const restFailures = new RestFailures();
     const loaded = await handlersLoading;
     const functions = new FunctionsRuntime({
       db,
@@ -89,7 +91,7 @@ export async function startServer(options, env = process.env) {
 
     const server = http.createServer((req, res) => {
       const started = Date.now();
-      route(req, res, { publishableKey, auth, rest, functions }).then(
+      route(req, res, { publishableKey, auth, rest, restFailures, functions }).then(
         () => {
           if (!options.quiet) console.log(`[http] ${req.method} ${req.url.split('?')[0]} ${res.statusCode} ${Date.now() - started}ms`);
         },
@@ -105,6 +107,10 @@ export async function startServer(options, env = process.env) {
         },
       );
     });
+    // Idle connections stay open longer than clients keep them (Node's fetch drops its own
+    // after 4 s): with the server's 5 s default, a client whose timers run late on a busy
+    // machine reuses a connection the server has just closed, and its request fails.
+    server.keepAliveTimeout = 30_000;
     await new Promise((resolve, reject) => {
       server.once('error', reject);
       server.listen(options.port, '127.0.0.1', resolve);
@@ -133,7 +139,7 @@ export async function startServer(options, env = process.env) {
   }
 }
 
-async function route(req, res, { publishableKey, auth, rest, functions }) {
+async function route(req, res, { publishableKey, auth, rest, restFailures, functions }) {
   let url;
   try {
     url = new URL(req.url, 'http://127.0.0.1');
@@ -141,7 +147,7 @@ async function route(req, res, { publishableKey, auth, rest, functions }) {
     return sendJson(res, 400, { message: 'malformed request target' });
   }
   if (url.pathname.startsWith('/__admin/')) {
-    const answer = await handleAdmin(req, url, functions);
+    const answer = await handleAdmin(req, url, functions, restFailures);
     return sendJson(res, answer.status, answer.body, answer.headers);
   }
 
@@ -193,6 +199,8 @@ async function route(req, res, { publishableKey, auth, rest, functions }) {
           message: caller.reason === 'expired' ? 'JWT expired' : caller.reason === 'ended' ? 'JWT session has ended' : 'JWT could not be verified',
         });
       }
+      const switched = restFailures.take(url.pathname.slice('/rest/v1/'.length), req.method);
+      if (switched) throw switched;
       const answer = await rest.handle(req, url, parsed.value, caller.kind === 'user' ? caller : null);
       return sendJson(res, answer.status, answer.body, { ...cors, ...answer.headers });
     }

@@ -156,6 +156,28 @@ describe('REST surface', () => {
     ]);
   });
 
+  it('a table failure switch refuses the chosen method the chosen number of times, then the table answers again', async () => {
+    const rows = u.client.from('orlu_glossary_terms');
+    await standin.admin('fail', { table: 'orlu_glossary_terms', method: 'PATCH', status: 503, code: 'PGRST000', times: 1 });
+    const refused = await rows.update({ target_term: 'w' }).eq('source_term', 'plain');
+    assert.equal(refused.status, 503);
+    assert.equal(refused.error?.code, 'PGRST000');
+    // Other methods and the next update pass.
+    assert.equal((await rows.select('source_term').eq('source_term', 'plain')).error, null);
+    const passed = await rows.update({ target_term: 'w' }).eq('source_term', 'plain').select('target_term');
+    assert.deepEqual(passed.data, [{ target_term: 'w' }]);
+
+    await standin.admin('fail', { table: '*', method: 'DELETE' });
+    assert.equal((await rows.delete().eq('source_term', 'none')).status, 500);
+    assert.equal((await rows.delete().eq('source_term', 'none')).status, 500);
+    await standin.admin('reset', {});
+    assert.equal((await rows.delete().eq('source_term', 'none')).error, null);
+
+    for (const bad of [{ table: 'auth.users' }, { table: 'orlu_cards', method: 'PUT' }, { table: 'orlu_cards', status: 200 }, { table: 'orlu_cards', times: 0 }]) {
+      await assert.rejects(standin.admin('fail', bad), /admin fail: 400/);
+    }
+  });
+
   it('answers preflights of the program\'s origin and of local tools, and no other', async () => {
     const preflight = (origin) =>
       fetch(`${standin.url}/rest/v1/orlu_cards`, {

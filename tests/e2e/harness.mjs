@@ -417,6 +417,39 @@ export async function signOutAndIn(s, email, password) {
   await sleep(1500);
 }
 
+// On the settings page: types a game context, creates a title and adds one glossary entry
+// to it, with the keyboard from the context field on.
+export async function setContextAndGlossary(s, { context, title, source, target }) {
+  const main = s.windowOrigin(s.mainWindow);
+  const at = (p) => [main.x + p.x, main.y + p.y];
+  await s.click(...at(MAIN.settings));
+  await sleep(1200);
+  await s.click(...at(MAIN.contextField));
+  s.type(context);
+  await sleep(300);
+  // help button, category filter, title choice, then "add a title"
+  for (let i = 0; i < 4; i++) s.key('Tab');
+  s.key('Return');
+  await sleep(500);
+  s.type(title);
+  s.key('Return');
+  await sleep(800);
+  // the new title's entry form has the focus
+  s.type(source);
+  s.key('Tab');
+  s.type(target);
+  s.key('Return');
+  await waitFor('the glossary entry in the backend', () => /POST \/rest\/v1\/orlu_glossary_terms 201/.test(s.backendLog()), 20000);
+}
+
+// Scrolls the settings page to its end, where the overlay's appearance is set.
+export async function scrollSettingsToEnd(s) {
+  const main = s.windowOrigin(s.mainWindow);
+  s.x('xdotool', 'mousemove', main.x + MAIN.pageArea.x, main.y + MAIN.pageArea.y);
+  for (let i = 0; i < 40; i++) s.x('xdotool', 'click', '5');
+  await sleep(800);
+}
+
 // Hides the main window, shows the overlay and marks `box` (relative to the game window).
 export async function markGameRegion(s, box) {
   const main = s.windowOrigin(s.mainWindow);
@@ -445,12 +478,19 @@ export const MAIN = {
   signOut: { x: 643, y: 183 },
   vocabulary: { x: 100, y: 232 },
   close: { x: 1255, y: 22 },
+  settings: { x: 69, y: 315 },
+  contextField: { x: 750, y: 610 },
+  pageArea: { x: 700, y: 400 },
+  // the thumb of the background-opacity slider at its default, with the page scrolled to its end
+  opacityThumb: { x: 1132, y: 434 },
 };
 // Tab presses from the sidebar's vocabulary entry to the known switch of the first card:
 // the rest of the sidebar (4), the capture switch and six steps of each of the four
 // languages (28), automatic capture (1), filling in meanings (1), the add form (4).
 export const VOCABULARY_TABS_TO_FIRST_CARD = 4 + 28 + 1 + 1 + 4 + 1;
 export const OVERLAY = {
+  // a spot of the toolbar's own background, in its header
+  toolbarBackground: { x: 640, y: 26 },
   selectRegion: { x: 554, y: 78 },
   realtime: { x: 514, y: 226 },
 };

@@ -1,5 +1,6 @@
-// One translation as a player makes it: sign up and in through the main window, show the
-// overlay with F10, mark the game's text, press F9, read the translation; then realtime mode
+// One translation as a player makes it: sign up and in through the main window, set a game
+// context, a glossary entry and the overlay's opacity on the settings page, show the overlay
+// with F10, mark the game's text, press F9, read the translation; then realtime mode
 // translates a line that changes in the game; a translated line becomes word cards, and once
 // the player has marked them known the same line is skipped.
 // Usage: node run.mjs --root SRC --orlu BIN --game BIN --artifacts DIR
@@ -15,6 +16,8 @@ import {
   Session,
   VOCABULARY_TABS_TO_FIRST_CARD,
   markGameRegion,
+  scrollSettingsToEnd,
+  setContextAndGlossary,
   signOutAndIn,
   signUp,
   sleep,
@@ -29,6 +32,13 @@ const EMAIL = 'player@example.com';
 const PASSWORD = 'village-hero-42';
 const FIRST = 'おはようございます、勇者さま。\nWelcome to the village!\n';
 const SECOND = 'ドラゴンが北の山に現れた。\nThe dragon appeared in the north!\n';
+const CONTEXT = 'Starfall Chronicle: a fantasy JRPG, the hero speaks casually';
+const GLOSSARY = { title: 'Starfall Chronicle', source: 'village', target: 'Mubaan Dao' };
+// The toolbar's background colour, laid over what is beneath it at the given opacity.
+const TOOLBAR_RGB = [8, 13, 28];
+const over = (beneath, opacity) => beneath.map((c, i) => c * (1 - opacity) + TOOLBAR_RGB[i] * opacity);
+const near = (a, b) => a.every((c, i) => Math.abs(c - b[i]) <= 3);
+const READ_MS = 120000;
 // Japanese only: every content word of it can become a card and be marked known.
 const THIRD = '北の山の勇者\n';
 
@@ -68,16 +78,44 @@ async function main() {
     assert.deepEqual(auth.slice(0, 4), ['POST /auth/v1/signup 200', 'POST /auth/v1/verify 200', 'POST /auth/v1/logout 204',
       'POST /auth/v1/token 200'], 'sign-up, code, sign-out and password sign-in reached the backend in order');
 
+    step('the settings page: a game context and a glossary entry');
+    await setContextAndGlossary(s, { context: CONTEXT, ...GLOSSARY });
+    s.screenshot('settings-glossary.png', s.mainWindow);
+
+    step('the overlay takes a changed background opacity at once');
+    await scrollSettingsToEnd(s);
+    const spot = OVERLAY.toolbarBackground;
+    const beneath = s.pixel(spot.x, spot.y);
+    s.key('F10');
+    const shown = await waitFor('the overlay toolbar', () => {
+      const p = s.pixel(spot.x, spot.y);
+      return p && !near(p, beneath) ? p : null;
+    }, 30000);
+    assert.ok(near(shown, over(beneath, 0.66)), `the toolbar shows at the default opacity: ${shown} over ${beneath}`);
+    const mainWin = s.windowOrigin(s.mainWindow);
+    await s.click(mainWin.x + MAIN.opacityThumb.x, mainWin.y + MAIN.opacityThumb.y);
+    s.key('Home');
+    await waitFor('the new opacity on the overlay', () => {
+      const p = s.pixel(spot.x, spot.y);
+      return p && near(p, over(beneath, 0.2)) ? p : null;
+    }, 30000).catch((e) => assert.fail(`${e.message}; the toolbar shows ${s.pixel(spot.x, spot.y)}`));
+    s.screenshot('overlay-appearance.png');
+    s.key('F10');
+    await waitFor('the overlay to hide', () => near(s.pixel(spot.x, spot.y), beneath), 30000);
+
     step('close the main window, show the overlay with F10, mark the game text, press F9');
     await markGameRegion(s, GAME_TEXT_BOX);
     const before = translateBodies(s).length;
     s.key('F9');
-    const first = await waitFor('the translate request of F9', () => translateBodies(s).slice(before)[0], 60000);
+    // The on-device read holds the host's main thread; on a busy machine it takes a while.
+    const first = await waitFor('the translate request of F9', () => translateBodies(s).slice(before)[0], READ_MS);
     assert.match(first.text, /勇者/, `recognised text reached the backend: ${JSON.stringify(first)}`);
     assert.match(first.text, /Welcome to the village/);
     assert.equal(first.source, 'ja');
     assert.equal(first.target, 'th');
-    await waitFor('the translation on screen', () => s.orluOut.includes('— called backend'), 10000);
+    assert.equal(first.game_context, CONTEXT, 'the game context of the settings page went with the translation');
+    assert.equal(first.glossary, `${GLOSSARY.source} → ${GLOSSARY.target}`, 'so did the glossary entry of the active title');
+    await waitFor('the translation on screen', () => s.orluOut.includes('— called backend'), READ_MS);
     await sleep(1500);
     s.screenshot('overlay-after-f9.png');
     // Outside its controls the overlay is see-through again once selection has ended: the
@@ -112,7 +150,7 @@ async function main() {
     const beforeRealtime = translateBodies(s).length;
     s.setGameText(SECOND);
     const changed = await waitFor('the realtime translate request',
-      () => translateBodies(s).slice(beforeRealtime).find((b) => /ドラゴン/.test(b.text)), 60000).catch((e) => {
+      () => translateBodies(s).slice(beforeRealtime).find((b) => /ドラゴン/.test(b.text)), READ_MS).catch((e) => {
       throw new Error(`${e.message}; translate requests: ${JSON.stringify(translateBodies(s).map((b) => [b.mode ?? 'line', b.text]))}`);
     });
     assert.match(changed.text, /北の山/);

@@ -7,7 +7,7 @@ import { MainApp } from './MainApp';
 import { useAppStore } from './stores/appStore';
 import { useAuthStore } from './stores/authStore';
 import { useVocabularyStore } from './learning/vocabularyStore';
-import { useGlossaryStore } from './pending/glossary';
+import { useGlossaryStore } from './glossary/glossaryStore';
 import { useOnboardingStore } from './pending/onboarding';
 import { storedSession } from './testing/session';
 import { settle } from './testing/stubServer';

@@ -9,7 +9,7 @@ import { useAppStore } from './stores/appStore';
 import { useAuthStore } from './stores/authStore';
 import { useVocabularyStore } from './learning/vocabularyStore';
 import { startCaptureListener } from './learning/captureListener';
-import { useGlossaryStore } from './pending/glossary';
+import { useGlossaryStore } from './glossary/glossaryStore';
 import { OnboardingDialog, useOnboardingStore } from './pending/onboarding';
 
 /** Start-up wiring: account, host figures, the overlay's translations, capture and heartbeat. */

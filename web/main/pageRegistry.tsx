@@ -4,7 +4,8 @@ import { HomePage } from './pages/HomePage';
 import { OverlayPage } from './pages/OverlayPage';
 import { HistoryPage } from './pages/HistoryPage';
 import { AccountPage } from './account/AccountPage';
-import { ProgressPage, QuizPage, SettingsPage, WordbankPage } from './pending/pages';
+import { SettingsPage } from './settings/SettingsPage';
+import { ProgressPage, QuizPage, WordbankPage } from './pending/pages';
 import { VocabularyPage } from './learning/VocabularyPage';
 import { ReviewPage } from './learning/ReviewPage';
 

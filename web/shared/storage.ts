@@ -20,6 +20,11 @@ export const STORAGE_KEYS = {
   hideRegionSub: 'ol:hideRegionSub',
   // Written by the overlay, shown and cleared by the settings page.
   ocrSuspectCounts: 'ol:ocrSuspectCounts',
+  // The main window's glossary editor: the active title (read when the window starts),
+  // the category filter (empty for all) and the order of the entries.
+  glossaryTitle: 'ol:glossaryTitle',
+  glossaryCategory: 'ol:glossaryCategory',
+  glossarySort: 'ol:glossarySort',
   // The main window's learning side: "0" turns capture from translations off.
   autoCapture: 'ol:autoCapture',
 } as const;

@@ -5,6 +5,7 @@ import { useAuthStore } from '../stores/authStore';
 import { CODE_MIN_DIGITS, CodeInput } from './CodeInput';
 import { ErrorBox, LinkButton } from './Notices';
 import { RESEND_SECONDS, resendLabel, useCountdown } from './useCountdown';
+import { useInFlight } from '../useInFlight';
 
 export const PASSWORD_MIN_LENGTH = 6;
 export const PASSWORD_TOO_SHORT = 'รหัสผ่านสั้นเกินไป (อย่างน้อย 6 ตัวอักษร)';
@@ -55,12 +56,12 @@ export function ResetView({ onBack, holdSignedInView }: ResetViewProps) {
     }
   };
 
-  const resend = async () => {
+  const [resend, resending] = useInFlight(async () => {
     setError('');
     const r = await requestPasswordReset(address);
     if (!r.ok) setError(r.message);
     else restart(RESEND_SECONDS);
-  };
+  });
 
   const setNewPassword = async (e: FormEvent) => {
     e.preventDefault();
@@ -148,7 +149,7 @@ export function ResetView({ onBack, holdSignedInView }: ResetViewProps) {
             {busy ? 'กำลังตั้งรหัสผ่าน…' : 'ตั้งรหัสผ่านใหม่'}
           </Button>
           <div className="text-right">
-            <LinkButton onClick={() => void resend()} disabled={left > 0}>
+            <LinkButton onClick={() => void resend()} disabled={left > 0 || resending}>
               {resendLabel(left)}
             </LinkButton>
           </div>

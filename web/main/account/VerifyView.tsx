@@ -4,6 +4,7 @@ import { useAuthStore } from '../stores/authStore';
 import { CODE_MIN_DIGITS, CodeInput } from './CodeInput';
 import { ErrorBox, LinkButton, SuccessBox } from './Notices';
 import { RESEND_SECONDS, resendLabel, useCountdown } from './useCountdown';
+import { useInFlight } from '../useInFlight';
 
 export function VerifyView({ email, onBack }: { email: string; onBack(): void }) {
   const verifyOtp = useAuthStore((s) => s.verifyOtp);
@@ -27,7 +28,7 @@ export function VerifyView({ email, onBack }: { email: string; onBack(): void })
     }
   };
 
-  const resend = async () => {
+  const [resend, resending] = useInFlight(async () => {
     setError('');
     setNotice('');
     const r = await resendOtp(email);
@@ -37,7 +38,7 @@ export function VerifyView({ email, onBack }: { email: string; onBack(): void })
     }
     setNotice('ส่งรหัสใหม่ไปที่อีเมลแล้ว');
     restart(RESEND_SECONDS);
-  };
+  });
 
   return (
     <form onSubmit={submit} className="flex flex-col gap-3">
@@ -53,7 +54,7 @@ export function VerifyView({ email, onBack }: { email: string; onBack(): void })
       </Button>
       <div className="flex items-center justify-between">
         <LinkButton onClick={onBack}>← เปลี่ยนอีเมล</LinkButton>
-        <LinkButton onClick={() => void resend()} disabled={left > 0}>
+        <LinkButton onClick={() => void resend()} disabled={left > 0 || resending}>
           {resendLabel(left)}
         </LinkButton>
       </div>

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import type { Session } from '@supabase/supabase-js';
-import { createFakeHost } from '../../shared/testing/fakeHost';
+import { createFakeHost, deferred } from '../../shared/testing/fakeHost';
 import { AccountPage } from './AccountPage';
 import { keepCodeDigits } from './CodeInput';
 import { PASSWORD_TOO_SHORT, PASSWORDS_DIFFER } from './ResetView';
@@ -154,7 +154,7 @@ describe('sign-in form', () => {
   });
 });
 
-async function openVerification() {
+async function openVerification(): Promise<void> {
   actions({ signUp: vi.fn(async (): Promise<AuthResult> => ({ ok: true, needsVerification: true })) });
   render(<AccountPage />);
   fireEvent.click(screen.getByRole('tab', { name: 'สมัครสมาชิก' }));
@@ -330,5 +330,29 @@ describe('password reset', () => {
     await openResetCodeStage();
     fireEvent.click(screen.getByRole('button', { name: '← กลับไปเข้าสู่ระบบ' }));
     expect(screen.getByPlaceholderText('รหัสผ่าน')).toBeTruthy();
+  });
+});
+
+describe('resend links', () => {
+  it.each([
+    ['the sign-up code', 'resendOtp', openVerification],
+    ['the reset code', 'requestPasswordReset', async (): Promise<void> => void (await openResetCodeStage(vi.fn(async () => OK)))],
+  ] as const)('%s is asked for once while a request is in flight', async (_what, action, open) => {
+    vi.useFakeTimers();
+    await open();
+    for (let i = 0; i < 60; i++) act(() => vi.advanceTimersByTime(1000));
+    const pending = deferred<AuthResult>();
+    const call = vi.fn(() => pending.promise);
+    act(() => actions({ [action]: call }));
+    const link = () => screen.getByRole('button', { name: 'ขอรหัสใหม่' });
+    fireEvent.click(link());
+    fireEvent.click(link());
+    await flush();
+    expect(link().hasAttribute('disabled')).toBe(true);
+    fireEvent.click(link());
+    expect(call).toHaveBeenCalledTimes(1);
+    pending.resolve(fail('ขอรหัสบ่อยเกินไป รอสักครู่แล้วลองใหม่'));
+    await flush();
+    expect(link().hasAttribute('disabled')).toBe(false);
   });
 });

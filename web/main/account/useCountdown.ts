@@ -14,3 +14,4 @@ export function useCountdown(initial: number): [number, (seconds: number) => voi
 }
 
 export const resendLabel = (left: number) => (left > 0 ? `ขอรหัสใหม่ (${left}s)` : 'ขอรหัสใหม่');
+

@@ -136,4 +136,18 @@ describe('sample translation', () => {
     // the counters are read again after every attempt
     await waitFor(() => expect(fake.calls('translator_stats').length).toBe(statsCalls + 1));
   });
+
+  it('a quick double click sends one translation', async () => {
+    seedStoredSession();
+    const pending = deferred<unknown>();
+    fake.handle('translate_text', () => pending.promise);
+    render(<HomePage />);
+    tryIt();
+    tryIt();
+    await waitFor(() => expect(fake.calls('translate_text')).toHaveLength(1));
+    tryIt();
+    pending.resolve({ text: 'ต้องไปแล้ว', provider: 'backend', cached: false });
+    await screen.findByText('ต้องไปแล้ว');
+    expect(fake.calls('translate_text')).toHaveLength(1);
+  });
 });

@@ -8,6 +8,7 @@ import { LANGUAGE_NAMES_TH, SOURCE_LANGUAGES } from '../../shared/languages';
 import { Badge, Button, PageHeader, Section, StatCard } from '../components';
 import { currentAccessToken } from '../backend';
 import { useAppStore } from '../stores/appStore';
+import { useInFlight } from '../useInFlight';
 import './home.css';
 
 export const SAMPLE_SENTENCES: Readonly<Record<string, string>> = {
@@ -49,7 +50,6 @@ export function HomePage() {
   const refreshStats = useAppStore((s) => s.refreshStats);
 
   const [result, setResult] = useState<SampleResult | null>(null);
-  const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
 
   useEffect(() => {
@@ -58,7 +58,9 @@ export function HomePage() {
 
   const sentence = sampleSentence(sourceLang);
 
-  const trySample = async () => {
+  // Held from the click on, before the token is read: a quick second click must not
+  // start a second translation.
+  const [trySample, busy] = useInFlight(async () => {
     const token = await currentAccessToken();
     if (!token) {
       setResult(null);
@@ -66,7 +68,6 @@ export function HomePage() {
       return;
     }
     setError('');
-    setBusy(true);
     try {
       const answer: unknown = await host.invoke('translate_text', {
         text: sentence,
@@ -83,11 +84,9 @@ export function HomePage() {
       });
     } catch {
       setResult(null);
-    } finally {
-      setBusy(false);
-      void refreshStats();
     }
-  };
+    void refreshStats();
+  });
 
   const figures = statFigures(stats);
 

@@ -4,4 +4,3 @@ const Empty = () => <div data-pending-page="" />;
 export const ProgressPage = Empty;
 export const WordbankPage = Empty;
 export const QuizPage = Empty;
-export const SettingsPage = Empty;

@@ -151,6 +151,38 @@ describe('answers to the overlay start-up requests', () => {
   });
 });
 
+describe('the glossary request', () => {
+  const row = (title: string, source: string, note: string | null = null) => ({
+    id: `${title}-${source}`,
+    user_id: 'u',
+    title_key: title,
+    source_term: source,
+    target_term: `${source}-th`,
+    note,
+    category: null,
+    created_at: '2026-01-01T00:00:00Z',
+  });
+
+  it('is answered with the entries of the stored active title, and with none once signed out', async () => {
+    await loadStore({ 'ol:glossaryTitle': 'Lumina' });
+    const { useGlossaryStore } = await import('../glossary/glossaryStore');
+    useGlossaryStore.setState({ terms: [row('Lumina', 'Aria', 'หญิง'), row('Other', 'x'), row('Lumina', 'Kaito')] });
+    fake.dispatch(EVENT_NAMES.glossaryRequest, {});
+    useGlossaryStore.getState().clear();
+    fake.dispatch(EVENT_NAMES.glossaryRequest, {});
+    await tick();
+    expect(fake.emitted(EVENT_NAMES.glossary)).toEqual([
+      {
+        event: EVENT_NAMES.glossary,
+        target: 'overlay',
+        payload: { terms: [{ source: 'Aria', target: 'Aria-th', note: 'หญิง' }, { source: 'Kaito', target: 'Kaito-th', note: null }] },
+      },
+      { event: EVENT_NAMES.glossary, target: 'overlay', payload: { terms: [] } },
+      { event: EVENT_NAMES.glossary, target: 'overlay', payload: { terms: [] } },
+    ]);
+  });
+});
+
 describe('host figures', () => {
   beforeEach(async () => {
     await loadStore();

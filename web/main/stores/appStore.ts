@@ -15,7 +15,7 @@ import {
   sendTargetLang,
   toggleOverlayVisible,
 } from '../overlayLink';
-import { useGlossaryStore } from '../pending/glossary';
+import { useGlossaryStore } from '../glossary/glossaryStore';
 
 export type PageId =
   | 'home'
