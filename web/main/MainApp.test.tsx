@@ -8,7 +8,7 @@ import { useAppStore } from './stores/appStore';
 import { useAuthStore } from './stores/authStore';
 import { useVocabularyStore } from './learning/vocabularyStore';
 import { useGlossaryStore } from './pending/glossary';
-import { useOnboardingStore } from './pending/onboarding';
+import { useOnboardingStore } from './learning/onboardingStore';
 import { storedSession } from './testing/session';
 import { settle } from './testing/stubServer';
 

@@ -1,7 +1,4 @@
-// Pages that are built later; each shows nothing yet.
+// The page that is built later; it shows nothing yet.
 const Empty = () => <div data-pending-page="" />;
 
-export const ProgressPage = Empty;
-export const WordbankPage = Empty;
-export const QuizPage = Empty;
 export const SettingsPage = Empty;
