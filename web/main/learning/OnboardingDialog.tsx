@@ -1,7 +1,6 @@
 // The first-sign-in questions: why the player learns, which languages to capture, how
 // well they know each, and how much time a day. Closed only by finishing or skipping.
 import { useEffect, useRef, useState, type ComponentType } from 'react';
-import { motion } from 'motion/react';
 import { Briefcase, Check, Clapperboard, Gamepad2, GraduationCap, Music } from 'lucide-react';
 import { cn } from '../../shared/cn';
 import { SOURCE_LANGUAGES } from '../../shared/languages';
@@ -63,6 +62,7 @@ export function OnboardingDialog() {
   const [reasons, setReasons] = useState<ReasonSlug[]>([]);
   const [goal, setGoal] = useState<GoalSlug | null>(null);
   const primary = useRef<HTMLButtonElement>(null);
+  const body = useRef<HTMLDivElement>(null);
 
   const levelLangs = SOURCE_LANGUAGES.filter((l) => captureOn(captureEnabled, l) && hasFiveSteps(l));
   const anyOn = SOURCE_LANGUAGES.some((l) => captureOn(captureEnabled, l));
@@ -71,6 +71,16 @@ export function OnboardingDialog() {
 
   // Keyboard players start on the step's main button rather than on the page behind.
   useEffect(() => primary.current?.focus(), [index]);
+  // Each step slides in from the side it was reached from.
+  useEffect(() => {
+    body.current?.animate?.(
+      [
+        { opacity: 0, transform: `translateX(${dir * 28}px)` },
+        { opacity: 1, transform: 'none' },
+      ],
+      { duration: 220, easing: 'ease-out' },
+    );
+  }, [index, dir]);
 
   const move = (d: 1 | -1) => {
     setDir(d);
@@ -184,9 +194,9 @@ export function OnboardingDialog() {
             />
           ))}
         </div>
-        <motion.div key={step} initial={{ opacity: 0, x: dir * 28 }} animate={{ opacity: 1, x: 0 }} transition={{ duration: 0.22 }}>
+        <div ref={body} data-testid="onboarding-step">
           {content}
-        </motion.div>
+        </div>
         {step !== 'welcome' && (
           <div className="mt-8 flex items-center justify-between gap-3">
             <Button variant="ghost" disabled={saving} onClick={() => move(-1)}>
