@@ -100,6 +100,8 @@ async function serveDeck(page: Page): Promise<Served> {
       return { body: Number(url.searchParams.get('offset') ?? 0) > 0 ? [] : DECK };
     }
     if (url.pathname === '/rest/v1/orlu_learner_settings' && method === 'GET') return { body: SETTINGS };
+    // A player who has answered the first-sign-in questions.
+    if (url.pathname === '/rest/v1/orlu_onboarding' && method === 'GET') return { body: [{ onboarded_at: at(200) }] };
     if (url.pathname === '/functions/v1/translate') {
       const items = ((body as { items?: { word: string }[] })?.items ?? []).map((i) => ({
         word: i.word,
