@@ -181,9 +181,10 @@ export function OnboardingDialog() {
       role="dialog"
       aria-modal="true"
       aria-label="ยินดีต้อนรับสู่ ORLU"
-      className="absolute inset-0 z-50 flex items-center justify-center overflow-y-auto bg-ol-bg/95 p-6 backdrop-blur-md"
+      className="absolute inset-0 z-50 flex overflow-y-auto bg-ol-bg/95 p-6 backdrop-blur-md"
     >
-      <div className="w-full max-w-2xl">
+      {/* Auto margins centre the steps yet let a tall one scroll from its top. */}
+      <div className="m-auto w-full max-w-2xl">
         <div data-testid="onboarding-dots" className="mb-8 flex items-center justify-center gap-2">
           {STEPS.map((s, i) => (
             <span

@@ -74,6 +74,7 @@ function TileButton({
   lang,
   disabled,
   faded,
+  settled,
   onClick,
   onInfo,
 }: {
@@ -81,12 +82,14 @@ function TileButton({
   lang: string;
   disabled: boolean;
   faded?: boolean;
+  /** A free tile once the answer is checked: it can no longer be placed. */
+  settled?: boolean;
   onClick(): void;
   onInfo(): void;
 }) {
   const font = fontForLanguage(lang);
   return (
-    <span data-testid="tile" data-tile-id={tile.id} className={cn('inline-flex items-stretch', faded && 'opacity-30')}>
+    <span data-testid="tile" data-tile-id={tile.id} className={cn('inline-flex items-stretch', faded && 'opacity-30', settled && 'opacity-60')}>
       <button
         type="button"
         disabled={disabled}
@@ -168,6 +171,7 @@ export function SentenceItem({ sentence, onNext }: { sentence: PracticeSentence;
                 lang={lang}
                 disabled={checked || used}
                 faded={used}
+                settled={checked && !used}
                 onClick={() => place(t.id)}
                 onInfo={() => setPopup(true)}
               />
