@@ -5,7 +5,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launch, openMain, pageErrors, routeBackend, serveDist, SHOTS, type Browser } from './harness';
+import { launch, openMain, pageErrors, routeBackend, serveDist, SHOTS, storedSessionJson, type Browser } from './harness';
 import { makeCard } from '../main/learning/testing/cards';
 import type { PracticeSentence, WordCard } from '../main/learning/types';
 
@@ -70,17 +70,7 @@ const SENTENCES = [
 
 const SETTINGS = [{ lang: 'ja', level: 'N4', capture_enabled: true }];
 
-function session() {
-  const now = Math.floor(Date.now() / 1000);
-  return JSON.stringify({
-    access_token: 'browser-test-token',
-    refresh_token: 'browser-test-refresh',
-    token_type: 'bearer',
-    expires_in: 3600,
-    expires_at: now + 3600,
-    user: { id: USER_ID, aud: 'authenticated', role: 'authenticated', email: 'mali@example.com', app_metadata: {}, user_metadata: {} },
-  });
-}
+const session = () => storedSessionJson(USER_ID);
 
 interface Served {
   requests: { method: string; path: string; body: unknown }[];

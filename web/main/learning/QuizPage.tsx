@@ -8,7 +8,7 @@ import { useAppStore } from '../stores/appStore';
 import { useAuthStore } from '../stores/authStore';
 import { isKnownCard } from './knownWords';
 import { NoticePanel } from './NoticePanel';
-import { AnswerBox, languageFilterSuffix, languageNameTh, PulsingPlaceholder, RunBar, thaiCount } from './practiceParts';
+import { AnswerBox, languageFilterSuffix, languageNameTh, PulsingPlaceholder, RunBar, thaiCount, useRunLifecycle } from './practiceParts';
 import { useQuizStore } from './quizStore';
 import { useVocabularyStore } from './vocabularyStore';
 import type { ChoicePayload, ClozePayload, MatchingPayload, QuizItem } from './quiz';
@@ -204,18 +204,8 @@ export function QuizPage() {
   const { status, items, index, correct } = useQuizStore();
   const known = useVocabularyStore((s) => s.cards.reduce((n, c) => (isKnownCard(c) ? n + 1 : n), 0));
 
-  useEffect(() => {
-    const store = useQuizStore.getState();
-    if (!userId) store.reset();
-    else if (store.status === 'idle') void store.start(useAppStore.getState().learnLang);
-  }, [userId]);
-  useEffect(() => () => useQuizStore.getState().reset(), []);
-
+  const { leave } = useRunLifecycle(useQuizStore, userId);
   const suffix = languageFilterSuffix(learnLang);
-  const leave = () => {
-    useQuizStore.getState().reset();
-    toPage('progress');
-  };
 
   if (userId && status === 'playing' && items[index]) {
     return (

@@ -1,6 +1,6 @@
 // The sentence practice: rebuild a captured sentence from shuffled word tiles.
 import { useEffect, useRef, useState } from 'react';
-import { BookOpen, CircleCheck, Info, LogIn, X } from 'lucide-react';
+import { BookOpen, CircleCheck, Info, LogIn } from 'lucide-react';
 import { cn } from '../../shared/cn';
 import { fontForLanguage } from '../../shared/languages';
 import { normalizeWord } from '../../shared/segmentation';
@@ -10,7 +10,7 @@ import { useAuthStore } from '../stores/authStore';
 import { needsEnrichment } from './enrichment';
 import { isKnownCard } from './knownWords';
 import { NoticePanel } from './NoticePanel';
-import { AnswerBox, languageFilterSuffix, PulsingPlaceholder, RunBar, thaiCount } from './practiceParts';
+import { AnswerBox, CloseButton, languageFilterSuffix, PulsingPlaceholder, RunBar, thaiCount, useRunLifecycle } from './practiceParts';
 import { isRightAnswer, sentenceTiles, type Tile } from './tiles';
 import { useVocabularyStore } from './vocabularyStore';
 import { useWordbankStore, type AdvanceOutcome } from './wordbankStore';
@@ -49,14 +49,7 @@ export function MeaningPopup({ word, lang, onClose }: { word: string; lang: stri
         className="relative w-full max-w-sm rounded-3xl border border-ol-line2 bg-ol-panel px-7 py-8 text-center shadow-2xl"
         onClick={(e) => e.stopPropagation()}
       >
-        <button
-          type="button"
-          aria-label="ปิด"
-          onClick={onClose}
-          className="absolute right-3 top-3 flex h-8 w-8 items-center justify-center rounded-lg text-ol-tx2 hover:bg-white/[0.06] hover:text-ol-tx"
-        >
-          <X className="h-4 w-4" />
-        </button>
+        <CloseButton label="ปิด" onClick={onClose} className="absolute right-3 top-3" />
         <div lang={font.lang} style={{ fontFamily: font.font, lineHeight: font.lineHeight }} className="text-4xl font-semibold text-ol-tx">
           {word}
         </div>
@@ -216,9 +209,7 @@ function LevelTip() {
       <Button size="sm" onClick={() => toPage('settings')}>
         ตั้งระดับ
       </Button>
-      <button type="button" aria-label="ปิด" onClick={() => setOpen(false)} className="rounded-lg p-1.5 text-ol-tx2 hover:bg-white/[0.06] hover:text-ol-tx">
-        <X className="h-4 w-4" />
-      </button>
+      <CloseButton label="ปิด" onClick={() => setOpen(false)} />
     </div>
   );
 }
@@ -275,18 +266,8 @@ export function WordbankPage() {
   // Counts the showings, so that a sentence shown again after a wrong answer starts afresh.
   const [showing, setShowing] = useState(0);
 
-  useEffect(() => {
-    const store = useWordbankStore.getState();
-    if (!userId) store.reset();
-    else if (store.status === 'idle') void store.start(useAppStore.getState().learnLang);
-  }, [userId]);
-  useEffect(() => () => useWordbankStore.getState().reset(), []);
-
+  const { leave: exit } = useRunLifecycle(useWordbankStore, userId);
   const suffix = languageFilterSuffix(learnLang);
-  const exit = () => {
-    useWordbankStore.getState().reset();
-    toPage('progress');
-  };
   const next = (outcome: AdvanceOutcome) => {
     useWordbankStore.getState().advance(outcome);
     setShowing((n) => n + 1);

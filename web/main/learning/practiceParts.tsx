@@ -1,9 +1,10 @@
 // Pieces that the sentence practice and the exercises share: the language names, the row
 // with the exit button and the bar of how far a run has come, and the answer box.
-import type { ReactNode } from 'react';
+import { useEffect, type ReactNode } from 'react';
 import { Check, X } from 'lucide-react';
 import { cn } from '../../shared/cn';
 import { LANGUAGE_NAMES_TH } from '../../shared/languages';
+import { useAppStore } from '../stores/appStore';
 
 export const languageNameTh = (lang: string): string =>
   Object.prototype.hasOwnProperty.call(LANGUAGE_NAMES_TH, lang) ? LANGUAGE_NAMES_TH[lang] : lang;
@@ -13,17 +14,24 @@ export const languageFilterSuffix = (lang: string | null): string => (lang ? ` �
 
 export const thaiCount = (n: number): string => n.toLocaleString('th-TH');
 
+/** A cross that closes or leaves something, named by `label` for the accessibility tree. */
+export function CloseButton({ label, onClick, className }: { label: string; onClick(): void; className?: string }) {
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      onClick={onClick}
+      className={cn('flex h-8 w-8 shrink-0 items-center justify-center rounded-lg text-ol-tx2 transition-colors hover:bg-white/[0.06] hover:text-ol-tx', className)}
+    >
+      <X className="h-4 w-4" />
+    </button>
+  );
+}
+
 export function RunBar({ done, total, onExit }: { done: number; total: number; onExit(): void }) {
   return (
     <div className="mb-5 flex items-center gap-3">
-      <button
-        type="button"
-        aria-label="ออก"
-        onClick={onExit}
-        className="flex h-9 w-9 items-center justify-center rounded-xl text-ol-tx2 transition-colors hover:bg-white/[0.06] hover:text-ol-tx"
-      >
-        <X className="h-5 w-5" />
-      </button>
+      <CloseButton label="ออก" onClick={onExit} className="h-9 w-9 [&>svg]:h-5 [&>svg]:w-5" />
       <div className="h-2 flex-1 overflow-hidden rounded-full bg-white/[0.06]">
         <div
           data-testid="run-bar"
@@ -63,3 +71,27 @@ export function AnswerBox({ right, children, action }: { right: boolean; childre
 export const PulsingPlaceholder = ({ testId, className }: { testId?: string; className?: string }) => (
   <div data-testid={testId} className={cn('h-72 animate-pulse rounded-3xl border border-ol-line bg-ol-panel2', className)} />
 );
+
+/** A store of one run: practice or exercises. */
+interface RunStore {
+  getState(): { status: string; start(lang: string | null): Promise<void>; reset(): void };
+}
+
+/**
+ * A run starts when its page opens signed in (or the player signs in while it is open),
+ * with the chosen language, and is dropped on sign-out and when the page is left.
+ */
+export function useRunLifecycle(store: RunStore, userId: string | null): { leave(): void } {
+  useEffect(() => {
+    const s = store.getState();
+    if (!userId) s.reset();
+    else if (s.status === 'idle') void s.start(useAppStore.getState().learnLang);
+  }, [store, userId]);
+  useEffect(() => () => store.getState().reset(), [store]);
+  return {
+    leave: () => {
+      store.getState().reset();
+      useAppStore.getState().setPage('progress');
+    },
+  };
+}

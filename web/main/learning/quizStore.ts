@@ -1,6 +1,6 @@
 // The exercise run: its items, the position and the number answered right.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
-import { supabase, type BackendClient } from '../backend';
+import { currentUserId, supabase, type BackendClient } from '../backend';
 import { buildQuizItems, QUIZ_SENTENCES, type QuizItem, type QuizSentence } from './quiz';
 import { shuffled, type RandomSource } from './random';
 import { useVocabularyStore, type VocabularyStore } from './vocabularyStore';
@@ -50,8 +50,7 @@ export function createQuizStore({ client, vocabulary = useVocabularyStore, rando
   const readSentences = async (): Promise<QuizSentence[]> => {
     if (!client) return [];
     try {
-      const { data: auth } = await client.auth.getSession();
-      const uid = auth.session?.user.id;
+      const uid = await currentUserId(client);
       if (!uid) return [];
       const { data, error } = await client
         .from('orlu_sentences')

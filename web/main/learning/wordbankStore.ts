@@ -2,7 +2,7 @@
 // queue and counters, and the distractor words drawn from the learner's known words.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { normalizeWord } from '../../shared/segmentation';
-import { supabase, type BackendClient } from '../backend';
+import { currentUserId, supabase, type BackendClient } from '../backend';
 import { randomInt, shuffled, type RandomSource } from './random';
 import { asPracticeSentence, readAllPages } from './sentenceRows';
 import { useVocabularyStore, type VocabularyStore } from './vocabularyStore';
@@ -91,15 +91,7 @@ export function createWordbankStore({
   // meanwhile must not start it again.
   let epoch = 0;
 
-  const userId = async (): Promise<string | null> => {
-    if (!client) return null;
-    try {
-      const { data } = await client.auth.getSession();
-      return data.session?.user.id ?? null;
-    } catch {
-      return null;
-    }
-  };
+  const userId = () => currentUserId(client);
 
   const markPracticed = async (batch: readonly PracticeSentence[]) => {
     const uid = await userId();
