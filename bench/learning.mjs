@@ -174,6 +174,14 @@ try {
   rmSync(out, { recursive: true, force: true });
 }
 
+// Ratios of figures measured side by side in this run, steadier than the figures on a busy machine.
+const ms = (prefix) => results.find((r) => r.what.startsWith(prefix))?.ms;
+const ratio = (what, a, b) => {
+  if (a !== undefined && b !== undefined && b > 0) console.log(`${what.padEnd(64)} ${(a / b).toFixed(2).padStart(9)} x`);
+};
+ratio('ratio: capture with the backend / re-reading the deck alone', ms('backend: capture'), ms('backend: re-reading'));
+ratio('ratio: building the overlay payload / one Japanese line test', ms('known words for the overlay'), ms('overlay: one 40-word Japanese'));
+
 const overlay = results.filter((r) => r.what.startsWith('overlay: one')).map((r) => r.ms);
 const worst = Math.max(...overlay);
 console.log(`overlay per-line cost: ${worst.toFixed(3)} ms (${worst < 1 ? 'under' : 'NOT under'} 1 ms)`);

@@ -38,5 +38,9 @@ export default defineConfig({
     setupFiles: [here('./test-setup.ts')],
     include: ['shared/**/*.test.{ts,tsx}', 'overlay/**/*.test.{ts,tsx}', 'main/**/*.test.{ts,tsx}'],
     restoreMocks: true,
+    // Limits for a hung test, not measures of speed: on a machine shared by several builds
+    // a page test that takes 1 s alone can take well over the default 5 s.
+    testTimeout: 30_000,
+    hookTimeout: 60_000,
   },
 });

@@ -35,4 +35,4 @@ it('the overlay runs in WebKitGTK under the host policy and its F9 path reaches 
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
-});
+}, 120_000);

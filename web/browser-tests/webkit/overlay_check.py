@@ -136,7 +136,19 @@ void (async () => {
 """
 
 
-def step(n):
+def called(cmd):
+    return any(c.get("cmd") == cmd for c in calls)
+
+
+# On a busy machine the page may take longer than one step to act: each step after the
+# first waits (up to about 20 s) for what the one before it should have caused.
+def step(n, waited=0):
+    if n == 1 and not called("remember_target") and waited < 20:
+        GLib.timeout_add(1000, step, n, waited + 1)
+        return False
+    if n == 2 and not called("ocr_screen_region_frac") and waited < 20:
+        GLib.timeout_add(1000, step, n, waited + 1)
+        return False
     if n == 0:
         dispatch("ol://auth-token", {"token": "jwt"})
         run(SCENARIO)
@@ -168,7 +180,7 @@ def on_failed(_view, _event, uri, error):
 
 view.connect("load-changed", on_load)
 view.connect("load-failed", on_failed)
-GLib.timeout_add_seconds(30, lambda: (errors.append("timed out"), finish()) and False)
+GLib.timeout_add_seconds(75, lambda: (errors.append("timed out"), finish()) and False)
 view.load_uri(url)
 Gtk.main()
 server.shutdown()

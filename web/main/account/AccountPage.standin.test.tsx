@@ -4,7 +4,7 @@ import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
 import { EVENT_NAMES } from '../../shared/events';
-import { startStandin, uniqueEmail, type Standin } from '../testing/standin';
+import { startStandin, uniqueEmail, type Standin, STANDIN_HOOK_MS } from '../testing/standin';
 
 let standin: Standin;
 let fake: FakeHost;
@@ -26,7 +26,7 @@ beforeAll(async () => {
   ]);
   ui = { AccountPage, Sidebar, useAuthStore };
   await useAuthStore.getState().init();
-}, 90_000);
+}, STANDIN_HOOK_MS);
 
 afterAll(async () => {
   await standin?.stop();

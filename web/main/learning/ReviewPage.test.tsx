@@ -104,6 +104,25 @@ describe('reviewing with the keyboard', { timeout: 20_000 }, () => {
     expect(actions.fetch).toHaveBeenCalledTimes(2);
     expect(screen.getByTestId('review-progress').textContent).toBe('1/3');
   });
+
+  it('leaves keys typed into a field to the field', async () => {
+    const actions = await openWith([dragon()]);
+    const field = document.body.appendChild(document.createElement('input'));
+    try {
+      const typed = (init: KeyboardEventInit) => {
+        const event = new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init });
+        act(() => void field.dispatchEvent(event));
+        return event.defaultPrevented;
+      };
+      expect(typed({ key: ' ', code: 'Space' })).toBe(false);
+      expect(screen.queryByTestId('review-answer')).toBeNull();
+      key({ key: 'Enter', code: 'Enter' });
+      expect(typed({ key: '3', code: 'Digit3' })).toBe(false);
+      expect(actions.grade).not.toHaveBeenCalled();
+    } finally {
+      field.remove();
+    }
+  });
 });
 
 describe('what the review shows', { timeout: 20_000 }, () => {

@@ -22,6 +22,13 @@ export const GRADE_BUTTONS: readonly { rating: ReviewRating; label: string; key:
 const LOADING_MEANING = 'กำลังโหลดความหมาย…';
 const nameOf = (lang: string) => (Object.prototype.hasOwnProperty.call(LANGUAGE_NAMES_TH, lang) ? LANGUAGE_NAMES_TH[lang] : lang);
 
+// Keys typed into a field (a dialog over the page, a search box) are the player's text,
+// not answers to the card.
+function isTyping(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  return target.isContentEditable || target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement;
+}
+
 interface Run {
   ids: string[];
   position: number;
@@ -166,7 +173,7 @@ export function ReviewPage() {
   useEffect(() => {
     if (!run || !byId) return;
     const onKey = (e: KeyboardEvent) => {
-      if (e.altKey || e.ctrlKey || e.metaKey) return;
+      if (e.altKey || e.ctrlKey || e.metaKey || isTyping(e.target)) return;
       if (!run.revealed) {
         if (e.code !== 'Space' && e.code !== 'Enter') return;
         e.preventDefault();

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { deferred } from '../../shared/testing/fakeHost';
 import { useAppStore } from '../stores/appStore';
 import { stateBadge, VocabularyPage } from './VocabularyPage';
@@ -95,8 +95,12 @@ describe('the card list', { timeout: 20_000 }, () => {
     expect(a.remove).toHaveBeenCalledWith(cards[1].id);
   });
 
-  it('without cards says how cards get there', () => {
+  it('without cards says how cards get there, once the deck has been read', () => {
     open([]);
+    act(() => useVocabularyStore.setState({ loading: true }));
+    expect(screen.queryByText('ยังไม่มีคำศัพท์')).toBeNull();
+    expect(screen.getByTestId('cards-loading')).toBeTruthy();
+    act(() => useVocabularyStore.setState({ loading: false }));
     expect(screen.getByText('ยังไม่มีคำศัพท์')).toBeTruthy();
   });
 });
@@ -143,6 +147,12 @@ describe('filling in meanings', { timeout: 20_000 }, () => {
     expect(screen.getByText('กำลังเติม 0/2 คำ…')).toBeTruthy();
     act(() => onProgress(1, 2));
     expect(screen.getByText('กำลังเติม 1/2 คำ…')).toBeTruthy();
+    // Away to another page and back: the same run, still stoppable, and no second one.
+    cleanup();
+    render(<VocabularyPage />);
+    expect(screen.getByText('กำลังเติม 1/2 คำ…')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'เติมความหมาย' })).toBeNull();
+    expect(a.enrichCards).toHaveBeenCalledTimes(1);
     expect(shouldStop()).toBe(false);
     fireEvent.click(screen.getByRole('button', { name: 'หยุด' }));
     expect(shouldStop()).toBe(true);

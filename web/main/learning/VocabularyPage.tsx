@@ -1,4 +1,5 @@
-import { memo, useEffect, useRef, useState, type FormEvent } from 'react';
+import { memo, useEffect, useState, type FormEvent } from 'react';
+import { create } from 'zustand';
 import { BookText, ChevronDown, Pause, Trash2 } from 'lucide-react';
 import { Switch } from '../../shared/components/Switch';
 import { fontForLanguage, LANGUAGE_NAMES_TH, SOURCE_LANGUAGES } from '../../shared/languages';
@@ -59,25 +60,32 @@ function Figures() {
   );
 }
 
+// The run outlives the page: leaving the vocabulary page and coming back shows the same run
+// with its stop button, and never starts a second one beside it.
+const useEnrichRun = create<{ progress: { done: number; total: number } | null; stop: boolean }>()(() => ({
+  progress: null,
+  stop: false,
+}));
+
+async function runEnrichment(): Promise<void> {
+  if (useEnrichRun.getState().progress) return;
+  const store = useVocabularyStore.getState();
+  const total = store.cards.reduce((n, c) => (needsEnrichment(c) ? n + 1 : n), 0);
+  useEnrichRun.setState({ progress: { done: 0, total }, stop: false });
+  try {
+    await store.enrichCards(
+      store.cards,
+      (done, all) => useEnrichRun.setState({ progress: { done, total: all } }),
+      () => useEnrichRun.getState().stop,
+    );
+  } finally {
+    useEnrichRun.setState({ progress: null, stop: false });
+  }
+}
+
 function EnrichRow() {
   const missing = useVocabularyStore((s) => s.cards.reduce((n, c) => (needsEnrichment(c) ? n + 1 : n), 0));
-  const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
-  const stop = useRef(false);
-
-  const run = async () => {
-    stop.current = false;
-    setProgress({ done: 0, total: missing });
-    try {
-      const store = useVocabularyStore.getState();
-      await store.enrichCards(
-        store.cards,
-        (done, total) => setProgress({ done, total }),
-        () => stop.current,
-      );
-    } finally {
-      setProgress(null);
-    }
-  };
+  const progress = useEnrichRun((s) => s.progress);
 
   if (missing === 0 && progress === null) return null;
   return (
@@ -86,11 +94,11 @@ function EnrichRow() {
       hint={progress ? `กำลังเติม ${progress.done}/${progress.total} คำ…` : `มี ${thaiCount(missing)} คำที่ยังไม่มีความหมายรายคำ`}
     >
       {progress ? (
-        <Button size="sm" variant="secondary" onClick={() => (stop.current = true)}>
+        <Button size="sm" variant="secondary" onClick={() => useEnrichRun.setState({ stop: true })}>
           หยุด
         </Button>
       ) : (
-        <Button size="sm" onClick={() => void run()}>
+        <Button size="sm" onClick={() => void runEnrichment()}>
           เติมความหมาย
         </Button>
       )}
@@ -226,6 +234,11 @@ const CardRow = memo(function CardRow({ card }: { card: WordCard }) {
 
 function CardList() {
   const cards = useVocabularyStore((s) => s.cards);
+  const loading = useVocabularyStore((s) => s.loading);
+  // A large deck takes a moment to read: "no words yet" would be untrue meanwhile.
+  if (cards.length === 0 && loading) {
+    return <div data-testid="cards-loading" className="h-32 animate-pulse rounded-2xl border border-ol-line bg-ol-panel2" />;
+  }
   if (cards.length === 0) {
     return (
       <div className="rounded-2xl border border-dashed border-ol-line2 px-6 py-10 text-center">

@@ -327,7 +327,7 @@ export function describeCapture(suite: StandinSuite): void {
       expect(stored.get('語5')).toMatchObject({ meaning: 'ความหมาย 語5' });
       expect(stored.get('語3')).toMatchObject({ meaning: null, enriched_at: expect.any(String) });
       expect([...stored.values()].every((c) => c.enriched_at !== null)).toBe(true);
-    }, 30_000);
+    }, 90_000);
 
     it('stops before the next chunk when asked, and a failed call leaves its cards to a later run', async () => {
       const r = await rig();

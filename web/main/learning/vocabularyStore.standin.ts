@@ -66,7 +66,7 @@ export function describeVocabularyStore(suite: StandinSuite): void {
       expect(r.store.getState().cards).toHaveLength(total);
       await r.store.getState().fetch();
       expect(r.store.getState().cards).toHaveLength(total + 1);
-    }, 30_000);
+    }, 120_000);
 
     it('brings no cards back once cleared, even from a read that was under way', async () => {
       const r = await rig();
@@ -114,7 +114,7 @@ export function describeVocabularyStore(suite: StandinSuite): void {
         expect(reads.length).toBeGreaterThan(0);
         expect(reads.filter((c) => !c.path.includes(`user_id=eq.${u.user.userId}`))).toEqual([]);
       }
-    }, 30_000);
+    }, 90_000);
   });
 
   describe('cards the player changes', () => {

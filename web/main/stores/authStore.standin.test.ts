@@ -7,7 +7,7 @@ import { AUTH_FALLBACK_TEXT } from '../authErrors';
 import { createAuthStore, type AuthStore } from './authStore';
 import { memoryStorage } from '../testing/memoryStorage';
 import { closedPortUrl, scopedHost, type ScopedHost } from '../testing/scopedHost';
-import { startStandin, STANDIN_KEY, uniqueEmail, type Standin } from '../testing/standin';
+import { startStandin, STANDIN_KEY, uniqueEmail, type Standin, STANDIN_HOOK_MS } from '../testing/standin';
 import { settle, until } from '../testing/stubServer';
 
 // Short-lived tokens, so the client's own refresh is what hands out new ones; no pause
@@ -18,7 +18,7 @@ let host: ScopedHost;
 
 beforeAll(async () => {
   standin = await startStandin({ ORLU_JWT_EXPIRY_SECONDS: '10', ORLU_EMAIL_INTERVAL_SECONDS: '0' });
-}, 90_000);
+}, STANDIN_HOOK_MS);
 afterAll(async () => {
   await standin?.stop();
 });

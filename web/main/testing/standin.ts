@@ -7,6 +7,13 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 export const STANDIN_KEY = 'orlu-local-publishable-key';
+/**
+ * How long a stand-in may take to start: its database starts in-process, and several test
+ * files start one each at the same time on a machine that other work shares.
+ */
+export const STANDIN_START_MS = 180_000;
+/** The limit of a set-up hook that starts a stand-in and signs in. */
+export const STANDIN_HOOK_MS = STANDIN_START_MS + 30_000;
 // (not `new URL(…, import.meta.url)`: the bundler rewrites that form into an asset address)
 const SERVER = join(dirname(fileURLToPath(import.meta.url)), '..', '..', '..', 'backend', 'local', 'server.mjs');
 
@@ -26,7 +33,7 @@ export async function startStandin(env: Record<string, string> = {}): Promise<St
   let output = '';
   const exited = new Promise<void>((resolve) => proc.once('exit', () => resolve()));
   const url = await new Promise<string>((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`backend stand-in did not start:\n${output}`)), 90_000);
+    const timer = setTimeout(() => reject(new Error(`backend stand-in did not start:\n${output}`)), STANDIN_START_MS);
     const onData = (chunk: Buffer) => {
       output += chunk.toString();
       const m = /orlu-backend listening on (http:\/\/127\.0\.0\.1:\d+)/.exec(output);

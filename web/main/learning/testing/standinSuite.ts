@@ -2,7 +2,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach } from 'vitest';
 import { createFakeHost, type FakeHost } from '../../../shared/testing/fakeHost';
 import { scopedHost, type ScopedHost } from '../../testing/scopedHost';
-import { startStandin, type Standin } from '../../testing/standin';
+import { startStandin, type Standin, STANDIN_HOOK_MS } from '../../testing/standin';
 
 export interface StandinSuite {
   standin: Standin;
@@ -14,7 +14,7 @@ export function standinSuite(): StandinSuite {
   const suite = {} as StandinSuite;
   beforeAll(async () => {
     suite.standin = await startStandin({ ORLU_EMAIL_INTERVAL_SECONDS: '0' });
-  }, 90_000);
+  }, STANDIN_HOOK_MS);
   afterAll(async () => {
     await suite.standin?.stop();
   });
