@@ -200,7 +200,8 @@ describe('the first-sign-in questions', () => {
     await page.getByRole('button', { name: 'เริ่มเลย' }).click();
     await page.getByRole('button', { name: 'ดูซีรีส์ / หนัง' }).click();
     await page.getByRole('button', { name: 'เล่นเกม' }).click();
-    await page.waitForTimeout(300);
+    await page.mouse.move(0, 400);
+    await page.waitForTimeout(600);
     await page.screenshot({ path: join(SHOTS, 'onboarding-reason.png') });
     await page.getByRole('button', { name: 'ถัดไป' }).click();
     await page.waitForTimeout(300);
@@ -211,7 +212,9 @@ describe('the first-sign-in questions', () => {
     await page.screenshot({ path: join(SHOTS, 'onboarding-level.png') });
     await page.getByRole('button', { name: 'ถัดไป' }).click();
     await page.getByRole('button', { name: /ปกติ/ }).click();
-    await page.waitForTimeout(300);
+    expect(await page.getByRole('button', { name: /ปกติ/ }).getAttribute('aria-pressed')).toBe('true');
+    await page.mouse.move(0, 400);
+    await page.waitForTimeout(600);
     await page.screenshot({ path: join(SHOTS, 'onboarding-goal.png') });
     await page.getByRole('button', { name: 'เสร็จ' }).click();
     await page.waitForSelector('[data-testid="onboarding"]', { state: 'detached' });
