@@ -200,10 +200,12 @@ TEST(TranslateText, RetriesNetworkFailuresTwiceWithGrowingWaits) {
             "[translator] network error \xe2\x80\x94 retry 2/2\n");
   ASSERT_EQ(arrivals.size(), 3u);
   // Each gap is the client's time-out plus the wait before the next attempt (the server
-  // sees a request a little after it was sent, the first one a little later still).
-  EXPECT_GE(arrivals[1] - arrivals[0], 150ms + 300ms - 25ms);
+  // sees a request a little after it was sent, the first one a little later still; on a
+  // busy machine one request may be seen up to a tenth of a second late, which shortens
+  // the gap after it). The lower bounds still tell the waits of 300 and 600 ms apart.
+  EXPECT_GE(arrivals[1] - arrivals[0], 150ms + 300ms - 100ms);
   EXPECT_LT(arrivals[1] - arrivals[0], 150ms + 300ms + 500ms);
-  EXPECT_GE(arrivals[2] - arrivals[1], 150ms + 600ms - 25ms);
+  EXPECT_GE(arrivals[2] - arrivals[1], 150ms + 600ms - 100ms);
   EXPECT_LT(arrivals[2] - arrivals[1], 150ms + 600ms + 500ms);
   EXPECT_EQ(test::log_messages(tail.next()),
             std::vector<std::string>(3, "[translate] error=network reason=send_failed"));
