@@ -22,7 +22,8 @@ const failedTestsByFile = new Map();
 const out = (line) => process.stdout.write(`${line}\n`);
 const indent = (d) => '  '.repeat(d.nesting ?? 0);
 
-const stream = run({ files, concurrency: 3, timeout: 300_000 });
+// A limit for a hung file, not a measure: under a load of 40 the REST file alone passed 5 minutes.
+const stream = run({ files, concurrency: 3, timeout: 900_000 });
 stream.on('test:pass', (d) => {
   const suite = d.details?.type === 'suite';
   if (!suite && !d.skip && !d.todo) passed += 1;
