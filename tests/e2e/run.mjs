@@ -23,6 +23,7 @@ import {
   sleep,
   waitFor,
 } from './harness.mjs';
+import { onboardingNotShownAgain, seeAndSkipOnboarding } from './onboarding.mjs';
 
 const { values: opts } = parseArgs({
   options: { root: { type: 'string' }, orlu: { type: 'string' }, game: { type: 'string' }, artifacts: { type: 'string' } },
@@ -70,6 +71,8 @@ async function main() {
     step('sign up with a code from the mailbox');
     await signUp(s, EMAIL, PASSWORD);
     s.screenshot('main-signed-up.png', s.mainWindow);
+    step('the new account sees the first-sign-in questions and skips them');
+    await seeAndSkipOnboarding(s);
 
     step('sign out, then sign in with the password');
     await signOutAndIn(s, EMAIL, PASSWORD);
@@ -77,6 +80,7 @@ async function main() {
     const auth = s.backendLog().split('\n').filter((l) => /^\[http\] POST \/auth\/v1\//.test(l)).map((l) => l.split(' ').slice(1, 4).join(' '));
     assert.deepEqual(auth.slice(0, 4), ['POST /auth/v1/signup 200', 'POST /auth/v1/verify 200', 'POST /auth/v1/logout 204',
       'POST /auth/v1/token 200'], 'sign-up, code, sign-out and password sign-in reached the backend in order');
+    await onboardingNotShownAgain(s, EMAIL, PASSWORD);
 
     step('the settings page: a game context and a glossary entry');
     await setContextAndGlossary(s, { context: CONTEXT, ...GLOSSARY });

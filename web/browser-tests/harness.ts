@@ -198,3 +198,16 @@ export const pageErrors = (page: Page): string[] => (page as Page & { errors: st
 export function fakeState<T>(page: Page, pick: (s: FakeBridgeState) => T): Promise<T> {
   return page.evaluate(`(${pick.toString()})(window.__fakeHost)`) as Promise<T>;
 }
+
+/** A signed-in session in the client's storage format, for `openMain`'s storage. */
+export function storedSessionJson(userId: string, email = 'mali@example.com'): string {
+  const now = Math.floor(Date.now() / 1000);
+  return JSON.stringify({
+    access_token: 'browser-test-token',
+    refresh_token: 'browser-test-refresh',
+    token_type: 'bearer',
+    expires_in: 3600,
+    expires_at: now + 3600,
+    user: { id: userId, aud: 'authenticated', role: 'authenticated', email, app_metadata: {}, user_metadata: {} },
+  });
+}

@@ -7,7 +7,7 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { createServer, type ViteDevServer } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launch, openMain, pageErrors, routeBackend, serveDist, SHOTS, type Browser } from './harness';
+import { launch, openMain, pageErrors, routeBackend, serveDist, SHOTS, storedSessionJson, type Browser } from './harness';
 import { makeCard } from '../main/learning/testing/cards';
 import type { WordCard } from '../main/learning/types';
 
@@ -76,17 +76,7 @@ const SETTINGS = [
   { lang: 'ko', level: null, capture_enabled: false },
 ];
 
-function session() {
-  const now = Math.floor(Date.now() / 1000);
-  return JSON.stringify({
-    access_token: 'browser-test-token',
-    refresh_token: 'browser-test-refresh',
-    token_type: 'bearer',
-    expires_in: 3600,
-    expires_at: now + 3600,
-    user: { id: USER_ID, aud: 'authenticated', role: 'authenticated', email: 'mali@example.com', app_metadata: {}, user_metadata: {} },
-  });
-}
+const session = () => storedSessionJson(USER_ID);
 
 interface Served {
   requests: { method: string; path: string; body: unknown }[];
@@ -100,6 +90,8 @@ async function serveDeck(page: Page): Promise<Served> {
       return { body: Number(url.searchParams.get('offset') ?? 0) > 0 ? [] : DECK };
     }
     if (url.pathname === '/rest/v1/orlu_learner_settings' && method === 'GET') return { body: SETTINGS };
+    // A player who has answered the first-sign-in questions.
+    if (url.pathname === '/rest/v1/orlu_onboarding' && method === 'GET') return { body: [{ onboarded_at: at(200) }] };
     if (url.pathname === '/functions/v1/translate') {
       const items = ((body as { items?: { word: string }[] })?.items ?? []).map((i) => ({
         word: i.word,

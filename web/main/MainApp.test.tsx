@@ -8,7 +8,7 @@ import { useAppStore } from './stores/appStore';
 import { useAuthStore } from './stores/authStore';
 import { useVocabularyStore } from './learning/vocabularyStore';
 import { useGlossaryStore } from './glossary/glossaryStore';
-import { useOnboardingStore } from './pending/onboarding';
+import { useOnboardingStore } from './learning/onboardingStore';
 import { storedSession } from './testing/session';
 import { settle } from './testing/stubServer';
 
@@ -114,5 +114,21 @@ describe('player data follows the signed-in user', () => {
     expect(s.clearCards).toHaveBeenCalledTimes(2);
     expect(s.clearGlossary).toHaveBeenCalledTimes(2);
     expect(s.reset).toHaveBeenCalledTimes(2);
+  });
+
+  it('puts the first-sign-in questions over the pages of a player who has not answered them', async () => {
+    const s = spies();
+    s.check.mockImplementation(async () => useOnboardingStore.setState({ show: true }));
+    s.reset.mockImplementation(() => useOnboardingStore.setState({ show: null }));
+    await renderReady();
+    expect(screen.queryByTestId('onboarding')).toBeNull();
+    act(() => useAuthStore.setState({ session: session('u1', 'first') }));
+    await settle();
+    const dialog = await screen.findByTestId('onboarding');
+    expect(dialog.textContent).toContain('ยินดีต้อนรับสู่ ORLU');
+    // Nothing behind it takes a click or the focus.
+    expect(screen.getByRole('main').closest('[inert]')).not.toBeNull();
+    act(() => useAuthStore.setState({ session: null }));
+    expect(screen.queryByTestId('onboarding')).toBeNull();
   });
 });

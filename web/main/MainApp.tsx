@@ -10,7 +10,8 @@ import { useAuthStore } from './stores/authStore';
 import { useVocabularyStore } from './learning/vocabularyStore';
 import { startCaptureListener } from './learning/captureListener';
 import { useGlossaryStore } from './glossary/glossaryStore';
-import { OnboardingDialog, useOnboardingStore } from './pending/onboarding';
+import { useOnboardingStore } from './learning/onboardingStore';
+import { OnboardingDialog } from './learning/OnboardingDialog';
 
 /** Start-up wiring: account, host figures, the overlay's translations, capture and heartbeat. */
 function useStartup() {
@@ -61,19 +62,23 @@ export function MainApp() {
   const signedIn = useAuthStore((s) => s.session !== null);
   const showOnboarding = useOnboardingStore((s) => s.show === true);
   const Page = PAGES[page] ?? PAGES.home;
+  const onboarding = signedIn && showOnboarding;
 
   return (
     <div className="flex h-full flex-col bg-ol-bg text-ol-tx">
       <TitleBar />
-      <div className="flex min-h-0 flex-1">
-        <Sidebar />
-        <main className="min-w-0 flex-1 overflow-y-auto">
-          <div className="mx-auto w-full max-w-[64rem] px-8 py-8">
-            <Page />
-          </div>
-        </main>
+      {/* The questions cover every page but leave the title bar, so the window can still be moved and closed. */}
+      <div className="relative flex min-h-0 flex-1">
+        <div className="flex min-h-0 flex-1" inert={onboarding}>
+          <Sidebar />
+          <main className="min-w-0 flex-1 overflow-y-auto">
+            <div className="mx-auto w-full max-w-[64rem] px-8 py-8">
+              <Page />
+            </div>
+          </main>
+        </div>
+        {onboarding && <OnboardingDialog />}
       </div>
-      {signedIn && showOnboarding && <OnboardingDialog />}
     </div>
   );
 }

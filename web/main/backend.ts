@@ -56,15 +56,24 @@ export function dropStoredSession(storage: Storage | undefined = typeof localSto
   }
 }
 
-/** The current access token, refreshed by the client when it is about to expire. */
-export async function currentAccessToken(client: BackendClient | null = supabase): Promise<string | null> {
+async function currentSession(client: BackendClient | null): Promise<Session | null> {
   if (!client) return null;
   try {
     const { data } = await client.auth.getSession();
-    return data.session?.access_token ?? null;
+    return data.session ?? null;
   } catch {
     return null;
   }
+}
+
+/** The current access token, refreshed by the client when it is about to expire. */
+export async function currentAccessToken(client: BackendClient | null = supabase): Promise<string | null> {
+  return (await currentSession(client))?.access_token ?? null;
+}
+
+/** The signed-in user's id, which every query of the player's rows filters on. */
+export async function currentUserId(client: BackendClient | null = supabase): Promise<string | null> {
+  return (await currentSession(client))?.user.id ?? null;
 }
 
 export type { Session };

@@ -5,9 +5,11 @@ import { OverlayPage } from './pages/OverlayPage';
 import { HistoryPage } from './pages/HistoryPage';
 import { AccountPage } from './account/AccountPage';
 import { SettingsPage } from './settings/SettingsPage';
-import { ProgressPage, QuizPage, WordbankPage } from './pending/pages';
 import { VocabularyPage } from './learning/VocabularyPage';
 import { ReviewPage } from './learning/ReviewPage';
+import { ProgressPage } from './learning/ProgressPage';
+import { WordbankPage } from './learning/WordbankPage';
+import { QuizPage } from './learning/QuizPage';
 
 // Three ids keep their historical names: `exercise` is the sentence practice,
 // `practice` the exercises and `recall` the review; `glossary` is the word-card list.

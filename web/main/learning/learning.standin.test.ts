@@ -4,7 +4,9 @@
 import { standinSuite } from './testing/standinSuite';
 import { describeCapture } from './capture.standin';
 import { describeVocabularyStore } from './vocabularyStore.standin';
+import { describePractice } from './practice.standin';
 
 const suite = standinSuite();
 describeCapture(suite);
 describeVocabularyStore(suite);
+describePractice(suite);

@@ -6,7 +6,7 @@ import { host as defaultHost, type Host } from '../../shared/host';
 import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
 import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../shared/storage';
 import { isJunkWord, splitSentences, uniqueContentWords } from '../../shared/segmentation';
-import { supabase, type BackendClient } from '../backend';
+import { currentUserId, supabase, type BackendClient } from '../backend';
 import { OVERLAY_LABEL } from '../overlayLink';
 import { levelWords } from './gradedWordLists';
 import { knownWordsByLang, knownWordsOf } from './knownWords';
@@ -92,15 +92,7 @@ export function createVocabularyStore({
   let newestApplied = 0;
   let fetchesRunning = 0;
 
-  const userId = async (): Promise<string | null> => {
-    if (!client) return null;
-    try {
-      const { data } = await client.auth.getSession();
-      return data.session?.user.id ?? null;
-    } catch {
-      return null;
-    }
-  };
+  const userId = () => currentUserId(client);
 
   const retries = createRetryQueue({
     delaysMs: retryDelaysMs,
