@@ -390,12 +390,11 @@ std::vector<Answer> hostile_answers() {
 class ToScriptedServer : public http::Client {
  public:
   explicit ToScriptedServer(std::string base) : base_(std::move(base)) {}
-  http::Reply send(const http::Request& request) override {
-    http::Request r = request;
+  void start(http::Request r, http::Completion done) override {
     auto scheme = r.url.find("://");
     auto path = scheme == std::string::npos ? std::string::npos : r.url.find('/', scheme + 3);
     r.url = base_ + (path == std::string::npos ? "/" : r.url.substr(path));
-    return http::default_client().send(r);
+    http::default_client().start(std::move(r), std::move(done));
   }
 
  private:

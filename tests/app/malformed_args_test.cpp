@@ -152,7 +152,7 @@ TEST(PageMessages, AreReadWithinTheDepthBound) {
 // An HTTPS client that fails by throwing, as no real one should.
 class ThrowingClient : public http::Client {
  public:
-  http::Reply send(const http::Request&) override { throw std::runtime_error("transport exploded"); }
+  void start(http::Request, http::Completion) override { throw std::runtime_error("transport exploded"); }
 };
 
 // A body that throws is a fault of the host, but the page still gets its answer, whether the
