@@ -228,7 +228,9 @@ TEST(X11DesktopWithoutComposite, RenderingAWindowFailsInsteadOfReadingTheScreen)
   // A display number no server holds: the lock files of this machine's servers say which.
   int number = 90;
   while (number < 200 && std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;
-  std::string name = ":" + std::to_string(number);
+  // Appended, not "+"-joined: GCC 12 at -O3 warns falsely (-Wrestrict) about the joined form.
+  std::string name = ":";
+  name += std::to_string(number);
   pid_t server = fork();
   if (server == 0) {
     execlp("Xvfb", "Xvfb", name.c_str(), "-extension", "Composite", "-nolisten", "tcp", "-screen", "0", "640x480x24",
