@@ -244,7 +244,12 @@ struct TypingGame {
       *complete = true;
       n = dialogue_length(e);
     }
-    return e.speaker + (n > 0 ? "\n" + typed_prefix(e, n) : "");
+    std::string text = e.speaker;
+    if (n > 0) {
+      text += '\n';
+      text += typed_prefix(e, n);
+    }
+    return text;
   }
 
   void box(int* x1, int* y1, int* x2, int* y2) const {
