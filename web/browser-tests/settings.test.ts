@@ -71,6 +71,12 @@ async function answerBackend(route: Route) {
     return route.fulfill({ status: 200, headers: CORS, body: JSON.stringify(GLOSSARY) });
   }
   if (url.pathname === '/functions/v1/ol-heartbeat') return route.fulfill({ status: 200, headers: CORS, body: '{"session_id":"s1"}' });
+  // The frame also reads the learning tables and the first-sign-in answers: an account that
+  // answered them once and has no cards yet, so no dialog covers the page.
+  if (url.pathname === '/rest/v1/orlu_onboarding' && req.method() === 'GET') {
+    return route.fulfill({ status: 200, headers: CORS, body: '[{"onboarded_at":"2026-01-01T00:00:00Z"}]' });
+  }
+  if (url.pathname.startsWith('/rest/v1/orlu_') && req.method() === 'GET') return route.fulfill({ status: 200, headers: CORS, body: '[]' });
   return route.fulfill({ status: 404, headers: CORS, body: '{"message":"not routed in this test"}' });
 }
 
