@@ -173,7 +173,7 @@ class TypingGame {
 }
 
 function translateRequests(session) {
-  return session.records('translate').map((r) => ({ at: Date.parse(r.at), text: r.body?.text ?? '' }));
+  return session.hostTranslations().map((r) => ({ at: Date.parse(r.at), text: r.body?.text ?? '' }));
 }
 
 function readLines(file) {

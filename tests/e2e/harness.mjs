@@ -240,6 +240,12 @@ export class Session {
       .filter((r) => !fn || r.function === fn);
   }
 
+  // The program's own translate requests. The main window's learning side calls the same
+  // function to align sentences and enrich words; those carry a `mode` and are left out.
+  hostTranslations() {
+    return this.records('translate').filter((r) => r.body?.mode === undefined);
+  }
+
   backendLog() {
     const file = path.join(this.artifacts, 'backend.log');
     return fs.existsSync(file) ? fs.readFileSync(file, 'utf8') : '';

@@ -217,7 +217,7 @@ export async function runTyping({ root, orlu, game, artifacts, display, scripts,
     const shots = [];
     while (!events.some((e) => e.event === 'end')) {
       if (Date.now() - startedAt > 600000) throw new Error('the game did not finish its script in 10 minutes');
-      const all = s.records('translate');
+      const all = s.hostTranslations();
       for (; subtitle && seen < all.length; seen++) {
         const { x, y, w, h } = subtitle.rect;
         const request = String(all[seen].body?.text ?? '');
@@ -248,7 +248,7 @@ export async function runTyping({ root, orlu, game, artifacts, display, scripts,
   let offset = Infinity;
   for (const e of events) if (typeof e.t === 'number') offset = Math.min(offset, e.received - e.t);
   for (const e of events) e.at = typeof e.t === 'number' ? e.t + offset : e.received;
-  result.requests = s.records('translate').map((r) => ({ at: Date.parse(r.at), text: String(r.body?.text ?? '') }));
+  result.requests = s.hostTranslations().map((r) => ({ at: Date.parse(r.at), text: String(r.body?.text ?? '') }));
   result.failed = failed;
   return result;
 }
