@@ -32,6 +32,18 @@ function portFree(port) {
   });
 }
 
+// The end of every run: stop what it started, count what stays behind as a failure, and
+// exit with the outcome.
+export async function endRun(session, failed) {
+  const left = await session.stop();
+  if (left.length && !failed) failed = new Error(`processes left behind:\n${left.join('\n')}`);
+  if (failed) {
+    console.error(`[e2e] FAILED: ${failed.stack ?? failed}`);
+    process.exit(1);
+  }
+  console.log('[e2e] passed');
+}
+
 export class Session {
   constructor({ root, orlu, game, display = 98, artifacts }) {
     this.root = root;

@@ -11,6 +11,7 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { SCRIPTS_DIR, classify, containsApprox, describeEntry, entriesFromGame, runTyping, squash, summarise } from './typing.mjs';
+import { endRun } from './harness.mjs';
 
 const { values: opts } = parseArgs({
   options: { root: { type: 'string' }, orlu: { type: 'string' }, game: { type: 'string' }, artifacts: { type: 'string' } },
@@ -61,15 +62,8 @@ async function main() {
     }
   } catch (e) {
     failed = e;
-  } finally {
-    const left = await run.session.stop();
-    if (left.length && !failed) failed = new Error(`processes left behind:\n${left.join('\n')}`);
   }
-  if (failed) {
-    console.error(`[e2e] FAILED: ${failed.stack ?? failed}`);
-    process.exit(1);
-  }
-  step('passed');
+  await endRun(run.session, failed);
 }
 
 main();

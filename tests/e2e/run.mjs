@@ -14,6 +14,7 @@ import {
   MAIN,
   OVERLAY,
   Session,
+  endRun,
   VOCABULARY_TABS_TO_FIRST_CARD,
   markGameRegion,
   scrollSettingsToEnd,
@@ -221,15 +222,8 @@ async function main() {
     } catch {
       // No display left to photograph.
     }
-  } finally {
-    const left = await s.stop();
-    if (left.length && !failed) failed = new Error(`processes left behind:\n${left.join('\n')}`);
   }
-  if (failed) {
-    console.error(`[e2e] FAILED: ${failed.stack ?? failed}`);
-    process.exit(1);
-  }
-  step('passed');
+  await endRun(s, failed);
 }
 
 main();
