@@ -74,6 +74,24 @@ TEST(PageFilters, DarkStrokesAreFoundOnAnyBackground) {
   EXPECT_EQ(at(b, 70, 20), 255) << "the panel itself";
 }
 
+// An empty dialogue box over soft scenery: its grain of a few levels is no stroke, while a
+// faint stroke just above the floor still is.
+TEST(PageFilters, GrainOfASmoothPictureIsNoStroke) {
+  std::mt19937 rng(5);
+  Grey g = picture(160, 40, 0);
+  for (int32_t y = 0; y < g.height; ++y)
+    for (int32_t x = 0; x < g.width; ++x)
+      g.px[static_cast<size_t>(y) * g.width + x] = static_cast<uint8_t>(30 + x / 8 + y / 4 + rng() % 4);
+  for (const Grey& way : {g, inverted(g)}) {
+    Grey b = dark_strokes(way, 8);
+    EXPECT_EQ(std::count(b.px.begin(), b.px.end(), 0), 0);
+  }
+  fill(g, 80, 10, 3, 20, static_cast<uint8_t>(at(g, 79, 20) + kLeastStrokeContrast + 12));
+  Grey b = dark_strokes(inverted(g), 8);
+  EXPECT_EQ(at(b, 81, 20), 0);
+  EXPECT_EQ(at(b, 40, 20), 255);
+}
+
 TEST(PageFilters, FrameLinesAndLargeShapesAreNotText) {
   Grey b = picture(200, 60, 255);
   fill(b, 2, 2, 196, 2, 0);     // the top of a window frame

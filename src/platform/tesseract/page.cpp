@@ -187,8 +187,10 @@ Grey dark_strokes(const Grey& g, int radius) {
   Grey hat = g;
   for (size_t i = 0; i < hat.px.size(); ++i) hat.px[i] = static_cast<uint8_t>(closed.px[i] - g.px[i]);
   // A threshold below Otsu's, meant to keep text of less contrast elsewhere in the picture,
-  // read worse on game scenes: it lets their grain through.
-  int t = otsu_threshold(hat);
+  // read worse on game scenes: it lets their grain through. On a picture without text (an
+  // empty dialogue box over soft scenery) Otsu splits grain of a few levels; the floor keeps
+  // that out, where the recognizer would take seconds to read thousands of specks as nothing.
+  int t = std::max(otsu_threshold(hat), kLeastStrokeContrast);
   for (auto& v : hat.px) v = v > t ? 0 : 255;
   return hat;
 }

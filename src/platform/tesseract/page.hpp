@@ -41,7 +41,9 @@ int otsu_threshold(const Grey& g);
 bool light_text_likelier(const Grey& g);
 
 // Black (0) where a shape darker than its surroundings and narrower than 2 * radius + 1
-// lies, white (255) elsewhere: the strokes of dark text, whatever lies behind them.
+// lies, by more than kLeastStrokeContrast levels, white (255) elsewhere: the strokes of dark
+// text, whatever lies behind them.
+inline constexpr int kLeastStrokeContrast = 16;
 Grey dark_strokes(const Grey& g, int radius);
 
 // A connected set of black pixels, 8-connected.

@@ -262,6 +262,8 @@ class TesseractEngine : public OcrEngine {
     bool have = false;
     for (const page::Grey* dark_text : order) {
       page::Prepared prepared = page::prepare(*dark_text, target_text_height(model));
+      // No stroke stands out this way round: nothing to read, and none of the recognizer's time.
+      if (std::find(prepared.binary.px.begin(), prepared.binary.px.end(), 0) == prepared.binary.px.end()) continue;
       Reading r = recognize_once(api, prepared.binary);
       if (r.failed)
         return err("recognize: the recogniser failed on a " + std::to_string(bitmap.width) + "x" +
