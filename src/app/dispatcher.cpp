@@ -20,6 +20,7 @@
 #include "target/target.hpp"
 #include "translator/translate_text.hpp"
 #include "updater/updater.hpp"
+#include "util/console.hpp"
 #include "util/tasks.hpp"
 #include "vision/vision.hpp"
 
@@ -98,8 +99,10 @@ void guarded(shell::PageCall guard, Work&& work) {
   try {
     work();
   } catch (const std::exception& e) {
+    console::error("[shell] command " + guard.command + " failed: " + e.what());
     guard.reject(guard.command + ": " + e.what());
   } catch (...) {
+    console::error("[shell] command " + guard.command + " failed: unknown failure");
     guard.reject(guard.command + ": unknown failure");
   }
 }

@@ -2,9 +2,6 @@
 // implementation in the system library, so only the declarations are included here.
 #include <stb/stb_image.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "ocr/ocr.hpp"

@@ -17,8 +17,9 @@ namespace orlu {
 
 struct App;
 
-// 64-bit difference hash, reported in the stats as the distance to the last frame read: 8 rows x 9 columns of mean brightness, bit 8r + c set when
-// cell (r, c) is darker than cell (r, c + 1).
+// 64-bit difference hash, reported in the stats as the distance to the last frame read:
+// 8 rows x 9 columns of mean brightness, bit 8r + c set when cell (r, c) is darker than
+// cell (r, c + 1).
 uint64_t frame_dhash(const CapturedImage& image);
 
 struct RealtimeStats {

@@ -51,9 +51,8 @@ Result<RegionInput> region_input(const Json& v) {
   return err(mismatch(v, "struct RegionInput"));
 }
 
-// A page's value as JSON text. The page's bytes need not be UTF-8 (a string argument may
-// hold anything), and a strict writer would throw on them: invalid bytes become U+FFFD.
-std::string shown(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+// A page's value as JSON text; a string argument may hold bytes that are not UTF-8.
+std::string shown(const Json& v) { return dump_lossy(v); }
 
 }  // namespace
 

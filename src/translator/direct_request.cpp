@@ -56,8 +56,8 @@ std::string direct_request_body(const TranslateRequest& r) {
       {"generationConfig",
        {{"temperature", 0.3}, {"topP", 0.95}, {"thinkingConfig", {{"thinkingBudget", 0}}}, {"maxOutputTokens", 512}}},
   };
-  // The page's text need not be valid UTF-8; a strict writer would throw on it.
-  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // The page's text need not be valid UTF-8.
+  return dump_lossy(body);
 }
 
 std::string classify_api_error(long status, const std::string& message) {

@@ -42,7 +42,7 @@ std::string_view strip(std::string_view s) {
 // One transfer, from its start until its reply: the request (libcurl reads the body and
 // the error buffer in place), what libcurl's callbacks collect, and who hears the end.
 struct Transfer {
-  std::unique_ptr<Request> request;
+  Request request;
   Completion done;
   CURL* handle = nullptr;
   curl_slist* headers = nullptr;
@@ -77,7 +77,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     // A redirect that will be followed is not the answer: a failure on the way to its
     // target is still a failure to get one.
     bool followed = false;
-    if (t->request->follow_redirects && t->head_status >= 300 && t->head_status < 400)
+    if (t->request.follow_redirects && t->head_status >= 300 && t->head_status < 400)
       for (const auto& h : t->response.headers) followed = followed || h.first == "location";
     if (t->head_status >= 200 && !followed) t->head_complete = true;
     return n;
@@ -91,7 +91,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (t->request->max_body_bytes && t->response.body.size() + n > *t->request->max_body_bytes) {
+  if (t->request.max_body_bytes && t->response.body.size() + n > *t->request.max_body_bytes) {
     t->body_too_large = true;
     return 0;  // makes libcurl stop with a write error
   }
@@ -121,7 +121,7 @@ int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t
       if (digits) total = v;
     }
   }
-  if (!t->request->on_progress(now, total)) {
+  if (!t->request.on_progress(now, total)) {
     t->progress_aborted = true;
     return 1;
   }
@@ -166,7 +166,7 @@ Reply failure(FailureKind kind, std::string message) {
 
 // The reply of a transfer that libcurl has finished with `code`.
 Reply reply_of(Transfer& t, CURLcode code) {
-  const Request& request = *t.request;
+  const Request& request = t.request;
   long status = 0;
   if (code == CURLE_OK) curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
   std::string message = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(code));
@@ -193,7 +193,7 @@ Reply reply_of(Transfer& t, CURLcode code) {
 
 void configure(Transfer& t, const std::string& ca_file) {
   CURL* h = t.handle;
-  const Request& request = *t.request;
+  const Request& request = t.request;
   bool has_expect = false;
   for (const auto& [name, value] : request.headers) {
     if (text::ascii_lower(name) == "expect") has_expect = true;
@@ -252,7 +252,7 @@ class CurlClient final : public Client {
     if (!h) return done(failure(FailureKind::Other, "client error: could not create a transfer"));
 
     auto t = std::make_shared<Transfer>();
-    t->request = std::make_unique<Request>(std::move(request));
+    t->request = std::move(request);
     t->done = std::move(done);
     t->handle = h;
     configure(*t, ca_file_);

@@ -1,6 +1,5 @@
 // The page side of the shell: page calls arrive as script messages with a reply and are
 // answered with an envelope, {ok, value} or {ok: false, error}.
-#include <iostream>
 
 #include "config/permissions.hpp"
 #include "shell/page_message.hpp"
@@ -224,11 +223,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     answer_now(error_envelope("page calls are only answered for the program's own pages"));
     return TRUE;
   }
-  Result<PageMessage> message = err("malformed page message: expected {kind, cmd, args}");
-  if (char* text = jsc_value_to_json(value, 0)) {
-    message = read_page_message(text);
-    g_free(text);
-  }
+  char* text = jsc_value_to_json(value, 0);
+  Result<PageMessage> message = read_page_message(text ? text : "");
+  g_free(text);
   if (!message) {
     answer_now(error_envelope(message.error()));
     return TRUE;
@@ -241,15 +238,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     auto responder = std::make_shared<ReplyResponder>(shell.queue, reply, jsc_value_get_context(value));
     PageCall call(window.label(), cmd, std::move(args), responder);
     responder.reset();
-    bool recognised = false;
-    try {
-      recognised = shell.invoke_handler && shell.invoke_handler(call);
-    } catch (const std::exception& e) {
-      // A command body must not take the event loop down with it.
-      std::cerr << "[shell] command " << cmd << " failed: " << e.what() << '\n';
-      call.reject(cmd + ": " + e.what());
-      return TRUE;
-    }
+    // A command body that throws is answered by the dispatcher; the event loop goes on.
+    bool recognised = shell.invoke_handler && shell.invoke_handler(call);
     if (!recognised) call.reject("Command " + cmd + " not found");
     return TRUE;
   }
@@ -273,7 +263,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 }  // namespace
 
-std::string to_js(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string to_js(const Json& value) { return dump_lossy(value); }
 
 void connect_bridge(GtkShell::Impl& shell, GtkShellWindow& window, WebKitUserContentManager* manager) {
   auto* ctx = new BridgeContext{&shell, &window};
