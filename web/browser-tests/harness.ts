@@ -6,6 +6,7 @@ import { tmpdir } from 'node:os';
 import { extname, join, normalize, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium, type BrowserContext, type Page } from 'playwright-core';
+import { storedSession } from '../main/testing/sessionObject';
 import { installFakeBridge, type FakeBridgeConfig, type FakeBridgeState } from '../shared/testing/fakeBridge';
 
 export const DIST = fileURLToPath(new URL('../dist-browser', import.meta.url));
@@ -201,13 +202,5 @@ export function fakeState<T>(page: Page, pick: (s: FakeBridgeState) => T): Promi
 
 /** A signed-in session in the client's storage format, for `openMain`'s storage. */
 export function storedSessionJson(userId: string, email = 'mali@example.com'): string {
-  const now = Math.floor(Date.now() / 1000);
-  return JSON.stringify({
-    access_token: 'browser-test-token',
-    refresh_token: 'browser-test-refresh',
-    token_type: 'bearer',
-    expires_in: 3600,
-    expires_at: now + 3600,
-    user: { id: userId, aud: 'authenticated', role: 'authenticated', email, app_metadata: {}, user_metadata: {} },
-  });
+  return JSON.stringify(storedSession('browser-test-token', email, userId));
 }

@@ -3,12 +3,11 @@
 // window, and screenshots are kept for a look.
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import type { Page, Route } from 'playwright-core';
+import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { FakeBridgeState } from '../shared/testing/fakeBridge';
-import { launch, openMain, pageErrors, serveDist, SHOTS, type Browser } from './harness';
+import { launch, openMain, pageErrors, routeBackend, serveDist, SHOTS, storedSessionJson, type BackendAnswer, type Browser } from './harness';
 
-const BACKEND = 'http://127.0.0.1:54321';
 const USER = '00000000-0000-4000-8000-0000000000aa';
 
 let server: Awaited<ReturnType<typeof serveDist>>;
@@ -23,18 +22,6 @@ afterAll(async () => {
   await browser?.close();
   await server?.close();
 });
-
-function session() {
-  const now = Math.floor(Date.now() / 1000);
-  return {
-    access_token: 'browser-test-token',
-    refresh_token: 'browser-test-refresh',
-    token_type: 'bearer',
-    expires_in: 3600,
-    expires_at: now + 3600,
-    user: { id: USER, aud: 'authenticated', role: 'authenticated', email: 'mali@example.com', app_metadata: {}, user_metadata: {}, created_at: new Date().toISOString() },
-  };
-}
 
 let seq = 0;
 const term = (title: string, category: string | null, source: string, target: string, note: string | null) => ({
@@ -56,28 +43,14 @@ const GLOSSARY = [
   term('NOVA9 Starlight Runway', 'K-pop', 'Novies', 'โนวี่ส์', 'ชื่อแฟนคลับ'),
 ];
 
-const CORS = {
-  'access-control-allow-origin': '*',
-  'access-control-allow-headers': '*',
-  'access-control-allow-methods': 'GET, POST, PATCH, DELETE, OPTIONS',
-  'content-type': 'application/json',
-};
-
-async function answerBackend(route: Route) {
-  const req = route.request();
-  if (req.method() === 'OPTIONS') return route.fulfill({ status: 204, headers: CORS });
-  const url = new URL(req.url());
-  if (url.pathname === '/rest/v1/orlu_glossary_terms' && req.method() === 'GET') {
-    return route.fulfill({ status: 200, headers: CORS, body: JSON.stringify(GLOSSARY) });
-  }
-  if (url.pathname === '/functions/v1/ol-heartbeat') return route.fulfill({ status: 200, headers: CORS, body: '{"session_id":"s1"}' });
+function backendAnswer(method: string, url: URL): BackendAnswer {
+  if (url.pathname === '/rest/v1/orlu_glossary_terms' && method === 'GET') return { body: GLOSSARY };
+  if (url.pathname === '/functions/v1/ol-heartbeat') return { body: { session_id: 's1' } };
   // The frame also reads the learning tables and the first-sign-in answers: an account that
   // answered them once and has no cards yet, so no dialog covers the page.
-  if (url.pathname === '/rest/v1/orlu_onboarding' && req.method() === 'GET') {
-    return route.fulfill({ status: 200, headers: CORS, body: '[{"onboarded_at":"2026-01-01T00:00:00Z"}]' });
-  }
-  if (url.pathname.startsWith('/rest/v1/orlu_') && req.method() === 'GET') return route.fulfill({ status: 200, headers: CORS, body: '[]' });
-  return route.fulfill({ status: 404, headers: CORS, body: '{"message":"not routed in this test"}' });
+  if (url.pathname === '/rest/v1/orlu_onboarding' && method === 'GET') return { body: [{ onboarded_at: '2026-01-01T00:00:00Z' }] };
+  if (url.pathname.startsWith('/rest/v1/orlu_') && method === 'GET') return { body: [] };
+  return { status: 404, body: { message: 'not routed in this test' } };
 }
 
 const PACKS = {
@@ -100,7 +73,7 @@ async function openSettings(): Promise<Page> {
   const main = await openMain(browser, server.url, {
     version: '1.0.11',
     storage: {
-      'sb-orlu-auth-token': JSON.stringify(session()),
+      'sb-orlu-auth-token': storedSessionJson(USER),
       'ol:glossaryTitle': 'Lumina Tactics',
       'ol:gameContext': 'Lumina Tactics เกม JRPG วางแผนการรบ โลกแฟนตาซียุคกลาง ตัวละครหลักพูดเป็นกันเอง อัศวินพูดสุภาพแบบโบราณ',
       'ol:ocrSuspectCounts': JSON.stringify({ ja: { total: 4, reasons: { 'mixed-script': 3, symbols: 1 } }, ko: { total: 1, reasons: { other: 1 } } }),
@@ -111,7 +84,7 @@ async function openSettings(): Promise<Page> {
       update_support: { ok: true, value: { supported: true, version: '1.0.11' } },
       log_info: { ok: true, value: { dir: '/home/mali/.local/share/com.orlu.app/logs', file: '/home/mali/.local/share/com.orlu.app/logs/orlu.log', exists: true, bytes: 48213, last_error: null } },
     },
-    beforeLoad: async (page) => void (await page.route(`${BACKEND}/**`, answerBackend)),
+    beforeLoad: (page) => routeBackend(page, backendAnswer),
   });
   await main.getByRole('button', { name: 'ตั้งค่า' }).click();
   await main.getByRole('heading', { name: 'ตั้งค่า', level: 1 }).waitFor();

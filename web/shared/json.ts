@@ -8,3 +8,6 @@ export const finiteOr = (v: unknown, fallback: number): number => (typeof v === 
 
 /** The string, or the empty text for anything else. */
 export const textOf = (v: unknown): string => (typeof v === 'string' ? v : '');
+
+/** The string, or null for anything else. */
+export const stringOrNull = (v: unknown): string | null => (typeof v === 'string' ? v : null);

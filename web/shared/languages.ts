@@ -69,3 +69,8 @@ export function languageBase(tag: string): string {
 export function shortLabel(code: string): string {
   return Object.prototype.hasOwnProperty.call(LANGUAGE_SHORT_LABELS, code) ? LANGUAGE_SHORT_LABELS[code] : code;
 }
+
+/** The language's Thai name, or its code when it has none. */
+export function languageNameTh(code: string): string {
+  return Object.prototype.hasOwnProperty.call(LANGUAGE_NAMES_TH, code) ? LANGUAGE_NAMES_TH[code] : code;
+}

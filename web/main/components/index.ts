@@ -6,3 +6,4 @@ export { Section } from './Section';
 export { StatCard } from './StatCard';
 export { InfoNote } from './InfoNote';
 export { SettingRow } from './SettingRow';
+export { CloseButton } from './CloseButton';

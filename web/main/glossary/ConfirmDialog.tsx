@@ -1,6 +1,6 @@
 import { AlertTriangle } from 'lucide-react';
-import { Button } from '../components';
-import { CloseButton, Modal } from './Modal';
+import { Button, CloseButton } from '../components';
+import { Modal } from './Modal';
 
 export interface ConfirmDialogProps {
   open: boolean;

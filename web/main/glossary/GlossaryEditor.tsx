@@ -190,10 +190,8 @@ export function GlossaryEditor() {
 
   const lists = useMemo(() => glossaryLists(terms), [terms]);
   const shownTitles = useMemo(() => filterTitles(lists, activeCategory), [lists, activeCategory]);
-  const entries = useMemo(
-    () => sortEntries(activeTitle ? terms.filter((t) => t.title_key === activeTitle) : [], sort),
-    [terms, activeTitle, sort],
-  );
+  // The store's active terms follow `terms` and `activeTitle`.
+  const entries = useMemo(() => sortEntries(store().activeTerms(), sort), [terms, activeTitle, sort]);
 
   if (!signedIn) {
     return <p className="text-[13px] text-ol-tx2">เข้าสู่ระบบเพื่อใช้ glossary (คำแปลผูกกับบัญชีของคุณ)</p>;
@@ -212,7 +210,7 @@ export function GlossaryEditor() {
 
   const askDeleteCategory = () => {
     const category = activeCategory;
-    const titles = lists.titles.filter((t) => lists.titleCategory.get(t) === category);
+    const titles = filterTitles(lists, category);
     const count = terms.filter((t) => t.category === category).length;
     setConfirm({
       title: 'ลบหมวด',

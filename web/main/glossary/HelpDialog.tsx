@@ -1,6 +1,7 @@
 import { useState, type ReactNode } from 'react';
 import { BookOpen } from 'lucide-react';
-import { CloseButton, Modal } from './Modal';
+import { CloseButton } from '../components';
+import { Modal } from './Modal';
 
 export interface HelpDialogProps {
   open: boolean;

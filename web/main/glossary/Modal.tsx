@@ -2,7 +2,6 @@
 // Escape while it is the topmost one open, and a box whose clicks stay inside.
 import { useEffect, useRef, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
-import { X } from 'lucide-react';
 import { cn } from '../../shared/cn';
 
 // Open dialogs, the last opened on top: Escape closes only that one.
@@ -59,20 +58,5 @@ export function Modal({ open, onClose, children, label, layer = 'help', classNam
       </div>
     </div>,
     document.body,
-  );
-}
-
-/** The cross at the top right of a dialog. */
-export function CloseButton({ onClick }: { onClick(): void }) {
-  return (
-    <button
-      type="button"
-      title="ปิด"
-      aria-label="ปิด"
-      onClick={onClick}
-      className="grid h-8 w-8 shrink-0 place-items-center rounded-lg text-ol-tx2 hover:bg-white/[0.06] hover:text-ol-tx"
-    >
-      <X className="h-4 w-4" aria-hidden />
-    </button>
   );
 }

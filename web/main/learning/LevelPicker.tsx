@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { cn } from '../../shared/cn';
-import { LANGUAGE_NAMES_TH } from '../../shared/languages';
+import { languageNameTh } from '../../shared/languages';
 import { levelStep, levelWordCount, STEP_TEXTS, stepLevel } from './gradedWordLists';
 import { levelIdxKey, readStored, writeStored } from '../../shared/storage';
 import { useVocabularyStore } from './vocabularyStore';
@@ -8,7 +8,7 @@ import { useVocabularyStore } from './vocabularyStore';
 const thaiCount = (n: number) => n.toLocaleString('th-TH');
 
 export const neverStudiedText = (lang: string) =>
-  `ยังไม่เคยเรียน${Object.prototype.hasOwnProperty.call(LANGUAGE_NAMES_TH, lang) ? LANGUAGE_NAMES_TH[lang] : lang}เลย`;
+  `ยังไม่เคยเรียน${languageNameTh(lang)}เลย`;
 
 function readStoredStep(lang: string): number {
   const raw = readStored(levelIdxKey(lang));

@@ -3,13 +3,12 @@
 import { useEffect, useRef, useState, type ComponentType } from 'react';
 import { Briefcase, Check, Clapperboard, Gamepad2, GraduationCap, Music } from 'lucide-react';
 import { cn } from '../../shared/cn';
-import { SOURCE_LANGUAGES } from '../../shared/languages';
+import { languageNameTh, SOURCE_LANGUAGES } from '../../shared/languages';
 import { Button } from '../components';
 import { useAuthStore } from '../stores/authStore';
 import { hasFiveSteps } from './gradedWordLists';
 import { LevelPicker } from './LevelPicker';
 import { useOnboardingStore, type GoalSlug, type ReasonSlug } from './onboardingStore';
-import { languageNameTh } from './practiceParts';
 import { useVocabularyStore } from './vocabularyStore';
 
 export const STEPS = ['welcome', 'reason', 'language', 'level', 'goal'] as const;

@@ -3,13 +3,13 @@
 import { useEffect, useMemo, useState } from 'react';
 import { LogIn, TrendingUp } from 'lucide-react';
 import { cn } from '../../shared/cn';
-import { SOURCE_LANGUAGES } from '../../shared/languages';
+import { languageNameTh, SOURCE_LANGUAGES } from '../../shared/languages';
 import { Button, PageHeader, Section, StatCard } from '../components';
 import { useAppStore, type PageId } from '../stores/appStore';
 import { useAuthStore } from '../stores/authStore';
 import { hasLevels, levelDisplayName, levelWordCount } from './gradedWordLists';
 import { NoticePanel } from './NoticePanel';
-import { languageNameTh, thaiCount } from './practiceParts';
+import { thaiCount } from './practiceParts';
 import { BUCKET_STYLE, BUCKETS, MIN_EXERCISE_CARDS, progressFigures } from './progress';
 import { reviewQueue } from './scheduler';
 import { useVocabularyStore } from './vocabularyStore';

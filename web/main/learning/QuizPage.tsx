@@ -2,13 +2,13 @@
 import { useEffect, useRef, useState } from 'react';
 import { CircleCheck, Dumbbell, LogIn } from 'lucide-react';
 import { cn } from '../../shared/cn';
-import { fontForLanguage } from '../../shared/languages';
+import { fontForLanguage, languageNameTh } from '../../shared/languages';
 import { Button, PageHeader } from '../components';
 import { useAppStore } from '../stores/appStore';
 import { useAuthStore } from '../stores/authStore';
 import { isKnownCard } from './knownWords';
 import { NoticePanel } from './NoticePanel';
-import { AnswerBox, languageFilterSuffix, languageNameTh, PulsingPlaceholder, RunBar, thaiCount, useRunLifecycle } from './practiceParts';
+import { AnswerBox, languageFilterSuffix, PulsingPlaceholder, RunBar, thaiCount, useRunLifecycle } from './practiceParts';
 import { useQuizStore } from './quizStore';
 import { useVocabularyStore } from './vocabularyStore';
 import type { ChoicePayload, ClozePayload, MatchingPayload, QuizItem } from './quiz';

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { Brain, CircleCheck, LogIn } from 'lucide-react';
 import { cn } from '../../shared/cn';
-import { fontForLanguage, LANGUAGE_NAMES_TH } from '../../shared/languages';
+import { fontForLanguage, languageNameTh } from '../../shared/languages';
 import { Button, PageHeader, type ButtonVariant } from '../components';
 import { useAppStore } from '../stores/appStore';
 import { useAuthStore } from '../stores/authStore';
@@ -20,7 +20,6 @@ export const GRADE_BUTTONS: readonly { rating: ReviewRating; label: string; key:
 ];
 
 const LOADING_MEANING = 'กำลังโหลดความหมาย…';
-const nameOf = (lang: string) => (Object.prototype.hasOwnProperty.call(LANGUAGE_NAMES_TH, lang) ? LANGUAGE_NAMES_TH[lang] : lang);
 
 // Keys typed into a field (a dialog over the page, a search box) are the player's text,
 // not answers to the card.
@@ -65,7 +64,7 @@ function CardView({
         </span>
       </div>
       <div className="rounded-3xl border border-ol-line bg-ol-panel2 px-8 py-10 text-center">
-        <div className="text-xs font-medium uppercase text-ol-tx2">{nameOf(card.lang)}</div>
+        <div className="text-xs font-medium uppercase text-ol-tx2">{languageNameTh(card.lang)}</div>
         <div lang={font.lang} style={{ fontFamily: font.font, lineHeight: font.lineHeight }} className="mt-3 text-5xl font-semibold text-ol-tx">
           {card.term}
         </div>
@@ -192,7 +191,7 @@ export function ReviewPage() {
     return () => window.removeEventListener('keydown', onKey, true);
   }, [run, byId, reveal, grade]);
 
-  const subtitle = learnLang ? `เฉพาะภาษา${nameOf(learnLang)}` : 'จำคำใหม่ให้ติดระยะยาว';
+  const subtitle = learnLang ? `เฉพาะภาษา${languageNameTh(learnLang)}` : 'จำคำใหม่ให้ติดระยะยาว';
   const toProgress = () => useAppStore.getState().setPage('progress');
 
   let body;

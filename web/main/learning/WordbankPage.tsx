@@ -4,13 +4,13 @@ import { BookOpen, CircleCheck, Info, LogIn } from 'lucide-react';
 import { cn } from '../../shared/cn';
 import { fontForLanguage } from '../../shared/languages';
 import { normalizeWord } from '../../shared/segmentation';
-import { Button, PageHeader } from '../components';
+import { Button, CloseButton, PageHeader } from '../components';
 import { useAppStore } from '../stores/appStore';
 import { useAuthStore } from '../stores/authStore';
 import { needsEnrichment } from './enrichment';
 import { isKnownCard } from './knownWords';
 import { NoticePanel } from './NoticePanel';
-import { AnswerBox, CloseButton, languageFilterSuffix, PulsingPlaceholder, RunBar, thaiCount, useRunLifecycle } from './practiceParts';
+import { AnswerBox, languageFilterSuffix, PulsingPlaceholder, RunBar, thaiCount, useRunLifecycle } from './practiceParts';
 import { isRightAnswer, sentenceTiles, type Tile } from './tiles';
 import { useVocabularyStore } from './vocabularyStore';
 import { useWordbankStore, type AdvanceOutcome } from './wordbankStore';
@@ -214,7 +214,7 @@ function LevelTip() {
   );
 }
 
-function Summary() {
+function Summary({ onDone }: { onDone(): void }) {
   const { batch, total, firstTryCorrect, maxCombo } = useWordbankStore.getState();
   const learnLang = useAppStore((s) => s.learnLang);
   const known = useVocabularyStore((s) => s.cards.reduce((n, c) => (isKnownCard(c) ? n + 1 : n), 0));
@@ -242,13 +242,7 @@ function Summary() {
       }
     >
       <Button onClick={() => void useWordbankStore.getState().start(learnLang)}>ฝึกอีก</Button>
-      <Button
-        variant="secondary"
-        onClick={() => {
-          useWordbankStore.getState().reset();
-          toPage('progress');
-        }}
-      >
+      <Button variant="secondary" onClick={onDone}>
         เสร็จ
       </Button>
     </NoticePanel>
@@ -305,7 +299,7 @@ export function WordbankPage() {
       </div>
     );
   } else {
-    body = <Summary />;
+    body = <Summary onDone={exit} />;
   }
 
   return (

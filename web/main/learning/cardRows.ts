@@ -1,13 +1,14 @@
 // Reading the card table: every row of the user, past the backend's row limit per answer,
 // each row checked so that a malformed one cannot take the pages down.
 import type { BackendClient } from '../backend';
-import { finiteOr } from '../../shared/json';
+import { finiteOr, stringOrNull } from '../../shared/json';
+import { ROW_PAGE_SIZE, readAllPages } from './rowPages';
 import type { WordCard } from './types';
 
-/** Rows per answer: the hosted project's limit (api.max_rows), so a full page means "more". */
-export const CARD_PAGE_SIZE = 1000;
+/** Rows per answer of the card table. */
+export const CARD_PAGE_SIZE = ROW_PAGE_SIZE;
 
-const text = (v: unknown): string | null => (typeof v === 'string' ? v : null);
+const text = stringOrNull;
 const num = (v: unknown): number => finiteOr(v, 0);
 
 /** A card row as the pages use it, or null when the row lacks what a card needs. */
@@ -53,24 +54,24 @@ export function asWordCard(raw: unknown): WordCard | null {
  * one capture gives many cards at once, so that pages neither overlap nor skip rows.
  */
 export async function readAllCards(client: BackendClient, userId: string): Promise<WordCard[] | null> {
-  const cards: WordCard[] = [];
-  const seen = new Set<string>();
-  for (let from = 0; ; from += CARD_PAGE_SIZE) {
-    const { data, error } = await client
+  const rows = await readAllPages((from, to) =>
+    client
       .from('orlu_cards')
       .select('*')
       .eq('user_id', userId)
       .order('updated_at', { ascending: false })
       .order('id', { ascending: true })
-      .range(from, from + CARD_PAGE_SIZE - 1);
-    if (error || !Array.isArray(data)) return null;
-    for (const raw of data) {
-      const card = asWordCard(raw);
-      if (card && !seen.has(card.id)) {
-        seen.add(card.id);
-        cards.push(card);
-      }
+      .range(from, to),
+  );
+  if (!rows) return null;
+  const cards: WordCard[] = [];
+  const seen = new Set<string>();
+  for (const raw of rows) {
+    const card = asWordCard(raw);
+    if (card && !seen.has(card.id)) {
+      seen.add(card.id);
+      cards.push(card);
     }
-    if (data.length < CARD_PAGE_SIZE) return cards;
   }
+  return cards;
 }

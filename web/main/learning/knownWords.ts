@@ -17,7 +17,7 @@ export function isKnownCard(card: KnownCardFields): boolean {
 type CardWords = Pick<WordCard, 'term' | 'lang'> & KnownCardFields;
 
 /** Per language, the known words in insertion order: cards in list order, then level words. */
-export function knownWordSets(cards: readonly CardWords[], levels: Readonly<Record<string, string>>): Map<string, Set<string>> {
+function knownSetsByLang(cards: readonly CardWords[], levels: Readonly<Record<string, string>>): Map<string, Set<string>> {
   const sets = new Map<string, Set<string>>();
   const setOf = (lang: string) => {
     let set = sets.get(lang);
@@ -42,7 +42,7 @@ export function knownWordSets(cards: readonly CardWords[], levels: Readonly<Reco
 /** The payload of the known words for the overlay; a language only with at least one word. */
 export function knownWordsByLang(cards: readonly CardWords[], levels: Readonly<Record<string, string>>): KnownWords {
   const byLang: Record<string, string[]> = {};
-  for (const [lang, set] of knownWordSets(cards, levels)) byLang[lang] = [...set];
+  for (const [lang, set] of knownSetsByLang(cards, levels)) byLang[lang] = [...set];
   return { byLang };
 }
 

@@ -38,61 +38,53 @@ export function createOnboardingStore({ client, now = () => new Date() }: Onboar
     }
   };
 
-  return create<OnboardingStoreState>()((set, get) => ({
-    show: null,
-    saving: false,
-
-    check: async (userId) => {
-      asked = userId;
-      if (!client || !userId) {
+  return create<OnboardingStoreState>()((set, get) => {
+    // Finishing and skipping both close the dialog for good; they differ in the answers kept.
+    const complete = async (userId: string | null, answers: Record<string, unknown>) => {
+      if (!client) {
         set({ show: false });
         return;
       }
-      let show = false;
-      try {
-        const { data, error } = await client.from('orlu_onboarding').select('onboarded_at').eq('user_id', userId).maybeSingle();
-        if (!error) {
-          const at = (data as { onboarded_at?: unknown } | null)?.onboarded_at;
-          show = typeof at !== 'string' || at === '';
+      if (!userId || get().saving) return;
+      set({ saving: true });
+      await save({ user_id: userId, ...answers, onboarded_at: now().toISOString() });
+      set({ saving: false, show: false });
+    };
+
+    return {
+      show: null,
+      saving: false,
+
+      check: async (userId) => {
+        asked = userId;
+        if (!client || !userId) {
+          set({ show: false });
+          return;
         }
-      } catch {
-        show = false;
-      }
-      if (asked === userId) set({ show });
-    },
+        let show = false;
+        try {
+          const { data, error } = await client.from('orlu_onboarding').select('onboarded_at').eq('user_id', userId).maybeSingle();
+          if (!error) {
+            const at = (data as { onboarded_at?: unknown } | null)?.onboarded_at;
+            show = typeof at !== 'string' || at === '';
+          }
+        } catch {
+          show = false;
+        }
+        if (asked === userId) set({ show });
+      },
 
-    finish: async (userId, reasons, goal) => {
-      if (!client) {
-        set({ show: false });
-        return;
-      }
-      if (!userId || get().saving) return;
-      set({ saving: true });
-      await save({
-        user_id: userId,
-        learn_reason: reasons.length > 0 ? reasons.join(',') : null,
-        daily_goal: goal,
-        onboarded_at: now().toISOString(),
-      });
-      set({ saving: false, show: false });
-    },
+      finish: (userId, reasons, goal) =>
+        complete(userId, { learn_reason: reasons.length > 0 ? reasons.join(',') : null, daily_goal: goal }),
 
-    skip: async (userId) => {
-      if (!client) {
-        set({ show: false });
-        return;
-      }
-      if (!userId || get().saving) return;
-      set({ saving: true });
-      await save({ user_id: userId, onboarded_at: now().toISOString() });
-      set({ saving: false, show: false });
-    },
+      skip: (userId) => complete(userId, {}),
 
-    reset: () => {
-      asked = null;
-      set({ show: null, saving: false });
-    },
-  }));
+      reset: () => {
+        asked = null;
+        set({ show: null, saving: false });
+      },
+    };
+  });
 }
 
 export const useOnboardingStore: OnboardingStore = createOnboardingStore({ client: supabase });

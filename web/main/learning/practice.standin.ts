@@ -6,7 +6,7 @@ import type { StandinSuite } from './testing/standinSuite';
 import { signedInUser, type TestUser } from './testing/backendRig';
 import { makeCard } from './testing/cards';
 import { seededRandom } from './random';
-import { ROW_PAGE_SIZE } from './sentenceRows';
+import { ROW_PAGE_SIZE } from './rowPages';
 import { createVocabularyStore } from './vocabularyStore';
 import { createWordbankStore, type WordbankStore } from './wordbankStore';
 import { createOnboardingStore } from './onboardingStore';

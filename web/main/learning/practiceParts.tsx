@@ -2,31 +2,15 @@
 // with the exit button and the bar of how far a run has come, and the answer box.
 import { useEffect, type ReactNode } from 'react';
 import { Check, X } from 'lucide-react';
+import { CloseButton } from '../components';
 import { cn } from '../../shared/cn';
-import { LANGUAGE_NAMES_TH } from '../../shared/languages';
+import { languageNameTh } from '../../shared/languages';
 import { useAppStore } from '../stores/appStore';
-
-export const languageNameTh = (lang: string): string =>
-  Object.prototype.hasOwnProperty.call(LANGUAGE_NAMES_TH, lang) ? LANGUAGE_NAMES_TH[lang] : lang;
 
 /** What a subtitle gains while the learner has chosen one language. */
 export const languageFilterSuffix = (lang: string | null): string => (lang ? ` · เฉพาะภาษา${languageNameTh(lang)}` : '');
 
 export const thaiCount = (n: number): string => n.toLocaleString('th-TH');
-
-/** A cross that closes or leaves something, named by `label` for the accessibility tree. */
-export function CloseButton({ label, onClick, className }: { label: string; onClick(): void; className?: string }) {
-  return (
-    <button
-      type="button"
-      aria-label={label}
-      onClick={onClick}
-      className={cn('flex h-8 w-8 shrink-0 items-center justify-center rounded-lg text-ol-tx2 transition-colors hover:bg-white/[0.06] hover:text-ol-tx', className)}
-    >
-      <X className="h-4 w-4" />
-    </button>
-  );
-}
 
 export function RunBar({ done, total, onExit }: { done: number; total: number; onExit(): void }) {
   return (

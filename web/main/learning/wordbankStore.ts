@@ -4,7 +4,8 @@ import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { normalizeWord } from '../../shared/segmentation';
 import { currentUserId, supabase, type BackendClient } from '../backend';
 import { randomInt, shuffled, type RandomSource } from './random';
-import { asPracticeSentence, readAllPages } from './sentenceRows';
+import { readAllPages } from './rowPages';
+import { asPracticeSentence } from './sentenceRows';
 import { useVocabularyStore, type VocabularyStore } from './vocabularyStore';
 import { CARD_STATE, type PracticeSentence, type WordCard } from './types';
 

@@ -1,6 +1,7 @@
 import { useState } from 'react';
 import { clearOcrSuspectCounts, readOcrSuspectCounts, type OcrSuspectCounts } from '../../shared/ocrSuspect';
-import { LANGUAGE_NAMES_TH } from '../../shared/languages';
+import { finiteOr } from '../../shared/json';
+import { languageNameTh } from '../../shared/languages';
 import { Button } from '../components';
 
 const REASON_LABELS: Readonly<Record<string, string>> = {
@@ -15,7 +16,7 @@ export interface DiagnosticsRow {
   text: string;
 }
 
-const num = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+const num = (v: unknown) => finiteOr(v, 0);
 
 /** One row per language, the most frequent first; no rows when nothing was counted. */
 export function diagnosticsRows(counts: OcrSuspectCounts): DiagnosticsRow[] {
@@ -31,7 +32,7 @@ export function diagnosticsRows(counts: OcrSuspectCounts): DiagnosticsRow[] {
       const reasons = e.reasons.map(([r, n]) => `${Object.hasOwn(REASON_LABELS, r) ? REASON_LABELS[r] : r} ${num(n)}`);
       return {
         lang: e.lang,
-        name: Object.hasOwn(LANGUAGE_NAMES_TH, e.lang) ? LANGUAGE_NAMES_TH[e.lang] : e.lang,
+        name: languageNameTh(e.lang),
         text: [`${e.total} ครั้ง`, ...reasons].join(' · '),
       };
     });

@@ -2,10 +2,11 @@
 // answers something of another shape, so the page shows "none" instead of breaking.
 import type { LogInfo, OcrPacksStatus, UpdateCheckResult, UpdateSupport } from '../../shared/commands';
 import type { UpdateProgress } from '../../shared/events';
+import { rejectionText } from '../../shared/errors';
 import { host } from '../../shared/host';
-import { isRecord } from '../../shared/json';
+import { isRecord, stringOrNull } from '../../shared/json';
 
-const str = (v: unknown): string | null => (typeof v === 'string' ? v : null);
+const str = stringOrNull;
 const count = (v: unknown): number | null => (typeof v === 'number' && Number.isFinite(v) && v >= 0 ? v : null);
 
 /** The answer as it arrived, or null when the host rejected: a bridge can deliver anything. */
@@ -78,6 +79,6 @@ export async function openLogDir(): Promise<string | null> {
     await host.invoke('open_log_dir');
     return null;
   } catch (e) {
-    return typeof e === 'string' ? e : e instanceof Error ? e.message : String(e);
+    return rejectionText(e);
   }
 }

@@ -50,11 +50,18 @@ export function realtimeDisplayText(v: RealtimeView): string {
   return REALTIME_DETECTING_TEXT;
 }
 
-export function realtimeStatsLine(v: RealtimeView): string | null {
+/** The parts of the toolbar's stats line, in order; the line joins them with " · ". */
+export function realtimeStatsParts(v: RealtimeView): string[] | null {
   if (!v.on || !v.stats) return null;
   const c = v.counters;
-  const tail = v.paused ? ' · พัก' : v.idle ? ' · รอข้อความ' : '';
-  return `OCR ${v.stats.ocr} · แปล ${c.translated} · cache ${c.cache} · ซ้ำ ${c.dup} · ข้าม ${v.stats.skip}${tail}`;
+  const parts = [`OCR ${v.stats.ocr}`, `แปล ${c.translated}`, `cache ${c.cache}`, `ซ้ำ ${c.dup}`, `ข้าม ${v.stats.skip}`];
+  if (v.paused) parts.push('พัก');
+  else if (v.idle) parts.push('รอข้อความ');
+  return parts;
+}
+
+export function realtimeStatsLine(v: RealtimeView): string | null {
+  return realtimeStatsParts(v)?.join(' · ') ?? null;
 }
 
 export class RealtimeEngine {

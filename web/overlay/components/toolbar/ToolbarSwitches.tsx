@@ -2,7 +2,7 @@ import { Eye, EyeOff, Radio, Sparkles } from 'lucide-react';
 import { Fragment } from 'react';
 import { cn } from '../../../shared/cn';
 import { Chip } from '../../../shared/components/Chip';
-import { realtimeStatsLine } from '../../engine/realtime';
+import { realtimeStatsParts } from '../../engine/realtime';
 import { useController, useOverlay } from '../context';
 
 const REALTIME_TIP = 'เรียลไทม์: ตรวจจับข้อความเปลี่ยนเอง (B1 ยังไม่แปล) · F9 = พัก/ทำต่อ';
@@ -22,7 +22,7 @@ export function ToolbarSwitches() {
   const knownCount = useOverlay((s) => (Object.prototype.hasOwnProperty.call(s.knownWords, s.sourceLang) ? s.knownWords[s.sourceLang].size : 0));
 
   const rtRunning = realtime.on && !realtime.paused && !realtime.idle;
-  const stats = realtimeStatsLine(realtime);
+  const stats = realtimeStatsParts(realtime);
   return (
     <>
       <div className="flex items-center gap-2">
@@ -49,7 +49,7 @@ export function ToolbarSwitches() {
           // Every count stays readable: too long for one line, the line wraps between its
           // parts rather than cutting any of them off.
           <span data-testid="realtime-stats" className="min-w-0 text-[10px] leading-tight tabular-nums text-ol-tx3">
-            {stats.split(' · ').map((part, i) => (
+            {stats.map((part, i) => (
               <Fragment key={i}>
                 {i > 0 && ' · '}
                 <span className="whitespace-nowrap">{part}</span>
