@@ -25,12 +25,11 @@ export function EntryRow({
   const [target, setTarget] = useState(row.target_term);
   const [note, setNote] = useState(row.note ?? '');
 
-  // The stored row may change under the fields: a rename, a rollback, an import.
-  useEffect(() => {
-    setSource(row.source_term);
-    setTarget(row.target_term);
-    setNote(row.note ?? '');
-  }, [row.source_term, row.target_term, row.note]);
+  // The stored row may change under the fields: a rollback, an import. Each field follows
+  // its own column only, so a change to one leaves the text being typed in another.
+  useEffect(() => setSource(row.source_term), [row.source_term]);
+  useEffect(() => setTarget(row.target_term), [row.target_term]);
+  useEffect(() => setNote(row.note ?? ''), [row.note]);
 
   const changed = rowChanged(row, source, target, note);
   const save = () => {

@@ -46,7 +46,7 @@ const signIn = () => act(() => useAuthStore.setState({ session: storedSession() 
 
 beforeEach(() => {
   createFakeHost({ label: 'main' });
-  useGlossaryStore.setState({ ...original, terms: [], activeTitle: '', activeCategory: '', pendingCategory: null });
+  useGlossaryStore.setState({ ...original, terms: [], activeTitle: '', activeCategory: '', pendingCategory: null, load: 'loaded', notice: '' });
   useAuthStore.setState({ session: null, user: null });
 });
 afterEach(() => {
@@ -59,6 +59,52 @@ const flush = () =>
   });
 const select = (label: string) => screen.getByRole('combobox', { name: label }) as HTMLSelectElement;
 const options = (label: string) => [...select(label).options].map((o) => o.textContent);
+
+describe('reading and refusals', () => {
+  it.each([
+    ['idle', 'กำลังโหลด glossary…'],
+    ['loading', 'กำลังโหลด glossary…'],
+    ['failed', 'โหลด glossary ไม่สำเร็จ'],
+  ] as const)('while the read is %s it says so instead of showing an empty title', (load, text) => {
+    signIn();
+    useGlossaryStore.setState({ load, activeTitle: 'T' });
+    render(<GlossaryEditor />);
+    expect(screen.getByText(text)).toBeTruthy();
+    expect(screen.queryByText('ยังไม่มีคำใน “T” เพิ่มด้านล่าง')).toBeNull();
+    expect(screen.queryByLabelText('วางรายการจาก AI')).toBeNull();
+  });
+
+  it('a failed read offers a retry that reads again', () => {
+    signIn();
+    const fetch = vi.fn(async () => {});
+    stub({ fetch });
+    useGlossaryStore.setState({ load: 'failed' });
+    render(<GlossaryEditor />);
+    fireEvent.click(screen.getByRole('button', { name: 'ลองใหม่' }));
+    expect(fetch).toHaveBeenCalledTimes(1);
+  });
+
+  it('a refused change is said in Thai until dismissed', () => {
+    signIn();
+    useGlossaryStore.setState({ activeTitle: 'T', terms: [row('T', 'Aria')], notice: 'ลบคำไม่สำเร็จ ลองใหม่' });
+    render(<GlossaryEditor />);
+    expect(screen.getByRole('alert').textContent).toContain('ลบคำไม่สำเร็จ ลองใหม่');
+    fireEvent.click(screen.getByRole('button', { name: 'ปิด' }));
+    expect(screen.queryByText('ลบคำไม่สำเร็จ ลองใหม่')).toBeNull();
+  });
+
+  it('a change to one stored field leaves the text being typed in another', () => {
+    signIn();
+    const first = row('T', 'Aria');
+    useGlossaryStore.setState({ activeTitle: 'T', terms: [first] });
+    render(<GlossaryEditor />);
+    const entry = screen.getByTestId('glossary-entry');
+    fireEvent.change(within(entry).getByLabelText('โน้ต'), { target: { value: 'half typed' } });
+    act(() => useGlossaryStore.setState({ terms: [{ ...first, target_term: 'อาเรีย' }] }));
+    expect((within(entry).getByLabelText('คำแปล') as HTMLInputElement).value).toBe('อาเรีย');
+    expect((within(entry).getByLabelText('โน้ต') as HTMLInputElement).value).toBe('half typed');
+  });
+});
 
 describe('layout', () => {
   it('signed out it only asks to sign in', () => {

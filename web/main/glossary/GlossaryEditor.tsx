@@ -11,7 +11,7 @@ import { EntryForm, EntryRow } from './EntryRow';
 import { GlossaryHelpButton } from './HelpDialogs';
 import { PasteImporter } from './PasteImporter';
 import { Select } from './Select';
-import { UNCATEGORIZED, useGlossaryStore, type GlossaryResult } from './glossaryStore';
+import { GLOSSARY_MESSAGES, UNCATEGORIZED, useGlossaryStore, type GlossaryResult } from './glossaryStore';
 import {
   GLOSSARY_CATEGORY_SUGGESTIONS,
   SORT_OPTIONS,
@@ -179,6 +179,8 @@ export function GlossaryEditor() {
   const terms = useGlossaryStore((s) => s.terms);
   const activeTitle = useGlossaryStore((s) => s.activeTitle);
   const activeCategory = useGlossaryStore((s) => s.activeCategory);
+  const load = useGlossaryStore((s) => s.load);
+  const notice = useGlossaryStore((s) => s.notice);
   const store = useGlossaryStore.getState;
 
   const [creating, setCreating] = useState(false);
@@ -195,6 +197,22 @@ export function GlossaryEditor() {
 
   if (!signedIn) {
     return <p className="text-[13px] text-ol-tx2">เข้าสู่ระบบเพื่อใช้ glossary (คำแปลผูกกับบัญชีของคุณ)</p>;
+  }
+  // Until the player's rows are read, an empty list would look like an empty glossary
+  // and an import would write over what the backend already holds.
+  if (load !== 'loaded') {
+    return load === 'failed' ? (
+      <div role="alert" className="flex items-center justify-between gap-3 rounded-xl border border-ol-pink/30 bg-ol-pink/10 px-4 py-3 text-[13px] text-ol-pink">
+        <span>{GLOSSARY_MESSAGES.loadFailed}</span>
+        <Button variant="secondary" size="sm" onClick={() => void store().fetch()}>
+          ลองใหม่
+        </Button>
+      </div>
+    ) : (
+      <p role="status" className="text-[13px] text-ol-tx3">
+        กำลังโหลด glossary…
+      </p>
+    );
   }
 
   const realCategory = activeCategory !== '' && activeCategory !== UNCATEGORIZED;
@@ -227,6 +245,15 @@ export function GlossaryEditor() {
         </p>
         <GlossaryHelpButton />
       </div>
+
+      {notice && (
+        <div role="alert" className="flex items-center justify-between gap-3 rounded-lg border border-ol-pink/30 bg-ol-pink/10 px-3 py-1.5 text-xs text-ol-pink">
+          <span>{notice}</span>
+          <Button variant="ghost" size="sm" onClick={() => store().dismissNotice()}>
+            ปิด
+          </Button>
+        </div>
+      )}
 
       <PickRow
         label="หมวด:"

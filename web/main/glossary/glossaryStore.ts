@@ -1,7 +1,9 @@
 // The player's glossary: fixed translations per content title, kept in the backend under
 // the player's account. Changes show at once; removals and edits are undone when the
-// backend refuses them, adds and renames wait for its answer. The active title's entries
-// go to the overlay after every change that touches them.
+// backend refuses them, and the editor says so; adds and renames wait for its answer. The
+// active title's entries go to the overlay after every change that touches them. An
+// answer that arrives after sign-out, after another user signed in, or after a newer read
+// is not applied.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import type { GlossaryEntry } from '../../shared/glossary';
 import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../shared/storage';
@@ -54,7 +56,21 @@ export const GLOSSARY_MESSAGES = {
   categoryBlank: 'ชื่อหมวดว่างไม่ได้',
   categoryTaken: 'หมวดนี้มีอยู่แล้ว',
   categoryRenameFailed: 'เปลี่ยนชื่อหมวดไม่สำเร็จ ลองใหม่',
+  sourceTaken: 'มีคำนี้ในหัวข้อนี้แล้ว',
+  saveRefused: 'บันทึกการแก้ไขไม่สำเร็จ ลองใหม่',
+  removeRefused: 'ลบคำไม่สำเร็จ ลองใหม่',
+  deleteTitleRefused: 'ลบหัวข้อไม่สำเร็จ ลองใหม่',
+  deleteCategoryRefused: 'ลบหมวดไม่สำเร็จ ลองใหม่',
+  loadFailed: 'โหลด glossary ไม่สำเร็จ',
 } as const;
+
+/** How far the read of the player's glossary has come. */
+export type GlossaryLoad = 'idle' | 'loading' | 'loaded' | 'failed';
+
+// What a unique key answers when the row is already there.
+const UNIQUE_VIOLATION = '23505';
+const isUniqueViolation = (error: unknown) =>
+  typeof error === 'object' && error !== null && (error as { code?: unknown }).code === UNIQUE_VIOLATION;
 
 interface RenameMessages {
   blank: string;
@@ -77,6 +93,11 @@ export interface GlossaryStoreState {
   activeTitle: string;
   activeCategory: string;
   pendingCategory: PendingCategory | null;
+  /** 'loaded' once a read succeeded for the signed-in player; 'failed' until a retry succeeds. */
+  load: GlossaryLoad;
+  /** The last change the backend refused, in words for the player; empty for none. */
+  notice: string;
+  dismissNotice(): void;
   fetch(): Promise<void>;
   activeTerms(): GlossaryTerm[];
   categoryOfTitle(title: string): string | null;
@@ -145,6 +166,26 @@ function revertFields(row: GlossaryTerm, patch: TermChanges, before: GlossaryTer
   return out;
 }
 
+// A change made while a read was on its way, replayed over the rows that read answers.
+type Change =
+  | { kind: 'add'; rows: GlossaryTerm[] }
+  | { kind: 'patch'; id: string; patch: TermChanges }
+  | { kind: 'remove'; ids: ReadonlySet<string> }
+  | { kind: 'column'; column: 'title_key' | 'category'; from: string; to: string };
+
+function replay(rows: GlossaryTerm[], changes: readonly Change[]): GlossaryTerm[] {
+  let out = rows;
+  for (const c of changes) {
+    if (c.kind === 'add') {
+      const present = new Set(out.map((t) => t.id));
+      out = [...out, ...c.rows.filter((t) => !present.has(t.id))];
+    } else if (c.kind === 'patch') out = out.map((t) => (t.id === c.id ? { ...t, ...c.patch } : t));
+    else if (c.kind === 'remove') out = out.filter((t) => !c.ids.has(t.id));
+    else out = out.map((t) => (t[c.column] === c.from ? { ...t, [c.column]: c.to } : t));
+  }
+  return out;
+}
+
 /** Among entries with one source the last wins, in the place of the first. */
 function mergeBySource(entries: BulkEntry[]): { source: string; target: string; note: string | null }[] {
   const bySource = new Map<string, { source: string; target: string; note: string | null }>();
@@ -167,6 +208,26 @@ export function createGlossaryStore({
   const table = () => client!.from(GLOSSARY_TABLE);
 
   return create<GlossaryStoreState>()((set, get) => {
+    // Bumped by `clear` and whenever a read starts for another user than the rows on
+    // screen belong to: an answer from before belongs to nobody on screen.
+    let epoch = 0;
+    let rowsOwner: string | null = null;
+    // Reads overlap (a retry beside the first); only the newest one started is applied,
+    // and the changes that succeeded meanwhile are replayed over it.
+    let readsStarted = 0;
+    let newestApplied = 0;
+    let readsRunning = 0;
+    let changeLog: Change[] = [];
+    let changeBase = 0;
+
+    /** A token of the session an operation starts in; `live` tells it is still the one on screen. */
+    const session = (uid: string) => ({ uid, epoch });
+    const live = (s: { uid: string; epoch: number }) => s.epoch === epoch && userId() === s.uid;
+    const record = (change: Change) => {
+      if (readsRunning > 0) changeLog.push(change);
+    };
+    const refused = (message: string) => set({ notice: message });
+
     const push = () => {
       send(get().activeTerms().map(toEntry)).catch(() => {});
     };
@@ -186,9 +247,11 @@ export function createGlossaryStore({
     const removeWhere = async (
       match: (t: GlossaryTerm) => boolean,
       request: (uid: string) => PromiseLike<{ error: unknown }>,
+      refusal: string,
     ): Promise<boolean> => {
       const uid = userId();
       if (!client || !uid) return false;
+      const s = session(uid);
       const before = get().terms;
       const removed = new Set(before.filter(match).map((t) => t.id));
       set({ terms: before.filter((t) => !removed.has(t.id)) });
@@ -198,8 +261,35 @@ export function createGlossaryStore({
       } catch {
         failed = true;
       }
-      if (failed) set({ terms: restoreRows(get().terms, before, removed) });
+      // After sign-out the old rows must not come back into the next player's list.
+      if (!live(s)) return false;
+      if (failed) {
+        set({ terms: restoreRows(get().terms, before, removed) });
+        refused(refusal);
+      } else record({ kind: 'remove', ids: removed });
       return !failed;
+    };
+
+    // Paged, so a glossary larger than the backend's answer limit is never cut short;
+    // `id` breaks the ties of rows written by one bulk import. Null when any page fails.
+    const readAll = async (uid: string): Promise<GlossaryTerm[] | null> => {
+      const rows: GlossaryTerm[] = [];
+      try {
+        for (let from = 0; ; from += FETCH_PAGE_ROWS) {
+          const { data, error } = await table()
+            .select('*')
+            .eq('user_id', uid)
+            .order('created_at', { ascending: true })
+            .order('id', { ascending: true })
+            .range(from, from + FETCH_PAGE_ROWS - 1);
+          if (error) return null;
+          const page = (data ?? []) as GlossaryTerm[];
+          rows.push(...page);
+          if (page.length < FETCH_PAGE_ROWS) return rows;
+        }
+      } catch {
+        return null;
+      }
     };
 
     // A title or a category lives only in its rows: renaming one rewrites the column of
@@ -217,6 +307,7 @@ export function createGlossaryStore({
       if (get().terms.some((t) => t[column] === name)) return { ok: false, message: messages.taken };
       const uid = userId();
       if (!uid) return { ok: false, message: messages.failed };
+      const s = session(uid);
       if (get().terms.some((t) => t[column] === oldName)) {
         try {
           const { error } = await table().update({ [column]: name }).eq('user_id', uid).eq(column, oldName);
@@ -225,7 +316,9 @@ export function createGlossaryStore({
           return { ok: false, message: messages.failed };
         }
       }
+      if (!live(s)) return { ok: false, message: messages.failed };
       set({ terms: get().terms.map((t) => (t[column] === oldName ? { ...t, [column]: name } : t)) });
+      record({ kind: 'column', column, from: oldName, to: name });
       return 'renamed';
     };
 
@@ -234,33 +327,44 @@ export function createGlossaryStore({
       activeTitle: readStored(STORAGE_KEYS.glossaryTitle, storage) ?? '',
       activeCategory: readStored(STORAGE_KEYS.glossaryCategory, storage) ?? '',
       pendingCategory: null,
+      load: 'idle',
+      notice: '',
+
+      dismissNotice: () => set({ notice: '' }),
 
       fetch: async () => {
         const uid = userId();
         if (!client || !uid) return;
-        const rows: GlossaryTerm[] = [];
-        try {
-          // Paged, so a glossary larger than the backend's answer limit is never cut short;
-          // `id` breaks the ties of rows written by one bulk import.
-          for (let from = 0; ; from += FETCH_PAGE_ROWS) {
-            const { data, error } = await table()
-              .select('*')
-              .eq('user_id', uid)
-              .order('created_at', { ascending: true })
-              .order('id', { ascending: true })
-              .range(from, from + FETCH_PAGE_ROWS - 1);
-            if (error) return;
-            const page = (data ?? []) as GlossaryTerm[];
-            rows.push(...page);
-            if (page.length < FETCH_PAGE_ROWS) break;
-          }
-        } catch {
-          return;
+        if (rowsOwner !== uid) {
+          // Another player's rows (or none): nothing from before may land in this list.
+          if (rowsOwner !== null) epoch += 1;
+          rowsOwner = uid;
+          set({ terms: [], pendingCategory: null, load: 'idle', notice: '' });
         }
-        // Signed out or another user meanwhile: these rows are no longer the player's.
-        if (userId() !== uid) return;
-        set({ terms: rows });
-        push();
+        const s = session(uid);
+        const seq = ++readsStarted;
+        if (readsRunning === 0) {
+          changeLog = [];
+          changeBase = 0;
+        }
+        const logFrom = changeBase + changeLog.length;
+        readsRunning += 1;
+        if (get().load !== 'loaded') set({ load: 'loading' });
+        const rows = await readAll(uid);
+        readsRunning -= 1;
+        if (live(s)) {
+          if (rows && seq > newestApplied) {
+            newestApplied = seq;
+            set({ terms: replay(rows, changeLog.slice(logFrom - changeBase)), load: 'loaded' });
+            push();
+          } else if (!rows && readsRunning === 0 && get().load !== 'loaded') {
+            set({ load: 'failed' });
+          }
+        }
+        if (readsRunning === 0) {
+          changeBase += changeLog.length;
+          changeLog = [];
+        }
       },
 
       activeTerms: () => {
@@ -302,14 +406,18 @@ export function createGlossaryStore({
           note: blankToNull(note),
           category: get().categoryOfTitle(name),
         };
+        const s = session(uid);
         try {
           const { data, error } = await table().insert(row).select().single();
+          if (error && isUniqueViolation(error)) return { ok: false, message: GLOSSARY_MESSAGES.sourceTaken };
           if (error || !data) return { ok: false, message: GLOSSARY_MESSAGES.addFailed };
+          if (!live(s)) return { ok: false, message: GLOSSARY_MESSAGES.addFailed };
           const pending = get().pendingCategory;
           set({
             terms: [...get().terms, data as GlossaryTerm],
             pendingCategory: pending && pending.title === name ? null : pending,
           });
+          record({ kind: 'add', rows: [data as GlossaryTerm] });
           pushIfActive(name);
           return { ok: true };
         } catch {
@@ -325,6 +433,7 @@ export function createGlossaryStore({
         if (!uid) return { error: GLOSSARY_MESSAGES.signIn };
         const merged = mergeBySource(entries);
         if (merged.length === 0) return { added: 0, updated: 0 };
+        const s = session(uid);
 
         const existing = new Map<string, GlossaryTerm>();
         for (const t of get().terms) if (t.title_key === name && !existing.has(t.source_term)) existing.set(t.source_term, t);
@@ -343,17 +452,23 @@ export function createGlossaryStore({
             category,
           }));
           try {
-            const { data, error } = await table().insert(rows).select();
+            // A source the backend already holds under this title stays as it is: the
+            // list on screen may be older than the table.
+            const { data, error } = await table()
+              .upsert(rows, { onConflict: 'user_id,title_key,source_term', ignoreDuplicates: true })
+              .select();
             if (error || !data) return { error: GLOSSARY_MESSAGES.addFailed };
             added = data as GlossaryTerm[];
           } catch {
             return { error: GLOSSARY_MESSAGES.addFailed };
           }
+          if (!live(s)) return { error: GLOSSARY_MESSAGES.addFailed };
           const pending = get().pendingCategory;
           set({
             terms: [...get().terms, ...added],
             pendingCategory: pending && pending.title === name ? null : pending,
           });
+          record({ kind: 'add', rows: added });
         }
 
         let updated = 0;
@@ -367,9 +482,12 @@ export function createGlossaryStore({
           } catch {
             continue;
           }
+          if (!live(s)) return { error: GLOSSARY_MESSAGES.addFailed };
           updated += 1;
           set({ terms: get().terms.map((t) => (t.id === row.id ? { ...t, ...patch } : t)) });
+          record({ kind: 'patch', id: row.id, patch });
         }
+        if (!live(s)) return { error: GLOSSARY_MESSAGES.addFailed };
         pushIfActive(name);
         return { added: added.length, updated };
       },
@@ -382,6 +500,7 @@ export function createGlossaryStore({
         if (changes.source_term !== undefined) patch.source_term = changes.source_term.trim();
         if (changes.target_term !== undefined) patch.target_term = changes.target_term.trim();
         if (changes.note !== undefined) patch.note = blankToNull(changes.note);
+        const s = session(uid);
         set({ terms: get().terms.map((t) => (t.id === id ? { ...t, ...patch } : t)) });
         let failed = true;
         try {
@@ -389,10 +508,13 @@ export function createGlossaryStore({
         } catch {
           failed = true;
         }
+        if (!live(s)) return;
         if (failed) {
           set({ terms: get().terms.map((t) => (t.id === id ? revertFields(t, patch, before) : t)) });
+          refused(GLOSSARY_MESSAGES.saveRefused);
           return;
         }
+        record({ kind: 'patch', id, patch });
         pushIfActive(before.title_key);
       },
 
@@ -402,6 +524,7 @@ export function createGlossaryStore({
         const ok = await removeWhere(
           (t) => t.id === id,
           (uid) => table().delete().eq('id', id).eq('user_id', uid),
+          GLOSSARY_MESSAGES.removeRefused,
         );
         if (ok) pushIfActive(row.title_key);
       },
@@ -431,6 +554,7 @@ export function createGlossaryStore({
         const ok = await removeWhere(
           (t) => t.title_key === title,
           (uid) => table().delete().eq('user_id', uid).eq('title_key', title),
+          GLOSSARY_MESSAGES.deleteTitleRefused,
         );
         if (ok && get().activeTitle === title) activate('', null);
       },
@@ -441,6 +565,7 @@ export function createGlossaryStore({
         const ok = await removeWhere(
           (t) => t.category === category,
           (uid) => table().delete().eq('user_id', uid).eq('category', category),
+          GLOSSARY_MESSAGES.deleteCategoryRefused,
         );
         if (!ok) return;
         if (get().activeCategory === category) setFilter('');
@@ -450,7 +575,9 @@ export function createGlossaryStore({
       pushGlossary: push,
 
       clear: () => {
-        set({ terms: [], pendingCategory: null });
+        epoch += 1;
+        rowsOwner = null;
+        set({ terms: [], pendingCategory: null, load: 'idle', notice: '' });
         send([]).catch(() => {});
       },
     };
