@@ -41,16 +41,24 @@ interface Player {
   sent: GlossaryEntry[][];
   /** Method and address of every request to the glossary table. */
   requests: { method: string; url: string; body: string }[];
+  /** Holds the answers of reads of the table until the returned function is called. */
+  holdReads(): () => void;
+  /** Who the store sees signed in; null after sign-out. */
+  signedIn: string | null;
 }
 
 let players = 0;
 
 async function player(): Promise<Player> {
   const requests: Player['requests'] = [];
+  let held: Promise<void> | null = null;
   const recording: typeof fetch = async (input, init) => {
     const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
-    if (url.includes(`/rest/v1/${GLOSSARY_TABLE}`)) requests.push({ method: init?.method ?? 'GET', url: decodeURIComponent(url), body: String(init?.body ?? '') });
-    return fetch(input, init);
+    const method = init?.method ?? 'GET';
+    if (url.includes(`/rest/v1/${GLOSSARY_TABLE}`)) requests.push({ method, url: decodeURIComponent(url), body: String(init?.body ?? '') });
+    const answer = await fetch(input, init);
+    if (held && method === 'GET' && url.includes(`/rest/v1/${GLOSSARY_TABLE}`)) await held;
+    return answer;
   };
   const client = createClient(standin.url, STANDIN_KEY, {
     auth: { persistSession: true, autoRefreshToken: false, detectSessionInUrl: false, storage: memoryStorage(), storageKey: `${AUTH_STORAGE_KEY}-${++players}` },
@@ -63,13 +71,28 @@ async function player(): Promise<Player> {
   expect(verified.error).toBeNull();
   const userId = verified.data.user!.id;
   const sent: GlossaryEntry[][] = [];
-  const store = createGlossaryStore({
+  const p: Player = {
     client,
-    userId: () => userId,
-    send: async (entries) => void sent.push(entries),
-    storage: memoryStorage(),
-  });
-  return { client, userId, store, sent, requests };
+    userId,
+    sent,
+    requests,
+    signedIn: userId,
+    store: createGlossaryStore({
+      client,
+      userId: () => p.signedIn,
+      send: async (entries) => void sent.push(entries),
+      storage: memoryStorage(),
+    }),
+    holdReads: () => {
+      let release = () => {};
+      held = new Promise<void>((resolve) => (release = resolve));
+      return () => {
+        held = null;
+        release();
+      };
+    },
+  };
+  return p;
 }
 
 const sources = (rows: GlossaryTerm[]) => rows.map((t) => t.source_term);
@@ -345,5 +368,93 @@ describe('two players', () => {
       if (r.method === 'POST') expect(JSON.parse(r.body)).toSatisfy((rows: unknown) => [rows].flat().every((row) => (row as GlossaryTerm).user_id === p.userId));
       else expect(r.url).toContain(`user_id=eq.${p.userId}`);
     }
+  }, 30_000);
+});
+
+describe('reads, late answers and refusals', () => {
+  it('a failed first read is a failure until a retry reads the rows; an import meanwhile stores no term twice', async () => {
+    const p = await player();
+    await withTitle(p, 'T', '', [['Aria', 'อาเรีย']]);
+    const later = createGlossaryStore({ client: p.client, userId: () => p.userId, send: async () => {}, storage: memoryStorage() });
+    // The client tries a read again after a server error; a bad request fails it at once.
+    await admin('fail', { table: GLOSSARY_TABLE, method: 'GET', status: 400, code: 'PGRST000', times: 1 });
+    const reading = later.getState().fetch();
+    expect(later.getState().load).toBe('loading');
+    await reading;
+    expect(later.getState()).toMatchObject({ load: 'failed', terms: [] });
+
+    expect(await later.getState().bulkUpsertTerms('T', [{ source: 'Aria', target: 'อาเรีย' }, { source: 'Kaito', target: 'ไคโตะ' }])).toEqual({ added: 1, updated: 0 });
+    expect(await later.getState().addTerm('T', 'Aria', 'x', '')).toEqual({ ok: false, message: GLOSSARY_MESSAGES.sourceTaken });
+    expect(sources(await stored(p))).toEqual(['Aria', 'Kaito']);
+
+    await later.getState().fetch();
+    expect(later.getState().load).toBe('loaded');
+    expect(sources(later.getState().terms)).toEqual(['Aria', 'Kaito']);
+  }, 30_000);
+
+  it('a read that answers after an add, an edit and a removal keeps what they did', async () => {
+    const p = await player();
+    await withTitle(p, 'T', '', [['a', '1'], ['b', '2']]);
+    const s = p.store.getState;
+    await s().fetch();
+    const [a, b] = s().terms;
+    const release = p.holdReads();
+    const reading = s().fetch();
+    await new Promise((r) => setTimeout(r, 50));
+    expect(await s().addTerm('T', 'c', '3', '')).toEqual({ ok: true });
+    await s().updateTerm(a.id, { target_term: 'one' });
+    await s().removeTerm(b.id);
+    release();
+    await reading;
+    expect(s().terms.map((r) => [r.source_term, r.target_term])).toEqual([['a', 'one'], ['c', '3']]);
+    expect(p.sent.at(-1)!.map((e) => e.source)).toEqual(['a', 'c']);
+  }, 30_000);
+
+  it('answers that come back after sign-out or for another user land nowhere', async () => {
+    const p = await player();
+    await withTitle(p, 'T', '', [['a', '1']]);
+    const s = p.store.getState;
+    await s().fetch();
+    const release = p.holdReads();
+    const reading = s().fetch();
+    const adding = s().addTerm('T', 'b', '2', '');
+    const importing = s().bulkUpsertTerms('T', [{ source: 'c', target: '3' }]);
+    await failTable('DELETE');
+    const removing = s().removeTerm(s().terms[0].id);
+    // Signed out while all of them are on their way.
+    p.signedIn = null;
+    s().clear();
+    const sentAtClear = p.sent.length;
+    release();
+    await Promise.all([reading, adding, importing, removing]);
+    expect(s().terms).toEqual([]);
+    expect(p.sent.length).toBe(sentAtClear);
+
+    // Another player signs in on the same page while the first one's add is on its way.
+    p.signedIn = p.userId;
+    await s().fetch();
+    const other = await player();
+    const late = s().addTerm('T', 'd', '4', '');
+    p.signedIn = other.userId;
+    await late;
+    await s().fetch();
+    expect(s().terms).toEqual([]);
+    expect(p.sent.at(-1)).toEqual([]);
+  }, 60_000);
+
+  it.each([
+    ['an edit', 'PATCH', GLOSSARY_MESSAGES.saveRefused, (p: Player) => p.store.getState().updateTerm(p.store.getState().terms[0].id, { target_term: 'x' })],
+    ['a removal', 'DELETE', GLOSSARY_MESSAGES.removeRefused, (p: Player) => p.store.getState().removeTerm(p.store.getState().terms[0].id)],
+    ['a title deletion', 'DELETE', GLOSSARY_MESSAGES.deleteTitleRefused, (p: Player) => p.store.getState().deleteTitle('T')],
+    ['a category deletion', 'DELETE', GLOSSARY_MESSAGES.deleteCategoryRefused, (p: Player) => p.store.getState().deleteCategory('เกม')],
+  ] as const)('%s the backend refuses is said to the player', async (_what, method, message, change) => {
+    const p = await player();
+    await withTitle(p, 'T', 'เกม', [['a', '1']]);
+    await failTable(method);
+    await change(p);
+    expect(p.store.getState().notice).toBe(message);
+    expect(p.store.getState().terms.map((r) => r.target_term)).toEqual(['1']);
+    p.store.getState().dismissNotice();
+    expect(p.store.getState().notice).toBe('');
   }, 30_000);
 });
