@@ -27,6 +27,8 @@ export const STORAGE_KEYS = {
   glossarySort: 'ol:glossarySort',
   // The main window's learning side: "0" turns capture from translations off.
   autoCapture: 'ol:autoCapture',
+  // The main window's captures and grades that still wait for the backend, per player.
+  studyQueue: 'ol:studyQueue',
 } as const;
 
 /**

@@ -48,6 +48,27 @@ function Launcher({ title, caption, figure, unit, button, disabled, onClick, tes
   );
 }
 
+const MINUTE_MS = 60_000;
+
+/**
+ * The current minute, renewed while the page is open: what is due and which day is
+ * "today" change with the clock, not only with the cards.
+ */
+function useMinute(): number {
+  const [minute, setMinute] = useState(() => Math.floor(Date.now() / MINUTE_MS) * MINUTE_MS);
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout>;
+    const tick = () => {
+      const now = Date.now();
+      setMinute(Math.floor(now / MINUTE_MS) * MINUTE_MS);
+      timer = setTimeout(tick, MINUTE_MS - (now % MINUTE_MS) + 5);
+    };
+    timer = setTimeout(tick, MINUTE_MS - (Date.now() % MINUTE_MS) + 5);
+    return () => clearTimeout(timer);
+  }, []);
+  return minute;
+}
+
 function Forecast({ days }: { days: readonly number[] }) {
   const largest = Math.max(1, ...days);
   const week = days.reduce((a, b) => a + b, 0);
@@ -92,13 +113,14 @@ export function ProgressPage() {
     };
   }, [userId]);
 
+  const minute = useMinute();
   const figures = useMemo(() => {
-    const now = new Date();
+    const now = new Date(minute);
     const f = progressFigures(cards, now);
     const due = reviewQueue(cards, null, now).length;
     const dueByLang = Object.fromEntries(f.languages.map((l) => [l, reviewQueue(cards, l, now).length]));
     return { ...f, due, dueByLang };
-  }, [cards]);
+  }, [cards, minute]);
 
   const header = (subtitle: string) => <PageHeader title={HEADER} subtitle={subtitle} />;
   const signedOutSubtitle = 'ภาพรวมการเรียนรู้คำศัพท์จากการเล่น';

@@ -82,6 +82,18 @@ describe('reviewing with the keyboard', { timeout: 20_000 }, () => {
     expect(screen.getByTestId('review-done').textContent).toContain('ทบทวนแล้ว 2 คำ · จำได้ 1 · ทบทวนต่อ 1');
   });
 
+  it.each([
+    ['the Thai layout', { key: 'ๅ', code: 'Digit1' }, Rating.Again],
+    ['the Thai layout', { key: 'ภ', code: 'Digit4' }, Rating.Easy],
+    ['the number pad', { key: '2', code: 'Numpad2' }, Rating.Hard],
+  ])('grades by the key\'s place under %s (%o)', async (_layout, init, rating) => {
+    const first = dragon();
+    const actions = await openWith([first]);
+    key({ key: ' ', code: 'Space' });
+    expect(key(init).defaultPrevented).toBe(true);
+    expect(actions.grade).toHaveBeenLastCalledWith(first.id, rating);
+  });
+
   it('grades with the buttons too, and counts Hard as one to review again', async () => {
     const known = makeCard({ term: '村', state: CARD_STATE.Review, stability: 30, due: '2099-01-01T00:00:00Z' });
     const cards = [dragon(), makeCard({ term: '剣' }), makeCard({ term: '盾' }), known];

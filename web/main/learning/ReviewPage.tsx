@@ -180,7 +180,8 @@ export function ReviewPage() {
         reveal();
         return;
       }
-      const button = GRADE_BUTTONS.find((b) => b.key === e.key);
+      // By the key's place, not its character: the Thai layout types ๅ / - ภ on the digit row.
+      const button = GRADE_BUTTONS.find((b) => e.code === `Digit${b.key}` || e.code === `Numpad${b.key}`);
       if (!button) return;
       e.preventDefault();
       e.stopPropagation();

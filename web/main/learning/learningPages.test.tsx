@@ -69,6 +69,18 @@ describe('the progress page', { timeout: 20_000 }, () => {
     expect(screen.getByText('~1,234')).toBeTruthy();
   });
 
+  it('counts a card due once the clock passes its time, across midnight too, with the cards unchanged', () => {
+    vi.useFakeTimers({ now: new Date(2026, 11, 16, 23, 59, 30), toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+    try {
+      open([makeCard({ state: 2, stability: 3, due: new Date(2026, 11, 17, 0, 0, 40).toISOString() })]);
+      expect((launcher('launch-review') as HTMLButtonElement).disabled).toBe(true);
+      act(() => void vi.advanceTimersByTime(2 * 60_000));
+      expect((launcher('launch-review') as HTMLButtonElement).disabled).toBe(false);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('asks the player to sign in, and shows where to start without cards', async () => {
     render(<ProgressPage />);
     expect(screen.getByTestId('progress-signed-out')).toBeTruthy();

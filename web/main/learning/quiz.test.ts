@@ -68,6 +68,16 @@ describe('fill in the blank', () => {
     expect(clozeItem(sentence, new Set(words), seededRandom(1))).toBeNull();
   });
 
+  it.each([
+    ['the token, not the end of a longer word', 'Start the art class now.', ['Start', 'the', 'art', 'class', 'now'], 'art', 'Start the ____ class now.', 'en'],
+    ['a whole word without stored tokens', 'Start the art class now.', null, 'art', 'Start the ____ class now.', 'en'],
+    ['a one-character token, not the end of a compound', '日本の本を読む', ['日本', 'の', '本', 'を', '読む'], '本', '日本の____を読む', 'ja'],
+    ['the first token when the word comes twice', '竜が竜を見た。', ['竜', 'が', '竜', 'を', '見', 'た'], '竜', '____が竜を見た。', 'ja'],
+  ])('blanks %s', (_what, text, tokens, word, prompt, lang) => {
+    const sentence: QuizSentence = { source_text: text, translation: 't', target_word: word, source_lang: lang, tokens };
+    expect(clozeItem(sentence, new Set(['sword', '剣']), seededRandom(1))!.payload).toMatchObject({ prompt });
+  });
+
   it('never offers a known word that only differs from the answer in case', () => {
     const en: QuizSentence = { source_text: 'The Dragon sleeps', translation: 'มังกรหลับ', target_word: 'Dragon', source_lang: 'en' };
     for (const seed of seeds) {

@@ -40,7 +40,38 @@ export type QuizItem =
   | { type: 'cloze'; payload: ClozePayload }
   | { type: 'matching'; payload: MatchingPayload };
 
-export type QuizSentence = Pick<PracticeSentence, 'source_text' | 'translation' | 'target_word' | 'source_lang'>;
+export type QuizSentence = Pick<PracticeSentence, 'source_text' | 'translation' | 'target_word' | 'source_lang'> & {
+  tokens?: readonly string[] | null;
+};
+
+const WORD_CHAR = /[\p{L}\p{N}\p{M}]/u;
+
+/**
+ * Where the word stands in the sentence as a token of its own: "art" is not the end of
+ * "Start", nor is 本 the end of 日本. The stored tokens say where words begin and end; a
+ * sentence without them falls back to the first match that no letter touches, then to
+ * the first match.
+ */
+export function wordSpan(text: string, word: string, tokens?: readonly string[] | null): [number, number] | null {
+  if (tokens && tokens.length > 0) {
+    let from = 0;
+    for (const token of tokens) {
+      const at = text.indexOf(token, from);
+      if (at < 0) break;
+      if (token === word) return [at, at + word.length];
+      from = at + token.length;
+    }
+  }
+  let first = -1;
+  for (let at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+    if (first < 0) first = at;
+    const before = text.slice(0, at);
+    const after = text.slice(at + word.length);
+    const touches = WORD_CHAR.test(before.slice(-1)) || WORD_CHAR.test([...after][0] ?? '');
+    if (!touches) return [at, at + word.length];
+  }
+  return first < 0 ? null : [first, first + word.length];
+}
 
 export interface QuizSources {
   cards: readonly WordCard[];
@@ -85,9 +116,9 @@ export function choiceItem(card: WordCard, pool: readonly WordCard[], random: Ra
 export function clozeItem(sentence: QuizSentence, knownWords: ReadonlySet<string>, random: RandomSource): QuizItem | null {
   const correct = sentence.target_word.trim();
   if (correct === '') return null;
-  const at = sentence.source_text.indexOf(correct);
-  if (at < 0) return null;
-  const prompt = sentence.source_text.slice(0, at) + CLOZE_BLANK + sentence.source_text.slice(at + correct.length);
+  const span = wordSpan(sentence.source_text, correct, sentence.tokens);
+  if (!span) return null;
+  const prompt = sentence.source_text.slice(0, span[0]) + CLOZE_BLANK + sentence.source_text.slice(span[1]);
   // Known words are stored normalized: "dragon" beside the answer "Dragon" would be two
   // right answers that look alike.
   const answerForm = normalizeWord(correct, sentence.source_lang);

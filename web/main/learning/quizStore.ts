@@ -40,6 +40,7 @@ function asQuizSentence(raw: unknown): QuizSentence | null {
     translation: typeof r.translation === 'string' ? r.translation : '',
     target_word: r.target_word as string,
     source_lang: r.source_lang as string,
+    tokens: Array.isArray(r.tokens) && r.tokens.every((t) => typeof t === 'string') ? (r.tokens as string[]) : null,
   };
 }
 
@@ -54,7 +55,7 @@ export function createQuizStore({ client, vocabulary = useVocabularyStore, rando
       if (!uid) return [];
       const { data, error } = await client
         .from('orlu_sentences')
-        .select('source_text,translation,target_word,source_lang')
+        .select('source_text,translation,target_word,source_lang,tokens')
         .eq('user_id', uid)
         .limit(QUIZ_SENTENCES);
       if (error || !Array.isArray(data)) return [];

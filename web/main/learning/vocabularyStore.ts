@@ -11,7 +11,7 @@ import { OVERLAY_LABEL } from '../overlayLink';
 import { levelWords } from './gradedWordLists';
 import { knownWordsByLang, knownWordsOf } from './knownWords';
 import { asWordCard as asCard, readAllCards } from './cardRows';
-import { createRetryQueue, outcomeOf, type AttemptOutcome } from './retryQueue';
+import { createStudyQueue, outcomeOf, type AttemptOutcome, type StudyWrite } from './studyQueue';
 import { alignSentences, sentenceRow, type SentencePair } from './sentences';
 import { chunks, ENRICH_CHUNK, ENRICH_PAUSE_MS, groupByLang, needsEnrichment, requestEnrichment } from './enrichment';
 import { dueQueue, gradeChanges, type ReviewRating } from './scheduler';
@@ -61,7 +61,7 @@ export interface VocabularyDeps {
   /** The page's own storage when not given. */
   storage?: PageStorage;
   now?: () => Date;
-  /** Waits before retrying failed captures; the last one repeats. */
+  /** Waits before retrying failed captures and grades; the last one repeats. */
   retryDelaysMs?: readonly number[];
 }
 
@@ -94,11 +94,48 @@ export function createVocabularyStore({
 
   const userId = () => currentUserId(client);
 
-  const retries = createRetryQueue({
+  // One background write; a grade that meets no row (the card was removed) is done with.
+  const send = async (owner: string, write: StudyWrite): Promise<AttemptOutcome> => {
+    if (!client) return 'drop';
+    try {
+      if (write.kind === 'words') {
+        const { error, status } = await client.rpc('orlu_capture_words', { p_words: write.items });
+        return outcomeOf(error, status);
+      }
+      if (write.kind === 'sentences') {
+        const { error, status } = await client
+          .from('orlu_sentences')
+          .upsert(write.rows, { onConflict: 'user_id,source_lang,target_lang,text_hash', ignoreDuplicates: true });
+        return outcomeOf(error, status);
+      }
+      const { data, error, status } = await client
+        .from('orlu_cards')
+        .update(write.changes)
+        .eq('id', write.cardId)
+        .eq('user_id', owner)
+        .select('id');
+      if (error) return outcomeOf(error, status);
+      return Array.isArray(data) && data.length === 1 ? 'done' : 'drop';
+    } catch {
+      return 'retry';
+    }
+  };
+
+  const retries = createStudyQueue({
     delaysMs: retryDelaysMs,
     currentOwner: userId,
+    run: send,
+    storage,
     onDone: () => void store.getState().fetch(),
   });
+
+  // Sends a write now; when it fails for a passing reason it waits in the queue.
+  const write = async (owner: string, w: StudyWrite): Promise<AttemptOutcome> => {
+    const outcome = await send(owner, w);
+    if (outcome === 'retry') retries.add(owner, w);
+    else if (outcome === 'done') void retries.flush();
+    return outcome;
+  };
 
   // Updates one of the user's cards; true only when the backend reports the row changed.
   const updateCard = async (id: string, changes: Partial<WordCard>): Promise<boolean> => {
@@ -128,18 +165,6 @@ export function createVocabularyStore({
     return true;
   };
 
-  // One background write as a retryable attempt.
-  const attemptOf =
-    (write: () => PromiseLike<{ error: unknown; status: number }>) =>
-    async (): Promise<AttemptOutcome> => {
-      try {
-        const { error, status } = await write();
-        return outcomeOf(error, status);
-      } catch {
-        return 'retry';
-      }
-    };
-
   const upsertSettings = async (row: Record<string, unknown>) => {
     try {
       await client!.from('orlu_learner_settings').upsert(row, { onConflict: 'user_id,lang' });
@@ -167,6 +192,8 @@ export function createVocabularyStore({
       let cards: WordCard[] | null = null;
       try {
         const uid = await userId();
+        // The player's own writes left over from an earlier session go now.
+        if (uid && started === epoch) retries.activate(uid);
         cards = uid ? await readAllCards(client, uid) : null;
       } catch {
         cards = null;
@@ -326,16 +353,9 @@ export function createVocabularyStore({
       const words = uniqueContentWords(text, lang).filter((w) => !isJunkWord(w, lang) && !levelSet?.has(w));
       if (words.length === 0) return;
       const items: CaptureItem[] = words.map((term) => ({ term, lang, context: text, context_translation: translation }));
-      const attempt = attemptOf(() => client.rpc('orlu_capture_words', { p_words: items }));
-      const outcome = await attempt();
-      if (outcome === 'done') {
-        await get().fetch();
-        void retries.flush();
-      } else if (outcome === 'retry') {
-        retries.add(uid, 'word capture', attempt);
-      } else {
-        console.warn('[vocabulary] the backend refused the words of a line');
-      }
+      const outcome = await write(uid, { kind: 'words', items });
+      if (outcome === 'done') await get().fetch();
+      else if (outcome === 'drop') console.warn('[vocabulary] the backend refused the words of a line');
     },
 
     captureSentences: async ({ text, translation, sourceLang, targetLang, gameContext }) => {
@@ -363,12 +383,7 @@ export function createVocabularyStore({
       const uid = await userId();
       if (!uid) return;
       const payload: NewPracticeSentence[] = [...rows.values()].map((r) => ({ ...r, user_id: uid }));
-      const attempt = attemptOf(() =>
-        client.from('orlu_sentences').upsert(payload, { onConflict: 'user_id,source_lang,target_lang,text_hash', ignoreDuplicates: true }),
-      );
-      const outcome = await attempt();
-      if (outcome === 'retry') retries.add(uid, 'sentence capture', attempt);
-      else if (outcome === 'done') void retries.flush();
+      await write(uid, { kind: 'sentences', rows: payload });
     },
 
     grade: async (id, rating) => {
@@ -384,9 +399,22 @@ export function createVocabularyStore({
         return;
       }
       patchCard(id, changes);
-      const saved = await updateCard(id, changes);
-      if (!saved) await get().fetch();
       get().pushKnown();
+      const uid = await userId();
+      if (!uid) {
+        // The session cannot be read now: the grade waits for the player it was given by.
+        const owner = retries.owner;
+        if (owner) retries.add(owner, { kind: 'grade', cardId: id, changes });
+        return;
+      }
+      // A grade of this card still waiting goes first; this one replaces it there.
+      if (retries.hasGrade(id)) {
+        retries.add(uid, { kind: 'grade', cardId: id, changes });
+        void retries.flush();
+        return;
+      }
+      // A grade that meets no row: the card is gone, the backend's cards are the truth.
+      if ((await write(uid, { kind: 'grade', cardId: id, changes })) === 'drop') await get().fetch();
     },
 
     enrichCards: async (cards, onProgress, shouldStop) => {
@@ -430,7 +458,7 @@ export function createVocabularyStore({
 
     clear: () => {
       epoch += 1;
-      retries.clear();
+      retries.suspend();
       knownMemo = null;
       set({ cards: [], loading: false, levels: {}, captureEnabled: {} });
       host.emitTo(OVERLAY_LABEL, EVENT_NAMES.knownWords, { byLang: {} }).catch(() => {});

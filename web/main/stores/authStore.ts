@@ -5,6 +5,7 @@ import { EVENT_NAMES } from '../../shared/events';
 import { dropStoredSession, supabase, type BackendClient } from '../backend';
 import { authErrorText, messageOf } from '../authErrors';
 import { OVERLAY_LABEL } from '../overlayLink';
+import { forgetStudyJobs } from '../learning/studyQueue';
 
 export type AuthResult = { ok: true; needsVerification?: boolean } | { ok: false; message: string };
 
@@ -31,6 +32,8 @@ export interface AuthStoreDeps {
   host?: Host;
   /** Forgets the client's stored session without the server. */
   dropSession?: () => void;
+  /** Forgets the study writes still waiting for the backend. */
+  forgetQueued?: () => void;
 }
 
 export type AuthStore = UseBoundStore<StoreApi<AuthStoreState>>;
@@ -46,7 +49,12 @@ const failure = (error: unknown): AuthResult => ({ ok: false, message: authError
 // act on (too many requests, no connection) are shown.
 const RESET_VISIBLE_ERRORS = ['rate limit', 'too many', 'network', 'fetch'];
 
-export function createAuthStore({ client, host = defaultHost, dropSession = dropStoredSession }: AuthStoreDeps): AuthStore {
+export function createAuthStore({
+  client,
+  host = defaultHost,
+  dropSession = dropStoredSession,
+  forgetQueued = () => forgetStudyJobs(),
+}: AuthStoreDeps): AuthStore {
   let started = false;
   const send = (session: Session | null) => sendAuthToken(session, host);
 
@@ -124,6 +132,8 @@ export function createAuthStore({ client, host = defaultHost, dropSession = drop
 
     signOut: async () => {
       if (!client) return;
+      // Signing out is the one way a player gives up what waits for the backend.
+      forgetQueued();
       let cleared = false;
       try {
         const { error } = await client.auth.signOut();
