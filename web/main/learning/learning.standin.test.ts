@@ -2,9 +2,9 @@
 // share one backend: each takes seconds and most of a gigabyte to start, and the page
 // tests start several side by side.
 import { standinSuite } from './testing/standinSuite';
-import { describeCapture } from './capture.standin';
-import { describeVocabularyStore } from './vocabularyStore.standin';
-import { describePractice } from './practice.standin';
+import { describeCapture } from './standin/capture.suite';
+import { describeVocabularyStore } from './standin/vocabularyStore.suite';
+import { describePractice } from './standin/practice.suite';
 
 const suite = standinSuite();
 describeCapture(suite);

@@ -5,7 +5,7 @@ import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { host as defaultHost, type Host } from '../../shared/host';
 import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
 import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../shared/storage';
-import { isJunkWord, splitSentences, uniqueContentWords } from '../../shared/segmentation';
+import { isJunkWord, normalizeWord, splitSentences, uniqueContentWords } from '../../shared/segmentation';
 import { currentUserId, supabase, type BackendClient } from '../backend';
 import { OVERLAY_LABEL } from '../overlayLink';
 import { levelWords } from './gradedWordLists';
@@ -264,12 +264,13 @@ export function createVocabularyStore({
 
     add: async (rawTerm, rawLang, rawMeaning) => {
       if (!client) return failure(ADD_MESSAGES.notConfigured);
-      const term = rawTerm.trim();
       const lang = rawLang.trim();
+      // In the form capture gives it: "Dragon" typed by hand and "dragon" met in a line are one card.
+      const term = normalizeWord(rawTerm, lang);
       if (!term || !lang) return failure(ADD_MESSAGES.missingInput);
       const uid = await userId();
       if (!uid) return failure(ADD_MESSAGES.signedOut);
-      const existing = get().cards.find((c) => c.lang === lang && c.term === term);
+      const existing = get().cards.find((c) => c.lang === lang && normalizeWord(c.term, lang) === term);
       const at = now();
       if (existing) {
         try {

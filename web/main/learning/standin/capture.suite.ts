@@ -1,17 +1,17 @@
 // Capture of translated lines into cards and practice sentences, and the enrichment of
 // cards, with the real client library against the local backend.
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
-import { isJunkWord, STOP_WORDS } from '../../shared/segmentation';
-import { memoryStorage } from '../testing/memoryStorage';
-import type { StandinSuite } from './testing/standinSuite';
-import { settle, until } from '../testing/stubServer';
-import { levelWords } from './gradedWordLists';
-import { createVocabularyStore, type VocabularyStore } from './vocabularyStore';
-import { startCaptureListener } from './captureListener';
-import { signedInUser, type TestUser } from './testing/backendRig';
-import { ENRICH_PAUSE_MS } from './enrichment';
-import type { PracticeSentence } from './types';
+import { EVENT_NAMES, type CapturedTranslation } from '../../../shared/events';
+import { isJunkWord, STOP_WORDS } from '../../../shared/segmentation';
+import { memoryStorage } from '../../testing/memoryStorage';
+import type { StandinSuite } from '../testing/standinSuite';
+import { settle, until } from '../../testing/stubServer';
+import { levelWords } from '../gradedWordLists';
+import { createVocabularyStore, type VocabularyStore } from '../vocabularyStore';
+import { startCaptureListener } from '../captureListener';
+import { signedInUser, type TestUser } from '../testing/backendRig';
+import { ENRICH_PAUSE_MS } from '../enrichment';
+import type { PracticeSentence } from '../types';
 
 // Real waits while the test fakes setTimeout.
 const realSetTimeout = globalThis.setTimeout;

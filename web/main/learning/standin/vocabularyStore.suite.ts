@@ -1,16 +1,16 @@
 // The vocabulary store's reads and writes with the real client library against the local
 // backend: whole decks, two players side by side, and what the player sees when a write fails.
 import { describe, expect, it, vi } from 'vitest';
-import { EVENT_NAMES } from '../../shared/events';
-import type { KnownWords } from '../../shared/knownWords';
-import { memoryStorage } from '../testing/memoryStorage';
-import type { StandinSuite } from './testing/standinSuite';
-import { levelWords } from './gradedWordLists';
-import { CARD_PAGE_SIZE } from './cardRows';
-import { ADD_MESSAGES, createVocabularyStore, type VocabularyStore } from './vocabularyStore';
-import { Rating } from './scheduler';
-import { signedInUser, type TestUser } from './testing/backendRig';
-import type { WordCard } from './types';
+import { EVENT_NAMES } from '../../../shared/events';
+import type { KnownWords } from '../../../shared/knownWords';
+import { memoryStorage } from '../../testing/memoryStorage';
+import type { StandinSuite } from '../testing/standinSuite';
+import { levelWords } from '../gradedWordLists';
+import { CARD_PAGE_SIZE } from '../cardRows';
+import { ADD_MESSAGES, createVocabularyStore, type VocabularyStore } from '../vocabularyStore';
+import { Rating } from '../scheduler';
+import { signedInUser, type TestUser } from '../testing/backendRig';
+import type { WordCard } from '../types';
 
 /** The store's reads and writes against the suite's backend. */
 export function describeVocabularyStore(suite: StandinSuite): void {
