@@ -5,8 +5,10 @@ import { standinSuite } from './testing/standinSuite';
 import { describeCapture } from './standin/capture.suite';
 import { describeVocabularyStore } from './standin/vocabularyStore.suite';
 import { describePractice } from './standin/practice.suite';
+import { describeStudyQueue } from './standin/studyQueue.suite';
 
 const suite = standinSuite();
 describeCapture(suite);
 describeVocabularyStore(suite);
 describePractice(suite);
+describeStudyQueue(suite);

@@ -79,13 +79,31 @@ export function describeCapture(suite: StandinSuite): void {
       const sword = r.store.getState().cards.find((c) => c.term === 'sword')!;
       expect(sword).toMatchObject({ lang: 'en', context: text, context_translation: 'อัศวินผู้กล้าพบดาบโบราณ', seen_count: 1, state: 0 });
 
+      // A line whose words were all known counts the meeting but keeps the line and its translation.
       await r.store.getState().capture('A SWORD!', '', 'en');
-      expect(r.store.getState().cards.find((c) => c.term === 'sword')).toMatchObject({ seen_count: 2, context: 'A SWORD!' });
+      expect(r.store.getState().cards.find((c) => c.term === 'sword')).toMatchObject({
+        seen_count: 2,
+        context: text,
+        context_translation: 'อัศวินผู้กล้าพบดาบโบราณ',
+      });
       expect(r.store.getState().cards[0].term).toBe('sword');
       expect(rpcCalls(r).map((c) => (c.body as { p_words: { term: string }[] }).p_words.map((w) => w.term))).toEqual([
         ['brave', 'knight', 'found', 'ancient', 'sword'],
         ['sword'],
       ]);
+    });
+
+    it('an English word added by hand in capitals and met in a line is one card', async () => {
+      const r = await rig();
+      expect(await r.store.getState().add(' Dragon ', 'en', 'มังกร')).toEqual({ ok: true });
+      await r.store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
+      expect(terms(r)).toEqual(['dragon', 'sleeps']);
+      expect(r.store.getState().cards.find((c) => c.term === 'dragon')).toMatchObject({ seen_count: 2, meaning: 'มังกร' });
+      // A card stored in capitals before is met too.
+      await r.user.client.from('orlu_cards').insert({ user_id: r.user.userId, lang: 'en', term: 'Knight' });
+      await r.store.getState().capture('A knight sleeps.', 'อัศวินหลับ', 'en');
+      expect(terms(r)).toEqual(['Knight', 'dragon', 'sleeps']);
+      expect(r.store.getState().cards.find((c) => c.term === 'Knight')).toMatchObject({ seen_count: 2 });
     });
 
     it('leaves out the words of the chosen level; a line made only of them makes no procedure call', async () => {

@@ -200,8 +200,8 @@ export function describeVocabularyStore(suite: StandinSuite): void {
       expect(cardOf(r.store, '壊れ')).toMatchObject({ state: 2, reps: 3 });
       expect(warn).toHaveBeenCalled();
 
-      // A grade the backend refuses shows the stored state again.
-      r.user.net.failNext('/rest/v1/orlu_cards?id=', 503);
+      // A grade the backend refuses outright shows the stored state again.
+      r.user.net.failNext('/rest/v1/orlu_cards?id=', 400);
       await r.store.getState().grade(cardOf(r.store, '冒険').id, Rating.Again);
       expect(cardOf(r.store, '冒険')).toMatchObject({ state: 1, reps: 1 });
     });

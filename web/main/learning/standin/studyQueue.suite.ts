@@ -1,0 +1,118 @@
+// Captures and grades that the backend did not take: kept in page storage across a restart,
+// sent at the next sign-in of the same player, dropped for another player.
+import { afterEach, describe, expect, it } from 'vitest';
+import { memoryStorage } from '../../testing/memoryStorage';
+import { until } from '../../testing/stubServer';
+import type { PageStorage } from '../../../shared/storage';
+import type { StandinSuite } from '../testing/standinSuite';
+import { signedInUser, type TestUser } from '../testing/backendRig';
+import { createVocabularyStore, type VocabularyStore } from '../vocabularyStore';
+import { forgetStudyJobs, readStudyJobs } from '../studyQueue';
+import { Rating } from '../scheduler';
+import type { WordCard } from '../types';
+
+export function describeStudyQueue(suite: StandinSuite): void {
+  afterEach(async () => {
+    await admin('reset', {});
+  });
+
+  async function admin(route: string, body: unknown) {
+    const res = await fetch(`${suite.standin.url}/__admin/${route}`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+    if (!res.ok) throw new Error(`admin ${route}: ${res.status}`);
+  }
+  const failCards = () => admin('fail', { table: 'orlu_cards', method: 'PATCH', status: 503, code: 'PGRST000' });
+
+  /** One start of the program: a store over the player's client and the page's storage. */
+  const start = (user: TestUser, storage: PageStorage): VocabularyStore =>
+    createVocabularyStore({ client: user.client, host: suite.host, storage, retryDelaysMs: [50] });
+
+  async function storedCards(user: TestUser): Promise<WordCard[]> {
+    const { data, error } = await user.client.from('orlu_cards').select('*').order('term');
+    if (error) throw error;
+    return data as WordCard[];
+  }
+  const cardOf = (s: VocabularyStore, term: string) => s.getState().cards.find((c) => c.term === term)!;
+  const patchesOf = (user: TestUser) => user.net.callsTo('/rest/v1/orlu_cards?', 'PATCH').length;
+
+  describe('the stored queue of captures and grades', () => {
+    it('grades given while the backend fails stay on screen, outlive a restart and are stored once, the latest per card', async () => {
+      const user = await signedInUser(suite.standin);
+      const storage = memoryStorage();
+      await user.client.from('orlu_cards').insert([
+        { user_id: user.userId, lang: 'ja', term: '勇者' },
+        { user_id: user.userId, lang: 'ja', term: '冒険' },
+      ]);
+      const first = start(user, storage);
+      await first.getState().fetch();
+      await failCards();
+      await first.getState().grade(cardOf(first, '勇者').id, Rating.Again);
+      await first.getState().grade(cardOf(first, '勇者').id, Rating.Good);
+      await first.getState().grade(cardOf(first, '冒険').id, Rating.Easy);
+      const shown = { hero: cardOf(first, '勇者'), quest: cardOf(first, '冒険') };
+      expect(shown.hero.reps).toBe(2);
+      expect(readStudyJobs(storage).map((j) => j.write.kind)).toEqual(['grade', 'grade']);
+
+      // The program is closed while the backend still fails, then started again.
+      first.getState().clear();
+      await admin('reset', {});
+      const patchesBefore = patchesOf(user);
+      const second = start(user, storage);
+      await second.getState().fetch();
+      await until(() => readStudyJobs(storage).length === 0, 5000);
+      const stored = await storedCards(user);
+      expect(stored.find((c) => c.term === '勇者')).toMatchObject({ reps: 2, state: shown.hero.state, due: expect.any(String) });
+      expect(Date.parse(stored.find((c) => c.term === '勇者')!.due)).toBe(Date.parse(shown.hero.due));
+      expect(stored.find((c) => c.term === '冒険')).toMatchObject({ reps: 1, marked_known: shown.quest.marked_known });
+      expect(patchesOf(user) - patchesBefore).toBe(2);
+    });
+
+    it('a session that cannot be read for a moment keeps the queued capture until the player is back', async () => {
+      const user = await signedInUser(suite.standin);
+      const storage = memoryStorage();
+      const store = start(user, storage);
+      await store.getState().fetch();
+      user.net.failNext('/rest/v1/rpc/orlu_capture_words', 'network');
+      await store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
+      // The stored session is gone (as after a refresh that failed offline); rounds find no owner.
+      await user.client.auth.signOut({ scope: 'local' });
+      await new Promise((r) => setTimeout(r, 300));
+      expect(readStudyJobs(storage)).toHaveLength(1);
+
+      const back = await user.client.auth.signInWithPassword({ email: user.email, password: 'learner-pass-1' });
+      expect(back.error).toBeNull();
+      await store.getState().fetch();
+      await until(() => readStudyJobs(storage).length === 0, 5000);
+      expect((await storedCards(user)).map((c) => c.term)).toEqual(['dragon', 'sleeps']);
+    });
+
+    it.each([
+      ['another player signs in on the same page', 'other'],
+      ['the player signed out', 'signOut'],
+    ] as const)('what waits is dropped when %s', async (_what, how) => {
+      const user = await signedInUser(suite.standin);
+      const storage = memoryStorage();
+      const store = start(user, storage);
+      await store.getState().fetch();
+      user.net.failNext('/rest/v1/rpc/orlu_capture_words', 'network');
+      await store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
+      store.getState().clear();
+      expect(readStudyJobs(storage)).toHaveLength(1);
+
+      if (how === 'other') {
+        const other = await signedInUser(suite.standin);
+        await start(other, storage).getState().fetch();
+        expect(readStudyJobs(storage)).toEqual([]);
+        expect(await storedCards(other)).toEqual([]);
+      } else {
+        forgetStudyJobs(storage);
+        await start(user, storage).getState().fetch();
+        await new Promise((r) => setTimeout(r, 200));
+      }
+      expect(await storedCards(user)).toEqual([]);
+    });
+  });
+}
