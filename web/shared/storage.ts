@@ -29,6 +29,8 @@ export const STORAGE_KEYS = {
   autoCapture: 'ol:autoCapture',
   // The main window's captures and grades that still wait for the backend, per player.
   studyQueue: 'ol:studyQueue',
+  // The glossary edits that still wait for the backend, per player.
+  glossaryQueue: 'ol:glossaryQueue',
 } as const;
 
 /**

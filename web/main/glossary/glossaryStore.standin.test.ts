@@ -5,6 +5,8 @@ import { createClient } from '@supabase/supabase-js';
 import type { GlossaryEntry } from '../../shared/glossary';
 import { AUTH_STORAGE_KEY, type BackendClient } from '../backend';
 import { memoryStorage } from '../testing/memoryStorage';
+import { until } from '../testing/stubServer';
+import { readGlossaryEdits } from './glossaryQueue';
 import { startStandin, STANDIN_KEY, uniqueEmail, type Standin, STANDIN_HOOK_MS } from '../testing/standin';
 import { createGlossaryStore, FETCH_PAGE_ROWS, GLOSSARY_MESSAGES, GLOSSARY_TABLE, UNCATEGORIZED, type GlossaryStore, type GlossaryTerm } from './glossaryStore';
 
@@ -29,9 +31,9 @@ async function admin(route: string, body: unknown) {
   if (!res.ok) throw new Error(`admin ${route}: ${res.status}`);
 }
 
-/** Refuses the next `times` requests of `method` to the glossary table. */
-const failTable = (method: 'POST' | 'PATCH' | 'DELETE' | 'GET', times = 1) =>
-  admin('fail', { table: GLOSSARY_TABLE, method, status: 503, code: 'PGRST000', times });
+/** Fails the next `times` requests of `method` to the glossary table: a server error, or a refusal with 400. */
+const failTable = (method: 'POST' | 'PATCH' | 'DELETE' | 'GET', times = 1, status = 503) =>
+  admin('fail', { table: GLOSSARY_TABLE, method, status, code: 'PGRST000', times });
 
 interface Player {
   client: BackendClient;
@@ -270,12 +272,12 @@ describe('bulk import', () => {
 });
 
 describe('a refusing backend', () => {
-  it('an edit that fails comes back alone; an edit of another row meanwhile stays', async () => {
+  it('an edit that is refused comes back alone; an edit of another row meanwhile stays', async () => {
     const p = await player();
     const s = p.store.getState;
     await withTitle(p, 'T', '', [['a', '1'], ['b', '2']]);
     const [a, b] = s().terms;
-    await failTable('PATCH');
+    await failTable('PATCH', 1, 400);
     const failing = s().updateTerm(a.id, { target_term: ' one ', note: 'x' });
     expect(s().terms[0]).toMatchObject({ target_term: 'one', note: 'x' }); // shown at once
     const passing = s().updateTerm(b.id, { target_term: 'two' });
@@ -450,11 +452,44 @@ describe('reads, late answers and refusals', () => {
   ] as const)('%s the backend refuses is said to the player', async (_what, method, message, change) => {
     const p = await player();
     await withTitle(p, 'T', 'เกม', [['a', '1']]);
-    await failTable(method);
+    await failTable(method, 1, 400);
     await change(p);
     expect(p.store.getState().notice).toBe(message);
     expect(p.store.getState().terms.map((r) => r.target_term)).toEqual(['1']);
     p.store.getState().dismissNotice();
     expect(p.store.getState().notice).toBe('');
+  }, 30_000);
+});
+
+describe('edits the backend cannot take now', () => {
+  it('stay on screen and in page storage, outlive a restart and reach the backend once, the latest per row', async () => {
+    const p = await player();
+    const storage = memoryStorage();
+    const open = () =>
+      createGlossaryStore({ client: p.client, userId: () => p.userId, send: async (e) => void p.sent.push(e), storage, retryDelaysMs: [50] });
+    const first = open();
+    first.getState().createTitle('T', '');
+    for (const [src, tgt] of [['a', '1'], ['b', '2']]) expect(await first.getState().addTerm('T', src, tgt, '')).toEqual({ ok: true });
+    await first.getState().fetch();
+    const [a, b] = first.getState().terms;
+    await admin('fail', { table: GLOSSARY_TABLE, method: 'PATCH', status: 503, code: 'PGRST000' });
+    await first.getState().updateTerm(a.id, { target_term: 'one' });
+    await first.getState().updateTerm(a.id, { note: 'n' });
+    await first.getState().updateTerm(b.id, { target_term: 'two' });
+    expect(first.getState().notice).toBe(GLOSSARY_MESSAGES.savePending);
+    expect(first.getState().terms.map((t) => [t.target_term, t.note])).toEqual([['one', 'n'], ['two', null]]);
+    expect(readGlossaryEdits(storage)).toHaveLength(2);
+
+    // Closed while the backend still fails; started again once it answers.
+    first.getState().clear();
+    await admin('reset', {});
+    const patches = () => p.requests.filter((r) => r.method === 'PATCH').length;
+    const before = patches();
+    const second = open();
+    await second.getState().fetch();
+    expect(second.getState().terms.map((t) => [t.target_term, t.note])).toEqual([['one', 'n'], ['two', null]]);
+    await until(() => readGlossaryEdits(storage).length === 0, 5000);
+    expect((await stored(p)).map((t) => [t.target_term, t.note])).toEqual([['one', 'n'], ['two', null]]);
+    expect(patches() - before).toBe(2);
   }, 30_000);
 });

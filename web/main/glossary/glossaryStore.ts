@@ -10,6 +10,8 @@ import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../s
 import { supabase, type BackendClient } from '../backend';
 import { sendGlossary } from '../overlayLink';
 import { useAuthStore } from '../stores/authStore';
+import { createStoredQueue, outcomeOf } from '../stores/storedQueue';
+import { editKey, GLOSSARY_QUEUE_KEY, isGlossaryEdit, type GlossaryEdit } from './glossaryQueue';
 
 export const GLOSSARY_TABLE = 'orlu_glossary_terms';
 /** Filter value for titles without a category. */
@@ -58,6 +60,7 @@ export const GLOSSARY_MESSAGES = {
   categoryRenameFailed: 'เปลี่ยนชื่อหมวดไม่สำเร็จ ลองใหม่',
   sourceTaken: 'มีคำนี้ในหัวข้อนี้แล้ว',
   saveRefused: 'บันทึกการแก้ไขไม่สำเร็จ ลองใหม่',
+  savePending: 'ยังบันทึกการแก้ไขไม่ได้ จะบันทึกให้เองเมื่อเชื่อมต่อได้',
   removeRefused: 'ลบคำไม่สำเร็จ ลองใหม่',
   deleteTitleRefused: 'ลบหัวข้อไม่สำเร็จ ลองใหม่',
   deleteCategoryRefused: 'ลบหมวดไม่สำเร็จ ลองใหม่',
@@ -125,6 +128,8 @@ export interface GlossaryStoreDeps {
   send?: (entries: GlossaryEntry[]) => Promise<void>;
   /** The page's own storage when none is given. */
   storage?: PageStorage;
+  /** Waits before sending an edit again that the backend could not take; the last one repeats. */
+  retryDelaysMs?: readonly number[];
 }
 
 const blankToNull = (text: string | null | undefined): string | null => {
@@ -204,6 +209,7 @@ export function createGlossaryStore({
   userId = () => useAuthStore.getState().user?.id ?? null,
   send = sendGlossary,
   storage,
+  retryDelaysMs = [3_000, 15_000, 60_000, 300_000],
 }: GlossaryStoreDeps): GlossaryStore {
   const table = () => client!.from(GLOSSARY_TABLE);
 
@@ -227,6 +233,37 @@ export function createGlossaryStore({
       if (readsRunning > 0) changeLog.push(change);
     };
     const refused = (message: string) => set({ notice: message });
+
+    // An edit the backend could not take for a passing reason stays on screen and waits here.
+    const sendEdit = async (owner: string, w: GlossaryEdit) => {
+      try {
+        const { error, status } = await table().update(w.fields).eq('id', w.id).eq('user_id', owner);
+        return outcomeOf(error, status);
+      } catch {
+        return 'retry' as const;
+      }
+    };
+    const edits = createStoredQueue<GlossaryEdit>({
+      storageKey: GLOSSARY_QUEUE_KEY,
+      isWrite: isGlossaryEdit,
+      label: 'glossary',
+      delaysMs: retryDelaysMs,
+      currentOwner: async () => userId(),
+      run: sendEdit,
+      storage,
+      onDone: () => {
+        if (get().notice === GLOSSARY_MESSAGES.savePending && edits.size === 0) set({ notice: '' });
+      },
+      // Refused once it could be sent: the backend's rows are the truth again.
+      onDropped: () => {
+        refused(GLOSSARY_MESSAGES.saveRefused);
+        void get().fetch();
+      },
+    });
+    const withPendingEdits = (rows: GlossaryTerm[]) => {
+      const pending = new Map(edits.pending().map((e) => [e.id, e.fields]));
+      return pending.size === 0 ? rows : rows.map((t) => (pending.has(t.id) ? { ...t, ...pending.get(t.id) } : t));
+    };
 
     const push = () => {
       send(get().activeTerms().map(toEntry)).catch(() => {});
@@ -341,6 +378,8 @@ export function createGlossaryStore({
           rowsOwner = uid;
           set({ terms: [], pendingCategory: null, load: 'idle', notice: '' });
         }
+        // The player's own edits left over from an earlier session go now.
+        edits.activate(uid);
         const s = session(uid);
         const seq = ++readsStarted;
         if (readsRunning === 0) {
@@ -355,7 +394,7 @@ export function createGlossaryStore({
         if (live(s)) {
           if (rows && seq > newestApplied) {
             newestApplied = seq;
-            set({ terms: replay(rows, changeLog.slice(logFrom - changeBase)), load: 'loaded' });
+            set({ terms: withPendingEdits(replay(rows, changeLog.slice(logFrom - changeBase))), load: 'loaded' });
             push();
           } else if (!rows && readsRunning === 0 && get().load !== 'loaded') {
             set({ load: 'failed' });
@@ -502,14 +541,24 @@ export function createGlossaryStore({
         if (changes.note !== undefined) patch.note = blankToNull(changes.note);
         const s = session(uid);
         set({ terms: get().terms.map((t) => (t.id === id ? { ...t, ...patch } : t)) });
-        let failed = true;
-        try {
-          failed = Boolean((await table().update(patch).eq('id', id).eq('user_id', uid)).error);
-        } catch {
-          failed = true;
-        }
+        const row = get().terms.find((t) => t.id === id)!;
+        const edit: GlossaryEdit = {
+          kind: 'edit',
+          key: editKey(id),
+          id,
+          fields: { source_term: row.source_term, target_term: row.target_term, note: row.note },
+        };
+        // An earlier edit of this row still waiting goes first; this one replaces it there.
+        const outcome = edits.has(edit.key) ? 'retry' : await sendEdit(uid, edit);
         if (!live(s)) return;
-        if (failed) {
+        if (outcome === 'retry') {
+          edits.add(uid, edit);
+          refused(GLOSSARY_MESSAGES.savePending);
+          record({ kind: 'patch', id, patch });
+          pushIfActive(before.title_key);
+          return;
+        }
+        if (outcome === 'drop') {
           set({ terms: get().terms.map((t) => (t.id === id ? revertFields(t, patch, before) : t)) });
           refused(GLOSSARY_MESSAGES.saveRefused);
           return;
@@ -577,6 +626,7 @@ export function createGlossaryStore({
       clear: () => {
         epoch += 1;
         rowsOwner = null;
+        edits.suspend();
         set({ terms: [], pendingCategory: null, load: 'idle', notice: '' });
         send([]).catch(() => {});
       },

@@ -11,7 +11,8 @@ import { OVERLAY_LABEL } from '../overlayLink';
 import { levelWords } from './gradedWordLists';
 import { knownWordsByLang, knownWordsOf } from './knownWords';
 import { asWordCard as asCard, readAllCards } from './cardRows';
-import { createStudyQueue, outcomeOf, type AttemptOutcome, type StudyWrite } from './studyQueue';
+import { createStoredQueue, outcomeOf, type AttemptOutcome } from '../stores/storedQueue';
+import { gradeKey, isStudyWrite, STUDY_QUEUE_KEY, type StudyWrite } from './studyQueue';
 import { alignSentences, sentenceRow, type SentencePair } from './sentences';
 import { chunks, ENRICH_CHUNK, ENRICH_PAUSE_MS, groupByLang, needsEnrichment, requestEnrichment } from './enrichment';
 import { dueQueue, gradeChanges, type ReviewRating } from './scheduler';
@@ -121,7 +122,10 @@ export function createVocabularyStore({
     }
   };
 
-  const retries = createStudyQueue({
+  const retries = createStoredQueue<StudyWrite>({
+    storageKey: STUDY_QUEUE_KEY,
+    isWrite: isStudyWrite,
+    label: 'vocabulary',
     delaysMs: retryDelaysMs,
     currentOwner: userId,
     run: send,
@@ -405,17 +409,17 @@ export function createVocabularyStore({
       if (!uid) {
         // The session cannot be read now: the grade waits for the player it was given by.
         const owner = retries.owner;
-        if (owner) retries.add(owner, { kind: 'grade', cardId: id, changes });
+        if (owner) retries.add(owner, { kind: 'grade', key: gradeKey(id), cardId: id, changes });
         return;
       }
       // A grade of this card still waiting goes first; this one replaces it there.
-      if (retries.hasGrade(id)) {
-        retries.add(uid, { kind: 'grade', cardId: id, changes });
+      if (retries.has(gradeKey(id))) {
+        retries.add(uid, { kind: 'grade', key: gradeKey(id), cardId: id, changes });
         void retries.flush();
         return;
       }
       // A grade that meets no row: the card is gone, the backend's cards are the truth.
-      if ((await write(uid, { kind: 'grade', cardId: id, changes })) === 'drop') await get().fetch();
+      if ((await write(uid, { kind: 'grade', key: gradeKey(id), cardId: id, changes })) === 'drop') await get().fetch();
     },
 
     enrichCards: async (cards, onProgress, shouldStop) => {

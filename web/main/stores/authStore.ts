@@ -6,6 +6,7 @@ import { dropStoredSession, supabase, type BackendClient } from '../backend';
 import { authErrorText, messageOf } from '../authErrors';
 import { OVERLAY_LABEL } from '../overlayLink';
 import { forgetStudyJobs } from '../learning/studyQueue';
+import { forgetGlossaryEdits } from '../glossary/glossaryQueue';
 
 export type AuthResult = { ok: true; needsVerification?: boolean } | { ok: false; message: string };
 
@@ -53,7 +54,10 @@ export function createAuthStore({
   client,
   host = defaultHost,
   dropSession = dropStoredSession,
-  forgetQueued = () => forgetStudyJobs(),
+  forgetQueued = () => {
+    forgetStudyJobs();
+    forgetGlossaryEdits();
+  },
 }: AuthStoreDeps): AuthStore {
   let started = false;
   const send = (session: Session | null) => sendAuthToken(session, host);
