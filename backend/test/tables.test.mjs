@@ -82,8 +82,9 @@ describe('study tables', () => {
     const cards = (await u.client.from('orlu_cards').select('*').order('updated_at', { ascending: false })).data;
     const byKey = Object.fromEntries(cards.map((c) => [`${c.lang}:${c.term}`, c]));
     assert.equal(byKey['ja:勇者'].seen_count, 2, 'a word twice in one line is met once');
-    assert.equal(byKey['ja:勇者'].context, '勇者は強い', 'the latest line becomes the context');
-    assert.equal(byKey['ja:勇者'].context_translation, '');
+    assert.equal(byKey['ja:勇者'].context, '勇者が来た', 'a line whose words were all known keeps the line the card has');
+    assert.equal(byKey['ja:勇者'].context_translation, 'ผู้กล้ามาแล้ว');
+    assert.equal(byKey['ko:勇者'].context_translation, 'y');
     assert.equal(byKey['ja:来る'].seen_count, 1);
     assert.equal(byKey['ko:勇者'].seen_count, 1, 'the same word in another language is another card');
     const fresh = byKey['ja:来る'];
@@ -179,6 +180,25 @@ describe('study tables', () => {
       .select('times_practiced')
       .single();
     assert.equal(practised.data.times_practiced, 1);
+  });
+
+  it('holds one glossary entry per source and title of a player; an import that meets it leaves it', async () => {
+    const g = await signedInUser(standin);
+    const row = (source, target) => ({ user_id: g.userId, title_key: 'T', source_term: source, target_term: target });
+    assert.equal((await g.client.from('orlu_glossary_terms').insert(row('Aria', 'อาเรีย'))).error, null);
+    const again = await g.client.from('orlu_glossary_terms').insert(row('Aria', 'x'));
+    assert.equal(again.error?.code, '23505');
+    const upsert = await g.client
+      .from('orlu_glossary_terms')
+      .upsert([row('Aria', 'y'), row('Kaito', 'ไคโตะ')], { onConflict: 'user_id,title_key,source_term', ignoreDuplicates: true })
+      .select();
+    assert.equal(upsert.error, null);
+    assert.deepEqual(upsert.data.map((r) => r.source_term), ['Kaito']);
+    const all = await g.client.from('orlu_glossary_terms').select('source_term,target_term').order('source_term');
+    assert.deepEqual(all.data, [
+      { source_term: 'Aria', target_term: 'อาเรีย' },
+      { source_term: 'Kaito', target_term: 'ไคโตะ' },
+    ]);
   });
 
   it('reads the glossary oldest first and renames and deletes a title as the editor does', async () => {
