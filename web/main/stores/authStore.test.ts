@@ -1,3 +1,6 @@
+import { STORAGE_KEYS } from '../../shared/storage';
+import { forgetStudyJobs, readStudyJobs } from '../learning/studyQueue';
+import { forgetGlossaryEdits, readGlossaryEdits } from '../glossary/glossaryQueue';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
 import { EVENT_NAMES } from '../../shared/events';
@@ -37,7 +40,15 @@ function storeWith(url: string, seeded: boolean) {
   const storage = memoryStorage();
   if (seeded) storage.setItem(AUTH_STORAGE_KEY, JSON.stringify(storedSession('seeded-token')));
   const client = createBackendClient(url, 'test-key', storage)!;
-  const store = createAuthStore({ client, host, dropSession: () => dropStoredSession(storage) });
+  const store = createAuthStore({
+    client,
+    host,
+    dropSession: () => dropStoredSession(storage),
+    forgetQueued: () => {
+      forgetStudyJobs(storage);
+      forgetGlossaryEdits(storage);
+    },
+  });
   return { store, storage };
 }
 
@@ -116,7 +127,12 @@ describe('sign-out', () => {
     const { store, storage } = storeWith(target(), true);
     await store.getState().init();
     fake.state.emitted.length = 0;
+    const waiting = (write: object) => JSON.stringify([{ id: '1', owner: 'u', write }]);
+    storage.setItem(STORAGE_KEYS.studyQueue, waiting({ kind: 'words', items: [] }));
+    storage.setItem(STORAGE_KEYS.glossaryQueue, waiting({ kind: 'edit', key: 'edit:r', id: 'r', fields: { source_term: 'a', target_term: 'b', note: null } }));
     await store.getState().signOut();
+    // What waited for the backend was the player's to give up.
+    expect([readStudyJobs(storage), readGlossaryEdits(storage)]).toEqual([[], []]);
     expect(store.getState()).toMatchObject({ session: null, user: null });
     expect(storage.getItem(AUTH_STORAGE_KEY)).toBeNull();
     expect(tokensSent()).toContainEqual(['overlay', null]);
