@@ -120,10 +120,10 @@ describe('REST surface', () => {
     assert.deepEqual([minimal.status, minimal.text], [201, '']);
     const full = await call(standin, 'POST', '/rest/v1/orlu_glossary_terms?select=title_key,source_term', {
       token: u.token,
-      body: row,
+      body: { ...row, source_term: 'r2' },
       headers: { Prefer: 'return=representation' },
     });
-    assert.deepEqual([full.status, full.json], [201, [{ title_key: 'R', source_term: 'r' }]]);
+    assert.deepEqual([full.status, full.json], [201, [{ title_key: 'R', source_term: 'r2' }]]);
     const del = await call(standin, 'DELETE', '/rest/v1/orlu_glossary_terms?title_key=eq.R', {
       token: u.token,
       headers: { Prefer: 'return=representation' },
