@@ -27,7 +27,7 @@ const ENTRIES = [
   ['Kaito', 'ไคโตะ'],
   ['Seren', 'เซเรน'],
 ];
-const EDITED = ['อาริอา', 'ไคโต', 'เซรีน'];
+const EDITED = ['Ariah', 'Kaitoh', 'Serene'];
 
 const step = (s) => console.log(`[e2e] ${s}`);
 
@@ -110,7 +110,9 @@ async function editGlossary(s) {
   await sleep(1500);
   s.screenshot('glossary.png', s.mainWindow);
   for (let i = 0; i < EDITED.length; i++) {
-    await s.click(main.x + PLACES.entryTarget.x, main.y + PLACES.entryTarget.y + i * PLACES.entryStep);
+    // From the first refusal on, the editor's notice stands above the list.
+    const y = PLACES.entryTarget.y + i * PLACES.entryStep + (i > 0 ? PLACES.noticeHeight : 0);
+    await s.click(main.x + PLACES.entryTarget.x, main.y + y);
     s.key('ctrl+a');
     s.type(EDITED[i]);
     s.key('Tab');
@@ -123,9 +125,10 @@ async function editGlossary(s) {
 // Where the controls are in the main window (relative to its corner) on a fresh profile.
 const PLACES = {
   progress: { x: 69, y: 273 },
-  launchReview: { x: 0, y: 0 },
-  entryTarget: { x: 0, y: 0 },
-  entryStep: 0,
+  launchReview: { x: 321, y: 280 },
+  entryTarget: { x: 690, y: 537 },
+  entryStep: 53,
+  noticeHeight: 58,
 };
 
 async function main() {
@@ -165,7 +168,7 @@ async function main() {
     const rows = () => api('GET', '/rest/v1/orlu_glossary_terms?select=source_term,target_term&order=created_at', { token });
     await waitFor('the edits', async () => (await rows()).map((r) => r.target_term).join() === EDITED.join(), 60000, 1000);
     await sleep(5000);
-    assert.equal(answered(s, /PATCH \/rest\/v1\/orlu_cards\S* 20\d/) - 0, WORDS.length, 'one stored grade per card');
+    assert.equal(answered(s, /PATCH \/rest\/v1\/orlu_cards\S* 20\d/), WORDS.length, 'one stored grade per card');
     assert.equal(answered(s, /PATCH \/rest\/v1\/orlu_glossary_terms\S* 20\d/), EDITED.length, 'one stored edit per entry');
     assert.equal(answered(s, /PATCH \S+ 20\d/) - patchesBefore, WORDS.length + EDITED.length);
     assert.deepEqual((await rows()).map((r) => r.source_term), ENTRIES.map((e) => e[0]), 'no entry twice');
