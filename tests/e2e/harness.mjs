@@ -422,11 +422,16 @@ export async function signUp(s, email, password) {
 
 export async function signOutAndIn(s, email, password) {
   const main = s.windowOrigin(s.mainWindow);
-  const at = (p) => [main.x + p.x, main.y + p.y];
-  await s.click(...at(MAIN.signOut));
+  await s.click(main.x + MAIN.signOut.x, main.y + MAIN.signOut.y);
   await waitFor('the sign-out', () => s.backendLog().includes('POST /auth/v1/logout'), 20000);
   await sleep(1000);
-  await s.click(...at(MAIN.emailField));
+  await signInWithPassword(s, email, password);
+}
+
+// On the account page showing its sign-in form: e-mail, password, Return.
+export async function signInWithPassword(s, email, password) {
+  const main = s.windowOrigin(s.mainWindow);
+  await s.click(main.x + MAIN.emailField.x, main.y + MAIN.emailField.y);
   s.type(email);
   s.key('Tab');
   s.type(password);

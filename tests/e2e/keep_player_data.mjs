@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { parseArgs } from 'node:util';
 
-import { endRun, MAIN, Session, sleep, waitFor } from './harness.mjs';
+import { endRun, MAIN, Session, signInWithPassword, sleep, waitFor } from './harness.mjs';
 
 const { values: opts } = parseArgs({
   options: {
@@ -70,13 +70,8 @@ async function signIn(s) {
   const main = s.windowOrigin(s.mainWindow);
   await s.click(main.x + MAIN.account.x, main.y + MAIN.account.y);
   await sleep(1000);
-  await s.click(main.x + MAIN.emailField.x, main.y + MAIN.emailField.y);
-  s.type(EMAIL);
-  s.key('Tab');
-  s.type(PASSWORD);
-  s.key('Return');
-  await waitFor('the password sign-in', () => s.backendLog().includes('POST /auth/v1/token 200'), 20000);
-  await sleep(2000);
+  await signInWithPassword(s, EMAIL, PASSWORD);
+  await sleep(500);
 }
 
 // Progress page, its review launcher, then each card: reveal with Space, grade Good with 3.

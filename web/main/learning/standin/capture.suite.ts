@@ -9,7 +9,7 @@ import { settle, until } from '../../testing/stubServer';
 import { levelWords } from '../gradedWordLists';
 import { createVocabularyStore, type VocabularyStore } from '../vocabularyStore';
 import { startCaptureListener } from '../captureListener';
-import { signedInUser, type TestUser } from '../testing/backendRig';
+import { signedInUser, standinAdmin, type TestUser } from '../testing/backendRig';
 import { ENRICH_PAUSE_MS } from '../enrichment';
 import type { PracticeSentence } from '../types';
 
@@ -32,14 +32,7 @@ export function describeCapture(suite: StandinSuite): void {
     await admin('reset', {});
   });
 
-  async function admin(route: string, body: unknown) {
-    const res = await fetch(`${suite.standin.url}/__admin/${route}`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(body),
-    });
-    if (!res.ok) throw new Error(`admin ${route}: ${res.status}`);
-  }
+  const admin = (route: string, body: unknown) => standinAdmin(suite.standin, route, body);
 
   interface Rig {
     user: TestUser;

@@ -5,7 +5,7 @@ import { memoryStorage } from '../../testing/memoryStorage';
 import { until } from '../../testing/stubServer';
 import type { PageStorage } from '../../../shared/storage';
 import type { StandinSuite } from '../testing/standinSuite';
-import { signedInUser, type TestUser } from '../testing/backendRig';
+import { signedInUser, standinAdmin, type TestUser } from '../testing/backendRig';
 import { createVocabularyStore, type VocabularyStore } from '../vocabularyStore';
 import { forgetStudyJobs, readStudyJobs } from '../studyQueue';
 import { Rating } from '../scheduler';
@@ -16,14 +16,7 @@ export function describeStudyQueue(suite: StandinSuite): void {
     await admin('reset', {});
   });
 
-  async function admin(route: string, body: unknown) {
-    const res = await fetch(`${suite.standin.url}/__admin/${route}`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify(body),
-    });
-    if (!res.ok) throw new Error(`admin ${route}: ${res.status}`);
-  }
+  const admin = (route: string, body: unknown) => standinAdmin(suite.standin, route, body);
   const failCards = () => admin('fail', { table: 'orlu_cards', method: 'PATCH', status: 503, code: 'PGRST000' });
 
   /** One start of the program: a store over the player's client and the page's storage. */
@@ -37,6 +30,17 @@ export function describeStudyQueue(suite: StandinSuite): void {
   }
   const cardOf = (s: VocabularyStore, term: string) => s.getState().cards.find((c) => c.term === term)!;
   const patchesOf = (user: TestUser) => user.net.callsTo('/rest/v1/orlu_cards?', 'PATCH').length;
+
+  // A player whose capture of one line met no connection and waits in the queue.
+  async function captureThatWaits() {
+    const user = await signedInUser(suite.standin);
+    const storage = memoryStorage();
+    const store = start(user, storage);
+    await store.getState().fetch();
+    user.net.failNext('/rest/v1/rpc/orlu_capture_words', 'network');
+    await store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
+    return { user, storage, store };
+  }
 
   describe('the stored queue of captures and grades', () => {
     it('grades given while the backend fails stay on screen, outlive a restart and are stored once, the latest per card', async () => {
@@ -71,12 +75,7 @@ export function describeStudyQueue(suite: StandinSuite): void {
     });
 
     it('a session that cannot be read for a moment keeps the queued capture until the player is back', async () => {
-      const user = await signedInUser(suite.standin);
-      const storage = memoryStorage();
-      const store = start(user, storage);
-      await store.getState().fetch();
-      user.net.failNext('/rest/v1/rpc/orlu_capture_words', 'network');
-      await store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
+      const { user, storage, store } = await captureThatWaits();
       // The stored session is gone (as after a refresh that failed offline); rounds find no owner.
       await user.client.auth.signOut({ scope: 'local' });
       await new Promise((r) => setTimeout(r, 300));
@@ -93,12 +92,7 @@ export function describeStudyQueue(suite: StandinSuite): void {
       ['another player signs in on the same page', 'other'],
       ['the player signed out', 'signOut'],
     ] as const)('what waits is dropped when %s', async (_what, how) => {
-      const user = await signedInUser(suite.standin);
-      const storage = memoryStorage();
-      const store = start(user, storage);
-      await store.getState().fetch();
-      user.net.failNext('/rest/v1/rpc/orlu_capture_words', 'network');
-      await store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
+      const { user, storage, store } = await captureThatWaits();
       store.getState().clear();
       expect(readStudyJobs(storage)).toHaveLength(1);
 

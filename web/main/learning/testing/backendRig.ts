@@ -83,3 +83,13 @@ export async function signedInUser(standin: Standin, password = 'learner-pass-1'
   net.calls.length = 0;
   return { client, userId: verified.data.user.id, email, net };
 }
+
+/** Calls a route of the stand-in's admin surface (failure switches, reset). */
+export async function standinAdmin(standin: Standin, route: string, body: unknown): Promise<void> {
+  const res = await fetch(`${standin.url}/__admin/${route}`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify(body),
+  });
+  if (!res.ok) throw new Error(`admin ${route}: ${res.status}`);
+}
