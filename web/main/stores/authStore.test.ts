@@ -1,6 +1,3 @@
-import { STORAGE_KEYS } from '../../shared/storage';
-import { forgetStudyJobs, readStudyJobs } from '../learning/studyQueue';
-import { forgetGlossaryEdits, readGlossaryEdits } from '../glossary/glossaryQueue';
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
 import { EVENT_NAMES } from '../../shared/events';
@@ -10,6 +7,9 @@ import { memoryStorage } from '../testing/memoryStorage';
 import { storedSession } from '../testing/session';
 import { settle, startStubServer, until, type StubServer } from '../testing/stubServer';
 import { closedPortUrl, scopedHost, type ScopedHost } from '../testing/scopedHost';
+import { STORAGE_KEYS } from '../../shared/storage';
+import { forgetStudyJobs, readStudyJobs } from '../learning/studyQueue';
+import { forgetGlossaryEdits, readGlossaryEdits } from '../glossary/glossaryQueue';
 
 let DEAD = ''; // nothing listens there: every request fails to connect
 const NETWORK_TEXT = 'เชื่อมต่อเซิร์ฟเวอร์ไม่ได้ ตรวจอินเทอร์เน็ตแล้วลองใหม่';
