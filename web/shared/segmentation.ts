@@ -102,7 +102,14 @@ export function disablePlatformSegmenterForTests(disabled: boolean): void {
   }
 }
 
-function platformPieces(input: string, seg: string): { text: string; wordLike: boolean }[] {
+interface Piece {
+  text: string;
+  /** Set when the word layer found the form the piece is known by. */
+  normalized?: string;
+  wordLike: boolean;
+}
+
+function platformPieces(input: string, seg: string): Piece[] {
   const platform = segmenter(seg, 'word');
   if (platform) return Array.from(platform.segment(input), (s) => ({ text: s.segment, wordLike: s.isWordLike === true }));
   return input
@@ -112,8 +119,8 @@ function platformPieces(input: string, seg: string): { text: string; wordLike: b
 }
 
 /** Japanese: runs of Japanese script are cut by the word layer, everything else by the platform. */
-function japanesePieces(input: string, lexicon: Lexicon | undefined): { text: string; normalized?: string; wordLike: boolean }[] {
-  const out: { text: string; normalized?: string; wordLike: boolean }[] = [];
+function japanesePieces(input: string, lexicon: Lexicon | undefined): Piece[] {
+  const out: Piece[] = [];
   const chars = Array.from(input);
   let i = 0;
   while (i < chars.length) {
