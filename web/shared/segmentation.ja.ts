@@ -35,7 +35,8 @@ const FUNCTION_WORDS = new Set(
   ます ました ません ましょう ない なかった なく なくて ください くれ ちゃ ねえ よね わよ のよ のね のか のだ んだ んです
   する した して します しました しません しない しなかった しよう しろ される させる すれば しちゃ
   いる いた います いました いない いて ある あった あります ありました あって あれば だから それで
-  という といった として について によって にとって ずつ ぞよ かね かよ さあ ほら ね ねぇ の? ものの`
+  という といった として について によって にとって ずつ ぞよ かね かよ さあ ほら ねぇ ものの によると によれば しなさい なさい
+  こと もの これ それ あれ この その あの ここ そこ そして しかし`
     .split(/\s+/u)
     .filter(Boolean),
 );
@@ -64,16 +65,21 @@ const rule = (pairs: string, inTypes: readonly Ty[], out: Ty) => {
 };
 const ANY_D: readonly Ty[] = ['any', 'd'];
 // Polite forms leave the continuative stem.
-rule('ます: ました: ません: ませんでした: ましょう: まして: ませ: たい: たかった: たくない: たくて: ながら: そう: すぎる: やすい: にくい: かた:', ANY_D, 's');
+rule('なさい: ます: ました: ません: ませんでした: ましょう: まして: ませ: たい: たかった: たくない: たくて: ながら: そう: すぎる: やすい: にくい: かた:', ANY_D, 's');
 // Continuative stem to the dictionary form; ichidan stems only once a stem is certain.
 rule('き:く ぎ:ぐ し:す ち:つ に:ぬ び:ぶ み:む り:る い:う', ['any', 's'], 'd');
-rule(':る し:する き:くる', ['s'], 'd');
+rule(':る し:する き:くる :い', ['s'], 'd');
 // Te- and ta-forms.
 rule('して:す いて:く いで:ぐ って:う って:つ って:る って:く んで:ぬ んで:ぶ んで:む て:る して:する きて:くる', ['any', 't'], 'd');
 rule('した:す いた:く いだ:ぐ った:う った:つ った:る った:く んだ:ぬ んだ:ぶ んだ:む た:る した:する きた:くる', ANY_D, 'd');
 // Verbs that continue a te-form, and their contractions.
 rule(
-  'ている:て てる:て ていく:て てく:て てくる:て ておく:て とく:て てしまう:て ちゃう:て ちまう:て じゃう:で でる:で でいる:で ておる:て てある:て てみる:て てあげる:て てくれる:て てもらう:て てて:て ては:て ても:て たら:た だら:だ たり:た だり:だ',
+  'ちゃう:て ちまう:て じゃう:で とく:て どく:で たら:た だら:だ たり:た だり:だ ' +
+    // each with its voiced twin after ん and い (読んでいる, 泳いでみる)
+    'ている てる ていく てく てくる ておく てしまう ておる てある てみる てあげる てくれる てもらう てて ては ても'
+      .split(' ')
+      .flatMap((aux) => [`${aux}:て`, `${aux.replace('て', 'で')}:で`])
+      .join(' '),
   ANY_D,
   't',
 );
@@ -147,7 +153,22 @@ function withoutInnerKana(chars: readonly string[], kinds: readonly Kind[], from
 }
 
 const MAX_WORD = 12;
-const COST = { known: 10, func: 8, funcAfterBare: 30, bare: 12, conj: 19, platform: 20, stray: 40 } as const;
+// Piece costs of the cheapest path: known words and function words are cheap, guesses dear.
+const COST = { loneKanji: 8, afterBare: 25, known: 5, func: 5, bare: 12, compound: 9, conj: 24, platform: 20, stray: 40 } as const;
+
+/** Kana after the kanji of a dictionary form, as verbs and adjectives have them (覚える, 美しい). */
+function plausibleOkurigana(form: string, kanjiLength: number): boolean {
+  const kana = Array.from(form).slice(kanjiLength);
+  if (kana.length === 0 || kana[0] === 'を' || !DICTIONARY_END.test(form)) return false;
+  return kana.length <= 2 || (kana.length <= 4 && form.endsWith('しい'));
+}
+
+/** Of the dictionary forms the lexicon knows, the longest (足りる before 足る from 足りません). */
+function knownForm(forms: readonly Form[], has: (w: string) => boolean): string | undefined {
+  let best: string | undefined;
+  for (const f of forms) if (f.type === 'd' && has(f.text) && (!best || f.text.length > best.length)) best = f.text;
+  return best ?? forms.find((f) => f.type !== 'any' && has(f.text))?.text;
+}
 
 interface Edge {
   end: number;
@@ -176,7 +197,10 @@ export function cutJapaneseRun(run: string, lexicon: Lexicon | undefined, platfo
   for (let j = 1; j < n; j++) {
     if (kinds[j] !== kinds[j - 1] && kinds[j - 1] === 'hira') mayEnd[j] = true;
     else if (kinds[j] === 'hira') {
-      for (let l = 1; l <= 4 && j + l <= n; l++) if (FUNCTION_WORDS.has(slice(j, j + l))) mayEnd[j] = true;
+      for (let l = 1; l <= 4 && j + l <= n && !mayEnd[j]; l++) {
+        const next = slice(j, j + l);
+        if (FUNCTION_WORDS.has(next) || has(next)) mayEnd[j] = true;
+      }
     }
   }
 
@@ -196,8 +220,14 @@ export function cutJapaneseRun(run: string, lexicon: Lexicon | undefined, platfo
     for (let j = Math.min(n, i + MAX_WORD); j > i; j--) {
       if (kinds[j - 1] === 'kata' || (j < n && kinds[j] === 'kata' && kinds[j - 1] === 'kata')) continue;
       const w = slice(i, j);
+      if (FUNCTION_WORDS.has(w)) {
+        push(j, COST.func, w, true);
+        continue;
+      }
       if (has(w)) {
-        push(j, COST.known, w);
+        // One kanji out of a longer run is seldom a word of its own there (宝|箱 is 宝箱).
+        const lone = j - i === 1 && kinds[i] === 'kanji' && (kinds[i - 1] === 'kanji' || kinds[j] === 'kanji');
+        push(j, lone ? COST.loneKanji : COST.known, w);
         continue;
       }
       const variant = withoutInnerKana(chars, kinds, i, j);
@@ -205,25 +235,33 @@ export function cutJapaneseRun(run: string, lexicon: Lexicon | undefined, platfo
         push(j, COST.known, variant);
         continue;
       }
-      if (FUNCTION_WORDS.has(w)) push(j, COST.func, w, true);
       if (kinds[j - 1] !== 'hira' || !mayEnd[j] || j - i < 2) continue;
       const forms = deinflect(w);
-      const found = lexicon ? forms.find((f) => f.type !== 'any' && has(f.text)) : undefined;
-      if (found) push(j, COST.known, found.text);
-      else if (kinds[i] === 'kanji' && kanjiEnd < j && kinds.slice(kanjiEnd, j).every((k) => k === 'hira')) {
-        if (!forms.some((f) => f.type !== 's' && DICTIONARY_END.test(f.text) && f.text.length > kanjiEnd - i)) continue;
-        // An unknown kanji word with okurigana. A compound whose last kanji with the kana is a
-        // known verb (旅 + 立った) is that verb's compound (旅立つ); else it is kept as read.
-        let form = w;
-        for (let k = i + 1; k < kanjiEnd && lexicon; k++) {
-          const tail = deinflect(slice(k, j)).find((f) => f.type !== 'any' && has(f.text));
-          if (tail) {
-            form = slice(i, k) + tail.text;
-            break;
-          }
-        }
-        push(j, COST.conj, form);
+      const found = lexicon ? knownForm(forms, has) : undefined;
+      if (found) {
+        push(j, COST.known, found);
+        continue;
       }
+      if (kinds[i] !== 'kanji' || kanjiEnd >= j || !kinds.slice(kanjiEnd, j).every((k) => k === 'hira')) continue;
+      const kanjiLength = kanjiEnd - i;
+      const guesses = forms.filter((f) => f.type !== 's' && plausibleOkurigana(f.text, kanjiLength));
+      if (guesses.length === 0) continue;
+      // A compound whose last kanji with the kana is a known verb (旅 + 立った) is that verb's
+      // compound (旅立つ).
+      let compound: string | undefined;
+      for (let k = i + 1; k < kanjiEnd && lexicon && !compound; k++) {
+        const tail = knownForm(deinflect(slice(k, j)), has);
+        if (tail) compound = slice(i, k) + tail;
+      }
+      if (compound) {
+        push(j, COST.compound, compound);
+        continue;
+      }
+      // An unknown word: its dictionary form when the rules leave only one with the fewest
+      // kana (覚ました: 覚ます), else as read (立った may be 立つ or 立る).
+      const fewest = Math.min(...guesses.map((g) => g.text.length));
+      const shortest = [...new Set(guesses.filter((g) => g.text.length === fewest).map((g) => g.text))];
+      push(j, COST.conj, shortest.length === 1 ? shortest[0] : w);
     }
     if (kinds[i] === 'kanji') push(kanjiEnd, COST.bare, slice(i, kanjiEnd), false, true);
     for (const end of platformEnds.get(i) ?? []) {
@@ -247,11 +285,13 @@ export function cutJapaneseRun(run: string, lexicon: Lexicon | undefined, platfo
       if (here.cost === Infinity) continue;
       for (const e of edges) {
         let cost = e.cost;
-        if (afterBare && e.functional && e.cost === COST.func) {
+        if (afterBare && kinds[i] === 'hira') {
+          // Kana right after an unknown kanji run are mostly its okurigana: only a case
+          // particle, or する after a compound, stands apart from it cheaply.
           const w = slice(i, e.end);
           const bareLen = here.edge ? Array.from(here.edge.normalized).length : 0;
           const suru = bareLen >= 2 && SURU.test(w);
-          if (!CASE_PARTICLES.has(w) && !suru) cost = COST.funcAfterBare;
+          if (!CASE_PARTICLES.has(w) && !suru) cost += COST.afterBare;
         }
         const state = e.bare ? 1 : 0;
         const total = here.cost + cost;

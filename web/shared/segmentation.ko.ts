@@ -14,7 +14,7 @@ const PARTICLES = words(`에서부터 에게서 한테서 으로부터 로부터
 // Particles that end few nouns: stripped even when the stem is not in any list.
 const SURE_PARTICLES = new Set(words(`에서부터 에게서 한테서 으로부터 로부터 에서는 에서도 에서의 에게는 에게도 한테는 으로는 으로도 까지는 까지도 부터는
   이라도 이라고 이라는 이라면 이에요 입니다 이었어 이었다 이었던 에서 에게 한테 께서 으로 까지 부터 처럼 보다 마저 조차 만큼 밖에
-  은 는 을 를 의 에 도 이야`));
+  은 는 을 를 의 에 도 이야 야 이여 여 이 가 와 과 로 이랑 랑 이나 이고 이다 이지`));
 
 // Verb and adjective endings after the stem (the part the stem's last syllable does not hold).
 const ENDINGS = new Set(
@@ -26,6 +26,13 @@ const ENDINGS = new Set(
   지만 는데요 은데요 더라 더라고 던데 게요 을게 을게요 을까 을까요 까 까요 ㄹ게 마 렴 구요 고요 는걸 은걸 죠 지마 지마요 지 않아 지 않다
   어야지 아야지 어서요 아서요 어라 봐 봐요 보자 버려 버렸어 줘 줘요 주세요 어줘 아줘 어주세요 아주세요 있어 있다 있어요`),
 );
+
+const VERB_ALONE = new Map([
+  ['해', '하다'],
+  ['해요', '하다'],
+  ['돼', '되다'],
+  ['돼요', '되다'],
+]);
 
 const S_BASE = 0xac00;
 const isSyllable = (ch: string) => {
@@ -48,8 +55,12 @@ const V = { a: 0, ae: 1, eo: 4, yeo: 6, o: 8, wa: 9, wae: 10, oe: 11, u: 13, wo:
 const L_NG = 11;
 const L_H = 18;
 
-/** Stems whose 다 form a verb or adjective may come from, once its ending is cut off. */
-function stemVariants(head: string): string[] {
+/**
+ * Stems whose 다 form a verb or adjective may come from, once `tail` (an ending, or nothing) is
+ * cut off after `head`. The head's last syllable may hold the start of the ending (했, 간, 갈,
+ * 갑니다) or a contracted vowel (봐, 줘, 돼, 켜, 해).
+ */
+function stemVariants(head: string, tail: string): string[] {
   const chars = Array.from(head);
   const last = chars[chars.length - 1];
   if (!last || !isSyllable(last)) return [head];
@@ -60,20 +71,25 @@ function stemVariants(head: string): string[] {
   };
   const j = split(last);
   const open: Jamo[] = [j];
-  if (j.t === T.ss || j.t === T.n || j.t === T.r || j.t === T.b || j.t === T.m) {
+  const fused =
+    (j.t === T.ss && !tail.startsWith('었') && !tail.startsWith('았')) ||
+    (j.t === T.b && tail.startsWith('니')) ||
+    (j.t === T.m && tail === '') ||
+    ((j.t === T.n || j.t === T.r) && (tail === '' || /^(?:데|지|가|다|게|까|래|걸|거)/u.test(tail)));
+  if (fused) {
     const o = { ...j, t: T.none };
     open.push(o);
     add(before + join(o));
     if (j.t !== T.r) add(before + join({ ...j, t: T.r })); // ㄹ-stems drop their ㄹ (산, 압니다 from 살다, 알다)
   }
-  if (j.t === T.r) {
-    add(before + join({ ...j, t: T.d })); // 들어 from 듣다
-    add(before + join({ ...j, t: T.none }) + '르'); // 몰라 from 모르다
-  }
-  if (j.t === T.n) add(before + join({ ...j, t: T.h })); // 그런 from 그렇다
+  if (j.t === T.r && /^[어아으었았]/u.test(tail)) add(before + join({ ...j, t: T.d })); // 들어 from 듣다
+  if (j.t === T.r && /^[러라렀랐]/u.test(tail)) add(before + join({ ...j, t: T.none }) + '르'); // 몰라 from 모르다
+  if (j.t === T.n && fused) add(before + join({ ...j, t: T.h })); // 그런 from 그렇다
   for (const o of open) {
     if (o.t !== T.none) continue;
     const swap = (v: number, t: number = T.none) => add(before + join({ l: o.l, v, t }));
+    // The connective vowel itself (먹어, 먹었 before their endings)
+    if (o.l === L_NG && (o.v === V.eo || o.v === V.a || o.v === V.yeo) && before) add(before);
     if (o.v === V.wa) swap(V.o);
     if (o.v === V.wo) swap(V.u);
     if (o.v === V.wae) swap(V.oe);
@@ -84,6 +100,7 @@ function stemVariants(head: string): string[] {
       swap(V.eo, T.h); // 그래 from 그렇다
       swap(V.a, T.h);
     }
+    swap(o.v, T.r); // 마, 아세요 from 말다, 알다
     if (o.l === L_NG && (o.v === V.wo || o.v === V.wa) && before) {
       // 추워, 고마워 from 춥다, 고맙다
       const pc = Array.from(before);
@@ -102,11 +119,15 @@ export function koreanVerbForms(word: string): string[] {
     const head = chars.slice(0, k).join('');
     const tail = chars.slice(k).join('');
     if (tail !== '' && !ENDINGS.has(tail)) continue;
-    for (const stem of stemVariants(head)) {
+    for (const stem of stemVariants(head, tail)) {
       const form = `${stem}다`;
       if (!out.includes(form)) out.push(form);
-      // 공부했어: the verb 공부하다, or just the noun 공부
-      if (stem.endsWith('하') && stem.length > 1 && !out.includes(stem.slice(0, -1))) out.push(stem.slice(0, -1));
+      // 공부했어: the verb 공부하다, or just the noun 공부; 무서워해: also 무섭다
+      if (stem.endsWith('하') && stem.length > 1) {
+        const noun = stem.slice(0, -1);
+        if (!out.includes(noun)) out.push(noun);
+        for (const v of stemVariants(noun, '')) if (v !== noun && !out.includes(`${v}다`)) out.push(`${v}다`);
+      }
     }
   }
   return out;
@@ -135,6 +156,9 @@ function nounForms(word: string): { stem: string; particle: string }[] {
  */
 export function koreanWordForm(word: string, lexicon: Lexicon | undefined): string {
   if (!/\p{sc=Hangul}/u.test(word)) return word;
+  // The commonest forms of 하다 and 되다 alone, rather than the nouns they spell (해 "sun").
+  const bare = VERB_ALONE.get(word);
+  if (bare) return bare;
   if (lexicon?.has(word)) return word;
   const nouns = nounForms(word);
   if (lexicon) {
