@@ -118,11 +118,13 @@ const DICTIONARY_END = /[うくぐすつぬぶむるい]$/u;
 interface Form {
   text: string;
   type: Ty;
+  /** Rules applied to reach it. */
+  depth: number;
 }
 
 /** The forms a conjugated word may come from, nearest first (the word itself included). */
 export function deinflect(word: string): Form[] {
-  const out: Form[] = [{ text: word, type: 'any' }];
+  const out: Form[] = [{ text: word, type: 'any', depth: 0 }];
   const seen = new Set<string>([`any:${word}`]);
   for (let i = 0; i < out.length && out.length < 64; i++) {
     const form = out[i];
@@ -134,7 +136,7 @@ export function deinflect(word: string): Form[] {
       const key = `${r.out}:${text}`;
       if (seen.has(key)) continue;
       seen.add(key);
-      out.push({ text, type: r.out });
+      out.push({ text, type: r.out, depth: form.depth + 1 });
     }
   }
   return out;
@@ -250,17 +252,20 @@ export function cutJapaneseRun(run: string, lexicon: Lexicon | undefined, platfo
       // compound (旅立つ).
       let compound: string | undefined;
       for (let k = i + 1; k < kanjiEnd && lexicon && !compound; k++) {
-        const tail = knownForm(deinflect(slice(k, j)), has);
+        const rest = slice(k, j);
+        const tail = has(rest) ? rest : knownForm(deinflect(rest), has);
         if (tail) compound = slice(i, k) + tail;
       }
       if (compound) {
         push(j, COST.compound, compound);
         continue;
       }
-      // An unknown word: its dictionary form when the rules leave only one with the fewest
-      // kana (覚ました: 覚ます), else as read (立った may be 立つ or 立る).
-      const fewest = Math.min(...guesses.map((g) => g.text.length));
-      const shortest = [...new Set(guesses.filter((g) => g.text.length === fewest).map((g) => g.text))];
+      // An unknown word: its dictionary form when the fewest rules leave only one with the
+      // fewest kana (覚ました: 覚ます), else as read (立った may be 立つ or 立る).
+      const nearest = Math.min(...guesses.map((g) => g.depth));
+      const near = guesses.filter((g) => g.depth === nearest);
+      const fewest = Math.min(...near.map((g) => g.text.length));
+      const shortest = [...new Set(near.filter((g) => g.text.length === fewest).map((g) => g.text))];
       push(j, COST.conj, shortest.length === 1 ? shortest[0] : w);
     }
     if (kinds[i] === 'kanji') push(kanjiEnd, COST.bare, slice(i, kanjiEnd), false, true);
