@@ -3,7 +3,7 @@
 // Japanese and Chinese dictionaries); without one it falls back to whitespace. Japanese and
 // Korean get a word layer on top (segmentation.ja.ts, segmentation.ko.ts): whole words under
 // their dictionary forms, checked against a lexicon the caller may give.
-import type { Lexicon } from './lexicon';
+import { unionLexicon, type Lexicon } from './lexicon';
 import { cutJapaneseRun, isJapaneseChar } from './segmentation.ja';
 import { koreanWordForm } from './segmentation.ko';
 
@@ -163,10 +163,12 @@ function japanesePieces(input: string, lexicon: Lexicon | undefined): Piece[] {
 export function segmentWords(text: string, language: string, lexicon?: Lexicon): WordSegment[] {
   const seg = segmentationLanguage(language);
   const input = squashesSpaces(seg) ? text.replace(/\s+/gu, '') : text;
-  const pieces = seg === 'ja' ? japanesePieces(input, lexicon) : platformPieces(input, seg);
+  // The stop words are words too: 있었어 is 있다 whatever else the lexicon holds.
+  const words = seg === 'ja' || seg === 'ko' ? unionLexicon(lexicon, STOP_WORDS[seg]) : undefined;
+  const pieces = seg === 'ja' ? japanesePieces(input, words) : platformPieces(input, seg);
   return pieces.map(({ text: piece, normalized: form, wordLike }) => {
     let normalized = form ?? normalizeWord(piece, language);
-    if (seg === 'ko' && wordLike) normalized = koreanWordForm(normalized, lexicon);
+    if (seg === 'ko' && wordLike) normalized = koreanWordForm(normalized, words);
     return { text: piece, normalized, isContent: wordLike && isContentWord(normalized, seg) };
   });
 }
