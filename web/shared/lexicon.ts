@@ -7,5 +7,10 @@ export interface Lexicon {
 /** One lexicon answering for all the given ones. */
 export function unionLexicon(...parts: readonly (Lexicon | null | undefined)[]): Lexicon {
   const list = parts.filter((p): p is Lexicon => p != null);
-  return { has: (word) => list.some((p) => p.has(word)) };
+  return {
+    has: (word) => {
+      for (const p of list) if (p.has(word)) return true;
+      return false;
+    },
+  };
 }

@@ -12,6 +12,8 @@ export interface JaPiece {
   normalized: string;
   /** Particles, auxiliaries and leftovers: never content. */
   functional: boolean;
+  /** A single character that no word explains. */
+  stray: boolean;
 }
 
 type Kind = 'kanji' | 'hira' | 'kata' | 'other';
@@ -125,6 +127,7 @@ interface Form {
 /** The forms a conjugated word may come from, nearest first (the word itself included). */
 export function deinflect(word: string): Form[] {
   const out: Form[] = [{ text: word, type: 'any', depth: 0 }];
+  if (!RULES_BY_LAST.has(word.slice(-1))) return out;
   const seen = new Set<string>([`any:${word}`]);
   for (let i = 0; i < out.length && out.length < 64; i++) {
     const form = out[i];
@@ -190,7 +193,13 @@ export function cutJapaneseRun(run: string, lexicon: Lexicon | undefined, platfo
   const kinds = chars.map(kindOf);
   // ー takes the kind of what it lengthens (すごーい is hiragana, ポーション katakana).
   for (let i = 0; i < n; i++) if (chars[i] === 'ー' && i > 0) kinds[i] = kinds[i - 1];
-  const slice = (a: number, b: number) => chars.slice(a, b).join('');
+  // Code units stand for code points unless the run has characters beyond the BMP.
+  const slice = run.length === n ? (a: number, b: number) => run.slice(a, b) : (a: number, b: number) => chars.slice(a, b).join('');
+  // Kana between two kanji (入り口) at or after each position, for the spelling without them.
+  const innerKanaFrom = new Array<number>(n + 1).fill(n);
+  for (let k = n - 2; k >= 1; k--) {
+    innerKanaFrom[k] = kinds[k] === 'hira' && kinds[k - 1] === 'kanji' && kinds[k + 1] === 'kanji' ? k : innerKanaFrom[k + 1];
+  }
   const has = (w: string) => lexicon?.has(w) === true;
 
   // Where a conjugated word may end: the end of a kana stretch, or where a function word starts.
@@ -232,7 +241,7 @@ export function cutJapaneseRun(run: string, lexicon: Lexicon | undefined, platfo
         push(j, lone ? COST.loneKanji : COST.known, w);
         continue;
       }
-      const variant = withoutInnerKana(chars, kinds, i, j);
+      const variant = innerKanaFrom[i + 1] < j - 1 ? withoutInnerKana(chars, kinds, i, j) : null;
       if (variant && has(variant)) {
         push(j, COST.known, variant);
         continue;
@@ -310,7 +319,7 @@ export function cutJapaneseRun(run: string, lexicon: Lexicon | undefined, platfo
   while (pos > 0) {
     const cell = best[pos][state];
     const e = cell.edge!;
-    pieces.push({ text: slice(cell.prev, pos), normalized: e.normalized, functional: e.functional });
+    pieces.push({ text: slice(cell.prev, pos), normalized: e.normalized, functional: e.functional, stray: e.cost === COST.stray });
     pos = cell.prev;
     state = cell.prevBare ? 1 : 0;
   }

@@ -118,6 +118,30 @@ function platformPieces(input: string, seg: string): Piece[] {
     .map((piece) => ({ text: piece, wordLike: true }));
 }
 
+const NO_HINTS: ReadonlyMap<number, readonly number[]> = new Map();
+
+/** Where the platform's word-like pieces of a run start and end, in code points. */
+function platformWordEnds(run: string): Map<number, number[]> {
+  const ends = new Map<number, number[]>();
+  const platform = segmenter('ja', 'word');
+  if (!platform) return ends;
+  const cpAt = new Map<number, number>();
+  let units = 0;
+  let k = 0;
+  for (const c of run) {
+    cpAt.set(units, k++);
+    units += c.length;
+  }
+  cpAt.set(units, k);
+  for (const s of platform.segment(run)) {
+    const a = cpAt.get(s.index);
+    const b = cpAt.get(s.index + s.segment.length);
+    if (a === undefined || b === undefined || s.isWordLike !== true) continue;
+    ends.set(a, [...(ends.get(a) ?? []), b]);
+  }
+  return ends;
+}
+
 /** Japanese: runs of Japanese script are cut by the word layer, everything else by the platform. */
 function japanesePieces(input: string, lexicon: Lexicon | undefined): Piece[] {
   const out: Piece[] = [];
@@ -131,25 +155,10 @@ function japanesePieces(input: string, lexicon: Lexicon | undefined): Piece[] {
     if (!japanese) {
       out.push(...platformPieces(run, 'ja'));
     } else {
-      // The platform's word ends, by code point, as hints for hiragana words.
-      const ends = new Map<number, number[]>();
-      const platform = segmenter('ja', 'word');
-      if (platform) {
-        const cpAt = new Map<number, number>();
-        let units = 0;
-        Array.from(run).forEach((c, k) => {
-          cpAt.set(units, k);
-          units += c.length;
-        });
-        cpAt.set(units, j - i);
-        for (const s of platform.segment(run)) {
-          const a = cpAt.get(s.index);
-          const b = cpAt.get(s.index + s.segment.length);
-          if (a === undefined || b === undefined || s.isWordLike !== true) continue;
-          ends.set(a, [...(ends.get(a) ?? []), b]);
-        }
-      }
-      for (const p of cutJapaneseRun(run, lexicon, ends)) out.push({ text: p.text, normalized: p.normalized, wordLike: !p.functional });
+      let cut = cutJapaneseRun(run, lexicon, NO_HINTS);
+      // Kana that nothing explains: the platform's words, by code point, may (やっと).
+      if (cut.some((p) => p.stray)) cut = cutJapaneseRun(run, lexicon, platformWordEnds(run));
+      for (const p of cut) out.push({ text: p.text, normalized: p.normalized, wordLike: !p.functional });
     }
     i = j;
   }
