@@ -46,6 +46,8 @@ const FUNCTION_WORDS = new Set(
 // A case particle may follow a bare kanji noun; other function words after a bare kanji run
 // are nearly always its okurigana or inflection (来|て|ね is 来てね).
 const CASE_PARTICLES = new Set(`は が を に で と へ の も や から まで より か って とか など だけ しか ほど には では とは にも`.split(/\s+/u));
+// Kana with which an inflection goes on rather than a new word starts.
+const GOES_ON = new Set(['て', 'で', 'た', 'だ', 'ま', 'し', 'っ', 'ゃ', 'ゅ', 'ょ', 'ぁ', 'ぃ', 'ぅ', 'ぇ', 'ぉ', 'ー']);
 // する after a kanji compound makes a verb of it (攻撃|する).
 const SURU = /^(?:する|した|して|します|しました|しません|しない|しなかった|しよう|しろ|される|させる|すれば|しちゃ)/u;
 
@@ -115,9 +117,12 @@ for (const r of RULES) {
   RULES_BY_LAST.set(last, list);
 }
 
+// Rules that only add to a stem (見 to 見る).
+const STEM_RULES = RULES_BY_LAST.get('');
+
 const DICTIONARY_END = /[うくぐすつぬぶむるい]$/u;
 
-interface Form {
+export interface Form {
   text: string;
   type: Ty;
   /** Rules applied to reach it. */
@@ -129,18 +134,20 @@ export function deinflect(word: string): Form[] {
   const out: Form[] = [{ text: word, type: 'any', depth: 0 }];
   if (!RULES_BY_LAST.has(word.slice(-1))) return out;
   const seen = new Set<string>([`any:${word}`]);
-  for (let i = 0; i < out.length && out.length < 64; i++) {
-    const form = out[i];
-    for (const r of [...(RULES_BY_LAST.get(form.text.slice(-1)) ?? []), ...(RULES_BY_LAST.get('') ?? [])]) {
-      if (!r.in.includes(form.type) || !form.text.endsWith(r.from)) continue;
-      const stem = form.text.slice(0, form.text.length - r.from.length);
-      if (stem.length === 0) continue;
-      const text = stem + r.to;
+  const apply = (form: Form, rules: readonly Rule[] | undefined) => {
+    if (!rules) return;
+    for (const r of rules) {
+      if (!r.in.includes(form.type) || !form.text.endsWith(r.from) || form.text.length === r.from.length) continue;
+      const text = form.text.slice(0, form.text.length - r.from.length) + r.to;
       const key = `${r.out}:${text}`;
       if (seen.has(key)) continue;
       seen.add(key);
       out.push({ text, type: r.out, depth: form.depth + 1 });
     }
+  };
+  for (let i = 0; i < out.length && out.length < 64; i++) {
+    apply(out[i], RULES_BY_LAST.get(out[i].text.slice(-1)));
+    if (out[i].type === 's') apply(out[i], STEM_RULES);
   }
   return out;
 }
@@ -157,7 +164,7 @@ function withoutInnerKana(chars: readonly string[], kinds: readonly Kind[], from
   return dropped ? out : null;
 }
 
-const MAX_WORD = 12;
+const MAX_WORD = 10;
 // Piece costs of the cheapest path: known words and function words are cheap, guesses dear.
 const COST = { loneKanji: 8, afterBare: 25, known: 5, func: 5, bare: 12, compound: 9, conj: 24, platform: 20, stray: 40 } as const;
 
@@ -185,9 +192,15 @@ interface Edge {
 
 /**
  * Cuts one run of Japanese script (kanji, kana) into pieces. `platformEnds` maps a start
- * position to the ends of the platform's word-like pieces that start there.
+ * position to the ends of the platform's word-like pieces that start there; `forms` keeps the
+ * deinflections of a run between two cuts of it.
  */
-export function cutJapaneseRun(run: string, lexicon: Lexicon | undefined, platformEnds: ReadonlyMap<number, readonly number[]>): JaPiece[] {
+export function cutJapaneseRun(
+  run: string,
+  lexicon: Lexicon | undefined,
+  platformEnds: ReadonlyMap<number, readonly number[]>,
+  forms: Map<string, Form[]> = new Map(),
+): JaPiece[] {
   const chars = Array.from(run);
   const n = chars.length;
   const kinds = chars.map(kindOf);
@@ -202,18 +215,24 @@ export function cutJapaneseRun(run: string, lexicon: Lexicon | undefined, platfo
   }
   const has = (w: string) => lexicon?.has(w) === true;
 
-  // Where a conjugated word may end: the end of a kana stretch, or where a function word starts.
+  // Where a conjugated word may end: the end of a kana stretch, or where a particle or a
+  // known word starts (not where an inflection goes on: て, た, ます...).
   const mayEnd = new Array<boolean>(n + 1).fill(false);
   mayEnd[n] = true;
   for (let j = 1; j < n; j++) {
     if (kinds[j] !== kinds[j - 1] && kinds[j - 1] === 'hira') mayEnd[j] = true;
-    else if (kinds[j] === 'hira') {
+    else if (kinds[j] === 'hira' && !GOES_ON.has(chars[j])) {
       for (let l = 1; l <= 4 && j + l <= n && !mayEnd[j]; l++) {
         const next = slice(j, j + l);
-        if (FUNCTION_WORDS.has(next) || has(next)) mayEnd[j] = true;
+        if (FUNCTION_WORDS.has(next) || (l > 1 && has(next))) mayEnd[j] = true;
       }
     }
   }
+  const deinflected = (w: string) => {
+    let f = forms.get(w);
+    if (!f) forms.set(w, (f = deinflect(w)));
+    return f;
+  };
 
   const edgesFrom = (i: number): Edge[] => {
     const edges: Edge[] = [];
@@ -228,7 +247,29 @@ export function cutJapaneseRun(run: string, lexicon: Lexicon | undefined, platfo
     }
     let kanjiEnd = i;
     while (kanjiEnd < n && kinds[kanjiEnd] === 'kanji') kanjiEnd++;
-    for (let j = Math.min(n, i + MAX_WORD); j > i; j--) {
+    // A conjugated word starts at a kanji, or with its kana after something else, a particle
+    // (がわかった) or where a word may end (守らなければ|ならない), never inside its own okurigana.
+    const mayConjugate =
+      kinds[i] === 'kanji' ||
+      i === 0 ||
+      kinds[i - 1] === 'kata' ||
+      CASE_PARTICLES.has(chars[i - 1]) ||
+      (kinds[i - 1] === 'hira' && mayEnd[i] && chars[i] !== 'を');
+    // How far a word may reach: not past を, nor past more than two kana between kanji
+    // (引っ越す, 思い出す, but not 霧の森の).
+    let reach = n;
+    for (let k = i + 1, kana = 0; k < n && k <= i + MAX_WORD; k++) {
+      if (chars[k] === 'を') {
+        reach = k;
+        break;
+      }
+      if (kinds[k] === 'hira') kana++;
+      else if (kinds[k] === 'kanji' && kana > 2) {
+        reach = k;
+        break;
+      } else kana = 0;
+    }
+    for (let j = Math.min(reach, i + MAX_WORD); j > i; j--) {
       if (kinds[j - 1] === 'kata' || (j < n && kinds[j] === 'kata' && kinds[j - 1] === 'kata')) continue;
       const w = slice(i, j);
       if (FUNCTION_WORDS.has(w)) {
@@ -246,23 +287,23 @@ export function cutJapaneseRun(run: string, lexicon: Lexicon | undefined, platfo
         push(j, COST.known, variant);
         continue;
       }
-      if (kinds[j - 1] !== 'hira' || !mayEnd[j] || j - i < 2) continue;
-      const forms = deinflect(w);
-      const found = lexicon ? knownForm(forms, has) : undefined;
+      if (!mayConjugate || kinds[j - 1] !== 'hira' || !mayEnd[j] || j - i < 2) continue;
+      const candidates = deinflected(w);
+      const found = lexicon ? knownForm(candidates, has) : undefined;
       if (found) {
         push(j, COST.known, found);
         continue;
       }
       if (kinds[i] !== 'kanji' || kanjiEnd >= j || !kinds.slice(kanjiEnd, j).every((k) => k === 'hira')) continue;
       const kanjiLength = kanjiEnd - i;
-      const guesses = forms.filter((f) => f.type !== 's' && plausibleOkurigana(f.text, kanjiLength));
+      const guesses = candidates.filter((f) => f.type !== 's' && plausibleOkurigana(f.text, kanjiLength));
       if (guesses.length === 0) continue;
       // A compound whose last kanji with the kana is a known verb (旅 + 立った) is that verb's
       // compound (旅立つ).
       let compound: string | undefined;
       for (let k = i + 1; k < kanjiEnd && lexicon && !compound; k++) {
         const rest = slice(k, j);
-        const tail = has(rest) ? rest : knownForm(deinflect(rest), has);
+        const tail = has(rest) ? rest : knownForm(deinflected(rest), has);
         if (tail) compound = slice(i, k) + tail;
       }
       if (compound) {

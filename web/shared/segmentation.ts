@@ -4,7 +4,7 @@
 // Korean get a word layer on top (segmentation.ja.ts, segmentation.ko.ts): whole words under
 // their dictionary forms, checked against a lexicon the caller may give.
 import { unionLexicon, type Lexicon } from './lexicon';
-import { cutJapaneseRun, isJapaneseChar } from './segmentation.ja';
+import { cutJapaneseRun, isJapaneseChar, type Form } from './segmentation.ja';
 import { koreanWordForm } from './segmentation.ko';
 
 export type { Lexicon } from './lexicon';
@@ -153,11 +153,14 @@ function japanesePieces(input: string, lexicon: Lexicon | undefined): Piece[] {
     while (j < chars.length && isJapaneseChar(chars[j]) === japanese) j++;
     const run = chars.slice(i, j).join('');
     if (!japanese) {
-      out.push(...platformPieces(run, 'ja'));
+      // Punctuation between Japanese runs needs no segmenter.
+      if (/[\p{L}\p{N}]/u.test(run)) out.push(...platformPieces(run, 'ja'));
+      else out.push({ text: run, wordLike: false });
     } else {
-      let cut = cutJapaneseRun(run, lexicon, NO_HINTS);
+      const forms = new Map<string, Form[]>();
+      let cut = cutJapaneseRun(run, lexicon, NO_HINTS, forms);
       // Kana that nothing explains: the platform's words, by code point, may (やっと).
-      if (cut.some((p) => p.stray)) cut = cutJapaneseRun(run, lexicon, platformWordEnds(run));
+      if (cut.some((p) => p.stray)) cut = cutJapaneseRun(run, lexicon, platformWordEnds(run), forms);
       for (const p of cut) out.push({ text: p.text, normalized: p.normalized, wordLike: !p.functional });
     }
     i = j;
