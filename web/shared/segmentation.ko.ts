@@ -32,7 +32,15 @@ const VERB_ALONE = new Map([
   ['해요', '하다'],
   ['돼', '되다'],
   ['돼요', '되다'],
+  // 거, the spoken 것, with the copula or a particle
+  ['거야', '것'],
+  ['거예요', '것'],
+  ['거지', '것'],
+  ['건', '것'],
+  ['걸', '것'],
 ]);
+// Pronouns read as such before a particle, not as a verb's modifier (나는 is "I", not 나다).
+const PRONOUNS = new Set(words('나 너 저 우리 저희 너희 그 그녀 누구 무엇 뭐 여기 거기 저기 이것 그것 저것'));
 
 const S_BASE = 0xac00;
 const isSyllable = (ch: string) => {
@@ -175,11 +183,14 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined): stri
     for (const n of nouns) {
       const syllables = Array.from(n.stem).length;
       // 여기는 is 여기 + 는 rather than 여기다's modifier
-      consider(n.stem, syllables + (syllables >= 2 && SURE_PARTICLES.has(n.particle) ? 1 : 0));
+      const sure = SURE_PARTICLES.has(n.particle) && (syllables >= 2 || PRONOUNS.has(n.stem));
+      consider(n.stem, syllables + (sure ? 1 : 0));
     }
     for (const f of koreanVerbForms(word)) consider(f, Array.from(f).length - 1 + (f.endsWith('다') ? 0.5 : 0));
     if (best !== null) return best;
   }
   const sure = nouns.find((n) => SURE_PARTICLES.has(n.particle) && Array.from(n.stem).length >= 2);
-  return sure ? sure.stem : word;
+  if (!sure) return word;
+  // 병사들은: the plural goes too
+  return Array.from(sure.stem).length >= 3 && sure.stem.endsWith('들') ? sure.stem.slice(0, -1) : sure.stem;
 }
