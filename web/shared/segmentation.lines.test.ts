@@ -1,5 +1,6 @@
 // Game-style lines with the content words a learner should get from them, under their
-// dictionary forms ("a/b": either form is right). Measured over the whole table: how many
+// dictionary forms ("a/b": either form is right). The last ten of each language were written
+// after the rules, as a check on lines they were not shaped by. Measured over the whole table: how many
 // expected words are found, and how many content pieces are no expected word (fragments).
 import { afterEach, describe, expect, it } from 'vitest';
 import { GRADED_WORD_LISTS, levelWords } from '../main/learning/gradedWordLists';
@@ -50,6 +51,16 @@ const JA = `
 冒険はまだ始まったばかりだ。 | 冒険 まだ 始まる
 黒い影が森の奥に消えた。 | 黒い 影 森 奥 消える
 覚えていてくれて嬉しいよ。 | 覚える 嬉しい
+兵士たちは門の前で待っていた。 | 兵士 門 前 待つ
+この薬を飲めば元気になるよ。 | 薬 飲む 元気 なる
+急に空が暗くなった。 | 急に/急 空 暗い なる
+僕はもう走れない。 | 僕 もう 走る
+あの人は誰ですか？ | 人 誰
+手伝ってくれて助かりました。 | 手伝う 助かる
+魔法の本を探しています。 | 魔法 本 探す
+早く逃げないと危ないぞ！ | 早い/早く 逃げる 危ない
+昨日は楽しかったね。 | 昨日 楽しい
+彼は何も言わずに去った。 | 彼 何 言う 去る
 `;
 
 const KO = `
@@ -95,6 +106,16 @@ const KO = `
 모험은 이제 막 시작됐어. | 모험 이제 막 시작되다
 검은 그림자가 숲 속으로 사라졌다. | 검다 그림자 숲 속 사라지다
 기억해 줘서 기뻐. | 기억하다 주다 기쁘다
+병사들은 문 앞에서 기다리고 있었다. | 병사 문 앞 기다리다
+이 약을 먹으면 힘이 날 거야. | 약 먹다 힘 나다
+갑자기 하늘이 어두워졌다. | 갑자기 하늘 어두워지다/어둡다
+나는 더 이상 못 달려. | 나 더 이상 못 달리다
+저 사람은 누구예요? | 사람 누구
+도와줘서 정말 고마웠어요. | 돕다/도와주다 정말 고맙다
+마법 책을 찾고 있어요. | 마법 책 찾다
+빨리 도망가지 않으면 위험해! | 빨리 도망가다 않다 위험하다
+어제는 즐거웠지? | 어제 즐겁다
+그는 아무 말 없이 떠났다. | 아무 말 없이 떠나다
 `;
 
 interface Line {
