@@ -1,7 +1,9 @@
 // Known words and capture with a deck of 5,000 cards: the cost of building the known words
-// the overlay receives, of the overlay's test of one 40-word line against them, and of
+// the overlay receives, of the overlay's test of one 40-word line against them (English,
+// Japanese, Japanese with conjugated verbs, Korean with particles and endings), and of
 // capturing a 40-word line (in the page, and with the local backend: procedure call and the
-// re-read of the whole deck). Medians of repeated runs, in milliseconds.
+// re-read of the whole deck). Medians of repeated runs, in milliseconds. Also the memory the
+// Japanese and Korean word lexicons keep in the main window.
 // Usage: node bench/learning.mjs [--runs N] [--backend-runs N] [--no-backend]
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -9,6 +11,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { parseArgs } from 'node:util';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const web = path.join(root, 'web');
@@ -85,9 +89,45 @@ const deck = Array.from({ length: DECK_SIZE }, (_, i) => {
     stability: r < 0.35 ? 30 : 4,
   };
 });
-const levels = { en: 'B1', ja: 'N3' };
+const levels = { en: 'B1', ja: 'N3', ko: 'C' };
 const enLine = Array.from({ length: 40 }, () => pick(enWords)).join(' ') + '.';
 const jaLine = Array.from({ length: 20 }, () => `${pick(jaWords)}の${pick(jaWords)}`).join('、') + '。';
+// Verbs of the list in their polite past and plain past, each after a noun and a particle.
+const MASU_STEM = { う: 'い', く: 'き', ぐ: 'ぎ', す: 'し', つ: 'ち', ぬ: 'に', ぶ: 'び', む: 'み', る: 'り' };
+// Verbs in える and いる are taken for ichidan verbs, whose stem drops the る.
+const stemOf = (v) => (/[えけげせてねべめれいきぎしちにびみり]る$/u.test(v) ? v.slice(0, -1) : v.slice(0, -1) + MASU_STEM[v.at(-1)]);
+const jaVerbs = jaWords.filter((w) => w.length >= 2 && /\p{sc=Han}/u.test(w) && MASU_STEM[w.at(-1)]);
+const jaNouns = jaWords.filter((w) => /^\p{sc=Han}+$/u.test(w));
+const jaConjugated =
+  Array.from({ length: 20 }, (_, i) => {
+    const v = pick(jaVerbs);
+    return `${pick(jaNouns)}を${stemOf(v)}${i % 2 ? 'ました' : 'たい'}`;
+  }).join('、') + '。';
+const ko = L.GRADED_WORD_LISTS.ko;
+const koWords = ko.levels.flatMap((l) => ko.words[l]);
+const koNouns = koWords.filter((w) => !w.endsWith('다'));
+const koLine = Array.from({ length: 40 }, (_, i) => pick(koNouns) + ['의', '는', '를', '에서', '이야'][i % 5]).join(' ') + '.';
+
+// ---- memory of the word lexicons --------------------------------------------------------------
+// What the main window keeps for the Japanese and Korean word layer: each language's whole
+// graded list as one lookup set per level (built once), and a capture's set of the deck's terms
+// (dropped after it). Measured before any level set exists, after collection, in megabytes.
+setFlagsFromString('--expose-gc');
+const gc = runInNewContext('gc');
+const heap = () => {
+  gc();
+  gc();
+  return process.memoryUsage().heapUsed;
+};
+const before = heap();
+const kept = ['ja', 'ko'].map((lang) => L.wordLexicon([], lang));
+const listed = heap() - before;
+const during = ['ja', 'ko'].map((lang) => L.wordLexicon(deck, lang));
+const withDeck = heap() - before;
+console.log(`${'memory: lexicons of every ja and ko word, kept'.padEnd(64)} ${(listed / 2 ** 20).toFixed(2).padStart(9)} MB`);
+console.log(`${'memory: with a capture\'s set of the 5,000 deck terms, during it'.padEnd(64)} ${(withDeck / 2 ** 20).toFixed(2).padStart(9)} MB`);
+void kept;
+void during;
 
 // ---- in the page ----------------------------------------------------------------------------
 
@@ -106,6 +146,8 @@ row('overlay: receiving the known words (knownWordSets)', await timeIt(runs, () 
 const sets = L.knownWordSets(payload);
 row('overlay: one 40-word English line against them (isAllKnown)', await timeIt(runs, () => void L.isAllKnown(enLine, 'en', true, sets)));
 row('overlay: one 40-word Japanese line against them (isAllKnown)', await timeIt(runs, () => void L.isAllKnown(jaLine, 'ja', true, sets)));
+row('overlay: one 40-word Japanese line of conjugated verbs (isAllKnown)', await timeIt(runs, () => void L.isAllKnown(jaConjugated, 'ja', true, sets)));
+row('overlay: one 40-word Korean line with particles (isAllKnown)', await timeIt(runs, () => void L.isAllKnown(koLine, 'ko', true, sets)));
 const captureWords = (text, lang) => {
   const level = L.levelWords(lang, levels[lang]);
   return L.uniqueContentWords(text, lang)
@@ -113,6 +155,9 @@ const captureWords = (text, lang) => {
     .map((term) => ({ term, lang, context: text, context_translation: '' }));
 };
 row('capture: the words of a 40-word line, in the page', await timeIt(runs, () => void captureWords(enLine, 'en')));
+row('capture: the words of a 40-word Japanese line, in the page', await timeIt(runs, () => void captureWords(jaConjugated, 'ja')));
+
+
 
 // ---- with the local backend -----------------------------------------------------------------
 

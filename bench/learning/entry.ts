@@ -1,5 +1,5 @@
 // What the learning benchmark measures, bundled for Node by bench/learning.mjs.
-export { knownWordsByLang, knownWordsOf } from '../../web/main/learning/knownWords';
+export { knownWordsByLang, knownWordsOf, wordLexicon } from '../../web/main/learning/knownWords';
 export { levelWords, GRADED_WORD_LISTS } from '../../web/main/learning/gradedWordLists';
 export { createVocabularyStore } from '../../web/main/learning/vocabularyStore';
 export { createBackendClient } from '../../web/main/backend';

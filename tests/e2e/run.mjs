@@ -41,8 +41,9 @@ const TOOLBAR_RGB = [8, 13, 28];
 const over = (beneath, opacity) => beneath.map((c, i) => c * (1 - opacity) + TOOLBAR_RGB[i] * opacity);
 const near = (a, b) => a.every((c, i) => Math.abs(c - b[i]) <= 3);
 const READ_MS = 120000;
-// Japanese only: every content word of it can become a card and be marked known.
-const THIRD = '北の山の勇者\n';
+// Japanese only: every content word of it can become a card and be marked known; its verb is
+// conjugated, so its card and the all-known test go by the dictionary form.
+const THIRD = '北の山の勇者は目を覚ました\n';
 
 const step = (s) => console.log(`[e2e] ${s}`);
 
@@ -178,6 +179,9 @@ async function main() {
     const lineCards = cards.filter((c) => c.context === third.text);
     assert.deepEqual(cards.slice(0, lineCards.length), lineCards, `the line's cards come first: ${JSON.stringify(cards)}`);
     assert.ok(lineCards.some((c) => c.term === '勇者'), `a card for 勇者: ${JSON.stringify(lineCards)}`);
+    assert.ok(lineCards.some((c) => c.term === '覚ます'), `a card for 覚ます under its dictionary form: ${JSON.stringify(lineCards)}`);
+    // Whole words only: no card of a lone kana or of a word with a particle glued on.
+    assert.ok(lineCards.every((c) => !/^[\u3040-\u30ff]$/u.test(c.term) && !/^[のをはでが]/u.test(c.term)), `whole words: ${JSON.stringify(lineCards)}`);
     assert.ok(lineCards.every((c) => !c.marked_known));
 
     // Back to the main window through the tray, as the player opens it.

@@ -85,6 +85,63 @@ describe('segmentWords', () => {
   });
 });
 
+describe('Japanese and Korean words', () => {
+  // A lexicon of a few words, as a player's known words or a graded list would give them.
+  const ja = new Set(['目', '覚ます', '霧', '森', '入口', '使う', '立つ', '行く', '見る', '食べる', '読む', '待つ', '強い', '来る', '勉強']);
+  const ko = new Set(['숲', '입구', '여기', '깨어나다', '보다', '춥다', '서두르다', '모르다', '사이', '가을', '먹다', '듣다']);
+
+  it.each([
+    ['kanji with okurigana, a particle apart', '目を覚ました', ['目', '覚ます']],
+    ['a particle never glued to the next word', '霧の森の入り口よ', ['霧', '森', '入口']],
+    ['a katakana run stays whole', 'ポーションを使いますか', ['ポーション', '使う']],
+    ['a compound ending in a known verb', '旅立った', ['旅立つ']],
+    ['a negative in a contraction', '行かなきゃ', ['行く']],
+    ['a desire in the past', '見たかった', ['見る']],
+    ['potential and negative', '食べられない', ['食べる']],
+    ['te-form with いる, voiced', '読んでいる', ['読む']],
+    ['te-form with its own contraction', '待ってて', ['待つ']],
+    ['an adjective with すぎる', '強すぎる', ['強い']],
+    ['a te-form before a final particle', '来てね', ['来る']],
+    ['する after a compound stands apart', '勉強しました', ['勉強']],
+    ['an unknown kanji compound stays whole', '宝箱を開けた', ['宝箱', '開ける']],
+  ])('ja: %s', (_, text, words) => {
+    const segs = segmentWords(text, 'ja', ja);
+    expect(texts(segs).join('')).toBe(text);
+    expect(content(segs)).toEqual(words);
+  });
+
+  it('cuts Japanese into whole words without a lexicon or a platform segmenter too', () => {
+    disablePlatformSegmenterForTests(true);
+    expect(content(segmentWords('やっと目を覚ましたのね。ポーションを使いますか？', 'ja'))).toEqual(['目', '覚ます', 'ポーション', '使う']);
+  });
+
+  it.each([
+    ['a noun with a particle', '숲의', ko, '숲'],
+    ['a noun with the copula', '입구야', ko, '입구'],
+    ['a noun with a topic particle, not a verb form', '여기는', ko, '여기'],
+    ['a past ending with 구나', '깨어났구나', ko, '깨어나다'],
+    ['a contracted vowel in the past', '봤어', ko, '보다'],
+    ['ㅂ-irregular', '추워', ko, '춥다'],
+    ['르-irregular', '서둘러', ko, '서두르다'],
+    ['르-irregular, 몰라', '몰라', ko, '모르다'],
+    ['ㄷ-irregular', '들었어', ko, '듣다'],
+    ['the longest known stem', '사이에', ko, '사이'],
+    ['a noun ending like a particle stays whole', '가을', ko, '가을'],
+    ['하다 alone', '해', ko, '하다'],
+    ['no lexicon: a particle that hardly ends a noun goes', '여기는', undefined, '여기'],
+    ['no lexicon: a noun that ends like a particle stays', '마을', undefined, '마을'],
+    ['no lexicon: a verb stays as read', '깨어났구나', undefined, '깨어났구나'],
+  ])('ko: %s', (_, word, lexicon, form) => {
+    const segs = segmentWords(`${word}.`, 'ko', lexicon);
+    expect(texts(segs).join('')).toBe(`${word}.`);
+    expect(segs[0]).toMatchObject({ text: word, normalized: form });
+  });
+
+  it('a Korean stem that is a stop word is no content word', () => {
+    expect(content(segmentWords('숲에 있었어', 'ko', ko))).toEqual(['숲']);
+  });
+});
+
 describe('uniqueContentWords', () => {
   const word = (i: number) => 'w' + String.fromCharCode(97 + Math.floor(i / 26)) + String.fromCharCode(97 + (i % 26)) + 'x';
 

@@ -1,6 +1,13 @@
 // Word and sentence segmentation used to decide which words are known and which are
 // captured for learning. Built on the platform's Unicode segmenter (ICU rules with the
-// Japanese and Chinese dictionaries); without one it falls back to whitespace.
+// Japanese and Chinese dictionaries); without one it falls back to whitespace. Japanese and
+// Korean get a word layer on top (segmentation.ja.ts, segmentation.ko.ts): whole words under
+// their dictionary forms, checked against a lexicon the caller may give.
+import { unionLexicon, type Lexicon } from './lexicon';
+import { cutJapaneseRun, isJapaneseChar, type Form } from './segmentation.ja';
+import { koreanWordForm } from './segmentation.ko';
+
+export type { Lexicon } from './lexicon';
 
 export interface WordSegment {
   text: string;
@@ -95,23 +102,87 @@ export function disablePlatformSegmenterForTests(disabled: boolean): void {
   }
 }
 
-export function segmentWords(text: string, language: string): WordSegment[] {
-  const seg = segmentationLanguage(language);
-  const input = squashesSpaces(seg) ? text.replace(/\s+/gu, '') : text;
-  const record = (piece: string, wordLike: boolean): WordSegment => {
-    const normalized = normalizeWord(piece, language);
-    return { text: piece, normalized, isContent: wordLike && isContentWord(normalized, seg) };
-  };
+interface Piece {
+  text: string;
+  /** Set when the word layer found the form the piece is known by. */
+  normalized?: string;
+  wordLike: boolean;
+}
+
+function platformPieces(input: string, seg: string): Piece[] {
   const platform = segmenter(seg, 'word');
-  if (platform) {
-    const out: WordSegment[] = [];
-    for (const s of platform.segment(input)) out.push(record(s.segment, s.isWordLike === true));
-    return out;
-  }
+  if (platform) return Array.from(platform.segment(input), (s) => ({ text: s.segment, wordLike: s.isWordLike === true }));
   return input
     .split(/(\s+)/u)
     .filter((piece) => piece.length > 0)
-    .map((piece) => record(piece, true));
+    .map((piece) => ({ text: piece, wordLike: true }));
+}
+
+const NO_HINTS: ReadonlyMap<number, readonly number[]> = new Map();
+
+/** Where the platform's word-like pieces of a run start and end, in code points. */
+function platformWordEnds(run: string): Map<number, number[]> {
+  const ends = new Map<number, number[]>();
+  const platform = segmenter('ja', 'word');
+  if (!platform) return ends;
+  const cpAt = new Map<number, number>();
+  let units = 0;
+  let k = 0;
+  for (const c of run) {
+    cpAt.set(units, k++);
+    units += c.length;
+  }
+  cpAt.set(units, k);
+  for (const s of platform.segment(run)) {
+    const a = cpAt.get(s.index);
+    const b = cpAt.get(s.index + s.segment.length);
+    if (a === undefined || b === undefined || s.isWordLike !== true) continue;
+    ends.set(a, [...(ends.get(a) ?? []), b]);
+  }
+  return ends;
+}
+
+/** Japanese: runs of Japanese script are cut by the word layer, everything else by the platform. */
+function japanesePieces(input: string, lexicon: Lexicon | undefined): Piece[] {
+  const out: Piece[] = [];
+  const chars = Array.from(input);
+  let i = 0;
+  while (i < chars.length) {
+    const japanese = isJapaneseChar(chars[i]);
+    let j = i;
+    while (j < chars.length && isJapaneseChar(chars[j]) === japanese) j++;
+    const run = chars.slice(i, j).join('');
+    if (!japanese) {
+      // Punctuation between Japanese runs needs no segmenter.
+      if (/[\p{L}\p{N}]/u.test(run)) out.push(...platformPieces(run, 'ja'));
+      else out.push({ text: run, wordLike: false });
+    } else {
+      const forms = new Map<string, Form[]>();
+      let cut = cutJapaneseRun(run, lexicon, NO_HINTS, forms);
+      // Kana that nothing explains: the platform's words, by code point, may (やっと).
+      if (cut.some((p) => p.stray)) cut = cutJapaneseRun(run, lexicon, platformWordEnds(run), forms);
+      for (const p of cut) out.push({ text: p.text, normalized: p.normalized, wordLike: !p.functional });
+    }
+    i = j;
+  }
+  return out;
+}
+
+/**
+ * The pieces of a line. For Japanese and Korean, `lexicon` (known or listed words of the
+ * language) decides between readings of a piece and gives the dictionary form it is known by.
+ */
+export function segmentWords(text: string, language: string, lexicon?: Lexicon): WordSegment[] {
+  const seg = segmentationLanguage(language);
+  const input = squashesSpaces(seg) ? text.replace(/\s+/gu, '') : text;
+  // The stop words are words too: 있었어 is 있다 whatever else the lexicon holds.
+  const words = seg === 'ja' || seg === 'ko' ? unionLexicon(lexicon, STOP_WORDS[seg]) : undefined;
+  const pieces = seg === 'ja' ? japanesePieces(input, words) : platformPieces(input, seg);
+  return pieces.map(({ text: piece, normalized: form, wordLike }) => {
+    let normalized = form ?? normalizeWord(piece, language);
+    if (seg === 'ko' && wordLike) normalized = koreanWordForm(normalized, words);
+    return { text: piece, normalized, isContent: wordLike && isContentWord(normalized, seg) };
+  });
 }
 
 const SENTENCE_END = /[.!?。！？…]$/u;
@@ -144,9 +215,9 @@ export function splitSentences(text: string, language: string): string[] {
   return out;
 }
 
-export function uniqueContentWords(text: string, language: string): string[] {
+export function uniqueContentWords(text: string, language: string, lexicon?: Lexicon): string[] {
   const seen = new Set<string>();
-  for (const s of segmentWords(text, language)) {
+  for (const s of segmentWords(text, language, lexicon)) {
     if (!s.isContent || seen.has(s.normalized)) continue;
     seen.add(s.normalized);
     if (seen.size === 60) break;

@@ -1,8 +1,9 @@
 // Which words the player knows: cards learnt or marked, plus every word of the chosen
 // level of each language. The overlay skips lines made only of these and dims them.
 import type { KnownWords } from '../../shared/knownWords';
+import { unionLexicon, type Lexicon } from '../../shared/lexicon';
 import { normalizeWord } from '../../shared/segmentation';
-import { levelWords } from './gradedWordLists';
+import { GRADED_WORD_LISTS, levelWords } from './gradedWordLists';
 import { CARD_STATE, type WordCard } from './types';
 
 /** A Review card this stable (in days) is remembered well enough to count as known. */
@@ -64,4 +65,16 @@ export function knownWordsOf(
   }
   // No known card beyond the level: the cached level set serves as it is.
   return set ?? fromLevel;
+}
+
+/**
+ * The words the segmenter may take a line's pieces for: every word of the language's graded
+ * list, whatever the chosen level, and the terms of the player's own cards.
+ */
+export function wordLexicon(cards: readonly Pick<WordCard, 'term' | 'lang'>[], lang: string): Lexicon {
+  const list = Object.prototype.hasOwnProperty.call(GRADED_WORD_LISTS, lang) ? GRADED_WORD_LISTS[lang] : undefined;
+  const listed = list && list.levels.length > 0 ? levelWords(lang, list.levels[list.levels.length - 1]) : null;
+  const own = new Set<string>();
+  for (const card of cards) if (card.lang === lang) own.add(normalizeWord(card.term, lang));
+  return unionLexicon(listed, own);
 }

@@ -1,7 +1,7 @@
 // Practice sentences from translated lines: a sentence of 3 to 12 tokens with exactly one
 // word the player does not know yet becomes a sentence to rebuild from word tiles.
 import type { BackendClient } from '../backend';
-import { isJunkWord, segmentWords } from '../../shared/segmentation';
+import { isJunkWord, segmentWords, type Lexicon } from '../../shared/segmentation';
 import type { NewPracticeSentence } from './types';
 
 export const MIN_SENTENCE_TOKENS = 3;
@@ -56,12 +56,14 @@ export interface SentenceRowInput {
   targetLang: string;
   gameContext: string;
   known: ReadonlySet<string>;
+  /** The words the segmenter may take the sentence's pieces for. */
+  lexicon?: Lexicon;
 }
 
 /** The row of one sentence pair, or null when the pair makes no practice sentence. */
-export async function sentenceRow({ pair, sourceLang, targetLang, gameContext, known }: SentenceRowInput): Promise<Omit<NewPracticeSentence, 'user_id'> | null> {
+export async function sentenceRow({ pair, sourceLang, targetLang, gameContext, known, lexicon }: SentenceRowInput): Promise<Omit<NewPracticeSentence, 'user_id'> | null> {
   if (pair.src.trim() === '' || pair.tgt.trim() === '') return null;
-  const segments = segmentWords(pair.src, sourceLang);
+  const segments = segmentWords(pair.src, sourceLang, lexicon);
   const tokens = segments.filter((s) => HAS_LETTER_OR_DIGIT.test(s.text)).map((s) => s.text);
   if (tokens.length < MIN_SENTENCE_TOKENS || tokens.length > MAX_SENTENCE_TOKENS) return null;
   const unknown = segments.filter(

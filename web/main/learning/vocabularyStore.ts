@@ -9,7 +9,7 @@ import { isJunkWord, normalizeWord, splitSentences, uniqueContentWords } from '.
 import { currentUserId, supabase, type BackendClient } from '../backend';
 import { OVERLAY_LABEL } from '../overlayLink';
 import { levelWords } from './gradedWordLists';
-import { knownWordsByLang, knownWordsOf } from './knownWords';
+import { knownWordsByLang, knownWordsOf, wordLexicon } from './knownWords';
 import { asWordCard as asCard, readAllCards } from './cardRows';
 import { createStoredQueue, outcomeOf, type AttemptOutcome } from '../stores/storedQueue';
 import { gradeKey, isStudyWrite, STUDY_QUEUE_KEY, type StudyWrite } from './studyQueue';
@@ -355,7 +355,7 @@ export function createVocabularyStore({
       if (!uid) return;
       const level = Object.prototype.hasOwnProperty.call(get().levels, lang) ? get().levels[lang] : undefined;
       const levelSet = level ? levelWords(lang, level) : null;
-      const words = uniqueContentWords(text, lang).filter((w) => !isJunkWord(w, lang) && !levelSet?.has(w));
+      const words = uniqueContentWords(text, lang, wordLexicon(get().cards, lang)).filter((w) => !isJunkWord(w, lang) && !levelSet?.has(w));
       if (words.length === 0) return;
       const items: CaptureItem[] = words.map((term) => ({ term, lang, context: text, context_translation: translation }));
       const outcome = await write(uid, { kind: 'words', items });
@@ -374,11 +374,12 @@ export function createVocabularyStore({
         sentences.length === 1 ? [{ src: sentences[0], tgt: whole }] : await alignSentences(client, text, sourceLang, targetLang);
       if (pairs.length === 0) return;
       const known = get().knownWordSet(sourceLang);
+      const lexicon = wordLexicon(get().cards, sourceLang);
       const rows = new Map<string, Omit<NewPracticeSentence, 'user_id'>>();
       for (const pair of pairs) {
         let row: Omit<NewPracticeSentence, 'user_id'> | null = null;
         try {
-          row = await sentenceRow({ pair, sourceLang, targetLang, gameContext, known });
+          row = await sentenceRow({ pair, sourceLang, targetLang, gameContext, known, lexicon });
         } catch {
           row = null; // no digest available: nothing to store
         }

@@ -9,7 +9,7 @@ interface Props {
 
 /** The read line with its known words dimmed and the other content words underlined. */
 export function KnownWordHighlight({ text, language, known, font }: Props) {
-  const segments = segmentWords(text, language);
+  const segments = segmentWords(text, language, known);
   let n = 0;
   let k = 0;
   for (const s of segments) {

@@ -56,14 +56,22 @@ describe('formatGlossaryLines', () => {
 });
 
 describe('isAllKnown', () => {
-  const known = { en: new Set(['cat', 'sat', 'mat']), ja: new Set<string>() };
+  const known = {
+    en: new Set(['cat', 'sat', 'mat']),
+    ja: new Set(['やっと', '目', '覚ます', '早い', '早く', '行く']),
+    ko: new Set(['여기', '숲', '입구', '드디어', '깨어나다']),
+    'zh-Hans': new Set<string>(),
+  };
   it.each([
     ['every content word known', 'The cat sat on the mat.', 'en', true, true],
     ['skipping off', 'The cat sat on the mat.', 'en', false, false],
     ['one unknown word', 'The dog sat on the mat.', 'en', true, false],
     ['no content word at all', '... !!!', 'en', true, false],
-    ['an empty set for the language', '猫', 'ja', true, false],
-    ['no set for the language', '학교', 'ko', true, false],
+    ['an empty set for the language', '猫', 'zh-Hans', true, false],
+    ['no set for the language', 'สวัสดีครับ', 'th', true, false],
+    ['Japanese verbs known by their dictionary forms', 'やっと目を覚ましたのね。早く行かなきゃ。', 'ja', true, true],
+    ['one Japanese word unknown', 'やっと目を覚ましたのね。早く帰らなきゃ。', 'ja', true, false],
+    ['Korean nouns with particles and a verb with its ending', '여기는 숲의 입구야. 드디어 깨어났구나.', 'ko', true, true],
   ])('%s', (_, text, lang, skip, out) => {
     expect(isAllKnown(text, lang, skip, known)).toBe(out);
   });

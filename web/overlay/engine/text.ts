@@ -39,7 +39,7 @@ export function isAllKnown(
   if (!skipKnown) return false;
   const set = Object.prototype.hasOwnProperty.call(knownWords, language) ? knownWords[language] : undefined;
   if (!set || set.size === 0) return false;
-  const content = segmentWords(text, language).filter((s) => s.isContent);
+  const content = segmentWords(text, language, set).filter((s) => s.isContent);
   return content.length > 0 && content.every((s) => set.has(s.normalized));
 }
 

@@ -111,6 +111,27 @@ export function describeCapture(suite: StandinSuite): void {
       expect(terms(r)).toEqual(['dragon']);
     });
 
+    it('makes Japanese and Korean cards of whole words under their dictionary forms, each with the line as read', async () => {
+      const r = await rig();
+      const ja = 'やっと目を覚ましたのね。ここは霧の森の入り口よ。';
+      await r.store.getState().capture(ja, 'ตื่นแล้วสินะ', 'ja');
+      const ko = '드디어 깨어났구나. 여기는 안개 숲의 입구야.';
+      await r.store.getState().capture(ko, 'ตื่นแล้วสินะ', 'ko');
+      const made = rpcCalls(r).map((c) => (c.body as { p_words: { term: string; context: string }[] }).p_words);
+      expect(made.map((words) => words.map((w) => w.term))).toEqual([
+        ['やっと', '目', '覚ます', '霧', '森', '入口'],
+        ['드디어', '깨어나다', '여기', '안개', '숲', '입구'],
+      ]);
+      expect(made[0].every((w) => w.context === ja) && made[1].every((w) => w.context === ko)).toBe(true);
+    });
+
+    it('a Japanese line of conjugated verbs within the chosen level makes no procedure call', async () => {
+      const r = await rig();
+      await r.store.getState().setLevel('ja', 'N1');
+      await r.store.getState().capture('やっと目を覚ましたのね。早く行かなきゃ。', '', 'ja');
+      expect(rpcCalls(r)).toEqual([]);
+    });
+
     it.each([
       ['automatic capture is off', (s: VocabularyStore) => s.getState().setAutoCapture(false)],
       ['capture of the language is off', (s: VocabularyStore) => s.getState().setCaptureEnabled('en', false)],

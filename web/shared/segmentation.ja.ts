@@ -1,0 +1,368 @@
+// Japanese words over the platform's segmenter. ICU's dictionary cuts conjugations and
+// loanwords apart (覚|ま|した, ポー|ション) and glues particles on (の森), and two ICU versions
+// cut ambiguous text differently. So a run of Japanese script is cut here by a cheapest-path
+// search of its own: known words (also through their conjugations), particles and auxiliaries,
+// whole katakana runs, kanji runs with their okurigana. ICU only proposes hiragana words that
+// nothing else explains.
+import type { Lexicon } from './lexicon';
+
+export interface JaPiece {
+  text: string;
+  /** The dictionary form when a known word explains the piece, else the piece itself. */
+  normalized: string;
+  /** Particles, auxiliaries and leftovers: never content. */
+  functional: boolean;
+  /** A single character that no word explains. */
+  stray: boolean;
+}
+
+type Kind = 'kanji' | 'hira' | 'kata' | 'other';
+
+function kindOf(ch: string): Kind {
+  const cp = ch.codePointAt(0)!;
+  if (cp === 0x30fc) return 'kata'; // ー is told apart by the run it extends (see runKinds)
+  if (cp >= 0x3041 && cp <= 0x309f) return 'hira';
+  if ((cp >= 0x30a1 && cp <= 0x30ff) || (cp >= 0x31f0 && cp <= 0x31ff) || (cp >= 0xff66 && cp <= 0xff9f)) return 'kata';
+  if (cp === 0x3005 || cp === 0x3006 || cp === 0x30f6 || /\p{sc=Han}/u.test(ch)) return 'kanji';
+  return 'other';
+}
+
+export const isJapaneseChar = (ch: string): boolean => kindOf(ch) !== 'other';
+
+// Particles, the copula, auxiliaries and the forms of する/いる/ある that stand after a word.
+const FUNCTION_WORDS = new Set(
+  `は が を に で と へ の も や か ね よ な さ わ ぞ ぜ て た だ し ば
+  から まで より ので のに けど けれど けれども でも って とか など なんて ばかり だけ しか ほど くらい ぐらい こそ さえ まま ながら
+  たら なら かな かしら かも かい じゃ じゃない じゃん です でした でしょう だろう だった だって でも では には とは にも へも
+  ます ました ません ましょう ない なかった なく なくて ください くれ ちゃ ねえ よね わよ のよ のね のか のだ んだ んです
+  する した して します しました しません しない しなかった しよう しろ される させる すれば しちゃ
+  いる いた います いました いない いて ある あった あります ありました あって あれば だから それで
+  という といった として について によって にとって ずつ ぞよ かね かよ さあ ほら ねぇ ものの によると によれば しなさい なさい
+  こと もの これ それ あれ この その あの ここ そこ そして しかし たち さん さま くん ちゃん`
+    .split(/\s+/u)
+    .filter(Boolean),
+);
+
+// A case particle may follow a bare kanji noun; other function words after a bare kanji run
+// are nearly always its okurigana or inflection (来|て|ね is 来てね).
+const CASE_PARTICLES = new Set(`は が を に で と へ の も や から まで より か って とか など だけ しか ほど には では とは にも`.split(/\s+/u));
+// Kana with which an inflection goes on rather than a new word starts.
+const GOES_ON = new Set(['て', 'で', 'た', 'だ', 'ま', 'し', 'っ', 'ゃ', 'ゅ', 'ょ', 'ぁ', 'ぃ', 'ぅ', 'ぇ', 'ぉ', 'ー']);
+// する after a kanji compound makes a verb of it (攻撃|する).
+const SURU = /^(?:する|した|して|します|しました|しません|しない|しなかった|しよう|しろ|される|させる|すれば|しちゃ)/u;
+
+// Deinflection: suffix rules from a conjugated form back to its dictionary form, chained.
+// Types: 'any' the form as read, 'd' a dictionary-like form, 's' a continuative stem, 't' a te-form.
+type Ty = 'any' | 'd' | 's' | 't';
+interface Rule {
+  from: string;
+  to: string;
+  in: readonly Ty[];
+  out: Ty;
+}
+const RULES: Rule[] = [];
+const rule = (pairs: string, inTypes: readonly Ty[], out: Ty) => {
+  for (const pair of pairs.split(/\s+/u).filter(Boolean)) {
+    const [from, to = ''] = pair.split(':');
+    RULES.push({ from, to, in: inTypes, out });
+  }
+};
+const ANY_D: readonly Ty[] = ['any', 'd'];
+// Polite forms leave the continuative stem.
+rule('なさい: ます: ました: ません: ませんでした: ましょう: まして: ませ: たい: たかった: たくない: たくて: ながら: そう: すぎる: やすい: にくい: かた:', ANY_D, 's');
+// Continuative stem to the dictionary form; ichidan stems only once a stem is certain.
+rule('き:く ぎ:ぐ し:す ち:つ に:ぬ び:ぶ み:む り:る い:う', ['any', 's'], 'd');
+rule(':る し:する き:くる :い', ['s'], 'd');
+// Te- and ta-forms.
+rule('して:す いて:く いで:ぐ って:う って:つ って:る って:く んで:ぬ んで:ぶ んで:む て:る して:する きて:くる', ['any', 't'], 'd');
+rule('した:す いた:く いだ:ぐ った:う った:つ った:る った:く んだ:ぬ んだ:ぶ んだ:む た:る した:する きた:くる', ANY_D, 'd');
+// Verbs that continue a te-form, and their contractions.
+rule(
+  'ちゃう:て ちまう:て じゃう:で とく:て どく:で たら:た だら:だ たり:た だり:だ ' +
+    // each with its voiced twin after ん and い (読んでいる, 泳いでみる)
+    'ている てる ていく てく てくる ておく てしまう ておる てある てみる てあげる てくれる てもらう てて ては ても'
+      .split(' ')
+      .flatMap((aux) => [`${aux}:て`, `${aux.replace('て', 'で')}:で`])
+      .join(' '),
+  ANY_D,
+  't',
+);
+rule('たら:た だら:だ たり:た だり:だ', ANY_D, 'd');
+// Negatives: ない is an adjective, so its own forms come back to ない first.
+rule(
+  'かない:く がない:ぐ さない:す たない:つ なない:ぬ ばない:ぶ まない:む らない:る わない:う ない:る しない:する こない:くる ず:ない ずに:ない なきゃ:ない なくちゃ:ない なけりゃ:ない なければ:ない ないで:ない なかった:ない なくて:ない',
+  ANY_D,
+  'd',
+);
+// Adjectives.
+rule('かった:い くて:い く:い くない:い ければ:い かろう:い さ:い', ANY_D, 'd');
+// Potential, passive and causative.
+rule(
+  'える:う ける:く げる:ぐ せる:す てる:つ ねる:ぬ べる:ぶ める:む れる:る られる:る かれる:く がれる:ぐ される:す たれる:つ ばれる:ぶ まれる:む われる:う かせる:く がせる:ぐ させる:す たせる:つ ばせる:ぶ ませる:む らせる:る わせる:う させる:る させる:する できる:する',
+  ANY_D,
+  'd',
+);
+// Volitional, conditional and imperative.
+rule(
+  'おう:う こう:く ごう:ぐ そう:す とう:つ のう:ぬ ぼう:ぶ もう:む ろう:る よう:る しよう:する こよう:くる えば:う けば:く げば:ぐ せば:す てば:つ ねば:ぬ べば:ぶ めば:む れば:る ろ:る け:く れ:る しろ:する こい:くる',
+  ANY_D,
+  'd',
+);
+
+const RULES_BY_LAST = new Map<string, Rule[]>();
+for (const r of RULES) {
+  const last = r.from.slice(-1);
+  const list = RULES_BY_LAST.get(last) ?? [];
+  list.push(r);
+  RULES_BY_LAST.set(last, list);
+}
+
+// Rules that only add to a stem (見 to 見る).
+const STEM_RULES = RULES_BY_LAST.get('');
+
+const DICTIONARY_END = /[うくぐすつぬぶむるい]$/u;
+
+export interface Form {
+  text: string;
+  type: Ty;
+  /** Rules applied to reach it. */
+  depth: number;
+}
+
+/** The forms a conjugated word may come from, nearest first (the word itself included). */
+export function deinflect(word: string): Form[] {
+  const out: Form[] = [{ text: word, type: 'any', depth: 0 }];
+  if (!RULES_BY_LAST.has(word.slice(-1))) return out;
+  const seen = new Set<string>([`any:${word}`]);
+  const apply = (form: Form, rules: readonly Rule[] | undefined) => {
+    if (!rules) return;
+    for (const r of rules) {
+      if (!r.in.includes(form.type) || !form.text.endsWith(r.from) || form.text.length === r.from.length) continue;
+      const text = form.text.slice(0, form.text.length - r.from.length) + r.to;
+      const key = `${r.out}:${text}`;
+      if (seen.has(key)) continue;
+      seen.add(key);
+      out.push({ text, type: r.out, depth: form.depth + 1 });
+    }
+  };
+  for (let i = 0; i < out.length && out.length < 64; i++) {
+    apply(out[i], RULES_BY_LAST.get(out[i].text.slice(-1)));
+    if (out[i].type === 's') apply(out[i], STEM_RULES);
+  }
+  return out;
+}
+
+/** A kanji word written without the kana between its kanji (入り口 as 入口) in some lists. */
+function withoutInnerKana(chars: readonly string[], kinds: readonly Kind[], from: number, to: number): string | null {
+  let out = '';
+  let dropped = false;
+  for (let i = from; i < to; i++) {
+    const inner = kinds[i] === 'hira' && i > from && i < to - 1 && kinds[i - 1] === 'kanji' && kinds[i + 1] === 'kanji';
+    if (inner) dropped = true;
+    else out += chars[i];
+  }
+  return dropped ? out : null;
+}
+
+const MAX_WORD = 10;
+// Piece costs of the cheapest path: known words and function words are cheap, guesses dear.
+const COST = { loneKanji: 8, afterBare: 25, known: 5, func: 5, bare: 12, compound: 9, conj: 24, platform: 20, stray: 40 } as const;
+
+/** Kana after the kanji of a dictionary form, as verbs and adjectives have them (覚える, 美しい). */
+function plausibleOkurigana(form: string, kanjiLength: number): boolean {
+  const kana = Array.from(form).slice(kanjiLength);
+  if (kana.length === 0 || kana[0] === 'を' || !DICTIONARY_END.test(form)) return false;
+  return kana.length <= 2 || (kana.length <= 4 && form.endsWith('しい'));
+}
+
+/** Of the dictionary forms the lexicon knows, the longest (足りる before 足る from 足りません). */
+function knownForm(forms: readonly Form[], has: (w: string) => boolean): string | undefined {
+  let best: string | undefined;
+  for (const f of forms) if (f.type === 'd' && has(f.text) && (!best || f.text.length > best.length)) best = f.text;
+  return best ?? forms.find((f) => f.type !== 'any' && has(f.text))?.text;
+}
+
+interface Edge {
+  end: number;
+  cost: number;
+  normalized: string;
+  functional: boolean;
+  bare: boolean;
+}
+
+/**
+ * Cuts one run of Japanese script (kanji, kana) into pieces. `platformEnds` maps a start
+ * position to the ends of the platform's word-like pieces that start there; `forms` keeps the
+ * deinflections of a run between two cuts of it.
+ */
+export function cutJapaneseRun(
+  run: string,
+  lexicon: Lexicon | undefined,
+  platformEnds: ReadonlyMap<number, readonly number[]>,
+  forms: Map<string, Form[]> = new Map(),
+): JaPiece[] {
+  const chars = Array.from(run);
+  const n = chars.length;
+  const kinds = chars.map(kindOf);
+  // ー takes the kind of what it lengthens (すごーい is hiragana, ポーション katakana).
+  for (let i = 0; i < n; i++) if (chars[i] === 'ー' && i > 0) kinds[i] = kinds[i - 1];
+  // Code units stand for code points unless the run has characters beyond the BMP.
+  const slice = run.length === n ? (a: number, b: number) => run.slice(a, b) : (a: number, b: number) => chars.slice(a, b).join('');
+  // Kana between two kanji (入り口) at or after each position, for the spelling without them.
+  const innerKanaFrom = new Array<number>(n + 1).fill(n);
+  for (let k = n - 2; k >= 1; k--) {
+    innerKanaFrom[k] = kinds[k] === 'hira' && kinds[k - 1] === 'kanji' && kinds[k + 1] === 'kanji' ? k : innerKanaFrom[k + 1];
+  }
+  const has = (w: string) => lexicon?.has(w) === true;
+
+  // Where a conjugated word may end: the end of a kana stretch, or where a particle or a
+  // known word starts (not where an inflection goes on: て, た, ます...).
+  const mayEnd = new Array<boolean>(n + 1).fill(false);
+  mayEnd[n] = true;
+  for (let j = 1; j < n; j++) {
+    if (kinds[j] !== kinds[j - 1] && kinds[j - 1] === 'hira') mayEnd[j] = true;
+    else if (kinds[j] === 'hira' && !GOES_ON.has(chars[j])) {
+      for (let l = 1; l <= 4 && j + l <= n && !mayEnd[j]; l++) {
+        const next = slice(j, j + l);
+        if (FUNCTION_WORDS.has(next) || (l > 1 && has(next))) mayEnd[j] = true;
+      }
+    }
+  }
+  const deinflected = (w: string) => {
+    let f = forms.get(w);
+    if (!f) forms.set(w, (f = deinflect(w)));
+    return f;
+  };
+
+  const edgesFrom = (i: number): Edge[] => {
+    const edges: Edge[] = [];
+    const push = (end: number, cost: number, normalized: string, functional = false, bare = false) =>
+      edges.push({ end, cost, normalized, functional, bare });
+    if (kinds[i] === 'kata') {
+      let j = i;
+      while (j < n && kinds[j] === 'kata') j++;
+      const w = slice(i, j);
+      push(j, COST.known, w);
+      return edges;
+    }
+    let kanjiEnd = i;
+    while (kanjiEnd < n && kinds[kanjiEnd] === 'kanji') kanjiEnd++;
+    // A conjugated word starts at a kanji, or with its kana after something else, a particle
+    // (がわかった) or where a word may end (守らなければ|ならない), never inside its own okurigana.
+    const mayConjugate =
+      kinds[i] === 'kanji' ||
+      i === 0 ||
+      kinds[i - 1] === 'kata' ||
+      CASE_PARTICLES.has(chars[i - 1]) ||
+      (kinds[i - 1] === 'hira' && mayEnd[i] && chars[i] !== 'を');
+    // How far a word may reach: not past を, nor past more than two kana between kanji
+    // (引っ越す, 思い出す, but not 霧の森の).
+    let reach = n;
+    for (let k = i + 1, kana = 0; k < n && k <= i + MAX_WORD; k++) {
+      if (chars[k] === 'を') {
+        reach = k;
+        break;
+      }
+      if (kinds[k] === 'hira') kana++;
+      else if (kinds[k] === 'kanji' && kana > 2) {
+        reach = k;
+        break;
+      } else kana = 0;
+    }
+    for (let j = Math.min(reach, i + MAX_WORD); j > i; j--) {
+      if (kinds[j - 1] === 'kata' || (j < n && kinds[j] === 'kata' && kinds[j - 1] === 'kata')) continue;
+      const w = slice(i, j);
+      if (FUNCTION_WORDS.has(w)) {
+        push(j, COST.func, w, true);
+        continue;
+      }
+      if (has(w)) {
+        // One kanji out of a longer run is seldom a word of its own there (宝|箱 is 宝箱).
+        const lone = j - i === 1 && kinds[i] === 'kanji' && (kinds[i - 1] === 'kanji' || kinds[j] === 'kanji');
+        push(j, lone ? COST.loneKanji : COST.known, w);
+        continue;
+      }
+      const variant = innerKanaFrom[i + 1] < j - 1 ? withoutInnerKana(chars, kinds, i, j) : null;
+      if (variant && has(variant)) {
+        push(j, COST.known, variant);
+        continue;
+      }
+      if (!mayConjugate || kinds[j - 1] !== 'hira' || !mayEnd[j] || j - i < 2) continue;
+      const candidates = deinflected(w);
+      const found = lexicon ? knownForm(candidates, has) : undefined;
+      if (found) {
+        push(j, COST.known, found);
+        continue;
+      }
+      if (kinds[i] !== 'kanji' || kanjiEnd >= j || !kinds.slice(kanjiEnd, j).every((k) => k === 'hira')) continue;
+      const kanjiLength = kanjiEnd - i;
+      const guesses = candidates.filter((f) => f.type !== 's' && plausibleOkurigana(f.text, kanjiLength));
+      if (guesses.length === 0) continue;
+      // A compound whose last kanji with the kana is a known verb (旅 + 立った) is that verb's
+      // compound (旅立つ).
+      let compound: string | undefined;
+      for (let k = i + 1; k < kanjiEnd && lexicon && !compound; k++) {
+        const rest = slice(k, j);
+        const tail = has(rest) ? rest : knownForm(deinflected(rest), has);
+        if (tail) compound = slice(i, k) + tail;
+      }
+      if (compound) {
+        push(j, COST.compound, compound);
+        continue;
+      }
+      // An unknown word: its dictionary form when the fewest rules leave only one with the
+      // fewest kana (覚ました: 覚ます), else as read (立った may be 立つ or 立る).
+      const nearest = Math.min(...guesses.map((g) => g.depth));
+      const near = guesses.filter((g) => g.depth === nearest);
+      const fewest = Math.min(...near.map((g) => g.text.length));
+      const shortest = [...new Set(near.filter((g) => g.text.length === fewest).map((g) => g.text))];
+      push(j, COST.conj, shortest.length === 1 ? shortest[0] : w);
+    }
+    if (kinds[i] === 'kanji') push(kanjiEnd, COST.bare, slice(i, kanjiEnd), false, true);
+    for (const end of platformEnds.get(i) ?? []) {
+      if (end > i && end <= n && chars.slice(i, end).every((_, k) => kinds[i + k] === 'hira')) push(end, COST.platform, slice(i, end));
+    }
+    push(i + 1, COST.stray, chars[i], kinds[i] === 'hira');
+    return edges;
+  };
+
+  // Cheapest path; the state remembers whether the last piece was a bare kanji run.
+  const best: { cost: number; prev: number; prevBare: boolean; edge: Edge | null }[][] = Array.from({ length: n + 1 }, () => [
+    { cost: Infinity, prev: -1, prevBare: false, edge: null },
+    { cost: Infinity, prev: -1, prevBare: false, edge: null },
+  ]);
+  best[0][0].cost = 0;
+  for (let i = 0; i < n; i++) {
+    if (best[i][0].cost === Infinity && best[i][1].cost === Infinity) continue;
+    const edges = edgesFrom(i);
+    for (const afterBare of [0, 1] as const) {
+      const here = best[i][afterBare];
+      if (here.cost === Infinity) continue;
+      for (const e of edges) {
+        let cost = e.cost;
+        if (afterBare && kinds[i] === 'hira') {
+          // Kana right after an unknown kanji run are mostly its okurigana: only a case
+          // particle, or する after a compound, stands apart from it cheaply.
+          const w = slice(i, e.end);
+          const bareLen = here.edge ? Array.from(here.edge.normalized).length : 0;
+          const suru = bareLen >= 2 && SURU.test(w);
+          if (!CASE_PARTICLES.has(w) && !suru) cost += COST.afterBare;
+        }
+        const state = e.bare ? 1 : 0;
+        const total = here.cost + cost;
+        if (total < best[e.end][state].cost) best[e.end][state] = { cost: total, prev: i, prevBare: afterBare === 1, edge: e };
+      }
+    }
+  }
+  const pieces: JaPiece[] = [];
+  let pos = n;
+  let state: 0 | 1 = best[n][0].cost <= best[n][1].cost ? 0 : 1;
+  while (pos > 0) {
+    const cell = best[pos][state];
+    const e = cell.edge!;
+    pieces.push({ text: slice(cell.prev, pos), normalized: e.normalized, functional: e.functional, stray: e.cost === COST.stray });
+    pos = cell.prev;
+    state = cell.prevBare ? 1 : 0;
+  }
+  return pieces.reverse();
+}

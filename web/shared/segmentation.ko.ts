@@ -1,0 +1,196 @@
+// Korean words: the platform cuts at spaces, so each piece is a whole eojeol with its
+// particles and endings on (숲의, 입구야, 깨어났구나). The lists and the cards hold bare nouns and
+// verbs in their 다 form, so the known-word lookup and a new card use the stem found here.
+import type { Lexicon } from './lexicon';
+
+const words = (list: string) => list.split(/\s+/u).filter(Boolean);
+
+// Particles and the copula after a noun, longest first so 에서는 goes before 는.
+const PARTICLES = words(`에서부터 에게서 한테서 으로부터 로부터 에서는 에서도 에서의 에게는 에게도 한테는 으로는 으로도 로는 로도
+  까지는 까지도 부터는 이라도 라도 이라고 라고 이라는 라는 이라면 라면 이에요 예요 입니다 이었어 였어 이었다 였다 이었던 였던 이지만 지만
+  이니까 이야 이여 이랑 랑 이나 이든 든 이고 이다 이지 이라 이면 이죠
+  에서 에게 한테 께서 으로 까지 부터 처럼 보다 마저 조차 만큼 밖에 하고 이며 께 와 과 의 도 만 은 는 이 가 을 를 에 로 나 야 여 요 아 고 면 지 죠 다`)
+  .sort((a, b) => b.length - a.length);
+// Particles that end few nouns: stripped even when the stem is not in any list.
+const SURE_PARTICLES = new Set(words(`에서부터 에게서 한테서 으로부터 로부터 에서는 에서도 에서의 에게는 에게도 한테는 으로는 으로도 까지는 까지도 부터는
+  이라도 이라고 이라는 이라면 이에요 입니다 이었어 이었다 이었던 에서 에게 한테 께서 으로 까지 부터 처럼 보다 마저 조차 만큼 밖에
+  은 는 을 를 의 에 도 이야 야 이여 여 이 가 와 과 로 이랑 랑 이나 이고 이다 이지`));
+
+// Verb and adjective endings after the stem (the part the stem's last syllable does not hold).
+const ENDINGS = new Set(
+  words(`다 어 아 여 요 어요 아요 여요 었어 았어 였어 었어요 았어요 였어요 었다 았다 였다 었지 았지 었네 았네 었구나 았구나 었니 았니
+  었습니다 았습니다 었고 았고 었는데 았는데 었던 았던 었을 았을 었으면 았으면 었잖아 았잖아 었거든 았거든
+  구나 는구나 군 군요 는군요 네 네요 지 지요 죠 고 는 은 을 게 기 음 면 으면 서 어서 아서 니 니까 으니까 는데 은데 던 겠 겠어 겠다 겠네 겠지 겠어요 겠습니다
+  습니다 습니까 니다 세요 으세요 셨어요 으셨어요 셨다 으셨다 십시오 으십시오 시오 자 려고 으려고 러 으러 도 어도 아도 야 어야 아야 라 어라 아라 거라 너라
+  잖아 잖아요 거든 거든요 냐 느냐 으냐 니 나 나요 는지 은지 래 래요 대 대요 답니다 는다 ㄴ다 ㄴ다고 는다고 다고 자고 라고 냐고 려면 으려면
+  지만 는데요 은데요 더라 더라고 던데 게요 을게 을게요 을까 을까요 까 까요 ㄹ게 마 렴 구요 고요 는걸 은걸 죠 지마 지마요 지 않아 지 않다
+  어야지 아야지 어서요 아서요 어라 봐 봐요 보자 버려 버렸어 줘 줘요 주세요 어줘 아줘 어주세요 아주세요 있어 있다 있어요`),
+);
+
+const VERB_ALONE = new Map([
+  ['해', '하다'],
+  ['해요', '하다'],
+  ['돼', '되다'],
+  ['돼요', '되다'],
+  // 거, the spoken 것, with the copula or a particle
+  ['거야', '것'],
+  ['거예요', '것'],
+  ['거지', '것'],
+  ['건', '것'],
+  ['걸', '것'],
+]);
+// Pronouns read as such before a particle, not as a verb's modifier (나는 is "I", not 나다).
+const PRONOUNS = new Set(words('나 너 저 우리 저희 너희 그 그녀 누구 무엇 뭐 여기 거기 저기 이것 그것 저것'));
+
+const S_BASE = 0xac00;
+const isSyllable = (ch: string) => {
+  const cp = ch.codePointAt(0)!;
+  return cp >= S_BASE && cp <= 0xd7a3;
+};
+interface Jamo {
+  l: number;
+  v: number;
+  t: number;
+}
+const split = (ch: string): Jamo => {
+  const i = ch.codePointAt(0)! - S_BASE;
+  return { l: Math.floor(i / 588), v: Math.floor((i % 588) / 28), t: i % 28 };
+};
+const join = ({ l, v, t }: Jamo) => String.fromCodePoint(S_BASE + (l * 21 + v) * 28 + t);
+
+const T = { none: 0, d: 7, n: 4, r: 8, m: 16, b: 17, ss: 20, h: 27 } as const;
+const V = { a: 0, ae: 1, eo: 4, yeo: 6, o: 8, wa: 9, wae: 10, oe: 11, u: 13, wo: 14, eu: 18, i: 20 } as const;
+const L_NG = 11;
+const L_H = 18;
+
+/**
+ * Stems whose 다 form a verb or adjective may come from, once `tail` (an ending, or nothing) is
+ * cut off after `head`. The head's last syllable may hold the start of the ending (했, 간, 갈,
+ * 갑니다) or a contracted vowel (봐, 줘, 돼, 켜, 해).
+ */
+function stemVariants(head: string, tail: string): string[] {
+  const chars = Array.from(head);
+  const last = chars[chars.length - 1];
+  if (!last || !isSyllable(last)) return [head];
+  const before = chars.slice(0, -1).join('');
+  const out = [head];
+  const add = (s: string) => {
+    if (s && !out.includes(s)) out.push(s);
+  };
+  const j = split(last);
+  const open: Jamo[] = [j];
+  const fused =
+    (j.t === T.ss && !tail.startsWith('었') && !tail.startsWith('았')) ||
+    (j.t === T.b && tail.startsWith('니')) ||
+    (j.t === T.m && tail === '') ||
+    ((j.t === T.n || j.t === T.r) && (tail === '' || /^(?:데|지|가|다|게|까|래|걸|거)/u.test(tail)));
+  if (fused) {
+    const o = { ...j, t: T.none };
+    open.push(o);
+    add(before + join(o));
+    if (j.t !== T.r) add(before + join({ ...j, t: T.r })); // ㄹ-stems drop their ㄹ (산, 압니다 from 살다, 알다)
+  }
+  if (j.t === T.r && /^[어아으었았]/u.test(tail)) add(before + join({ ...j, t: T.d })); // 들어 from 듣다
+  if (j.t === T.r && /^[러라렀랐]/u.test(tail)) add(before + join({ ...j, t: T.none }) + '르'); // 몰라 from 모르다
+  if (j.t === T.n && fused) add(before + join({ ...j, t: T.h })); // 그런 from 그렇다
+  for (const o of open) {
+    if (o.t !== T.none) continue;
+    const swap = (v: number, t: number = T.none) => add(before + join({ l: o.l, v, t }));
+    // The connective vowel itself (먹어, 먹었 before their endings)
+    if (o.l === L_NG && (o.v === V.eo || o.v === V.a || o.v === V.yeo) && before) add(before);
+    if (o.v === V.wa) swap(V.o);
+    if (o.v === V.wo) swap(V.u);
+    if (o.v === V.wae) swap(V.oe);
+    if (o.v === V.yeo) swap(V.i);
+    if (o.v === V.ae && o.l === L_H) swap(V.a);
+    if (o.v === V.eo || o.v === V.a) swap(V.eu); // 써, 바빠 from 쓰다, 바쁘다
+    if (o.v === V.ae) {
+      swap(V.eo, T.h); // 그래 from 그렇다
+      swap(V.a, T.h);
+    }
+    swap(o.v, T.r); // 마, 아세요 from 말다, 알다
+    if (o.l === L_NG && (o.v === V.wo || o.v === V.wa) && before) {
+      // 추워, 고마워 from 춥다, 고맙다
+      const pc = Array.from(before);
+      const p = pc[pc.length - 1];
+      if (isSyllable(p) && split(p).t === T.none) add(pc.slice(0, -1).join('') + join({ ...split(p), t: T.b }));
+    }
+  }
+  return out;
+}
+
+/** The dictionary forms (다 forms) a conjugated eojeol may come from, longest stem first. */
+export function koreanVerbForms(word: string): string[] {
+  const chars = Array.from(word);
+  const out: string[] = [];
+  for (let k = chars.length; k >= 1; k--) {
+    const head = chars.slice(0, k).join('');
+    const tail = chars.slice(k).join('');
+    if (tail !== '' && !ENDINGS.has(tail)) continue;
+    for (const stem of stemVariants(head, tail)) {
+      const form = `${stem}다`;
+      if (!out.includes(form)) out.push(form);
+      // 공부했어: the verb 공부하다, or just the noun 공부; 무서워해: also 무섭다
+      if (stem.endsWith('하') && stem.length > 1) {
+        const noun = stem.slice(0, -1);
+        if (!out.includes(noun)) out.push(noun);
+        for (const v of stemVariants(noun, '')) if (v !== noun && !out.includes(`${v}다`)) out.push(`${v}다`);
+      }
+    }
+  }
+  return out;
+}
+
+/** A noun with its particles cut off, longest stem first. */
+function nounForms(word: string): { stem: string; particle: string }[] {
+  const out: { stem: string; particle: string }[] = [];
+  const strip = (w: string, depth: number) => {
+    for (const p of PARTICLES) {
+      if (w.length <= p.length || !w.endsWith(p)) continue;
+      const stem = w.slice(0, -p.length);
+      out.push({ stem, particle: p });
+      if (stem.endsWith('들') && stem.length > 1) out.push({ stem: stem.slice(0, -1), particle: `들${p}` });
+      if (depth < 1) strip(stem, depth + 1);
+    }
+  };
+  strip(word, 0);
+  return out.sort((a, b) => b.stem.length - a.stem.length);
+}
+
+/**
+ * The form under which an eojeol is looked up and stored: itself when known, else its noun
+ * without particles or its verb's 다 form when the lexicon knows that, else the noun without
+ * a particle that hardly ends a noun, else the eojeol as read.
+ */
+export function koreanWordForm(word: string, lexicon: Lexicon | undefined): string {
+  if (!/\p{sc=Hangul}/u.test(word)) return word;
+  // The commonest forms of 하다 and 되다 alone, rather than the nouns they spell (해 "sun").
+  const bare = VERB_ALONE.get(word);
+  if (bare) return bare;
+  if (lexicon?.has(word)) return word;
+  const nouns = nounForms(word);
+  if (lexicon) {
+    // The longest known stem is the likeliest reading (사이에 is 사이, not 사 + 이에); on a tie
+    // the verb (가요 is 가다).
+    let best: string | null = null;
+    let bestScore = -1;
+    const consider = (form: string, score: number) => {
+      if (lexicon.has(form) && score > bestScore) {
+        best = form;
+        bestScore = score;
+      }
+    };
+    for (const n of nouns) {
+      const syllables = Array.from(n.stem).length;
+      // 여기는 is 여기 + 는 rather than 여기다's modifier
+      const sure = SURE_PARTICLES.has(n.particle) && (syllables >= 2 || PRONOUNS.has(n.stem));
+      consider(n.stem, syllables + (sure ? 1 : 0));
+    }
+    for (const f of koreanVerbForms(word)) consider(f, Array.from(f).length - 1 + (f.endsWith('다') ? 0.5 : 0));
+    if (best !== null) return best;
+  }
+  const sure = nouns.find((n) => SURE_PARTICLES.has(n.particle) && Array.from(n.stem).length >= 2);
+  if (!sure) return word;
+  // 병사들은: the plural goes too
+  return Array.from(sure.stem).length >= 3 && sure.stem.endsWith('들') ? sure.stem.slice(0, -1) : sure.stem;
+}
