@@ -51,30 +51,39 @@ export class SceneLines {
   dialogue(lines: readonly string[]): string[] {
     return lines.filter((line) => {
       const key = letters(line);
-      return key !== '' && !this.scene.some((s) => sameLine(s, key));
+      return key !== '' && !this.isScene(key);
     });
   }
 
   /** A reading was committed: learns from its lines and answers its dialogue lines. */
   learn(lines: readonly string[]): string[] {
-    const kept = this.dialogue(lines);
-    const keys = kept.map(letters);
-    keys.forEach((key, i) => {
-      const rest = keys.filter((_, j) => j !== i).join('');
-      // A reading of one line has nothing beside it to tell the line from the scene.
-      if (rest.length < MIN_BESIDE_LETTERS) return;
-      let w = this.watched.find((x) => sameLine(x.key, key));
-      if (!w) {
-        w = { key, beside: [] };
-        this.watched = [...this.watched, w].slice(-WATCHED_LINES);
-      }
-      if (!w.beside.some((b) => related(b, rest))) w.beside.push(rest);
-      if (w.beside.length >= SCENE_AFTER_ENTRIES) {
-        this.scene.push(key);
-        this.watched = this.watched.filter((x) => x !== w);
-      }
-    });
-    return this.dialogue(kept);
+    // A line found to be scenery leaves the rest of the others, which may show more: the
+    // rest of a name box is the line and the buttons under it, until the buttons are known.
+    for (let learnt = true; learnt; ) {
+      learnt = false;
+      const keys = this.dialogue(lines).map(letters);
+      keys.forEach((key, i) => {
+        const rest = keys.filter((_, j) => j !== i).join('');
+        // A reading of one line has nothing beside it to tell the line from the scene.
+        if (rest.length < MIN_BESIDE_LETTERS || this.isScene(key)) return;
+        let w = this.watched.find((x) => sameLine(x.key, key));
+        if (!w) {
+          w = { key, beside: [] };
+          this.watched = [...this.watched, w].slice(-WATCHED_LINES);
+        }
+        if (!w.beside.some((b) => related(b, rest))) w.beside.push(rest);
+        if (w.beside.length >= SCENE_AFTER_ENTRIES) {
+          this.scene.push(key);
+          this.watched = this.watched.filter((x) => x !== w);
+          learnt = true;
+        }
+      });
+    }
+    return this.dialogue(lines);
+  }
+
+  private isScene(key: string): boolean {
+    return this.scene.some((s) => sameLine(s, key));
   }
 
   clear(): void {
