@@ -95,11 +95,22 @@ TEST(ChangeDetector, LearnsABlinkingMarkOutsideTheTextAndForgetsItWhenTheTextMov
   EXPECT_TRUE(offer(d, s, "done more"));
 }
 
+// The detector as the loop drives it: a frame every 400 ms, each frame read giving `text`.
+struct Polls {
+  ChangeDetector d;
+  ChangeDetector::Clock::time_point t{};
+  bool operator()(const BoxScene& s, const std::string& text) {
+    t += std::chrono::milliseconds(400);
+    bool read = d.wants_read(paint(s), t);
+    if (read) d.read(&text);
+    return read;
+  }
+};
+
 // Scenes that never settle, each watched for a while as the loop would (a frame every 400 ms,
 // every read giving the same text), then a new entry: it must be read within two polls. A
 // detector that learns every restless tile as noise goes blind in all but the last.
 TEST(ChangeDetector, NeverGoesBlindToANewEntry) {
-  using Clock = ChangeDetector::Clock;
   struct Case {
     const char* name;
     void (*setup)(BoxScene&);
@@ -118,17 +129,10 @@ TEST(ChangeDetector, NeverGoesBlindToANewEntry) {
        [](BoxScene& s, int i) { s.lines = {typed(1, std::min(1 + i, 14)), typed(30, std::max(0, i - 13))}; }},
   };
   for (const Case& c : cases) {
-    ChangeDetector d;
+    Polls poll;
     BoxScene s;
     s.lines = {typed(1, 14), typed(30, 10)};
     c.setup(s);
-    Clock::time_point t{};
-    auto poll = [&](const std::string& text) {
-      t += std::chrono::milliseconds(400);
-      bool read = d.wants_read(paint(s), t);
-      if (read) d.read(&text);
-      return read;
-    };
     auto text_of = [](const BoxScene& scene) {
       std::string out;
       for (const auto& line : scene.lines) out += std::to_string(line.size()) + ";";
@@ -137,50 +141,42 @@ TEST(ChangeDetector, NeverGoesBlindToANewEntry) {
     // Half a minute of the scene, read or not as the detector likes.
     for (int i = 0; i < 75; ++i) {
       c.frame(s, i);
-      poll(text_of(s));
+      poll(s, text_of(s));
     }
-    EXPECT_LE(d.noise_tiles(), 120u / kNoiseShare) << c.name;
-    // A new entry of one short line.
-    s.lines = {typed(60, 3)};
-    c.frame(s, 75);
-    bool seen = poll("new");
-    if (!seen) {
-      c.frame(s, 76);
-      seen = poll("new");
+    EXPECT_LE(poll.d.noise_tiles(), 120u / kNoiseShare) << c.name;
+    // A new entry of one short line, while the scene goes on moving.
+    const std::vector<std::vector<int>> entry = {typed(60, 3)};
+    bool seen = false;
+    for (int i = 75; i < 77 && !seen; ++i) {
+      c.frame(s, i);
+      s.lines = entry;
+      seen = poll(s, "new");
     }
     EXPECT_TRUE(seen) << c.name;
   }
 }
 
 TEST(ChangeDetector, TextTypedWhereNoiseWasIsReadWithinTwoSeconds) {
-  using Clock = ChangeDetector::Clock;
-  ChangeDetector d;
+  Polls poll;
   BoxScene s;
   s.lines = {typed(1, 12)};
-  Clock::time_point t{};
-  auto poll = [&](const std::string& text) {
-    t += std::chrono::milliseconds(400);
-    bool read = d.wants_read(paint(s), t);
-    if (read) d.read(&text);
-    return read;
-  };
   for (int i = 0; i < 6; ++i) {
     s.mark = i % 2 == 1;
-    poll("line");
+    poll(s, "line");
   }
-  ASSERT_GT(d.noise_tiles(), 0u) << "the mark was learnt";
+  ASSERT_GT(poll.d.noise_tiles(), 0u) << "the mark was learnt";
   // The mark stops blinking and stays lit: a change inside learnt tiles only, so it is
   // suppressed, but not for long.
   ASSERT_TRUE(s.mark);
   int polls = 1;
-  while (!poll("line") && polls < 10) ++polls;
+  while (!poll(s, "line") && polls < 10) ++polls;
   EXPECT_GE(polls, 2);
   EXPECT_LE(polls * 400, 2400);
 
   // Learnt noise lapses: a tile that flipped once is not noise forever.
-  t += kNoiseLifetime;
+  poll.t += kNoiseLifetime;
   s.mark = !s.mark;
-  EXPECT_TRUE(poll("line"));
+  EXPECT_TRUE(poll(s, "line"));
 }
 
 TEST(ChangeDetector, AFailedReadTeachesNothing) {

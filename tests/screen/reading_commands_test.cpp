@@ -21,6 +21,7 @@ using ReadingCommands = ScreenTest;
 TEST_F(ReadingCommands, RunOffTheCallingThreadOneAtATimeInOrder) {
   t.desktop.add_window(game(1, {0, 0, 960, 540}));
   t.target.set(RememberedTarget{1, kGamePid});
+  t.ocr.set_languages(std::vector<std::string>{"en-US", "ja", "ko"});
 
   std::mutex mu;
   std::condition_variable cv;
