@@ -11,7 +11,7 @@
 // running beside it, as a loaded machine would. Also printed: requests that carried the
 // button labels after the first entry, short lines never sent whole, and requests per entry
 // beyond the first (a first sentence sent alone not counted).
-// Usage: node bench/realtime_typing.mjs [--build DIR] [--speeds 20,40] [--scene animate] [--short] [--busy N]
+// Usage: node bench/realtime_typing.mjs [--build DIR] [--speeds 20,40] [--scene animate] [--short] [--busy N] [--display N]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -29,6 +29,7 @@ const { values: opts } = parseArgs({
     scene: { type: 'string', default: 'animate' },
     short: { type: 'boolean', default: false },
     busy: { type: 'string', default: '0' },
+    display: { type: 'string', default: '95' },
   },
 });
 const speeds = opts.speeds.split(',').map(Number);
@@ -61,7 +62,7 @@ const run = await runTyping({
   orlu: path.join(opts.build, 'src/orlu'),
   game: path.join(opts.build, 'tests/e2e/game_window'),
   artifacts: path.join(opts.build, 'artifacts/bench-realtime-typing'),
-  display: 95,
+  display: Number(opts.display),
   scripts,
   speeds,
   gameFlags,
