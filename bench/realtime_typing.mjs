@@ -102,6 +102,8 @@ if (left.length) console.error(`[bench] processes left behind:\n${left.join('\n'
 
 const entries = entriesFromGame(run.events);
 const classified = classify(entries, run.requests);
+fs.writeFileSync(path.join(opts.build, 'artifacts/bench-realtime-typing/requests.json'), JSON.stringify(
+  classified.map(({ entry, ...c }) => ({ ...c, entry: entry && `${entry.pass}:${entry.entry}` })), null, 1));
 const fmt = (ms) => (Number.isFinite(ms) ? `${(ms / 1000).toFixed(2)} s` : 'n/a');
 // The button labels the game reported, and the first entry's end: labels in a request after
 // it are labels the program should have known by then.

@@ -1,7 +1,9 @@
 // How long a page's call for an on-device reading holds the thread that serves the windows,
 // beside how long the reading takes until its answer: every reading of a run, the first of a
 // language (its model loads then) included. The windows stay painted when the hold stays far
-// under a frame (16 ms) whatever the reading takes.
+// under a frame (16 ms) whatever the reading takes. Beside it, the hold of `ping`, a command
+// that does nothing, called between the readings: on a loaded machine the scheduler alone
+// stalls a thread now and then, and that is what the two share.
 // Run: bench_screen --benchmark_filter=ReadingCommand
 #include <benchmark/benchmark.h>
 
@@ -37,7 +39,7 @@ void BM_ReadingCommand_HoldsTheCaller(benchmark::State& state) {
   auto engine = platform::make_tesseract_engine();
   t.app.platform.ocr = engine.get();
   const std::pair<const char*, const char*> pictures[] = {{"en-600x100.png", "en"}, {"ja-600x100.png", "ja"}};
-  std::vector<double> held, answered;
+  std::vector<double> held, pinged, answered;
   double first = 0;
   for (auto _ : state) {
     using Clock = std::chrono::steady_clock;
@@ -48,6 +50,9 @@ void BM_ReadingCommand_HoldsTheCaller(benchmark::State& state) {
       auto t0 = Clock::now();
       t.shell.call("main", "ocr_image_file", Json{{"path", (kPictures / file).string()}, {"lang", lang}}, calls.back());
       held.push_back(ms(Clock::now() - t0));
+      auto p0 = Clock::now();
+      t.shell.call("main", "ping", Json::object(), std::make_shared<shell::RecordingResponder>());
+      pinged.push_back(ms(Clock::now() - p0));
     }
     for (auto& c : calls) {
       if (!c->wait(60000) || !c->resolved()) {
@@ -60,10 +65,12 @@ void BM_ReadingCommand_HoldsTheCaller(benchmark::State& state) {
   }
   state.counters["hold_max_ms"] = *std::max_element(held.begin(), held.end());
   state.counters["hold_median_ms"] = median(held);
+  state.counters["ping_hold_max_ms"] = *std::max_element(pinged.begin(), pinged.end());
+  state.counters["ping_hold_median_ms"] = median(pinged);
   state.counters["answers_median_ms"] = median(answered);
   state.counters["answers_first_ms"] = first;
 }
-BENCHMARK(BM_ReadingCommand_HoldsTheCaller)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadingCommand_HoldsTheCaller)->Iterations(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace orlu
