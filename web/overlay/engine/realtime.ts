@@ -65,6 +65,17 @@ export function realtimeStatsLine(v: RealtimeView): string | null {
   return realtimeStatsParts(v)?.join(' · ') ?? null;
 }
 
+/**
+ * Two readings of one line: the same letters, or as many with at most one in
+ * REALTIME_DUP_DISTANCE of them read differently. A line typed further is longer.
+ */
+function readAlike(a: string, b: string): boolean {
+  const x = letters(a);
+  const y = letters(b);
+  if (x === y) return x !== '' || a === b;
+  return x.length === y.length && normalizedDistance(x, y) <= REALTIME_DUP_DISTANCE;
+}
+
 export class RealtimeEngine {
   private view: RealtimeView = initialRealtime();
 
@@ -238,11 +249,12 @@ export class RealtimeEngine {
   }
 
   private onLine(d: string): void {
-    // Specks read as punctuation or symbols do not make a line another one.
+    // Specks read as punctuation or symbols do not make a line another one; nor, for the
+    // line being watched, a glyph misread over restless scenery.
     if (!d || letters(d) === letters(this.lastCommitted)) return;
     if (!this.pending) {
       this.becomePending(d);
-    } else if (letters(d) === letters(this.pending)) {
+    } else if (readAlike(d, this.pending)) {
       // Read the same in a later frame: the line has stopped growing.
       this.commit(d);
     } else if (this.grows(d)) {

@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { letters, SceneLines } from './realtimeScene';
+import { normalizedDistance } from './text';
 import { makeHarness, REGION, type Harness } from './testHarness';
 
 let h: Harness;
@@ -41,6 +42,8 @@ interface Scene {
   entries: Entry[];
   /** What the reading shows beside the dialogue at poll i: the game's own lines, specks. */
   around(i: number): { above?: string; below?: string; specks?: string };
+  /** The line as read at poll i: a glyph of it may come out wrong. */
+  misread?: (line: string, i: number) => string;
   /** The frames read while the text stays: every poll (particles), or none (a still box). */
   restless: boolean;
 }
@@ -87,13 +90,30 @@ const scenes: Scene[] = [
     around: (i) => ({ specks: SPECKS[i % SPECKS.length], below: i % 3 ? SPECKS[(i * 5) % SPECKS.length] : undefined }),
     restless: true,
   },
+  {
+    name: 'Japanese, hard-edged scenery behind the box: every frame read, a glyph misread in some',
+    lang: 'ja',
+    entries: [
+      { name: 'レン', line: '地図によると、この先に古い橋がある。' },
+      { name: 'アオイ', line: '急ぎましょう、雨が強くなってきた' },
+      { name: 'レン', line: '橋の向こうに村の灯りが見えてきた' },
+    ],
+    around: () => ({}),
+    misread: (line, i) => {
+      const chars = Array.from(line);
+      if (i % 3 !== 0 && chars.length > 8) chars[(i * 7) % chars.length] = '十';
+      return chars.join('');
+    },
+    restless: true,
+  },
 ];
 
 /** A reading as the host sends it: the lines top down, joined by line feeds. */
 function reading(scene: Scene, i: number, entry: Entry, typed: string): string {
   const a = scene.around(i);
   const space = scene.lang === 'ja' ? '' : ' ';
-  const lines = [entry.name, a.above, `${a.specks ?? ''}${a.specks ? space : ''}${typed}`, a.below];
+  const line = scene.misread && typed === entry.line ? scene.misread(typed, i) : typed;
+  const lines = [entry.name, a.above, `${a.specks ?? ''}${a.specks ? space : ''}${line}`, a.below];
   return lines.filter((l): l is string => l !== undefined && l !== '').join('\n');
 }
 
@@ -115,11 +135,13 @@ describe('the game\'s own lines and specks in the marked region', () => {
     // The first entry may carry the game's lines: nothing has shown them to stay put yet.
     const [first, ...rest] = calls;
     expect(squash(first)).toContain(squash(scene.entries[0].line));
-    // A speaker's name may come with the line or not; nothing else may.
+    // A speaker's name may come with the line or not; nothing else may, but for a glyph
+    // misread.
     expect(rest).toHaveLength(scene.entries.length - 1);
     rest.forEach((c, k) => {
       const e = scene.entries[k + 1];
-      expect([letters(e.line), letters(`${e.name ?? ''}${e.line}`)]).toContain(letters(c));
+      const off = Math.min(...[e.line, `${e.name ?? ''}${e.line}`].map((t) => normalizedDistance(letters(t), letters(c))));
+      expect(off, `${c} for ${e.line}`).toBeLessThanOrEqual(scene.misread ? 0.1 : 0);
     });
   });
 });
