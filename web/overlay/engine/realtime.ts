@@ -66,13 +66,17 @@ export function realtimeStatsLine(v: RealtimeView): string | null {
 }
 
 /**
- * Two readings of one line: the same letters, or as many with at most one in
- * REALTIME_DUP_DISTANCE of them read differently. A line typed further is longer.
+ * Two readings of one line: the same letters; in a longer line one glyph more or less (a
+ * stray one read at an edge of the scenery); or as many with at most one in
+ * REALTIME_DUP_DISTANCE of them read differently. A line being typed grows by several glyphs
+ * between two frames (8 at 20 characters a second).
  */
 function readAlike(a: string, b: string): boolean {
   const x = letters(a);
   const y = letters(b);
   if (x === y) return x !== '' || a === b;
+  const longer = Math.max(x.length, y.length);
+  if (longer >= 8 && Math.abs(x.length - y.length) === 1) return normalizedDistance(x, y) * longer <= 1;
   return x.length === y.length && normalizedDistance(x, y) <= REALTIME_DUP_DISTANCE;
 }
 

@@ -101,7 +101,10 @@ const scenes: Scene[] = [
     around: () => ({}),
     misread: (line, i) => {
       const chars = Array.from(line);
-      if (i % 3 !== 0 && chars.length > 8) chars[(i * 7) % chars.length] = '十';
+      // Some frames misread a glyph, others read a stray one where an edge of the scenery
+      // meets the text.
+      if (i % 3 === 1 && chars.length > 8) chars[(i * 7) % chars.length] = '十';
+      if (i % 3 === 2) chars.unshift('プ');
       return chars.join('');
     },
     restless: true,
@@ -125,8 +128,8 @@ describe('the game\'s own lines and specks in the marked region', () => {
     await h.settle();
     let i = 0;
     for (const entry of scene.entries) {
-      // Typed out over a few polls, then shown for 4 s.
-      const steps = Math.min(entry.line.length, 4);
+      // Typed out at 20 characters a second (8 a poll), then shown for 4 s.
+      const steps = Math.ceil(entry.line.length / 8);
       for (let s = 1; s <= steps; s++)
         await pollFrame(reading(scene, i++, entry, entry.line.slice(0, Math.ceil((entry.line.length * s) / steps))));
       for (let k = 0; k < 10; k++) await pollFrame(scene.restless ? reading(scene, i++, entry, entry.line) : null);
