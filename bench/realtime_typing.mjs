@@ -4,21 +4,47 @@
 // fragments sent, and the median and worst time from an entry fully shown to its translate
 // request; and the CPU of the program's host process while the box's text is still and the
 // scenery moves (each entry's hold), beside the same with realtime off.
-// Usage: node bench/realtime_typing.mjs [--build DIR] [--speeds 20,40]
+// The scene is chosen with --scene, a comma-separated list of the stand-in's flags: animate
+// (soft scenery, the default), stripes (hard-edged scenery scrolling behind the box), snow
+// (particles in front of it), buttons (the game's own button row inside the box), blink. With
+// --short the scripts hold lines of one to three characters. --busy N keeps N busy loops
+// running beside it, as a loaded machine would. Also printed: requests that carried the
+// button labels after the first entry, short lines never sent whole, and requests per entry
+// beyond the first (a first sentence sent alone not counted).
+// Usage: node bench/realtime_typing.mjs [--build DIR] [--speeds 20,40] [--scene animate] [--short] [--busy N] [--display N]
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 
 import { sleep } from '../tests/e2e/harness.mjs';
-import { SCRIPTS_DIR, classify, entriesFromGame, runTyping, summarise } from '../tests/e2e/typing.mjs';
+import { SCRIPTS_DIR, classify, entriesFromGame, runTyping, squash, summarise } from '../tests/e2e/typing.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const { values: opts } = parseArgs({
-  options: { build: { type: 'string', default: path.join(root, 'build') }, speeds: { type: 'string', default: '20,40' } },
+  options: {
+    build: { type: 'string', default: path.join(root, 'build') },
+    speeds: { type: 'string', default: '20,40' },
+    scene: { type: 'string', default: 'animate' },
+    short: { type: 'boolean', default: false },
+    busy: { type: 'string', default: '0' },
+    display: { type: 'string', default: '95' },
+  },
 });
 const speeds = opts.speeds.split(',').map(Number);
-const scripts = speeds.map((_, i) => path.join(SCRIPTS_DIR, i % 2 ? 'dialogue_b.txt' : 'dialogue_a.txt'));
+const scripts = speeds.map((_, i) =>
+  path.join(SCRIPTS_DIR, opts.short ? (i % 2 ? 'dialogue_a.txt' : 'dialogue_short.txt') : i % 2 ? 'dialogue_b.txt' : 'dialogue_a.txt'));
+const SCENE_FLAGS = { animate: ['--animate'], stripes: ['--stripes'], snow: ['--snow'], buttons: ['--buttons', 'ja'], blink: ['--blink'] };
+const scene = opts.scene.split(',').filter(Boolean);
+const gameFlags = scene.flatMap((name) => {
+  if (!SCENE_FLAGS[name]) throw new Error(`unknown scene ${name}`);
+  return SCENE_FLAGS[name];
+});
+// Busy loops beside the run, each its own process, ended by its id when the run is done.
+const busyLoops = Array.from({ length: Number(opts.busy) }, () => spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
+const endBusy = () => busyLoops.forEach((b) => b.kill('SIGKILL'));
+process.on('exit', endBusy);
 
 const TICK = 100; // clock ticks a second of /proc/PID/stat
 function cpuSeconds(pid) {
@@ -36,10 +62,10 @@ const run = await runTyping({
   orlu: path.join(opts.build, 'src/orlu'),
   game: path.join(opts.build, 'tests/e2e/game_window'),
   artifacts: path.join(opts.build, 'artifacts/bench-realtime-typing'),
-  display: 95,
+  display: Number(opts.display),
   scripts,
   speeds,
-  gameFlags: ['--animate'],
+  gameFlags,
   log: (s) => console.error(`[bench] ${s}`),
   beforeRealtime: async (s) => {
     // The same moving scenery with realtime off, for the ratio.
@@ -67,6 +93,7 @@ const run = await runTyping({
   },
 });
 const left = await run.session.stop();
+endBusy();
 if (run.failed) {
   console.error(`[bench] FAILED: ${run.failed.stack ?? run.failed}`);
   process.exit(1);
@@ -75,14 +102,29 @@ if (left.length) console.error(`[bench] processes left behind:\n${left.join('\n'
 
 const entries = entriesFromGame(run.events);
 const classified = classify(entries, run.requests);
+fs.writeFileSync(path.join(opts.build, 'artifacts/bench-realtime-typing/requests.json'), JSON.stringify(
+  classified.map(({ entry, ...c }) => ({ ...c, entry: entry && `${entry.pass}:${entry.entry}` })), null, 1));
 const fmt = (ms) => (Number.isFinite(ms) ? `${(ms / 1000).toFixed(2)} s` : 'n/a');
-console.log('realtime beside the typing game (moving scenery behind a semi-transparent box)');
+// The button labels the game reported, and the first entry's end: labels in a request after
+// it are labels the program should have known by then.
+const labels = (run.events.find((e) => e.event === 'ready')?.buttons ?? '').split(' ').filter(Boolean);
+const firstDone = Math.min(...entries.map((e) => e.clearedAt ?? Infinity));
+const carriesLabels = (text) => labels.length > 0 && labels.filter((l) => squash(text).includes(l)).length * 2 >= labels.length;
+console.log(`realtime beside the typing game (scene: ${scene.join(', ')}${opts.short ? ', short lines' : ''}; ` +
+  `${busyLoops.length} busy loops beside)`);
 for (const cps of speeds) {
   const mine = entries.filter((e) => e.cps === cps);
-  const sum = summarise(mine, classified.filter((c) => c.kind === 'fragment' ? fragmentOf(c, mine) : c.entry && mine.includes(c.entry)));
+  const own = classified.filter((c) => c.kind === 'fragment' ? fragmentOf(c, mine) : c.entry && mine.includes(c.entry));
+  const sum = summarise(mine, own);
+  const labelled = own.filter((c) => c.at > firstDone && carriesLabels(c.text)).length;
+  const short = mine.filter((e) => Array.from(squash(e.text.slice(e.text.indexOf('\n') + 1))).length <= 3);
+  const shortMissed = short.filter((e) => sum.missing.includes(e)).length;
+  const extra = mine.map((e) => own.filter((c) => c.entry === e && c.kind !== 'sentence').length - 1).filter((n) => n > 0);
   console.log(`  ${cps} chars/s: ${sum.whole}/${sum.shown} entries translated whole, ${sum.fragments.length} fragments sent, ` +
     `${sum.sentences} first sentences sent alone, ${sum.twice.length} entries sent twice; ` +
-    `fully shown to request: median ${fmt(sum.lagMedian)}, worst ${fmt(sum.lagWorst)}`);
+    `fully shown to request: median ${fmt(sum.lagMedian)}, worst ${fmt(sum.lagWorst)}; ` +
+    `requests with the button labels after the first entry: ${labelled}; short lines not sent whole: ${shortMissed}/${short.length}; ` +
+    `most requests for one entry beyond the first: ${extra.length ? Math.max(...extra) : 0}`);
 }
 const done = holds.filter((h) => h.c1 !== undefined);
 const busy = done.reduce((a, h) => a + (h.c1 - h.c0), 0);

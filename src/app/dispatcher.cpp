@@ -117,6 +117,18 @@ Command task(std::string_view name, void (*body)(App&, shell::PageCall)) {
           }};
 }
 
+// A command that reads its arguments and answers as `now` does, but off the toolkit's thread:
+// as a task, one such command at a time, in the order the calls came. A reading takes from a
+// few milliseconds to a few hundred; the windows keep painting meanwhile.
+Command in_order(Command command) {
+  return {command.name, [run = std::move(command.run)](App& app, shell::PageCall& call) {
+            App* handle = &app;
+            app.tasks.spawn_in_order([handle, run, call = std::move(call)]() mutable {
+              guarded(call.without_args(), [&] { run(*handle, call); });
+            });
+          }};
+}
+
 // Readers of the table, one argument each.
 auto boolean(const char* key) {
   return [key](const shell::PageCall& c) { return args::boolean(c, key); };
@@ -151,8 +163,8 @@ const std::vector<Command>& commands() {
           [](App& app, std::vector<RegionInput> list) { app.regions.replace(std::move(list)); }),
       now("remember_target", reads(region_frac()),
           [](App& app, const RegionFrac& region) { return remember_target(app, app.target, region); }),
-      now("ocr_screen_region_frac", reads(region_frac(), opt_string("lang")), ocr_screen_region_frac),
-      now("ocr_image_file", reads(string("path"), opt_string("lang")), ocr_image_file),
+      in_order(now("ocr_screen_region_frac", reads(region_frac(), opt_string("lang")), ocr_screen_region_frac)),
+      in_order(now("ocr_image_file", reads(string("path"), opt_string("lang")), ocr_image_file)),
       now("ocr_available_languages", no_args, ocr_available_languages),
       now("ocr_packs_status", no_args, ocr_packs_status),
       now("start_realtime", reads(region_frac(), opt_string("lang")),

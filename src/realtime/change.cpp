@@ -41,11 +41,14 @@ FrameEdges frame_edges(const CapturedImage& image) {
   return out;
 }
 
-std::vector<uint32_t> changed_tiles(const FrameEdges& a, const FrameEdges& b) {
-  if (a.width != b.width || a.height != b.height) return {0};
+namespace {
+
+uint32_t tile_rows(int32_t height) { return static_cast<uint32_t>((height + kTileSize - 1) / kTileSize); }
+
+// Stroke pixels that came or went, per tile, between two frames of one size.
+std::vector<uint32_t> tile_differences(const FrameEdges& a, const FrameEdges& b) {
   const uint32_t cols = tile_columns(a.width);
-  const uint32_t rows = static_cast<uint32_t>((a.height + kTileSize - 1) / kTileSize);
-  std::vector<uint32_t> diff(static_cast<size_t>(cols) * rows, 0);
+  std::vector<uint32_t> diff(static_cast<size_t>(cols) * tile_rows(a.height), 0);
   const size_t W = static_cast<size_t>(a.width);
   for (size_t y = 0; y < static_cast<size_t>(a.height); ++y) {
     const uint8_t* pa = a.step.data() + y * W;
@@ -56,34 +59,94 @@ std::vector<uint32_t> changed_tiles(const FrameEdges& a, const FrameEdges& b) {
       drow[x / kTileSize] += came_or_went ? 1 : 0;
     }
   }
+  return diff;
+}
+
+bool same_size(const FrameEdges& a, const FrameEdges& b) { return a.width == b.width && a.height == b.height; }
+
+}  // namespace
+
+std::vector<uint32_t> changed_tiles(const FrameEdges& a, const FrameEdges& b) {
+  if (!same_size(a, b)) return {0};
+  std::vector<uint32_t> diff = tile_differences(a, b);
   std::vector<uint32_t> out;
   for (uint32_t i = 0; i < diff.size(); ++i)
     if (diff[i] >= static_cast<uint32_t>(kTileNoiseFloor)) out.push_back(i);
   return out;
 }
 
-bool ChangeDetector::wants_read(const CapturedImage& image) {
+size_t ChangeDetector::noise_tiles() const {
+  return static_cast<size_t>(
+      std::count_if(noise_until_.begin(), noise_until_.end(), [this](Clock::time_point t) { return t > now_; }));
+}
+
+void ChangeDetector::forget_noise(size_t tiles) {
+  noise_until_.assign(tiles, Clock::time_point{});
+  flips_.assign(tiles, 0);
+  has_earlier_ = false;
+  suppressed_since_.reset();
+}
+
+bool ChangeDetector::wants_read(const CapturedImage& image, Clock::time_point now) {
+  now_ = now;
   candidate_ = frame_edges(image);
   changes_.clear();
-  all_changes_.clear();
   if (!has_reference_) return true;
-  bool resized = candidate_.width != reference_.width || candidate_.height != reference_.height;
-  all_changes_ = changed_tiles(reference_, candidate_);
-  for (uint32_t tile : all_changes_)
-    if (resized || tile >= noise_.size() || !noise_[tile]) changes_.push_back(tile);
-  return !changes_.empty();
+  if (!same_size(candidate_, reference_)) {
+    changes_.push_back(0);
+    return true;
+  }
+  const auto floor = static_cast<uint32_t>(kTileNoiseFloor);
+  std::vector<uint32_t> diff = tile_differences(reference_, candidate_);
+  std::vector<uint32_t> back;  // against the read before the reference, worked out when needed
+  size_t learnt = noise_tiles();
+  const size_t cap = std::max<size_t>(2, diff.size() / kNoiseShare);
+  bool suppressed = false;
+  for (uint32_t tile = 0; tile < diff.size(); ++tile) {
+    if (diff[tile] < floor) continue;
+    if (noise_until_[tile] > now) {
+      suppressed = true;
+      continue;
+    }
+    if (has_earlier_) {
+      if (back.empty()) back = tile_differences(earlier_, candidate_);
+      if (back[tile] < floor) {
+        // Changed back to the look before. Twice in a row, it flips between two looks.
+        if (flips_[tile] < 255) ++flips_[tile];
+        if (flips_[tile] >= 2 && learnt < cap) {
+          // Once it lapses, the tile proves itself again before it is trusted as noise.
+          noise_until_[tile] = now + kNoiseLifetime;
+          flips_[tile] = 0;
+          ++learnt;
+          suppressed = true;
+          continue;
+        }
+      } else {
+        flips_[tile] = 0;
+      }
+    }
+    changes_.push_back(tile);
+  }
+  if (!changes_.empty()) return true;
+  if (!suppressed) {
+    suppressed_since_.reset();
+    return false;
+  }
+  // What the noise hides may be text typed where a mark blinked: not hidden for long.
+  if (!suppressed_since_) suppressed_since_ = now;
+  return now - *suppressed_since_ >= kForcedReadAfter;
 }
 
 void ChangeDetector::read(const std::string* text) {
-  bool resized = !has_reference_ || candidate_.width != reference_.width || candidate_.height != reference_.height;
-  size_t tiles = static_cast<size_t>(tile_columns(candidate_.width)) *
-                 static_cast<size_t>((candidate_.height + kTileSize - 1) / kTileSize);
-  if (resized) noise_.assign(tiles, 0);
-  if (text && has_text_ && *text == text_ && !resized) {
-    for (uint32_t tile : all_changes_) noise_[tile] = 1;
-  } else {
+  const size_t tiles = static_cast<size_t>(tile_columns(candidate_.width)) * tile_rows(candidate_.height);
+  bool same_text = text && has_text_ && *text == text_;
+  if (!has_reference_ || !same_size(candidate_, reference_) || !same_text) {
     // The text moved on (or is unknown): what looked like noise may be where text goes next.
-    noise_.assign(tiles, 0);
+    forget_noise(tiles);
+  } else {
+    earlier_ = std::move(reference_);
+    has_earlier_ = true;
+    suppressed_since_.reset();
   }
   has_text_ = text != nullptr;
   if (text) text_ = *text;

@@ -4,7 +4,9 @@
 // compares them tile by tile with the last frame that was read, so one more typed character or
 // a new line of the same length shows as a change, while scenery moving smoothly behind a
 // semi-transparent box does not.
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,30 +38,51 @@ FrameEdges frame_edges(const CapturedImage& image);
 // reported as the single index 0.
 std::vector<uint32_t> changed_tiles(const FrameEdges& a, const FrameEdges& b);
 
-// Decides which frames of one loop are worth reading. A change that a read showed to leave
-// the text as it was (a blinking "next" mark, a cursor, a sparkle) is learnt: later changes
-// that stay inside those tiles are not read again until the text itself changes.
+// Decides which frames of one loop are worth reading. A tile that flips between two looks,
+// changing back to the one before twice running while every read gave the same text (a
+// blinking "next" mark, a cursor), is learnt as noise: later changes that stay inside such tiles are not read again. Three
+// things keep it from going blind where the scene never settles (hard-edged scenery scrolling
+// behind a see-through box, particles falling in front of it): a tile that only ever changes
+// is never learnt, learnt noise is forgotten after kNoiseLifetime and covers at most one tile
+// in kNoiseShare, and a change that stays suppressed for kForcedReadAfter is read anyway.
+inline constexpr std::chrono::milliseconds kNoiseLifetime{8000};
+inline constexpr std::chrono::milliseconds kForcedReadAfter{2000};
+inline constexpr size_t kNoiseShare = 8;
+
 class ChangeDetector {
  public:
-  // True when `image` should be read: the first frame, or a frame whose strokes differ from
-  // the last frame read in a tile not learnt as noise. Keeps the frame for `read`.
-  bool wants_read(const CapturedImage& image);
+  using Clock = std::chrono::steady_clock;
+
+  // True when `image` should be read: the first frame, a frame whose strokes differ from the
+  // last frame read in a tile not learnt as noise, or one whose change has been suppressed
+  // since at least kForcedReadAfter before `now`. Keeps the frame for `read`.
+  bool wants_read(const CapturedImage& image, Clock::time_point now = Clock::now());
 
   // After the frame of the last `wants_read` was read: it becomes the reference. `text` is
-  // what the read gave (nullptr when it failed); when it equals the text of the read before,
-  // the tiles that changed are learnt as noise, and when it differs, what was learnt is dropped.
+  // what the read gave (nullptr when it failed); when it differs from the text of the read
+  // before, what was learnt is dropped (text may come next where noise was).
   void read(const std::string* text);
 
   // Tiles that changed in the frame last offered, outside what was learnt as noise.
   const std::vector<uint32_t>& last_changes() const { return changes_; }
+  // Tiles learnt as noise at the moment.
+  size_t noise_tiles() const;
 
  private:
+  void forget_noise(size_t tiles);
+
   bool has_reference_ = false;
   FrameEdges reference_;
+  // The frame read before the reference, kept while both reads gave the same text: a tile of
+  // a new frame that matches it again has changed and changed back.
+  bool has_earlier_ = false;
+  FrameEdges earlier_;
   FrameEdges candidate_;
-  std::vector<uint32_t> changes_;     // outside the noise, for the stats and tests
-  std::vector<uint32_t> all_changes_; // every changed tile of the candidate
-  std::vector<uint8_t> noise_;        // per tile
+  std::vector<uint32_t> changes_;      // outside the noise, for the stats and tests
+  std::vector<Clock::time_point> noise_until_;  // per tile; in the past when not noise
+  std::vector<uint8_t> flips_;                  // per tile: changes back in a row
+  std::optional<Clock::time_point> suppressed_since_;
+  Clock::time_point now_{};
   bool has_text_ = false;
   std::string text_;
 };

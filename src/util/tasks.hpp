@@ -6,6 +6,7 @@
 // back as a new task (`continuation`).
 #include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/strand.hpp>
 #include <asio/thread_pool.hpp>
 #include <asio/executor_work_guard.hpp>
 
@@ -29,6 +30,9 @@ class TaskRuntime {
 
   void spawn(std::function<void()> task) { asio::post(workers_, counted(std::move(task))); }
   void spawn_blocking(std::function<void()> task) { asio::post(blocking_, counted(std::move(task))); }
+  // Runs tasks on a worker one at a time, in the order given: work that must not overlap
+  // itself and whose answers keep the order of the calls.
+  void spawn_in_order(std::function<void()> task) { asio::post(in_order_, counted(std::move(task))); }
 
   // Runs `task` on a worker after `delay` without holding a worker while it waits.
   void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
@@ -86,6 +90,7 @@ class TaskRuntime {
   long pending_ = 0;
   asio::thread_pool workers_;
   asio::thread_pool blocking_;
+  asio::strand<asio::thread_pool::executor_type> in_order_{asio::make_strand(workers_)};
 };
 
 }  // namespace orlu

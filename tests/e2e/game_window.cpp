@@ -5,7 +5,7 @@
 //     a test can change the "dialogue" by rewriting the file.
 //
 //   game_window --type [--cps N[,N...]] [--script FILE]... [--hold S] [--gap S] [--loop]
-//               [--animate] [--blink] [--wait] [X Y W H]
+//               [--animate] [--blink] [--stripes] [--snow] [--buttons en|ja] [--wait] [X Y W H]
 //     Plays a dialogue script the way most games do: a speaker name over one or two lines, typed
 //     out into one box at N characters a second (default 20). Each entry is held S seconds after
 //     it is fully shown (--hold, default 3), then the box is empty for --gap seconds (default
@@ -22,6 +22,12 @@
 //       --wait         shows the empty box until the process gets SIGUSR1, then plays.
 //       --animate      draws a moving background behind a semi-transparent dialogue box.
 //       --blink        draws a blinking "next" mark under the text once an entry is complete.
+//       --stripes      draws hard-edged black and white stripes scrolling behind the box (the
+//                      box then lets the scenery through, as with --animate).
+//       --snow         draws small sharp flakes falling in front of everything, the box and
+//                      the text included.
+//       --buttons L    draws the game's own row of buttons inside the box, under the text:
+//                      English labels for "en", Japanese for "ja" (reported in "ready").
 //     Geometry: the window's top-left corner and size (default 200 300 1200 360). The box spans
 //     the window's lower 62%, inset 20 px; the text starts 40 px inside it.
 //
@@ -35,8 +41,9 @@
 //     now: the speaker, a newline, then the dialogue typed so far, its lines joined by newlines.
 //     "shown" is a partly typed entry (the speaker alone included), "complete" the entry fully
 //     typed (written once per entry), "cleared" the empty box after an entry (text ""). Two
-//     more: {"t": MS, "event": "ready", "x":..,"y":..,"w":..,"h":.., "box": [x1,y1,x2,y2]} once the
-//     window first paints (box in window coordinates), and {"t": MS, "event": "end"} after the
+//     more: {"t": MS, "event": "ready", "x":..,"y":..,"w":..,"h":.., "box": [x1,y1,x2,y2],
+//     "buttons": "..."} once the window first paints (box in window coordinates; buttons the
+//     labels of the row, separated by spaces, "" without one), and {"t": MS, "event": "end"} after the
 //     last entry is cleared when not looping (the window then stays open, empty).
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -206,7 +213,8 @@ struct TypingGame {
   bool waiting = false;       // --wait until SIGUSR1
   double hold_s = 3;
   double gap_s = 0.3;
-  bool loop = false, animate = false, blink = false;
+  bool loop = false, animate = false, blink = false, stripes = false, snow = false;
+  std::string buttons;  // the labels of the button row, separated by spaces; empty: none
   int x = 200, y = 300, w = 1200, h = 360;
 
   GtkWidget* area = nullptr;
@@ -321,11 +329,24 @@ gboolean tick(gpointer data) {
       break;
   }
   bool complete = false;
-  if (g->animate || g->blink || g->shown_text(&complete) != g->painted_text) gtk_widget_queue_draw(g->area);
+  if (g->animate || g->blink || g->stripes || g->snow || g->shown_text(&complete) != g->painted_text)
+    gtk_widget_queue_draw(g->area);
   return G_SOURCE_CONTINUE;
 }
 
 void draw_background(cairo_t* cr, const TypingGame& g, double t) {
+  if (g.stripes) {
+    // Edges as sharp as a glyph's, moving 90 px a second: what tells scenery from text is
+    // not its sharpness.
+    cairo_set_source_rgb(cr, 0.06, 0.06, 0.06);
+    cairo_paint(cr);
+    cairo_set_source_rgb(cr, 0.92, 0.92, 0.92);
+    const double width = 22;
+    double shift = std::fmod(t * 90, 2 * width);
+    for (double x = shift - 2 * width; x < g.w; x += 2 * width) cairo_rectangle(cr, x, 0, width, g.h);
+    cairo_fill(cr);
+    return;
+  }
   if (!g.animate) {
     cairo_set_source_rgb(cr, 16 / 255.0, 24 / 255.0, 40 / 255.0);
     cairo_paint(cr);
@@ -363,7 +384,7 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
 
   int x1, y1, x2, y2;
   g->box(&x1, &y1, &x2, &y2);
-  cairo_set_source_rgba(cr, 0.04, 0.05, 0.12, g->animate ? 0.78 : 1.0);
+  cairo_set_source_rgba(cr, 0.04, 0.05, 0.12, g->animate || g->stripes ? 0.78 : 1.0);
   cairo_rectangle(cr, x1, y1, x2 - x1, y2 - y1);
   cairo_fill(cr);
   cairo_set_source_rgba(cr, 0.85, 0.85, 0.95, 0.9);
@@ -395,6 +416,20 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     pango_font_description_free(font);
     g_object_unref(layout);
   }
+  if (!g->buttons.empty()) {
+    // The quick menu: small labels in a row along the box's bottom edge, always there.
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    PangoFontDescription* font = pango_font_description_from_string("Noto Sans CJK JP 18px");
+    pango_layout_set_font_description(layout, font);
+    std::string row;
+    for (char c : g->buttons) row += c == ' ' ? std::string("    ") : std::string(1, c);
+    pango_layout_set_text(layout, row.c_str(), -1);
+    cairo_set_source_rgb(cr, 0.75, 0.75, 0.8);
+    cairo_move_to(cr, x1 + 40, y2 - 32);
+    pango_cairo_show_layout(cr, layout);
+    pango_font_description_free(font);
+    g_object_unref(layout);
+  }
   if (g->blink && complete && static_cast<long>(t * 2) % 2 == 0) {
     // A small triangle in the box's bottom-right corner, clear of the text.
     double bx = x2 - 46, by = y2 - 34;
@@ -403,6 +438,19 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     cairo_line_to(cr, bx + 20, by);
     cairo_line_to(cr, bx + 10, by + 14);
     cairo_close_path(cr);
+    cairo_fill(cr);
+  }
+
+  if (g->snow) {
+    // Flakes of 3 px, each falling at its own speed down its own drifting column.
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    for (int k = 0; k < 60; ++k) {
+      unsigned hash = static_cast<unsigned>(k + 1) * 2654435761u;
+      double speed = 50 + static_cast<double>((hash >> 8) % 90);
+      double fx = static_cast<double>((hash >> 4) % static_cast<unsigned>(g->w)) + 12 * std::sin(t * 1.5 + k);
+      double fy = std::fmod(static_cast<double>((hash >> 12) % static_cast<unsigned>(g->h)) + t * speed, g->h + 6.0) - 3;
+      cairo_rectangle(cr, std::floor(fx), std::floor(fy), 3, 3);
+    }
     cairo_fill(cr);
   }
 
@@ -415,7 +463,7 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     emit("{\"t\": " + std::to_string(now) + ", \"event\": \"ready\", \"x\": " + std::to_string(g->x) +
          ", \"y\": " + std::to_string(g->y) + ", \"w\": " + std::to_string(g->w) + ", \"h\": " +
          std::to_string(g->h) + ", \"box\": [" + std::to_string(x1) + ", " + std::to_string(y1) + ", " +
-         std::to_string(x2) + ", " + std::to_string(y2) + "]}");
+         std::to_string(x2) + ", " + std::to_string(y2) + "], \"buttons\": " + json_string(g->buttons) + "}");
   }
   long entry_now = static_cast<long>(g->entry);
   bool changed = text != g->painted_text || complete != g->painted_complete ||
@@ -531,6 +579,21 @@ int main(int argc, char** argv) {
       g.animate = typing = true;
     } else if (a == "--blink") {
       g.blink = typing = true;
+    } else if (a == "--stripes") {
+      g.stripes = typing = true;
+    } else if (a == "--snow") {
+      g.snow = typing = true;
+    } else if (a == "--buttons") {
+      std::string lang = i + 1 < argc ? argv[++i] : "";
+      if (lang == "en") {
+        g.buttons = "Back History Skip Auto Save Q.Save Q.Load Prefs";
+      } else if (lang == "ja") {
+        g.buttons = "戻る 履歴 スキップ オート セーブ Q.セーブ Q.ロード 設定";
+      } else {
+        g_printerr("game_window: --buttons takes en or ja\n");
+        return 2;
+      }
+      typing = true;
     } else if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
       g_printerr("game_window: unknown option %s\n", a.c_str());
       return 2;
@@ -544,7 +607,7 @@ int main(int argc, char** argv) {
       g_printerr(
           "usage: game_window TEXT_FILE [X Y W H]\n"
           "       game_window --type [--cps N[,N...]] [--script FILE]... [--hold S] [--gap S] [--loop] [--animate]\n"
-          "                   [--blink] [--wait] [X Y W H]\n");
+          "                   [--blink] [--stripes] [--snow] [--buttons en|ja] [--wait] [X Y W H]\n");
       return 2;
     }
     bool geo = positional.size() >= 5;

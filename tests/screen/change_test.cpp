@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "realtime/change.hpp"
 #include "text_frames.hpp"
 
@@ -81,9 +83,9 @@ TEST(ChangeDetector, LearnsABlinkingMarkOutsideTheTextAndForgetsItWhenTheTextMov
     s.mark = i % 2 == 1;
     reads.push_back(offer(d, s, "done"));
   }
-  // The first blink is read once; the read shows the text unchanged, so the mark's blinking
-  // is not read again.
-  EXPECT_EQ(reads, (std::vector<bool>{true, false, false, false, false, false}));
+  // The mark is read on and off; once it has come back to a look it had before, twice, while
+  // the text stayed the same, its blinking is not read again.
+  EXPECT_EQ(reads, (std::vector<bool>{true, true, false, false, false, false}));
 
   // A glyph typed while the mark is learnt is still seen.
   s.lines[1].push_back(60);
@@ -91,6 +93,90 @@ TEST(ChangeDetector, LearnsABlinkingMarkOutsideTheTextAndForgetsItWhenTheTextMov
   // The text moved on: what was learnt no longer holds (text may come where the mark was).
   s.mark = !s.mark;
   EXPECT_TRUE(offer(d, s, "done more"));
+}
+
+// The detector as the loop drives it: a frame every 400 ms, each frame read giving `text`.
+struct Polls {
+  ChangeDetector d;
+  ChangeDetector::Clock::time_point t{};
+  bool operator()(const BoxScene& s, const std::string& text) {
+    t += std::chrono::milliseconds(400);
+    bool read = d.wants_read(paint(s), t);
+    if (read) d.read(&text);
+    return read;
+  }
+};
+
+// Scenes that never settle, each watched for a while as the loop would (a frame every 400 ms,
+// every read giving the same text), then a new entry: it must be read within two polls. A
+// detector that learns every restless tile as noise goes blind in all but the last.
+TEST(ChangeDetector, NeverGoesBlindToANewEntry) {
+  struct Case {
+    const char* name;
+    void (*setup)(BoxScene&);
+    void (*frame)(BoxScene&, int);  // the scene at poll i before the new entry
+  };
+  const Case cases[] = {
+      {"hard stripes scrolling behind an opaque box", [](BoxScene& s) { s.stripe = 9, s.box_alpha = 0.78; },
+       [](BoxScene& s, int i) { s.phase = i; }},
+      {"hard stripes scrolling behind a see-through box", [](BoxScene& s) { s.stripe = 6, s.box_alpha = 0.6; },
+       [](BoxScene& s, int i) { s.phase = i * 1.5; }},
+      {"particles falling in front", [](BoxScene& s) { s.particles = 14, s.animated = true; },
+       [](BoxScene& s, int i) { s.phase = i; }},
+      {"a blinking mark", [](BoxScene& s) { s.animated = true; },
+       [](BoxScene& s, int i) { s.phase = i * 0.3, s.mark = i % 2 == 0; }},
+      {"text typed one glyph a poll", [](BoxScene&) {},
+       [](BoxScene& s, int i) { s.lines = {typed(1, std::min(1 + i, 14)), typed(30, std::max(0, i - 13))}; }},
+  };
+  for (const Case& c : cases) {
+    Polls poll;
+    BoxScene s;
+    s.lines = {typed(1, 14), typed(30, 10)};
+    c.setup(s);
+    auto text_of = [](const BoxScene& scene) {
+      std::string out;
+      for (const auto& line : scene.lines) out += std::to_string(line.size()) + ";";
+      return out;
+    };
+    // Half a minute of the scene, read or not as the detector likes.
+    for (int i = 0; i < 75; ++i) {
+      c.frame(s, i);
+      poll(s, text_of(s));
+    }
+    EXPECT_LE(poll.d.noise_tiles(), 120u / kNoiseShare) << c.name;
+    // A new entry of one short line, while the scene goes on moving.
+    const std::vector<std::vector<int>> entry = {typed(60, 3)};
+    bool seen = false;
+    for (int i = 75; i < 77 && !seen; ++i) {
+      c.frame(s, i);
+      s.lines = entry;
+      seen = poll(s, "new");
+    }
+    EXPECT_TRUE(seen) << c.name;
+  }
+}
+
+TEST(ChangeDetector, TextTypedWhereNoiseWasIsReadWithinTwoSeconds) {
+  Polls poll;
+  BoxScene s;
+  s.lines = {typed(1, 12)};
+  for (int i = 0; i < 6; ++i) {
+    s.mark = i % 2 == 1;
+    poll(s, "line");
+  }
+  ASSERT_GT(poll.d.noise_tiles(), 0u) << "the mark was learnt";
+  // The mark stops blinking and stays lit: a change inside learnt tiles only, so it is
+  // suppressed, but not for long.
+  ASSERT_TRUE(s.mark);
+  int polls = 1;
+  while (!poll(s, "line") && polls < 10) ++polls;
+  EXPECT_GE(polls, 2);
+  EXPECT_LE(polls * 400, 2400);
+
+  // Learnt noise lapses: a tile that flipped once is not noise forever.
+  poll.t += kNoiseLifetime;
+  s.mark = !s.mark;
+  EXPECT_TRUE(poll(s, "line"));
 }
 
 TEST(ChangeDetector, AFailedReadTeachesNothing) {

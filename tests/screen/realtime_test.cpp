@@ -175,15 +175,17 @@ TEST_F(RealtimeTest, ChangedTextIsReadAndAStillBoxIsSkipped) {
   EXPECT_EQ(calls[0].tag, std::optional<std::string>("en"));
 }
 
-TEST_F(RealtimeTest, ABlinkingMarkIsReadOnceWhileTheTextStays) {
+// The mark is read lit, then dark again; once it has come back to a look it had twice, it is
+// known and no longer read.
+TEST_F(RealtimeTest, ABlinkingMarkIsLearntWhileTheTextStays) {
   script_frames({dialogue(6), dialogue(6, 0, true), dialogue(6), dialogue(6, 0, true), dialogue(6)});
-  script_texts({text("Hello there"), text("Hello there")});
+  script_texts({text("Hello there"), text("Hello there"), text("Hello there")});
   auto events = run_loop();
   std::vector<bool> changed;
   for (const auto& e : events)
     if (e.event == "ol://realtime-stats") changed.push_back(e.payload["changed"].get<bool>());
-  EXPECT_EQ(changed, (std::vector<bool>{true, true, false, false, false})) << describe(events);
-  EXPECT_EQ(t.ocr.calls().size(), 2u);
+  EXPECT_EQ(changed, (std::vector<bool>{true, true, true, false, false})) << describe(events);
+  EXPECT_EQ(t.ocr.calls().size(), 3u);
 }
 
 TEST_F(RealtimeTest, TheDistanceIsMeasuredFromTheLastFrameRead) {

@@ -19,6 +19,12 @@ struct BoxScene {
   std::vector<std::vector<int>> lines;  // glyph ids per line; id 0 is a small full stop
   int glyph = 20;              // glyph cell size in pixels
   bool mark = false;           // the blinking "next" mark, bottom right, clear of the text
+  // Hard-edged black and white stripes behind the box, `stripe` pixels wide, shifted right by
+  // `phase` * 7 pixels: scenery whose edges are as sharp as text.
+  int stripe = 0;
+  // Small sharp flakes drawn over everything, the box and the text included; their places
+  // follow from `phase`, as snow falling would.
+  int particles = 0;
 };
 
 namespace detail {
@@ -101,6 +107,15 @@ inline CapturedImage paint(const BoxScene& scene) {
       p[1] = static_cast<uint8_t>(std::clamp(g, 0.0, 255.0));
       p[2] = static_cast<uint8_t>(std::clamp(r, 0.0, 255.0));
     }
+  if (scene.stripe > 0) {
+    int shift = static_cast<int>(std::lround(scene.phase * 7));
+    for (int y = 0; y < scene.height; ++y)
+      for (int x = 0; x < scene.width; ++x) {
+        uint8_t v = ((x + shift) / scene.stripe) % 2 ? 235 : 15;
+        uint8_t* p = &img.data[(static_cast<size_t>(y) * scene.width + x) * 4];
+        p[0] = p[1] = p[2] = v;
+      }
+  }
   const int bx0 = 4, by0 = 4, bx1 = scene.width - 4, by1 = scene.height - 4;
   for (int y = by0; y < by1; ++y)
     for (int x = bx0; x < bx1; ++x) detail::blend(img, x, y, 10, 12, 30, scene.box_alpha);
@@ -112,6 +127,17 @@ inline CapturedImage paint(const BoxScene& scene) {
     int mx = bx1 - 18, my = by1 - 14;
     for (int row = 0; row < 8; ++row)
       for (int x = mx + row; x < mx + 14 - row; ++x) detail::blend(img, x, my + row, 255, 220, 120, 1.0);
+  }
+  for (int k = 0; k < scene.particles; ++k) {
+    // Each flake falls at its own speed from its own column and wraps round at the bottom.
+    unsigned h = static_cast<unsigned>(k + 1) * 2246822519u;
+    double speed = 9 + (h >> 8) % 13;
+    int x = static_cast<int>((h >> 4) % static_cast<unsigned>(scene.width)) +
+            static_cast<int>(std::lround(4 * std::sin(scene.phase + k)));
+    int y = static_cast<int>(std::fmod((h >> 12) % 97 + scene.phase * speed, scene.height + 6.0)) - 3;
+    for (int dy = -1; dy <= 1; ++dy)
+      for (int dx = -1; dx <= 1; ++dx)
+        if (dx == 0 || dy == 0) detail::blend(img, x + dx, y + dy, 255, 255, 255, 1.0);
   }
   return img;
 }

@@ -236,14 +236,14 @@ describe('translation step', () => {
     expect(texts()).toEqual(['一行目です。', '三行目の言葉！']);
   });
 
-  it('counts a line within 15 % of the last translated one as a duplicate; 16 % is translated', async () => {
+  it('counts a line within 15 % of the last translated one, in letters, as a duplicate; 16 % is translated', async () => {
     await turnOn();
-    const base = 'A'.repeat(99) + '.';
+    const base = 'A'.repeat(100) + '.';
     await commitAndSpace(base);
-    await commitAndSpace('B'.repeat(15) + 'A'.repeat(84) + '.');
+    await commitAndSpace('B'.repeat(15) + 'A'.repeat(85) + '.');
     expect(texts()).toHaveLength(1);
     expect(rt().counters.dup).toBe(1);
-    await commitAndSpace('C'.repeat(16) + 'A'.repeat(83) + '.');
+    await commitAndSpace('C'.repeat(16) + 'A'.repeat(84) + '.');
     expect(texts()).toHaveLength(2);
   });
 

@@ -23,6 +23,7 @@ import {
   REALTIME_TIMEOUT_MS,
 } from './constants';
 import { LruCache } from './lru';
+import { letters, SceneLines } from './realtimeScene';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, isSentenceEnd, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
@@ -64,6 +65,21 @@ export function realtimeStatsLine(v: RealtimeView): string | null {
   return realtimeStatsParts(v)?.join(' · ') ?? null;
 }
 
+/**
+ * Two readings of one line: the same letters; in a longer line one glyph more or less (a
+ * stray one read at an edge of the scenery); or as many with at most one in
+ * REALTIME_DUP_DISTANCE of them read differently. A line being typed grows by several glyphs
+ * between two frames (8 at 20 characters a second).
+ */
+function readAlike(a: string, b: string): boolean {
+  const x = letters(a);
+  const y = letters(b);
+  if (x === y) return x !== '' || a === b;
+  const longer = Math.max(x.length, y.length);
+  if (longer >= 8 && Math.abs(x.length - y.length) === 1) return normalizedDistance(x, y) * longer <= 1;
+  return x.length === y.length && normalizedDistance(x, y) <= REALTIME_DUP_DISTANCE;
+}
+
 export class RealtimeEngine {
   private view: RealtimeView = initialRealtime();
 
@@ -85,6 +101,10 @@ export class RealtimeEngine {
   private frameTimes: number[] = [];
   /** The text of the last frame read: what an unchanged frame still shows. */
   private lastRead = '';
+  /** The lines each recent text was read from, for what a commit learns about the scene. */
+  private linesOf = new Map<string, string[]>();
+  /** The game's own buttons and labels inside the region. */
+  readonly scene = new SceneLines();
 
   private readonly stableTimer: TimerSlot;
   private readonly spacingTimer: TimerSlot;
@@ -166,6 +186,8 @@ export class RealtimeEngine {
     this.queued = null;
     this.frameTimes = [];
     this.lastRead = '';
+    this.linesOf.clear();
+    this.scene.clear();
     // The answer of a call still in flight belongs to an abandoned generation.
     this.generation += 1;
     this.inFlight = false;
@@ -215,16 +237,28 @@ export class RealtimeEngine {
 
   onRealtimeText(text: string): void {
     if (!this.running) return;
-    const d = normalizeLine(typeof text === 'string' ? text : '', this.deps.inputs().sourceLang);
-    if (d) this.lastRead = d;
+    const lines = this.scene.dialogue((typeof text === 'string' ? text : '').split('\n'));
+    const d = this.joined(lines);
+    if (d) {
+      this.lastRead = d;
+      this.linesOf.set(d, lines);
+      // Only the last few texts can still be committed.
+      if (this.linesOf.size > REALTIME_FRAME_HISTORY * 2) this.linesOf.delete(this.linesOf.keys().next().value as string);
+    }
     this.onLine(d);
   }
 
+  private joined(lines: readonly string[]): string {
+    return normalizeLine(lines.join('\n'), this.deps.inputs().sourceLang);
+  }
+
   private onLine(d: string): void {
-    if (!d || d === this.lastCommitted) return;
+    // Specks read as punctuation or symbols do not make a line another one; nor, for the
+    // line being watched, a glyph misread over restless scenery.
+    if (!d || letters(d) === letters(this.lastCommitted)) return;
     if (!this.pending) {
       this.becomePending(d);
-    } else if (d === this.pending) {
+    } else if (readAlike(d, this.pending)) {
       // Read the same in a later frame: the line has stopped growing.
       this.commit(d);
     } else if (this.grows(d)) {
@@ -266,14 +300,17 @@ export class RealtimeEngine {
   }
 
   private commit(line: string): void {
-    const t = line.trim();
-    if (!t) return;
+    if (!line.trim()) return;
+    // The reading may hold lines that this commit shows to be the game's own.
+    const read = this.linesOf.get(line);
+    const t = (read ? this.joined(this.scene.learn(read)) : line).trim();
     this.stableTimer.cancel();
-    this.lastCommitted = t;
+    // Scenery alone was read: nothing was said, and the same reading is not committed again.
+    this.lastCommitted = t || line;
     this.pending = '';
     this.divergence = 0;
     this.divergent = '';
-    if (this.running) {
+    if (t && this.running) {
       this.queued = t;
       this.translateStep();
     }
@@ -303,8 +340,10 @@ export class RealtimeEngine {
       return;
     }
 
+    // Letters only: specks read as punctuation or symbols make no line new.
     const differs =
-      !this.lastTranslatedSource || normalizedDistance(line, this.lastTranslatedSource) > REALTIME_DUP_DISTANCE;
+      !this.lastTranslatedSource ||
+      normalizedDistance(letters(line), letters(this.lastTranslatedSource)) > REALTIME_DUP_DISTANCE;
     if (this.view.idle) {
       if (!differs) {
         this.queued = null;

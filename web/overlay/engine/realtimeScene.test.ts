@@ -1,0 +1,195 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { letters, SceneLines } from './realtimeScene';
+import { normalizedDistance } from './text';
+import { makeHarness, REGION, type Harness } from './testHarness';
+
+let h: Harness;
+let calls: string[];
+
+beforeEach(async () => {
+  vi.useFakeTimers();
+  calls = [];
+  h = makeHarness({ ocrLangs: ['ja', 'en-US'] });
+  h.fake.handle('translate_text', (args) => {
+    calls.push(String(args.text));
+    return { text: `T(${String(args.text)})`, provider: 'backend', cached: false, source_lang: 'ja', target_lang: 'th' };
+  });
+  await h.settle();
+  h.ctl.store.setState({ region: { ...REGION } });
+});
+
+afterEach(() => {
+  h.stop();
+  vi.useRealTimers();
+});
+
+let poll = 0;
+/** One poll of the host loop, 400 ms after the one before: a frame read, or one found unchanged. */
+async function pollFrame(text: string | null) {
+  if (text !== null) h.fake.dispatch('ol://realtime-ocr', { text });
+  h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed: text !== null });
+  await vi.advanceTimersByTimeAsync(400);
+}
+
+interface Entry {
+  name?: string;
+  line: string;
+}
+
+interface Scene {
+  name: string;
+  lang: string;
+  entries: Entry[];
+  /** What the reading shows beside the dialogue at poll i: the game's own lines, specks. */
+  around(i: number): { above?: string; below?: string; specks?: string };
+  /** The line as read at poll i: a glyph of it may come out wrong. */
+  misread?: (line: string, i: number) => string;
+  /** The frames read while the text stays: every poll (particles), or none (a still box). */
+  restless: boolean;
+}
+
+const EN_BUTTONS = 'Back History Skip Auto Save Q.Save Q.Load Prefs';
+const JA_BUTTONS = ['戻る 履歴 スキップ オート セーブ Q.セーブ Q.ロード 設定', '戻る 履歴 スキップ オート セーブ Qセーブ Q.ロード 設定'];
+const SPECKS = ['・', 'ー', '。', '.', ',', '、', '"', ''];
+
+const scenes: Scene[] = [
+  {
+    name: 'English, the button row under the text',
+    lang: 'en',
+    entries: [
+      { line: 'I woke up late again this morning.' },
+      { line: 'Sure!' },
+      { line: 'The bus had already left when I got to the stop' },
+      { line: 'Ok' },
+      { line: 'So I walked all the way to school in the rain.' },
+    ],
+    around: () => ({ below: EN_BUTTONS }),
+    restless: false,
+  },
+  {
+    name: 'Japanese, a name box above and the button row read a little differently each time',
+    lang: 'ja',
+    entries: [
+      { name: 'シルヴィ', line: 'やっと目を覚ましたのね。' },
+      { name: 'シルヴィ', line: '沈黙' },
+      { name: '私', line: '今日は晴れていて気持ちがいい' },
+      { name: '私', line: 'うん' },
+      { name: 'シルヴィ', line: '一緒に湖まで歩いていこうよ。' },
+    ],
+    around: (i) => ({ below: JA_BUTTONS[i % 2] }),
+    restless: true,
+  },
+  {
+    name: 'English, snow falling over the box read as specks',
+    lang: 'en',
+    entries: [
+      { line: 'The snow kept falling on the quiet village' },
+      { line: 'Nobody went outside that night.' },
+      { line: 'Hm' },
+    ],
+    around: (i) => ({ specks: SPECKS[i % SPECKS.length], below: i % 3 ? SPECKS[(i * 5) % SPECKS.length] : undefined }),
+    restless: true,
+  },
+  {
+    name: 'Japanese, hard-edged scenery behind the box: every frame read, a glyph misread in some',
+    lang: 'ja',
+    entries: [
+      { name: 'レン', line: '地図によると、この先に古い橋がある。' },
+      { name: 'アオイ', line: '急ぎましょう、雨が強くなってきた' },
+      { name: 'レン', line: '橋の向こうに村の灯りが見えてきた' },
+    ],
+    around: () => ({}),
+    misread: (line, i) => {
+      const chars = Array.from(line);
+      // Some frames misread a glyph, others read a stray one where an edge of the scenery
+      // meets the text.
+      if (i % 3 === 1 && chars.length > 8) chars[(i * 7) % chars.length] = '十';
+      if (i % 3 === 2) chars.unshift('プ');
+      return chars.join('');
+    },
+    restless: true,
+  },
+];
+
+/** A reading as the host sends it: the lines top down, joined by line feeds. */
+function reading(scene: Scene, i: number, entry: Entry, typed: string): string {
+  const a = scene.around(i);
+  const space = scene.lang === 'ja' ? '' : ' ';
+  const line = scene.misread && typed === entry.line ? scene.misread(typed, i) : typed;
+  const lines = [entry.name, a.above, `${a.specks ?? ''}${a.specks ? space : ''}${line}`, a.below];
+  return lines.filter((l): l is string => l !== undefined && l !== '').join('\n');
+}
+
+describe('the game\'s own lines and specks in the marked region', () => {
+  it.each(scenes)('$name: every line is sent alone, once', async (scene) => {
+    h.ctl.store.setState({ sourceLang: scene.lang });
+    await h.settle();
+    h.ctl.toggleRealtime();
+    await h.settle();
+    let i = 0;
+    for (const entry of scene.entries) {
+      // Typed out at 20 characters a second (8 a poll), then shown for 4 s.
+      const steps = Math.ceil(entry.line.length / 8);
+      for (let s = 1; s <= steps; s++)
+        await pollFrame(reading(scene, i++, entry, entry.line.slice(0, Math.ceil((entry.line.length * s) / steps))));
+      for (let k = 0; k < 10; k++) await pollFrame(scene.restless ? reading(scene, i++, entry, entry.line) : null);
+    }
+    const squash = (s: string) => s.replace(/\s+/g, '');
+    // The first entry may carry the game's lines: nothing has shown them to stay put yet.
+    const [first, ...rest] = calls;
+    expect(squash(first)).toContain(squash(scene.entries[0].line));
+    // A speaker's name may come with the line or not; nothing else may, but for a glyph
+    // misread.
+    expect(rest).toHaveLength(scene.entries.length - 1);
+    rest.forEach((c, k) => {
+      const e = scene.entries[k + 1];
+      const off = Math.min(...[e.line, `${e.name ?? ''}${e.line}`].map((t) => normalizedDistance(letters(t), letters(c))));
+      expect(off, `${c} for ${e.line}`).toBeLessThanOrEqual(scene.misread ? 0.1 : 0);
+    });
+  });
+});
+
+describe('letters', () => {
+  it.each([
+    ['Hello, world!', 'helloworld'],
+    ['ーーヒストリー・ー「セーブ', 'ヒストリセブ'],
+    ['。、・…', ''],
+    ['Q.Save 2', 'qsave2'],
+  ])('%s → %s', (text, key) => {
+    expect(letters(text)).toBe(key);
+  });
+});
+
+describe('scene lines', () => {
+  const B = 'Back History Skip Auto Save';
+  it.each([
+    {
+      name: 'a row beside two unrelated lines is scenery',
+      commits: [['Good morning.', B], ['Where are we going?', B]],
+      then: ['Ok', B],
+      dialogue: ['Ok'],
+    },
+    {
+      name: 'a first line that stays while the second is typed is not',
+      commits: [['I looked outside.', B], ['I looked outside.', 'The snow had', B], ['I looked outside.', 'The snow had stopped.', B]],
+      then: ['I looked outside.', 'The snow had stopped.', B],
+      dialogue: ['I looked outside.', 'The snow had stopped.', B],
+    },
+    {
+      name: 'specks read as a letter beside a line teach nothing',
+      commits: [['The snow kept falling.', 'a'], ['The snow kept falling.', '・x'], ['The snow kept falling.', 'ー']],
+      then: ['The snow kept falling.'],
+      dialogue: ['The snow kept falling.'],
+    },
+    {
+      name: 'a row read a little differently is still the row',
+      commits: [['Good morning.', B], ['Where are we going?', 'Back Hist0ry Skip Auto Save']],
+      then: ['Ok', 'Back History Skip Aut0 Save'],
+      dialogue: ['Ok'],
+    },
+  ])('$name', ({ commits, then, dialogue }) => {
+    const scene = new SceneLines();
+    for (const lines of commits) scene.learn(lines);
+    expect(scene.dialogue(then)).toEqual(dialogue);
+  });
+});
