@@ -96,6 +96,7 @@ async function startOrlu(i) {
     main: since('main'),
     overlay: since('overlay'),
     loop: since('loop'),
+    context: since('context'),
     load_main: since('load-main'),
     load_overlay: since('load-overlay'),
   };
@@ -133,8 +134,9 @@ try {
       median: round(median(orlu.map((r) => r.total))),
       main_median: round(median(orlu.map((r) => r.main))),
       overlay_median: round(median(orlu.map((r) => r.overlay))),
-      // Where the time went: the event loop started, each page asked for.
+      // Where the time went: the event loop started, the web context made, each page asked for.
       event_loop_median: round(median(orlu.map((r) => r.loop))),
+      web_context_median: round(median(orlu.map((r) => r.context))),
       main_page_asked_median: round(median(orlu.map((r) => r.load_main))),
       overlay_page_asked_median: round(median(orlu.map((r) => r.load_overlay))),
       each: orlu.map((r) => round(r.total)),

@@ -2,8 +2,8 @@
 // when the host answers the first command that the main window's page sends once it has
 // mounted (translator_stats) and the first of the overlay's (os_info), it appends the
 // monotonic clock and the page's name to the file named by ORLU_STARTUP_PROBE. It also notes
-// when the window event loop starts and when each page is asked for, so the time can be put
-// down to a phase. The program itself is not changed.
+// when the window event loop starts, when the web context is ready and when each page is
+// asked for, so the time can be put down to a phase. The program itself is not changed.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -78,4 +78,15 @@ void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
   if (!real) real = (void (*)(WebKitWebView*, const gchar*))dlsym(RTLD_NEXT, "webkit_web_view_load_uri");
   note(strstr(uri, "overlay") ? "load-overlay" : "load-main");
   real(view, uri);
+}
+
+void webkit_web_context_register_uri_scheme(WebKitWebContext* context, const gchar* scheme,
+                                            WebKitURISchemeRequestCallback callback, gpointer data,
+                                            GDestroyNotify destroy) {
+  static void (*real)(WebKitWebContext*, const gchar*, WebKitURISchemeRequestCallback, gpointer, GDestroyNotify);
+  if (!real)
+    real = (void (*)(WebKitWebContext*, const gchar*, WebKitURISchemeRequestCallback, gpointer, GDestroyNotify))dlsym(
+        RTLD_NEXT, "webkit_web_context_register_uri_scheme");
+  note("context");
+  real(context, scheme, callback, data, destroy);
 }

@@ -335,6 +335,10 @@ Result<int> GtkShell::run(const ShellStart& start) {
   // composited layers, which are what clear the pixels of removed elements. A value the
   // user set is kept.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // The pages are interfaces, not computations: their scripts gain nothing that a player
+  // would see from the optimizing compiler, which keeps about 20 MB of compiled code and
+  // profiling data in the web process. The quick first compiler stays.
+  g_setenv("JSC_useDFGJIT", "false", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the X11 display");
   g_set_application_name(impl_->config.product_name.c_str());
   impl_->invoke_handler = start.invoke_handler;
