@@ -87,9 +87,20 @@ void GtkShell::Impl::init_context() {
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   settings = webkit_settings_new();
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Until it is first shown the overlay paints nowhere, and the compositor path would only
+  // bring the GL stack into the web process at start: its set-up costs the start about a
+  // second on a busy machine, and its buffers the memory, for a player who may never open
+  // the overlay. It is switched on before the first show.
   transparent_settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(transparent_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   page_policy = config.csp;
   gtk::register_page_scheme(*this, context);
+}
+
+void GtkShell::Impl::composite_transparent_views() {
+  if (transparent_composited) return;
+  transparent_composited = true;
+  webkit_settings_set_hardware_acceleration_policy(transparent_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 }
 
 Outcome GtkShell::Impl::create_windows() {
