@@ -39,9 +39,9 @@ function startSetsOf(graph: ModuleGraph) {
 
 // Two pages, one origin: everything both pages run at start lands in a single shared chunk
 // (and its style sheet), which each page preloads. The main window's pages that open later
-// share a chunk of their own, so the overlay, which runs the whole evening, never loads
-// them. Asset paths are absolute because the host serves the build from the root of its
-// own scheme.
+// come in chunks of their own (with what only they share), so neither page loads them at
+// start, and the overlay, which runs the whole evening, never does. Asset paths are
+// absolute because the host serves the build from the root of its own scheme.
 export default defineConfig({
   base: '/',
   plugins: [react(), tailwindcss()],
