@@ -2,7 +2,9 @@
 // answer of translate_text (the moment the overlay receives its translation), as the median
 // of repeated runs with a fresh line each time, and the proportional set size (PSS) of the
 // program with both windows and all its web processes.
-// Usage: node bench/road.mjs [--runs N] [--build DIR]
+// With --top N it also names the N mappings of each process that hold the most PSS, to show
+// which library, model or buffer a kind is made of.
+// Usage: node bench/road.mjs [--runs N] [--build DIR] [--top N]
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
@@ -12,9 +14,31 @@ import { GAME_TEXT_BOX, Session, markGameRegion, signUp, sleep, waitFor } from '
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const { values: opts } = parseArgs({
-  options: { runs: { type: 'string', default: '15' }, build: { type: 'string', default: path.join(root, 'build') } },
+  options: {
+    runs: { type: 'string', default: '15' },
+    build: { type: 'string', default: path.join(root, 'build') },
+    top: { type: 'string', default: '0' },
+  },
 });
 const runs = Number(opts.runs);
+const top = Number(opts.top);
+
+// PSS in kB of each mapped file (anonymous mappings under their bracketed name or
+// "anonymous"), largest first.
+function topMappings(pid, n) {
+  const byFile = new Map();
+  let file = '';
+  for (const line of fs.readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {
+    const head = /^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$/.exec(line);
+    if (head) {
+      file = head[1] || 'anonymous';
+      continue;
+    }
+    const pss = /^Pss:\s+(\d+) kB/.exec(line);
+    if (pss) byFile.set(file, (byFile.get(file) ?? 0) + Number(pss[1]));
+  }
+  return [...byFile].sort((a, b) => b[1] - a[1]).slice(0, n).map(([f, kb]) => [f, Number((kb / 1024).toFixed(1))]);
+}
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -58,7 +82,8 @@ try {
     pss_mb: { total: Number((pss.total / 1024).toFixed(1)),
       processes: pss.parts.map((p) => ({ name: p.name, mb: Number((p.kb / 1024).toFixed(1)),
         kinds: Object.fromEntries(Object.entries(p.kinds).sort((a, b) => b[1] - a[1])
-          .map(([k, kb]) => [k, Number((kb / 1024).toFixed(1))])) })) },
+          .map(([k, kb]) => [k, Number((kb / 1024).toFixed(1))])),
+        ...(top > 0 ? { largest: Object.fromEntries(topMappings(p.pid, top)) } : {}) })) },
   };
   console.log(JSON.stringify(result, null, 2));
   fs.writeFileSync(path.join(s.artifacts, 'result.json'), JSON.stringify(result, null, 2));

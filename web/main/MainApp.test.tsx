@@ -56,10 +56,11 @@ describe('start-up wiring', () => {
 
   it('shows the page the store names', async () => {
     await renderReady();
+    // Pages other than home arrive with their script the first time they are opened.
     act(() => useAppStore.getState().setPage('history'));
-    expect(screen.getByRole('heading', { name: 'ประวัติการแปล' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'ประวัติการแปล' })).toBeTruthy();
     act(() => useAppStore.getState().setPage('account'));
-    expect(screen.getByRole('heading', { name: 'บัญชี' })).toBeTruthy();
+    expect(await screen.findByRole('heading', { name: 'บัญชี' })).toBeTruthy();
   });
 
   it('keeps the version empty when the host cannot tell it', async () => {

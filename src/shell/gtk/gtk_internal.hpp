@@ -64,6 +64,9 @@ struct GtkShell::Impl {
   Impl(GtkShell& self, const config::BuiltinConfig& config, const config::AssetTable& assets);
   ~Impl();
 
+  // Turns on the compositor path of the transparent views; called before one is first shown.
+  void composite_transparent_views();
+
   GtkShell& self;
   const config::BuiltinConfig& config;
   const config::AssetTable& assets;
@@ -72,6 +75,7 @@ struct GtkShell::Impl {
   WebKitWebContext* context = nullptr;
   WebKitSettings* settings = nullptr;              // opaque views
   WebKitSettings* transparent_settings = nullptr;  // see init_context
+  bool transparent_composited = false;             // see composite_transparent_views
   WebKitWebView* first_view = nullptr;     // later views share its web process
   std::string page_policy;  // Content-Security-Policy of every response
   std::vector<std::unique_ptr<gtk::GtkShellWindow>> windows;  // never destroyed while running

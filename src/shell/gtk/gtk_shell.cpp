@@ -87,9 +87,20 @@ void GtkShell::Impl::init_context() {
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   settings = webkit_settings_new();
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  // Until it is first shown the overlay paints nowhere, and the compositor path would only
+  // bring the GL stack into the web process at start: its set-up costs the start about a
+  // second on a busy machine, and its buffers the memory, for a player who may never open
+  // the overlay. It is switched on before the first show.
   transparent_settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(transparent_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   page_policy = config.csp;
   gtk::register_page_scheme(*this, context);
+}
+
+void GtkShell::Impl::composite_transparent_views() {
+  if (transparent_composited) return;
+  transparent_composited = true;
+  webkit_settings_set_hardware_acceleration_policy(transparent_settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
 }
 
 Outcome GtkShell::Impl::create_windows() {
@@ -335,6 +346,10 @@ Result<int> GtkShell::run(const ShellStart& start) {
   // composited layers, which are what clear the pixels of removed elements. A value the
   // user set is kept.
   g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+  // The pages are interfaces, not computations: their scripts gain nothing that a player
+  // would see from the optimizing compiler, which keeps about 20 MB of compiled code and
+  // profiling data in the web process. The quick first compiler stays.
+  g_setenv("JSC_useDFGJIT", "false", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the X11 display");
   g_set_application_name(impl_->config.product_name.c_str());
   impl_->invoke_handler = start.invoke_handler;

@@ -114,6 +114,7 @@ Outcome GtkShellWindow::create_now() {
   webkit_web_view_load_uri(view_, (std::string(config::kAppOrigin) + "/" + path).c_str());
 
   if (def_.visible) {
+    if (def_.transparent) shell_.composite_transparent_views();
     gtk_widget_show(w);
     if (def_.focus) gtk_window_present(window_);
   }
@@ -132,6 +133,7 @@ Outcome GtkShellWindow::show_now() {
     // Mapping again lets the window manager place the window anew; keep it where it was.
     gtk_window_move(window_, saved_position_->x, saved_position_->y);
   }
+  if (def_.transparent) shell_.composite_transparent_views();
   gtk_widget_show(GTK_WIDGET(window_));
   return {};
 }
