@@ -41,14 +41,18 @@ TEST(AppendFile, FullDiskKeepsOnlyWholeLines) {
   // A shorter line that still fits once the half line is gone is written whole after it.
   std::string tail = "end\n";
   Outcome more = platform::append_to_file(file, tail);
-  std::ifstream in(file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  {
+    std::ifstream in(file, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   std::string expected;
   for (int i = 0; i < written; ++i) expected += line;
   if (more) expected += tail;
   EXPECT_EQ(text, expected);
-  ::umount(dir.c_str());
-  fs::remove_all(dir);
+  ::umount2(dir.c_str(), MNT_DETACH);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace

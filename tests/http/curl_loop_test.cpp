@@ -85,10 +85,11 @@ TEST(CurlLoop, StoppingWhileATransferIsHandedOverEndsEachTransferOnce) {
       ++first_done;
       first_over = true;
     });
-    int spin = static_cast<int>(random() % 20000);
+    // A spread of moments up to 200 µs after the loop's thread has ended the first transfer.
+    auto spin = std::chrono::nanoseconds(random() % 200'000);
     std::thread hand_over([&] {
       while (!first_over) std::this_thread::yield();
-      for (volatile int i = 0; i < spin; i = i + 1) {
+      for (auto until = std::chrono::steady_clock::now() + spin; std::chrono::steady_clock::now() < until;) {
       }
       loop->add(second, [&](CURLcode) { ++second_done; });
     });

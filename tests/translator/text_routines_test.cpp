@@ -152,7 +152,7 @@ TEST(BackendRequestBody, EscapesLikeTheJsonWriterAndReplacesBytesThatAreNotUtf8)
                                {"glossary", nullptr}, {"context", nlohmann::json::array()}, {"honorific", false}};
     std::string body = backend_request_body(r);
     EXPECT_EQ(body, expected.dump());
-    EXPECT_NO_THROW((void)nlohmann::json::parse(body));
+    EXPECT_TRUE(nlohmann::json::accept(body));
   }
   const char* texts[] = {"plain", "quote \" and backslash \\", "\b\f\n\r\t", "\x01\x1f\x7f", "ไทย 日本 😀", "",
                          "</script>"};

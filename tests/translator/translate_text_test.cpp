@@ -223,34 +223,43 @@ TEST(TranslateText, SucceedsOnTheLastRetry) {
 }
 
 // A server that has already kept the player waiting its whole time-out is not asked again:
-// three attempts would make one press wait three time-outs and the pauses between them.
+// three attempts would make one press wait three time-outs and the pauses between them
+// (61 s at the shipped 20 s).
 TEST(TranslateText, GivesUpAfterOneTimeOutWhenTheServerIsSilentOrStalls) {
   test::ScriptedServer silent(kPath);
   silent.never_answer();
   test::ScriptedServer stalling(kPath);
   stalling.stall_in_body();
-  const std::pair<const char*, std::string> cases[] = {{"silent", silent.url()}, {"stalls in the body", stalling.url()}};
-  constexpr auto kTimeout = 400ms;
-  for (const auto& [name, url] : cases) {
-    SCOPED_TRACE(name);
-    test::TranslatorRig rig(backend_at(url, kTimeout));
+  struct Case {
+    const char* name;
+    std::string url;
+    std::chrono::milliseconds timeout;
+  };
+  const Case cases[] = {
+      {"silent", silent.url(), 400ms},
+      {"stalls in the body", stalling.url(), 400ms},
+      {"silent, at the shipped time-out", silent.url(), kTranslateRequestTimeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TranslatorRig rig(backend_at(c.url, c.timeout));
     test::LogTail tail(rig.t);
     std::string out;
     std::shared_ptr<shell::RecordingResponder> r;
     auto start = std::chrono::steady_clock::now();
     {
       test::Console console;
-      r = rig.call(args(), 10000);
+      r = rig.call(args(), static_cast<int>(c.timeout.count()) + 10000);
       out = console.out();
     }
     auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(r->error(), "network");
     EXPECT_EQ(out.find("retry"), std::string::npos) << out;
-    EXPECT_GE(took, kTimeout - 20ms);
-    EXPECT_LT(took, kTimeout + 500ms);  // a second attempt alone would take longer
+    EXPECT_GE(took, c.timeout - 20ms);
+    EXPECT_LT(took, c.timeout + 500ms);  // a second attempt alone would take longer
     EXPECT_EQ(test::log_messages(tail.next()), std::vector<std::string>{"[translate] error=network reason=send_failed"});
   }
-  EXPECT_EQ(silent.received_count(), 1u);
+  EXPECT_EQ(silent.received_count(), 2u);
   EXPECT_EQ(stalling.received_count(), 1u);
 }
 
