@@ -49,7 +49,8 @@ TEST(AppendFile, FullDiskKeepsOnlyWholeLines) {
   std::string expected;
   for (int i = 0; i < written; ++i) expected += line;
   if (more) expected += tail;
-  EXPECT_EQ(text, expected);
+  EXPECT_TRUE(text == expected) << "the file holds " << text.size() << " bytes, ending \""
+                                << text.substr(text.size() > 20 ? text.size() - 20 : 0) << "\"";
   ::umount2(dir.c_str(), MNT_DETACH);
   std::error_code ec;
   fs::remove_all(dir, ec);

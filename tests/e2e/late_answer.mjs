@@ -1,11 +1,14 @@
 // A late answer on the real program: F9 on one line while the backend holds its answer for
 // four seconds, the game's text changes, F9 again. The overlay must end on the second line's
-// translation, and the first answer, arriving later, must never replace it. The overlay's
-// part of the screen (above the game window) is read with the OCR command-line tool every
-// half second; the figures go to late-answer.json among the artifacts.
+// translation, and the first answer, arriving later, must never replace it. The translation
+// box that the overlay lays over the marked region is photographed every half second and
+// read afterwards with the OCR command-line tool (the stand-in backend's translations begin
+// "[dev th]", which the game's own text never holds); the figures go to late-answer.json
+// among the artifacts.
 // Usage: node late_answer.mjs --root SRC --orlu BIN --game BIN --artifacts DIR
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
@@ -23,10 +26,11 @@ const FIRST = 'おはようございます、勇者さま。\nWelcome to the vil
 const SECOND = 'ドラゴンが北の山に現れた。\nThe dragon appeared in the north!\n';
 const HOLD_MS = 4000;
 const READ_MS = 120000;
-// What the overlay shows lies above the game window, which starts at y = 450.
-const OVERLAY_PART = { x: 0, y: 0, w: 1920, h: 420 };
-// After the first answer, how long the screen is still watched for it to come back.
-const WATCH_AFTER_MS = 8000;
+// Around the marked region, where the overlay lays its translation box.
+const MARGIN = 24;
+// How long the screen is watched after the second F9: past the first answer and the second
+// read, which holds the program's main thread for a while on a busy machine.
+const WATCH_MS = 30000;
 
 const step = (s) => console.log(`[e2e] ${s}`);
 
@@ -39,10 +43,18 @@ async function admin(route, body) {
   if (!res.ok) throw new Error(`admin ${route}: ${res.status} ${await res.text()}`);
 }
 
-// The English words of the overlay's part of the screen, read with the OCR tool.
-function readOverlay(s, file) {
-  const { x, y, w, h } = OVERLAY_PART;
+// Photographs the marked region with what the overlay lays over it.
+function photograph(s, game, file) {
+  const x = game.x + GAME_TEXT_BOX.x1 - MARGIN;
+  const y = game.y + GAME_TEXT_BOX.y1 - MARGIN;
+  const w = GAME_TEXT_BOX.x2 - GAME_TEXT_BOX.x1 + 2 * MARGIN;
+  const h = GAME_TEXT_BOX.y2 - GAME_TEXT_BOX.y1 + 2 * MARGIN;
   s.x('import', '-window', 'root', '-crop', `${w}x${h}+${x}+${y}`, file);
+}
+
+// The English words of a photograph, read with the OCR tool (one thread: the machine is busy
+// enough).
+function read(file) {
   try {
     return execFileSync('tesseract', [file, '-', '-l', 'eng', '--psm', '6'], {
       encoding: 'utf8', timeout: 60000, stdio: ['ignore', 'pipe', 'ignore'], env: { ...process.env, OMP_THREAD_LIMIT: '1' },
@@ -79,14 +91,26 @@ async function main() {
     s.key('F9');
     const secondPress = Date.now();
 
-    const samples = [];
-    const shot = path.join(s.artifacts, 'late-answer-overlay.png');
-    while (Date.now() < firstSent + HOLD_MS + WATCH_AFTER_MS) {
-      const text = readOverlay(s, shot);
-      samples.push({ ms: Date.now() - secondPress, first: /village/i.test(text), second: /dragon/i.test(text) });
+    const game = s.windowOrigin(s.gameWindow);
+    const shots = [];
+    while (Date.now() < secondPress + WATCH_MS) {
+      const file = path.join(s.artifacts, `late-answer-${String(shots.length).padStart(3, '0')}.png`);
+      const ms = Date.now() - secondPress;
+      photograph(s, game, file);
+      shots.push({ ms, file });
       await sleep(500);
     }
     s.screenshot('late-answer-end.png');
+
+    step(`read ${shots.length} photographs`);
+    const readings = new Map();  // the same picture is read once
+    const samples = shots.map(({ ms, file }) => {
+      const key = crypto.createHash('sha256').update(fs.readFileSync(file)).digest('hex');
+      if (!readings.has(key)) readings.set(key, read(file));
+      const text = readings.get(key);
+      const translated = /dev/i.test(text);
+      return { ms, first: translated && /village/i.test(text), second: translated && /dragon/i.test(text) };
+    });
 
     const requests = s.hostTranslations().slice(before).map((r) => r.body?.text ?? '');
     const firstShown = samples.find((x) => x.second);
@@ -94,6 +118,7 @@ async function main() {
     const figures = {
       hold_ms: HOLD_MS,
       first_answer_due_ms_after_second_press: firstSent + HOLD_MS - secondPress,
+      first_translation_last_shown_ms: samples.filter((x) => x.first).at(-1)?.ms ?? null,
       second_translation_shown_ms_after_second_press: firstShown?.ms ?? null,
       samples_after_that_showing_the_first_line: overwritten.length,
       samples: samples.length,
