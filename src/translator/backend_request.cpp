@@ -45,8 +45,8 @@ namespace {
 
 // What the answer says; runs as a task once it has arrived.
 TranslateOutcome backend_answer(const App& app, const std::string& token, const http::Reply& reply) {
-  if (!reply.ok() && reply.failure.kind != http::FailureKind::Read) {
-    TranslateError failure = send_failure(reply.failure.kind);
+  if (failed_in_transport(reply)) {
+    TranslateError failure = send_failure(reply.failure);
     std::string kind(failure.text());
     console::error("[translator] backend send error (" + kind + "): " + text::redact_secrets(reply.failure.message, token));
     append_log_line(app, "[translate] error=" + kind + " reason=send_failed");

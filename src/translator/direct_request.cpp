@@ -72,8 +72,8 @@ namespace {
 
 // What the model's answer says; runs as a task once it has arrived.
 TranslateOutcome direct_answer(const std::string& key, const http::Reply& reply) {
-  if (!reply.ok() && reply.failure.kind != http::FailureKind::Read) {
-    TranslateError failure = send_failure(reply.failure.kind);
+  if (failed_in_transport(reply)) {
+    TranslateError failure = send_failure(reply.failure);
     console::error("[translator] send error (" + std::string(failure.text()) +
                    "): " + text::redact_secrets(reply.failure.message, key));
     return failure;

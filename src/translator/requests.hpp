@@ -58,12 +58,19 @@ std::string direct_user_turn(const std::string& text);
 // 429 Quota, everything else Other.
 TranslateErrorKind classify_api_error(long status, const std::string& message);
 
+// Whether a reply failed in transport rather than with an answer to read: a body that
+// stalled after its head counts as a time-out, since it kept the player waiting as long.
+inline bool failed_in_transport(const http::Reply& reply) {
+  return !reply.ok() && (reply.failure.kind != http::FailureKind::Read || reply.failure.timed_out);
+}
+
 // A transport failure. One on the way there (a failed connection, a peer that hung up) is
 // Network and is tried again; a time-out or a stalled body is Network too but is not, since
 // it has already kept the player waiting its whole time; a request that could not even be
 // built fails the same way again: Other.
-inline TranslateError send_failure(http::FailureKind kind) {
-  switch (kind) {
+inline TranslateError send_failure(const http::Failure& failure) {
+  if (failure.kind == http::FailureKind::Read) return {TranslateErrorKind::Network, false};  // stalled
+  switch (failure.kind) {
     case http::FailureKind::Connect:
     case http::FailureKind::Send: return {TranslateErrorKind::Network, true};
     case http::FailureKind::Timeout: return {TranslateErrorKind::Network, false};

@@ -191,19 +191,13 @@ Reply reply_of(Transfer& t, CURLcode code) {
   if (code == CURLE_ABORTED_BY_CALLBACK) return failure(FailureKind::Other, "transfer stopped: the client was shut down");
   // libcurl refuses an announced length over the limit before reading any of the body.
   if (code == CURLE_FILESIZE_EXCEEDED) t.body_too_large = true;
-  if (code == CURLE_OPERATION_TIMEDOUT) {
-    // A body that stops coming keeps the caller waiting just as a silent server does.
-    Reply r = failure(FailureKind::Timeout, message);
-    r.failure.status = t.head_complete ? t.head_status : 0;
-    r.failure.timed_out = t.head_complete;
-    return r;
-  }
   if (t.head_complete || t.body_too_large) {
     std::string why = t.body_too_large ? "body exceeds " + std::to_string(*request.max_body_bytes) + " bytes"
                       : t.sink_refused ? "the body could not be kept"
                                        : message;
     Reply r = failure(FailureKind::Read, "error decoding response body: " + why);
     r.failure.status = t.head_status;
+    r.failure.timed_out = code == CURLE_OPERATION_TIMEDOUT;
     return r;
   }
   return failure(classify(code), message);

@@ -20,11 +20,10 @@
 namespace orlu::http {
 
 enum class FailureKind {
-  Timeout,  // the total time-out elapsed or the transfer fell below its low-speed limit,
-            // before or after the response head
+  Timeout,  // the total time-out elapsed, or the transfer fell below its low-speed limit
   Connect,  // name resolution or connection failed / refused
   Send,     // the request could not be sent
-  Read,     // the answer could not be read (broken or too large a body)
+  Read,     // the answer could not be read (stalled, broken or too large a body)
   BadUrl,   // the address cannot be used
   Other,
 };
@@ -32,8 +31,8 @@ enum class FailureKind {
 struct Failure {
   FailureKind kind = FailureKind::Other;
   std::string message;  // libcurl's description; may hold the URL, so redact before logging
-  // Read failures, and time-outs that struck while the body was still coming, happen after
-  // the response head arrived: its status then, and whether the time-out struck.
+  // Read failures happen after the response head arrived: its status, and whether the
+  // time-out (or the low-speed limit) struck while the body was still coming.
   long status = 0;
   bool timed_out = false;
 };
@@ -53,8 +52,8 @@ struct Request {
   // A body larger than this fails as a Read failure instead of filling memory; an announced
   // length over it fails before any of the body is read.
   std::optional<uint64_t> max_body_bytes;
-  // A transfer slower than `bytes_per_second` for `window` on end fails as a time-out,
-  // however much of its total time-out is left.
+  // A transfer slower than `bytes_per_second` for `window` on end fails as a time-out (a Read
+  // failure that timed out, once the head is in), however much of its total time-out is left.
   struct LowSpeed {
     uint64_t bytes_per_second = 0;
     std::chrono::seconds window{0};
