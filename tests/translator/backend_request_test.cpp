@@ -135,10 +135,9 @@ TEST(BackendTranslate, MapsEveryAnswerToItsKind) {
 
 TEST(BackendTranslate, MapsTransportFailures) {
   test::TestApp t;
-  test::ScriptedServer silent(kPath);
-  silent.never_answer();
-  test::ScriptedServer stalling(kPath);
-  stalling.stall_in_body();
+  test::WaitingServers waiting(kPath);
+  auto& silent = waiting.silent;
+  auto& stalling = waiting.stalling;
   struct Case {
     const char* name;
     std::string url;

@@ -145,10 +145,9 @@ TEST(DirectTranslate, MapsEveryAnswerToItsKind) {
 
 TEST(DirectTranslate, MapsTransportFailures) {
   ModelKey key(kModelKey);
-  test::ScriptedServer silent(kPath);
-  silent.never_answer();
-  test::ScriptedServer stalling(kPath);
-  stalling.stall_in_body();
+  test::WaitingServers waiting(kPath);
+  auto& silent = waiting.silent;
+  auto& stalling = waiting.stalling;
   struct Case {
     const char* name;
     std::string base;

@@ -226,10 +226,9 @@ TEST(TranslateText, SucceedsOnTheLastRetry) {
 // three attempts would make one press wait three time-outs and the pauses between them
 // (61 s at the shipped 20 s).
 TEST(TranslateText, GivesUpAfterOneTimeOutWhenTheServerIsSilentOrStalls) {
-  test::ScriptedServer silent(kPath);
-  silent.never_answer();
-  test::ScriptedServer stalling(kPath);
-  stalling.stall_in_body();
+  test::WaitingServers waiting(kPath);
+  auto& silent = waiting.silent;
+  auto& stalling = waiting.stalling;
   struct Case {
     const char* name;
     std::string url;
