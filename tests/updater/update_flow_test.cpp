@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "support/http_server.hpp"
@@ -620,8 +621,12 @@ TEST_F(UpdateFlow, AHostilePackageServerCostsLittleMemoryAndGivesUp) {
     ASSERT_TRUE(eventually([&] { return has_event("update-error"); }, c.within + std::chrono::seconds(5)));
     auto took = std::chrono::steady_clock::now() - started;
     t.tasks.wait_idle();
+    uint64_t extra = peak_resident_bytes() - before;
+    std::cout << "[ hostile  ] " << c.what << ": gave up after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, peak memory +"
+              << extra / (1 << 20) << " MiB\n";
     EXPECT_LT(took, c.within);
-    EXPECT_LT(peak_resident_bytes() - before, kMostExtraMemory);
+    EXPECT_LT(extra, kMostExtraMemory);
     EXPECT_EQ(t.shell.events().back().payload, Json("network"));
     EXPECT_FALSE(has_event("update-download-done"));
     EXPECT_FALSE(update_busy().load());
