@@ -14,94 +14,43 @@ namespace {
 // Far above any translation; a larger body is refused rather than kept in memory.
 constexpr uint64_t kMaxAnswerBytes = 16u << 20;
 
-const char* kind_of_code(const std::string& code, long status) {
-  if (code == "rate_limited") return "rate";
-  if (code == "upstream_busy") return "busy";
-  if (code == "unauthorized") return "auth";
-  if (code == "too_long") return "too_long";
-  return status == 401 || status == 403 ? "auth" : "other";
+TranslateErrorKind kind_of_code(const std::string& code, long status) {
+  if (code == "rate_limited") return TranslateErrorKind::Rate;
+  if (code == "upstream_busy") return TranslateErrorKind::Busy;
+  if (code == "unauthorized") return TranslateErrorKind::Auth;
+  if (code == "too_long") return TranslateErrorKind::TooLong;
+  return status == 401 || status == 403 ? TranslateErrorKind::Auth : TranslateErrorKind::Other;
 }
 
 }  // namespace
 
-namespace {
-
-// JSON string text as the JSON writer emits it (UTF-8 kept, short escapes where they
-// exist, \u00XX for the other control characters).
-void append_json_string(std::string& out, std::string_view s) {
-  static const char* hex = "0123456789abcdef";
-  out += '"';
-  for (char ch : s) {
-    auto c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += hex[c >> 4];
-          out += hex[c & 0xf];
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-}
-
-void append_optional(std::string& out, const std::optional<std::string>& s) {
-  if (s) append_json_string(out, *s);
-  else out += "null";
-}
-
-}  // namespace
-
-// Written directly rather than through a JSON object: this runs on every translation that
-// misses the cache, and the members' order (ascending by key) is fixed anyway.
+// The members' order (ascending by key) is the JSON writer's own. The page's text need not be
+// valid UTF-8, hence the lenient writer.
 std::string backend_request_body(const TranslateRequest& r) {
-  std::string out;
-  size_t size = 128 + r.text.size() + r.source_lang.size() + r.target_lang.size() +
-                r.game_context.value_or("").size() + r.glossary.value_or("").size();
-  for (const auto& line : r.context) size += 32 + line.source.size() + line.target.size();
-  out.reserve(size);
-  out += "{\"context\":[";
-  for (size_t i = 0; i < r.context.size(); ++i) {
-    if (i) out += ',';
-    out += "{\"source\":";
-    append_json_string(out, r.context[i].source);
-    out += ",\"target\":";
-    append_json_string(out, r.context[i].target);
-    out += '}';
-  }
-  out += "],\"game_context\":";
-  append_optional(out, r.game_context);
-  out += ",\"glossary\":";
-  append_optional(out, r.glossary);
-  out += r.honorific ? ",\"honorific\":true" : ",\"honorific\":false";
-  out += ",\"source\":";
-  append_json_string(out, r.source_lang);
-  out += ",\"target\":";
-  append_json_string(out, r.target_lang);
-  out += ",\"text\":";
-  append_json_string(out, r.text);
-  out += '}';
-  return out;
+  Json context = Json::array();
+  for (const auto& line : r.context) context.push_back({{"source", line.source}, {"target", line.target}});
+  Json body = {
+      {"context", std::move(context)},
+      {"game_context", r.game_context ? Json(*r.game_context) : Json(nullptr)},
+      {"glossary", r.glossary ? Json(*r.glossary) : Json(nullptr)},
+      {"honorific", r.honorific},
+      {"source", r.source_lang},
+      {"target", r.target_lang},
+      {"text", r.text},
+  };
+  return dump_lossy(body);
 }
 
 namespace {
 
 // What the answer says; runs as a task once it has arrived.
-Result<std::string> backend_answer(const App& app, const std::string& token, const http::Reply& reply) {
-  if (!reply.ok() && reply.failure.kind != http::FailureKind::Read) {
-    std::string kind = send_failure_kind(reply.failure.kind);
+TranslateOutcome backend_answer(const App& app, const std::string& token, const http::Reply& reply) {
+  if (failed_in_transport(reply)) {
+    TranslateError failure = send_failure(reply.failure);
+    std::string kind(failure.text());
     console::error("[translator] backend send error (" + kind + "): " + text::redact_secrets(reply.failure.message, token));
     append_log_line(app, "[translate] error=" + kind + " reason=send_failed");
-    return err(kind);
+    return failure;
   }
 
   // The body is read and parsed before the status is looked at.
@@ -109,7 +58,7 @@ Result<std::string> backend_answer(const App& app, const std::string& token, con
   if (!parsed) {
     console::error("[translator] backend bad response json: " + text::redact_secrets(parsed.error(), token));
     append_log_line(app, "[translate] error=other reason=bad_json");
-    return err("other");
+    return TranslateError{};
   }
   Json answer = std::move(*parsed);
 
@@ -120,7 +69,7 @@ Result<std::string> backend_answer(const App& app, const std::string& token, con
       if (it != answer.end() && it->is_string()) return it->get<std::string>();
     }
     console::error("[translator] no translation in backend response");
-    return err("other");
+    return TranslateError{};
   }
 
   std::string code;
@@ -128,13 +77,14 @@ Result<std::string> backend_answer(const App& app, const std::string& token, con
     auto it = answer.find("error");
     if (it != answer.end() && it->is_string()) code = it->get<std::string>();
   }
-  std::string kind = kind_of_code(code, status);
+  TranslateError failure{kind_of_code(code, status)};
+  std::string kind(failure.text());
   // The code is the server's text: it is shown without its control characters and
   // without the token, should a server ever echo it.
   std::string shown = text::escape_controls(text::redact_secrets(code, token));
   console::error("[translator] backend " + std::to_string(status) + " body=\"" + shown + "\" -> " + kind);
   append_log_line(app, "[translate] error=" + kind + " http=" + std::to_string(status) + " edge=" + shown);
-  return err(kind);
+  return failure;
 }
 
 }  // namespace
@@ -143,7 +93,7 @@ void backend_translate(const BackendProvider& p, const App& app, const Translate
   if (p.settings.url.empty() || p.settings.publishable_key.empty()) {
     console::error("[translator] Supabase URL/key not configured (.env)");
     append_log_line(app, "[translate] error=auth reason=env_empty");
-    return done(err("auth"));
+    return done(TranslateError{TranslateErrorKind::Auth});
   }
   std::string token = r.jwt.value_or("");
 
@@ -161,6 +111,19 @@ void backend_translate(const BackendProvider& p, const App& app, const Translate
         [&app, token = std::move(token), done = std::move(done)](http::Reply reply) {
           done(backend_answer(app, token, reply));
         });
+}
+
+std::string_view error_text(TranslateErrorKind kind) {
+  switch (kind) {
+    case TranslateErrorKind::Auth: return "auth";
+    case TranslateErrorKind::Network: return "network";
+    case TranslateErrorKind::Rate: return "rate";
+    case TranslateErrorKind::Busy: return "busy";
+    case TranslateErrorKind::TooLong: return "too_long";
+    case TranslateErrorKind::Quota: return "quota";
+    case TranslateErrorKind::Other: return "other";
+  }
+  return "other";
 }
 
 void translate_once(const TranslationProvider& provider, const App& app, const TranslateRequest& r,

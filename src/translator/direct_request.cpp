@@ -60,27 +60,29 @@ std::string direct_request_body(const TranslateRequest& r) {
   return dump_lossy(body);
 }
 
-std::string classify_api_error(long status, const std::string& message) {
-  if (status == 400) return text::to_lower(message).find("api key") != std::string::npos ? "auth" : "other";
-  if (status == 401 || status == 403) return "auth";
-  if (status == 429) return "quota";
-  return "other";
+TranslateErrorKind classify_api_error(long status, const std::string& message) {
+  if (status == 400)
+    return text::to_lower(message).find("api key") != std::string::npos ? TranslateErrorKind::Auth : TranslateErrorKind::Other;
+  if (status == 401 || status == 403) return TranslateErrorKind::Auth;
+  if (status == 429) return TranslateErrorKind::Quota;
+  return TranslateErrorKind::Other;
 }
 
 namespace {
 
 // What the model's answer says; runs as a task once it has arrived.
-Result<std::string> direct_answer(const std::string& key, const http::Reply& reply) {
-  if (!reply.ok() && reply.failure.kind != http::FailureKind::Read) {
-    std::string kind = send_failure_kind(reply.failure.kind);
-    console::error("[translator] send error (" + kind + "): " + text::redact_secrets(reply.failure.message, key));
-    return err(kind);
+TranslateOutcome direct_answer(const std::string& key, const http::Reply& reply) {
+  if (failed_in_transport(reply)) {
+    TranslateError failure = send_failure(reply.failure);
+    console::error("[translator] send error (" + std::string(failure.text()) +
+                   "): " + text::redact_secrets(reply.failure.message, key));
+    return failure;
   }
 
   auto parsed = http::json_body(reply);
   if (!parsed) {
     console::error("[translator] bad response json: " + text::redact_secrets(parsed.error(), key));
-    return err("other");
+    return TranslateError{};
   }
   Json answer = std::move(*parsed);
 
@@ -94,16 +96,16 @@ Result<std::string> direct_answer(const std::string& key, const http::Reply& rep
         if (m != error->end() && m->is_string()) message = m->get<std::string>();
       }
     }
-    std::string kind = classify_api_error(status, message);
-    console::error("[translator] api " + std::to_string(status) + " (" + kind +
-                "): " + text::escape_controls(text::redact_secrets(message, key)));
-    return err(kind);
+    TranslateError failure{classify_api_error(status, message)};
+    console::error("[translator] api " + std::to_string(status) + " (" + std::string(failure.text()) +
+                   "): " + text::escape_controls(text::redact_secrets(message, key)));
+    return failure;
   }
 
   const Json* text = reply_text(answer);
   if (!text) {
     console::error("[translator] no translation text in response");
-    return err("other");
+    return TranslateError{};
   }
   return translator::clean_model_output(text->get_ref<const std::string&>());
 }
@@ -114,12 +116,12 @@ void direct_translate(const DirectProvider& p, const App& app, const TranslateRe
   const char* raw = std::getenv("GEMINI_API_KEY");
   if (!raw || !text::is_valid_utf8(raw)) {
     console::error("[translator] GEMINI_API_KEY not set (.env)");
-    return done(err("auth"));
+    return done(TranslateError{TranslateErrorKind::Auth});
   }
   std::string key = raw;
   if (text::is_blank(key)) {
     console::error("[translator] GEMINI_API_KEY is empty");
-    return done(err("auth"));
+    return done(TranslateError{TranslateErrorKind::Auth});
   }
 
   http::Request req;

@@ -96,11 +96,11 @@ struct Attempts {
   static void run(std::shared_ptr<Attempts> self) {
     const Attempts& a = *self;
     translate_once(a.service->provider_config(), *a.app, a.request,
-                   [self = std::move(self)](Result<std::string> text) mutable { after(std::move(self), std::move(text)); });
+                   [self = std::move(self)](TranslateOutcome text) mutable { after(std::move(self), std::move(text)); });
   }
 
-  static void after(std::shared_ptr<Attempts> self, Result<std::string> text) {
-    if (!text && text.error() == "network" && self->retries < kMaxRetries) {
+  static void after(std::shared_ptr<Attempts> self, TranslateOutcome text) {
+    if (!text && text.error().retry && self->retries < kMaxRetries) {
       ++self->retries;
       console::out("[translator] network error \xe2\x80\x94 retry " + std::to_string(self->retries) + "/2");
       auto wait = kRetryStep * self->retries;
@@ -110,9 +110,9 @@ struct Attempts {
     self->finish(std::move(text));
   }
 
-  void finish(Result<std::string> text) {
+  void finish(TranslateOutcome text) {
     if (!text) {
-      call.reject(text.error());
+      call.reject(std::string(text.error().text()));
       return;
     }
     auto stored = service->cache_store(key, *text);

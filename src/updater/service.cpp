@@ -17,7 +17,6 @@ namespace {
 constexpr std::chrono::seconds kManifestTimeout{30};
 constexpr std::chrono::minutes kDownloadTimeout{30};
 constexpr uint64_t kManifestMaxBytes = 1u << 20;
-constexpr uint64_t kPackageMaxBytes = uint64_t{1} << 30;
 constexpr int kMaxRedirects = 5;
 
 Failure fail(FailureKind kind, std::string detail) { return Failure{kind, std::move(detail)}; }
@@ -101,8 +100,41 @@ Result<Release, Failure> parse_manifest(const std::string& body, const config::S
   return r;
 }
 
-bool looks_like_executable(const std::string& package) {
-  return package.size() > 4 && package.compare(0, 4, "\x7f" "ELF") == 0;
+bool looks_like_executable(const std::filesystem::path& package) {
+  std::ifstream in(package, std::ios::binary);
+  char head[5] = {0};
+  in.read(head, 5);
+  return in.gcount() == 5 && std::string_view(head, 4) == "\x7f" "ELF";
+}
+
+// The package on its way to disk: a hidden file beside the executable, so the final rename
+// stays on one file system. Only the thread driving the transfer writes to it.
+struct StagedPackage {
+  std::filesystem::path path;
+  std::ofstream out;
+  bool write_failed = false;
+
+  ~StagedPackage() { discard(); }
+  void discard() {
+    if (path.empty()) return;
+    out.close();
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    path.clear();
+  }
+  // The file, now the caller's to install or remove.
+  std::filesystem::path keep() { return std::exchange(path, {}); }
+};
+
+std::filesystem::path staged_name(const std::filesystem::path& exe) {
+  std::random_device rd;
+  // Appended piece by piece: GCC 12 at -O3 misreads `"." + std::string&&` (an insert at the
+  // front) as an overlapping copy and warns.
+  std::string name = ".";
+  name += exe.filename().string();
+  name += ".update-";
+  name += std::to_string(rd());
+  return exe.parent_path() / name;
 }
 
 }  // namespace
@@ -182,6 +214,14 @@ void UpdateService::download(const Release& release, ChunkFn on_chunk, std::func
                              DownloadDone done) {
   if (!url::parseable(release.url)) return done(fail(FailureKind::Other, "the package address cannot be used"));
   if (!url::is_https(release.url)) return done(fail(FailureKind::InsecureProtocol, "the package address is not HTTPS"));
+  if (env_.executable.empty()) return done(fail(FailureKind::Io, "the running executable is unknown"));
+  auto staged = std::make_shared<StagedPackage>();
+  staged->path = staged_name(env_.executable);
+  staged->out.open(staged->path, std::ios::binary | std::ios::trunc);
+  if (!staged->out) {
+    staged->path.clear();  // nothing was made
+    return done(fail(FailureKind::Io, "cannot write beside the executable"));
+  }
   http::Request req;
   req.url = release.url;
   req.headers = {{"Accept", "application/octet-stream"}};
@@ -189,7 +229,13 @@ void UpdateService::download(const Release& release, ChunkFn on_chunk, std::func
   // The package is checked against its signature, so where a redirect takes it matters less
   // than for the manifest; the client itself keeps to http and https.
   req.follow_redirects = true;
-  req.max_body_bytes = kPackageMaxBytes;
+  req.max_body_bytes = env_.package_max_bytes;
+  req.low_speed = env_.download_low_speed;
+  req.on_body = [staged](std::string_view piece) {
+    staged->out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (!staged->out) staged->write_failed = true;
+    return !staged->write_failed;
+  };
   // Only the thread driving the transfer touches it, one chunk after another.
   auto seen = std::make_shared<uint64_t>(0);
   req.on_progress = [seen, on_chunk = std::move(on_chunk)](uint64_t received, std::optional<uint64_t> total) {
@@ -201,8 +247,9 @@ void UpdateService::download(const Release& release, ChunkFn on_chunk, std::func
   };
   auto self = shared_from_this();
   fetch(*env_.tasks, *env_.client, std::move(req),
-        [self, signature = release.signature, on_received = std::move(on_received),
+        [self, staged, signature = release.signature, on_received = std::move(on_received),
          done = std::move(done)](http::Reply reply) mutable {
+          if (staged->write_failed) return done(fail(FailureKind::Io, "writing the new executable failed"));
           if (!reply.ok()) {
             if (reply.failure.kind == http::FailureKind::BadUrl) return done(fail(FailureKind::Other, reply.failure.message));
             return done(fail(FailureKind::Network, reply.failure.message));
@@ -210,50 +257,36 @@ void UpdateService::download(const Release& release, ChunkFn on_chunk, std::func
           if (reply.response->status < 200 || reply.response->status >= 300)
             return done(fail(FailureKind::HttpStatus,
                              "the package download answered " + std::to_string(reply.response->status)));
+          staged->out.close();
+          if (!staged->out) return done(fail(FailureKind::Io, "writing the new executable failed"));
           on_received();
-          if (auto v = verify_signature(self->key_, signature, reply.response->body); !v)
+          if (auto v = verify_file_signature(self->key_, signature, staged->path); !v)
             return done(fail(FailureKind::Signature, v.error()));
-          done(std::move(reply.response->body));
+          done(staged->keep());
         });
 }
 
-Result<void, Failure> UpdateService::install(const std::string& package) {
-  if (!looks_like_executable(package)) return fail(FailureKind::Package, "the package is not an executable");
+Result<void, Failure> UpdateService::install(const std::filesystem::path& package) {
   namespace fs = std::filesystem;
-  const fs::path& exe = env_.executable;
-  if (exe.empty()) return fail(FailureKind::Io, "the running executable is unknown");
-  std::random_device rd;
-  // Appended piece by piece: GCC 12 at -O3 misreads `"." + std::string&&` (an insert at the
-  // front) as an overlapping copy and warns.
-  std::string name = ".";
-  name += exe.filename().string();
-  name += ".update-";
-  name += std::to_string(rd());
-  fs::path staged = exe.parent_path() / name;
   auto io_fail = [&](const std::string& what) {
     std::error_code ec;
-    fs::remove(staged, ec);
+    fs::remove(package, ec);
     return fail(FailureKind::Io, what);
   };
-  {
-    std::ofstream out(staged, std::ios::binary | std::ios::trunc);
-    if (!out) return io_fail("cannot write beside the executable: " + staged.string());
-    out.write(package.data(), static_cast<std::streamsize>(package.size()));
-    out.close();
-    if (!out) return io_fail("writing the new executable failed");
+  if (!looks_like_executable(package)) {
+    std::error_code ec;
+    fs::remove(package, ec);
+    return fail(FailureKind::Package, "the package is not an executable");
   }
-  {
-    std::ifstream in(staged, std::ios::binary);
-    std::string back((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || back != package) return io_fail("the new executable on disk differs from the verified package");
-  }
+  const fs::path& exe = env_.executable;
+  if (exe.empty()) return io_fail("the running executable is unknown");
   std::error_code ec;
   auto perms = fs::status(exe, ec).permissions();
   if (ec) perms = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
                   fs::perms::others_exec;
-  fs::permissions(staged, perms | fs::perms::owner_exec, ec);
+  fs::permissions(package, perms | fs::perms::owner_exec, ec);
   if (ec) return io_fail("cannot make the new executable runnable: " + ec.message());
-  fs::rename(staged, exe, ec);
+  fs::rename(package, exe, ec);
   if (ec) return io_fail("cannot put the new executable in place: " + ec.message());
   return {};
 }

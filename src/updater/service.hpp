@@ -61,6 +61,10 @@ struct ServiceEnv {
   std::filesystem::path executable;  // the file the update replaces
   std::function<Outcome(const std::filesystem::path&)> restart;
   std::string platform_key;  // "linux-x86_64", ...; empty when the machine has none
+  // The largest package taken; a larger one (announced or not) is refused.
+  uint64_t package_max_bytes = uint64_t{1} << 30;
+  // A package download slower than this gives up, however long its time-out still runs.
+  http::Request::LowSpeed download_low_speed{1024, std::chrono::seconds(30)};
 };
 
 // The manifest key of this build's platform; empty on an architecture without one.
@@ -77,15 +81,17 @@ class UpdateService : public std::enable_shared_from_this<UpdateService> {
   using CheckDone = std::function<void(Result<std::optional<Release>, Failure>)>;
   void check(CheckDone done);
 
-  // Fetches the package; `on_chunk` sees each arrival (bytes, announced total) on the network
-  // thread, `on_received` runs once the whole body is there, before the signature is checked.
+  // Fetches the package into a file beside the executable, never into memory; `on_chunk` sees
+  // each arrival (bytes, announced total) on the network thread, `on_received` runs once the
+  // whole body is there, before the signature is checked. `done` hears the file, checked
+  // against its signature; on any failure nothing of it is left behind.
   using ChunkFn = std::function<void(uint64_t, std::optional<uint64_t>)>;
-  using DownloadDone = std::function<void(Result<std::string, Failure>)>;
+  using DownloadDone = std::function<void(Result<std::filesystem::path, Failure>)>;
   void download(const Release& release, ChunkFn on_chunk, std::function<void()> on_received, DownloadDone done);
 
-  // Writes the package beside the executable, reads it back, then renames it over the
-  // executable, so the old program stays whole until the new one is complete.
-  Result<void, Failure> install(const std::string& package);
+  // Puts the checked package file (from `download`) in place of the executable with one
+  // rename, so the old program stays whole until the new one is complete.
+  Result<void, Failure> install(const std::filesystem::path& package);
   Result<void, Failure> restart();
 
  private:

@@ -3,6 +3,8 @@
 #include <sodium.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "util/base64.hpp"
@@ -58,7 +60,18 @@ Result<PublicKey> parse_public_key_setting(std::string_view base64_text) {
   return parse_public_key_text(*text);
 }
 
-Outcome verify_signature(const PublicKey& key, std::string_view signature, std::string_view data) {
+namespace {
+
+// A signature file taken apart and checked against the key, apart from the data it signs.
+struct ParsedSignature {
+  bool prehashed = false;
+  std::string sig;     // algorithm, key id, signature
+  std::string global;  // over the signature and the trusted comment
+  std::string comment;
+  const unsigned char* sig_bytes() const { return reinterpret_cast<const unsigned char*>(sig.data() + 10); }
+};
+
+Result<ParsedSignature> parse_signature(const PublicKey& key, std::string_view signature) {
   if (!init_sodium()) return err("the signature library cannot start");
   auto text = base64_decode(signature);
   if (!text) return err("the signature is not Base64");
@@ -74,30 +87,60 @@ Outcome verify_signature(const PublicKey& key, std::string_view signature, std::
   auto global = base64_decode(lines[i + 2]);
   if (!global || global->size() != crypto_sign_BYTES) return err("the global signature cannot be decoded");
 
-  const bool prehashed = sig->compare(0, 2, "ED") == 0;
-  if (!prehashed && sig->compare(0, 2, "Ed") != 0) return err("unknown signature algorithm");
+  ParsedSignature p;
+  p.prehashed = sig->compare(0, 2, "ED") == 0;
+  if (!p.prehashed && sig->compare(0, 2, "Ed") != 0) return err("unknown signature algorithm");
   if (std::memcmp(sig->data() + 2, key.key_id.data(), 8) != 0) return err("the package was signed with another key");
-  const auto* sig_bytes = reinterpret_cast<const unsigned char*>(sig->data() + 10);
+  p.sig = std::move(*sig);
+  p.global = std::move(*global);
+  p.comment = std::string(comment);
+  return p;
+}
 
-  int rc;
-  if (prehashed) {
-    unsigned char digest[crypto_generichash_BYTES_MAX];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                       nullptr, 0);
-    rc = crypto_sign_verify_detached(sig_bytes, digest, sizeof digest, key.key.data());
-  } else {
-    rc = crypto_sign_verify_detached(sig_bytes, reinterpret_cast<const unsigned char*>(data.data()), data.size(),
-                                     key.key.data());
-  }
-  if (rc != 0) return err("the package signature does not match");
-
-  std::string signed_comment(reinterpret_cast<const char*>(sig_bytes), crypto_sign_BYTES);
-  signed_comment.append(comment);
-  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()),
+Outcome check_signed(const PublicKey& key, const ParsedSignature& p, const unsigned char* message, size_t size) {
+  if (crypto_sign_verify_detached(p.sig_bytes(), message, size, key.key.data()) != 0)
+    return err("the package signature does not match");
+  std::string signed_comment(reinterpret_cast<const char*>(p.sig_bytes()), crypto_sign_BYTES);
+  signed_comment.append(p.comment);
+  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(p.global.data()),
                                   reinterpret_cast<const unsigned char*>(signed_comment.data()), signed_comment.size(),
                                   key.key.data()) != 0)
     return err("the trusted comment signature does not match");
   return {};
+}
+
+}  // namespace
+
+Outcome verify_signature(const PublicKey& key, std::string_view signature, std::string_view data) {
+  ORLU_TRY(ParsedSignature p, parse_signature(key, signature));
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  if (!p.prehashed) return check_signed(key, p, bytes, data.size());
+  unsigned char digest[crypto_generichash_BYTES_MAX];
+  crypto_generichash(digest, sizeof digest, bytes, data.size(), nullptr, 0);
+  return check_signed(key, p, digest, sizeof digest);
+}
+
+Outcome verify_file_signature(const PublicKey& key, std::string_view signature, const std::filesystem::path& file) {
+  ORLU_TRY(ParsedSignature p, parse_signature(key, signature));
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return err("the package file cannot be read");
+  if (!p.prehashed) {
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return err("the package file cannot be read");
+    return check_signed(key, p, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+  }
+  crypto_generichash_state state;
+  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+  std::vector<char> piece(1 << 20);
+  while (in) {
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    auto got = in.gcount();
+    if (got > 0) crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.data()), static_cast<size_t>(got));
+  }
+  if (in.bad()) return err("the package file cannot be read");
+  unsigned char digest[crypto_generichash_BYTES_MAX];
+  crypto_generichash_final(&state, digest, sizeof digest);
+  return check_signed(key, p, digest, sizeof digest);
 }
 
 }  // namespace orlu::updater

@@ -4,6 +4,7 @@
 // file itself) forms are accepted; the trusted comment's global signature must hold too.
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,8 @@ Result<PublicKey> parse_public_key_setting(std::string_view base64_text);
 
 // `signature` is the Base64 of the whole minisign signature file, as update manifests carry it.
 Outcome verify_signature(const PublicKey& key, std::string_view signature, std::string_view data);
+// The same for a file. A prehashed signature is checked while the file is read piece by
+// piece; only the legacy form needs the whole file in memory at once.
+Outcome verify_file_signature(const PublicKey& key, std::string_view signature, const std::filesystem::path& file);
 
 }  // namespace orlu::updater

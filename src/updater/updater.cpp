@@ -30,6 +30,8 @@ Result<std::shared_ptr<updater::UpdateService>, updater::Failure> build_service(
   }
   s.restart = env.restart ? env.restart : [](const std::filesystem::path& exe) { return platform::restart_as(exe); };
   s.platform_key = env.platform_key ? *env.platform_key : updater::this_platform_key();
+  if (env.package_max_bytes) s.package_max_bytes = *env.package_max_bytes;
+  if (env.download_low_speed) s.download_low_speed = *env.download_low_speed;
   return updater::UpdateService::build(app.config, std::move(s));
 }
 
@@ -68,7 +70,7 @@ void download_and_install_update(App& app, std::shared_ptr<updater::UpdateServic
         log_line(*handle, "download done version=" + v);
         (void)handle->shell.emit("update-download-done", Json(nullptr));
       },
-      [handle, service, v, carried](Result<std::string, updater::Failure> package) {
+      [handle, service, v, carried](Result<std::filesystem::path, updater::Failure> package) {
         App& app = *handle;
         if (!package) return fail_download(app, package.error(), *carried);
         if (auto installed = service->install(*package); !installed) return fail_download(app, installed.error(), *carried);

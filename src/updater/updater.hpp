@@ -29,6 +29,9 @@ struct UpdaterEnv {
   std::optional<std::string> platform_key;
   // The start-up check waits this long first; nullopt leaves it out altogether.
   std::optional<std::chrono::milliseconds> startup_delay = std::chrono::seconds(4);
+  // The service's own limits unless set.
+  std::optional<uint64_t> package_max_bytes;
+  std::optional<http::Request::LowSpeed> download_low_speed;
 };
 
 // `UpdateBusy`: taken by compare-and-swap, released by storing false.

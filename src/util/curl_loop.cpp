@@ -48,7 +48,7 @@ void CurlLoop::add(CURL* easy, Done done) {
     if (!multi_ || stopping_) {
       lock.unlock();
       // Without a loop every transfer fails at once, as one would without memory.
-      done(multi_ ? CURLE_ABORTED_BY_CALLBACK : CURLE_OUT_OF_MEMORY);
+      finish(done, multi_ ? CURLE_ABORTED_BY_CALLBACK : CURLE_OUT_OF_MEMORY);
       return;
     }
     incoming_.push_back({easy, std::move(done)});
@@ -58,6 +58,11 @@ void CurlLoop::add(CURL* easy, Done done) {
     }
     driving_ = true;
   }
+  // Whatever happens in the drive, the loop's thread can take over afterwards.
+  struct Release {
+    CurlLoop* loop;
+    ~Release() { loop->release(); }
+  } release_on_exit{this};
   auto deadline = std::chrono::steady_clock::now() + kCallerBudget;
   for (;;) {
     admit();
@@ -68,7 +73,15 @@ void CurlLoop::add(CURL* easy, Done done) {
     if (left.count() <= 0) break;
     curl_multi_poll(multi_, nullptr, 0, static_cast<int>(left.count()), nullptr);
   }
-  release();
+}
+
+void CurlLoop::finish(Done& done, CURLcode code) noexcept {
+  // A completion must not throw; should one do so anyway, the loop stays whole: the other
+  // transfers are still driven and the loop's thread lives on.
+  try {
+    done(code);
+  } catch (...) {
+  }
 }
 
 CURL* CurlLoop::take_handle() {
@@ -103,7 +116,7 @@ void CurlLoop::admit() {
   }
   for (auto& a : batch) {
     if (curl_multi_add_handle(multi_, a.easy) != CURLM_OK) {
-      a.done(CURLE_FAILED_INIT);
+      finish(a.done, CURLE_FAILED_INIT);
       continue;
     }
     running_.emplace(a.easy, std::move(a.done));
@@ -124,7 +137,7 @@ void CurlLoop::advance() {
     if (it == running_.end()) continue;
     auto done = std::move(it->second);
     running_.erase(it);
-    done(code);
+    finish(done, code);
   }
 }
 
@@ -135,23 +148,21 @@ void CurlLoop::abort_all() {
     std::lock_guard lock(mu_);
     batch.swap(incoming_);
   }
-  for (auto& a : batch) a.done(CURLE_ABORTED_BY_CALLBACK);
+  for (auto& a : batch) finish(a.done, CURLE_ABORTED_BY_CALLBACK);
   auto running = std::move(running_);
   running_.clear();
   for (auto& [easy, done] : running) {
     curl_multi_remove_handle(multi_, easy);
-    done(CURLE_ABORTED_BY_CALLBACK);
+    finish(done, CURLE_ABORTED_BY_CALLBACK);
   }
 }
 
-void CurlLoop::release() {
-  bool more = false;
-  {
-    std::lock_guard lock(mu_);
-    driving_ = false;
-    more = !running_.empty() || !incoming_.empty() || stopping_;
-  }
-  if (more) wake_.notify_all();
+void CurlLoop::release() noexcept {
+  // Notified under the lock: once the loop's thread sees the drive free it may end, and the
+  // loop with it, so nothing of the loop is touched after the lock is let go.
+  std::lock_guard lock(mu_);
+  driving_ = false;
+  if (!running_.empty() || !incoming_.empty() || stopping_) wake_.notify_all();
 }
 
 void CurlLoop::run() {
@@ -166,23 +177,24 @@ void CurlLoop::run() {
         return;
       }
     }
+    // Whether this thread still holds the drive when it stops is known here alone: once it
+    // has let go, a caller may be driving, and stopping is then left to the wait above.
+    bool stop = false;
     for (;;) {
       admit();
       advance();
       {
         std::lock_guard lock(mu_);
-        if (stopping_) break;
+        if (stopping_) {
+          stop = true;
+          break;
+        }
         if (running_.empty() && incoming_.empty()) {
           driving_ = false;
           break;
         }
       }
       curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
-    }
-    bool stop = false;
-    {
-      std::lock_guard lock(mu_);
-      stop = stopping_ && driving_;
     }
     if (stop) {
       abort_all();

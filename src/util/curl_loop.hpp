@@ -28,11 +28,12 @@ class CurlLoop {
   CurlLoop& operator=(const CurlLoop&) = delete;
 
   // Hands over a configured easy handle. `done` runs exactly once, once the transfer has
-  // ended, with libcurl's result: on the calling thread before `add` returns when it ended
-  // within the first few milliseconds, else on the loop's thread. The handle is out of the
-  // multi handle by then and belongs to the caller again. Keep `done` short: every other
-  // transfer waits for it. Without a loop (no memory, no thread, stopping) `done` runs at
-  // once with an error.
+  // ended, with libcurl's result, on whichever thread is driving the multi handle then: the
+  // loop's own thread, this caller within its first few milliseconds, or another caller
+  // that is driving its own transfer at that moment. The handle is out of the multi handle
+  // by then and belongs to the caller again. Keep `done` short, since every other transfer
+  // waits for it, and let it throw nothing: an exception is dropped there. Without a loop
+  // (no memory, no thread, stopping) `done` runs at once with an error.
   void add(CURL* easy, std::function<void(CURLcode)> done);
 
   // Easy handles are kept between transfers rather than made anew for each.
@@ -53,7 +54,8 @@ class CurlLoop {
   void advance();
   void abort_all();
   // Gives up driving; the loop's thread takes over whatever still runs.
-  void release();
+  void release() noexcept;
+  static void finish(Done& done, CURLcode code) noexcept;
 
   CURLM* multi_ = nullptr;
   std::mutex mu_;

@@ -51,6 +51,8 @@ struct Transfer {
   long head_status = 0;
   bool head_complete = false;  // the final (non-1xx) response head has been read
   bool body_too_large = false;
+  bool sink_refused = false;
+  uint64_t body_bytes = 0;
   uint64_t reported = 0;
   bool progress_aborted = false;
 };
@@ -91,9 +93,17 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   size_t n = size * count;
-  if (t->request.max_body_bytes && t->response.body.size() + n > *t->request.max_body_bytes) {
+  if (t->request.max_body_bytes && t->body_bytes + n > *t->request.max_body_bytes) {
     t->body_too_large = true;
     return 0;  // makes libcurl stop with a write error
+  }
+  t->body_bytes += n;
+  if (t->request.on_body) {
+    if (!t->request.on_body(std::string_view(data, n))) {
+      t->sink_refused = true;
+      return 0;
+    }
+    return n;
   }
   t->response.body.append(data, n);
   return n;
@@ -179,11 +189,13 @@ Reply reply_of(Transfer& t, CURLcode code) {
   }
   if (t.progress_aborted) return failure(FailureKind::Other, "transfer stopped by the caller");
   if (code == CURLE_ABORTED_BY_CALLBACK) return failure(FailureKind::Other, "transfer stopped: the client was shut down");
+  // libcurl refuses an announced length over the limit before reading any of the body.
+  if (code == CURLE_FILESIZE_EXCEEDED) t.body_too_large = true;
   if (t.head_complete || t.body_too_large) {
-    Reply r = failure(FailureKind::Read, t.body_too_large
-                                             ? "error decoding response body: body exceeds " +
-                                                   std::to_string(*request.max_body_bytes) + " bytes"
-                                             : "error decoding response body: " + message);
+    std::string why = t.body_too_large ? "body exceeds " + std::to_string(*request.max_body_bytes) + " bytes"
+                      : t.sink_refused ? "the body could not be kept"
+                                       : message;
+    Reply r = failure(FailureKind::Read, "error decoding response body: " + why);
     r.failure.status = t.head_status;
     r.failure.timed_out = code == CURLE_OPERATION_TIMEDOUT;
     return r;
@@ -208,11 +220,18 @@ void configure(Transfer& t, const std::string& ca_file) {
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.errbuf);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.empty() ? nullptr : ca_file.c_str());
+  // Left alone without a file of our own: a null would also drop the system's bundle.
+  if (!ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str());
   curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  if (request.max_body_bytes)
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.max_body_bytes));
+  if (request.low_speed && request.low_speed->bytes_per_second > 0 && request.low_speed->window.count() > 0) {
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.low_speed->bytes_per_second));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.low_speed->window.count()));
+  }
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headers);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,10 +20,10 @@
 namespace orlu::http {
 
 enum class FailureKind {
-  Timeout,  // the total time-out elapsed
+  Timeout,  // the total time-out elapsed, or the transfer fell below its low-speed limit
   Connect,  // name resolution or connection failed / refused
   Send,     // the request could not be sent
-  Read,     // the answer could not be read (stalled or broken body)
+  Read,     // the answer could not be read (stalled, broken or too large a body)
   BadUrl,   // the address cannot be used
   Other,
 };
@@ -31,7 +32,7 @@ struct Failure {
   FailureKind kind = FailureKind::Other;
   std::string message;  // libcurl's description; may hold the URL, so redact before logging
   // Read failures happen after the response head arrived: its status, and whether the
-  // total time-out struck while the body was still coming.
+  // time-out (or the low-speed limit) struck while the body was still coming.
   long status = 0;
   bool timed_out = false;
 };
@@ -48,8 +49,19 @@ struct Request {
   // that carry a secret in a custom header should not follow, since that header would go
   // to whatever host the redirect names.
   bool follow_redirects = true;
-  // A body larger than this fails as a Read failure instead of filling memory.
+  // A body larger than this fails as a Read failure instead of filling memory; an announced
+  // length over it fails before any of the body is read.
   std::optional<uint64_t> max_body_bytes;
+  // A transfer slower than `bytes_per_second` for `window` on end fails as a time-out (a Read
+  // failure that timed out, once the head is in), however much of its total time-out is left.
+  struct LowSpeed {
+    uint64_t bytes_per_second = 0;
+    std::chrono::seconds window{0};
+  };
+  std::optional<LowSpeed> low_speed;
+  // When set, the body goes here piece by piece (on the thread driving the transfer) instead
+  // of into `Response::body`, which stays empty. Answer false to abort as a Read failure.
+  std::function<bool(std::string_view piece)> on_body;
   // Called on the network thread as bytes arrive: received so far, and the total when the
   // server announced it. Answer false to abort the transfer.
   std::function<bool(uint64_t received, std::optional<uint64_t> total)> on_progress;
@@ -70,8 +82,10 @@ struct Reply {
 
 // How a request ends: called exactly once, with the reply. A request refused before it is
 // sent (an empty address, a header that could end early), or answered within the first few
-// milliseconds, is answered on the calling thread before `start` returns; any other on the
-// network thread, which every transfer shares: hand the work on.
+// milliseconds, is answered on the calling thread before `start` returns. Any other is
+// answered on whichever thread drives the client's transfers at that moment: the network
+// loop's own thread, or a caller of `start` that is driving its own request for a few
+// milliseconds. Every transfer waits for it, so hand the work on; it must not throw.
 using Completion = std::function<void(Reply)>;
 
 class Client {

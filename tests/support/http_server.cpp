@@ -146,6 +146,16 @@ std::vector<std::string> RawHttpPeer::requests() const {
   return requests_;
 }
 
+std::vector<std::chrono::steady_clock::time_point> RawHttpPeer::arrivals() const {
+  std::lock_guard lock(mu_);
+  return arrivals_;
+}
+
+void RawHttpPeer::hang_up_first(size_t n) {
+  std::lock_guard lock(mu_);
+  hang_ups_ = n;
+}
+
 void RawHttpPeer::serve() {
   for (;;) {
     int c = ::accept(fd_, nullptr, nullptr);
@@ -168,11 +178,15 @@ void RawHttpPeer::serve() {
         need = head_end + 4 + body_len;
       }
     }
+    bool hang_up = false;
     {
       std::lock_guard lock(mu_);
       requests_.push_back(data);
+      arrivals_.push_back(std::chrono::steady_clock::now());
+      hang_up = hang_ups_ > 0;
+      if (hang_up) --hang_ups_;
     }
-    if (!response_.empty()) (void)::send(c, response_.data(), response_.size(), MSG_NOSIGNAL);
+    if (!response_.empty() && !hang_up) (void)::send(c, response_.data(), response_.size(), MSG_NOSIGNAL);
     ::shutdown(c, SHUT_WR);
     ::close(c);
   }

@@ -82,12 +82,18 @@ class RawHttpPeer {
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
   // The raw bytes of every request so far (head and body).
   std::vector<std::string> requests() const;
+  // When each of them had arrived whole.
+  std::vector<std::chrono::steady_clock::time_point> arrivals() const;
+  // Hang up on the next `n` requests without a word, then answer again.
+  void hang_up_first(size_t n);
 
  private:
   void serve();
 
   int fd_ = -1;
   int port_ = 0;
+  size_t hang_ups_ = 0;  // under mu_
+  std::vector<std::chrono::steady_clock::time_point> arrivals_;  // under mu_
   std::string response_;
   std::thread thread_;
   mutable std::mutex mu_;

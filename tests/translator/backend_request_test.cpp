@@ -27,7 +27,7 @@ BackendProvider provider_for(const std::string& url, std::chrono::milliseconds t
 }
 
 struct Outcome {
-  Result<std::string> result;
+  TranslateOutcome result;
   std::string err;
   std::vector<std::string> log;
 };
@@ -35,7 +35,7 @@ struct Outcome {
 Outcome run(const test::TestApp& t, const BackendProvider& p, const TranslateRequest& r) {
   test::LogTail tail(t);
   test::Console console;
-  auto result = test::await<Result<std::string>>([&](auto done) { backend_translate(p, t.app, r, done); });
+  auto result = test::await<TranslateOutcome>([&](auto done) { backend_translate(p, t.app, r, done); });
   std::string err = console.err();
   auto log = test::log_messages(tail.next());
   return Outcome{std::move(result), err, log};
@@ -121,9 +121,9 @@ TEST(BackendTranslate, MapsEveryAnswerToItsKind) {
     std::string expected = c.expected;
     if (expected.rfind("!", 0) == 0) {
       ASSERT_FALSE(o.result.ok());
-      EXPECT_EQ(o.result.error(), expected.substr(1));
+      EXPECT_EQ(o.result.error().text(), expected.substr(1));
     } else {
-      ASSERT_TRUE(o.result.ok()) << o.result.error();
+      ASSERT_TRUE(o.result.ok()) << o.result.error().text();
       EXPECT_EQ(*o.result, expected);
     }
     if (std::string(c.err_line).empty()) EXPECT_EQ(o.err, "");
@@ -135,28 +135,29 @@ TEST(BackendTranslate, MapsEveryAnswerToItsKind) {
 
 TEST(BackendTranslate, MapsTransportFailures) {
   test::TestApp t;
-  test::ScriptedServer silent(kPath);
-  silent.never_answer();
-  test::ScriptedServer stalling(kPath);
-  stalling.stall_in_body();
+  test::WaitingServers waiting(kPath);
+  auto& silent = waiting.silent;
+  auto& stalling = waiting.stalling;
   struct Case {
     const char* name;
     std::string url;
     std::optional<std::string> token;
     const char* kind;
+    bool retry;  // worth another try: only what failed before it waited at all
     const char* err_prefix;
     const char* log_line;
   };
   const Case cases[] = {
-      {"server never answers", silent.url(), kToken, "network", "[translator] backend send error (network): ",
+      {"server never answers", silent.url(), kToken, "network", false, "[translator] backend send error (network): ",
        "[translate] error=network reason=send_failed"},
-      {"server stalls in the body", stalling.url(), kToken, "other", "[translator] backend bad response json: ",
-       "[translate] error=other reason=bad_json"},
-      {"connection refused", "http://127.0.0.1:" + std::to_string(test::refused_port()), kToken, "network",
+      // A body that stops coming keeps the player waiting as long as silence does.
+      {"server stalls in the body", stalling.url(), kToken, "network", false,
        "[translator] backend send error (network): ", "[translate] error=network reason=send_failed"},
-      {"base URL that cannot be used", "not a url", kToken, "other", "[translator] backend send error (other): ",
+      {"connection refused", "http://127.0.0.1:" + std::to_string(test::refused_port()), kToken, "network", true,
+       "[translator] backend send error (network): ", "[translate] error=network reason=send_failed"},
+      {"base URL that cannot be used", "not a url", kToken, "other", false, "[translator] backend send error (other): ",
        "[translate] error=other reason=send_failed"},
-      {"token that cannot be a header value", silent.url(), std::string(kToken) + "\r\nX-Evil: 1", "other",
+      {"token that cannot be a header value", silent.url(), std::string(kToken) + "\r\nX-Evil: 1", "other", false,
        "[translator] backend send error (other): ", "[translate] error=other reason=send_failed"},
   };
   for (const auto& c : cases) {
@@ -167,7 +168,8 @@ TEST(BackendTranslate, MapsTransportFailures) {
     auto o = run(t, provider_for(c.url, 300ms), r);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     ASSERT_FALSE(o.result.ok());
-    EXPECT_EQ(o.result.error(), c.kind);
+    EXPECT_EQ(o.result.error().text(), c.kind);
+    EXPECT_EQ(o.result.error().retry, c.retry);
     EXPECT_EQ(o.err.rfind(c.err_prefix, 0), 0u) << o.err;
     EXPECT_EQ(o.err.find(kToken), std::string::npos);
     EXPECT_EQ(o.log, std::vector<std::string>{c.log_line});
@@ -182,7 +184,7 @@ TEST(BackendTranslate, EmptySettingsAnswerAuthWithoutARequest) {
   for (const auto& s : settings) {
     auto o = run(t, BackendProvider{s, &http::default_client(), 1000ms}, sample_request());
     ASSERT_FALSE(o.result.ok());
-    EXPECT_EQ(o.result.error(), "auth");
+    EXPECT_EQ(o.result.error().text(), "auth");
     EXPECT_EQ(o.err, "[translator] Supabase URL/key not configured (.env)\n");
     EXPECT_EQ(o.log, std::vector<std::string>{"[translate] error=auth reason=env_empty"});
   }
@@ -219,7 +221,7 @@ TEST(BackendTranslate, SendsTheFixedBodyAndHeaders) {
     SCOPED_TRACE(c.name);
     size_t before = server.received_count();
     auto o = run(t, provider_for(c.base), c.request);
-    ASSERT_TRUE(o.result.ok()) << o.result.error();
+    ASSERT_TRUE(o.result.ok()) << o.result.error().text();
     auto got = server.received();
     ASSERT_EQ(got.size(), before + 1);
     const auto& req = got.back();
@@ -238,7 +240,7 @@ TEST(BackendTranslate, SendsTheTokenExactlyAsReceived) {
   auto r = sample_request();
   r.jwt = std::string(kToken) + " ";
   auto o = run(t, provider_for(peer.url()), r);
-  ASSERT_TRUE(o.result.ok()) << o.result.error();
+  ASSERT_TRUE(o.result.ok()) << o.result.error().text();
   auto raw = peer.requests();
   ASSERT_EQ(raw.size(), 1u);
   EXPECT_NE(raw[0].find("\r\nAuthorization: Bearer " + std::string(kToken) + " \r\n"), std::string::npos) << raw[0];

@@ -53,14 +53,14 @@ std::string candidate(const std::string& text_json) {
 }
 
 struct Run {
-  Result<std::string> result;
+  TranslateOutcome result;
   std::string err;
 };
 
 Run run(const DirectProvider& p, const TranslateRequest& r) {
   test::Console console;
   test::TestApp t;
-  auto result = test::await<Result<std::string>>([&](auto done) { direct_translate(p, t.app, r, done); });
+  auto result = test::await<TranslateOutcome>([&](auto done) { direct_translate(p, t.app, r, done); });
   return Run{std::move(result), console.err()};
 }
 
@@ -80,7 +80,7 @@ TEST(DirectTranslate, MissingOrBlankKeySendsNothing) {
     ModelKey key(c.key);
     auto o = run(provider_for(server.url()), sample_request());
     ASSERT_FALSE(o.result.ok());
-    EXPECT_EQ(o.result.error(), "auth");
+    EXPECT_EQ(o.result.error().text(), "auth");
     EXPECT_EQ(o.err, c.err);
   }
   EXPECT_EQ(server.received_count(), 0u);
@@ -132,9 +132,9 @@ TEST(DirectTranslate, MapsEveryAnswerToItsKind) {
     std::string expected = c.expected;
     if (expected.rfind("!", 0) == 0) {
       ASSERT_FALSE(o.result.ok());
-      EXPECT_EQ(o.result.error(), expected.substr(1));
+      EXPECT_EQ(o.result.error().text(), expected.substr(1));
     } else {
-      ASSERT_TRUE(o.result.ok()) << o.result.error() << o.err;
+      ASSERT_TRUE(o.result.ok()) << o.result.error().text() << o.err;
       EXPECT_EQ(*o.result, expected);
     }
     if (std::string(c.err).empty()) EXPECT_EQ(o.err, "");
@@ -145,10 +145,9 @@ TEST(DirectTranslate, MapsEveryAnswerToItsKind) {
 
 TEST(DirectTranslate, MapsTransportFailures) {
   ModelKey key(kModelKey);
-  test::ScriptedServer silent(kPath);
-  silent.never_answer();
-  test::ScriptedServer stalling(kPath);
-  stalling.stall_in_body();
+  test::WaitingServers waiting(kPath);
+  auto& silent = waiting.silent;
+  auto& stalling = waiting.stalling;
   struct Case {
     const char* name;
     std::string base;
@@ -157,7 +156,7 @@ TEST(DirectTranslate, MapsTransportFailures) {
   };
   const Case cases[] = {
       {"never answers", silent.url(), "network", "[translator] send error (network): "},
-      {"stalls in the body", stalling.url(), "other", "[translator] bad response json: "},
+      {"stalls in the body", stalling.url(), "network", "[translator] send error (network): "},
       {"refused", "http://127.0.0.1:" + std::to_string(test::refused_port()), "network",
        "[translator] send error (network): "},
       {"unusable base", "::::", "other", "[translator] send error (other): "},
@@ -166,7 +165,7 @@ TEST(DirectTranslate, MapsTransportFailures) {
     SCOPED_TRACE(c.name);
     auto o = run(provider_for(c.base, 300ms), sample_request());
     ASSERT_FALSE(o.result.ok());
-    EXPECT_EQ(o.result.error(), c.kind);
+    EXPECT_EQ(o.result.error().text(), c.kind);
     EXPECT_EQ(o.err.rfind(c.err_prefix, 0), 0u) << o.err;
   }
 }
@@ -176,7 +175,7 @@ TEST(DirectTranslate, AKeyThatCannotBeAHeaderValueIsOtherAndNeverSent) {
   test::ScriptedServer server(kPath);
   auto o = run(provider_for(server.url()), sample_request());
   ASSERT_FALSE(o.result.ok());
-  EXPECT_EQ(o.result.error(), "other");
+  EXPECT_EQ(o.result.error().text(), "other");
   EXPECT_EQ(o.err.rfind("[translator] send error (other): ", 0), 0u) << o.err;
   EXPECT_EQ(o.err.find("Injected"), std::string::npos);
   EXPECT_EQ(server.received_count(), 0u);
@@ -208,7 +207,7 @@ TEST(DirectTranslate, SendsTheFixedPromptBodyAndHeaders) {
     size_t before = server.received_count();
     // Trailing slashes of the API base do not change the path.
     auto o = run(provider_for(server.url() + "/"), sample_request(c.source, c.target));
-    ASSERT_TRUE(o.result.ok()) << o.result.error() << o.err;
+    ASSERT_TRUE(o.result.ok()) << o.result.error().text() << o.err;
     auto got = server.received();
     ASSERT_EQ(got.size(), before + 1);
     const auto& req = got.back();
@@ -233,7 +232,7 @@ TEST(DirectTranslate, InvalidUtf8InTheTextIsSentReplaced) {
   auto r = sample_request();
   r.text = "a\xff\xc3" "b";
   auto o = run(provider_for(server.url()), r);
-  ASSERT_TRUE(o.result.ok()) << o.result.error() << o.err;
+  ASSERT_TRUE(o.result.ok()) << o.result.error().text() << o.err;
   EXPECT_EQ(*o.result, "ok");
   ASSERT_EQ(server.received_count(), 1u);
   EXPECT_NE(server.received()[0].body.find("<<<ORLU_GAME_TEXT>>>\\na\xEF\xBF\xBD\xEF\xBF\xBD" "b\\n"), std::string::npos)
@@ -244,7 +243,7 @@ TEST(DirectTranslate, SendsAKeyWithATrailingBlankAsItIs) {
   ModelKey key("AIzaKeyWithBlank ");
   test::RawHttpPeer peer("HTTP/1.1 200 OK", candidate(R"("ok")"));
   auto o = run(provider_for(peer.url()), sample_request());
-  ASSERT_TRUE(o.result.ok()) << o.result.error() << o.err;
+  ASSERT_TRUE(o.result.ok()) << o.result.error().text() << o.err;
   auto raw = peer.requests();
   ASSERT_EQ(raw.size(), 1u);
   EXPECT_NE(raw[0].find("\r\nx-goog-api-key: AIzaKeyWithBlank \r\n"), std::string::npos) << raw[0];

@@ -79,6 +79,16 @@ class ScriptedServer {
   Handler handler_;
 };
 
+// The two ways a server keeps a caller waiting: it never answers, or it stalls in its body.
+struct WaitingServers {
+  explicit WaitingServers(const std::string& path) : silent(path), stalling(path) {
+    silent.never_answer();
+    stalling.stall_in_body();
+  }
+  ScriptedServer silent;
+  ScriptedServer stalling;
+};
+
 // Captures standard output and error from construction until the first read.
 class Console {
  public:

@@ -80,7 +80,7 @@ TEST(ClassifyApiError, MapsStatusAndMessage) {
       {500, "API key", "other"},
       {503, "overloaded", "other"},
   };
-  for (const auto& c : cases) EXPECT_EQ(classify_api_error(c.status, c.message), c.kind) << c.status << " " << c.message;
+  for (const auto& c : cases) EXPECT_EQ(error_text(classify_api_error(c.status, c.message)), c.kind) << c.status << " " << c.message;
 }
 
 TEST(SipHash13, MatchesReferenceDigests) {
@@ -136,7 +136,24 @@ TEST(TranslationCacheKey, SeparatesFieldsAndIgnoresContextAndToken) {
 namespace orlu {
 namespace {
 
-TEST(BackendRequestBody, EscapesLikeTheJsonWriter) {
+TEST(BackendRequestBody, EscapesLikeTheJsonWriterAndReplacesBytesThatAreNotUtf8) {
+  // Bytes that are not UTF-8 (a page may send anything) become U+FFFD: the body stays JSON.
+  struct Case {
+    const char* text;
+    const char* as_sent;
+  };
+  const Case bad[] = {{"a\xff" "b", "a\xef\xbf\xbd" "b"}, {"\xe0\xb8", "\xef\xbf\xbd"}, {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"}};
+  for (const auto& c : bad) {
+    TranslateRequest r;
+    r.text = c.text;
+    r.source_lang = "ja";
+    r.target_lang = "th";
+    nlohmann::json expected = {{"text", c.as_sent}, {"source", "ja"},       {"target", "th"},    {"game_context", nullptr},
+                               {"glossary", nullptr}, {"context", nlohmann::json::array()}, {"honorific", false}};
+    std::string body = backend_request_body(r);
+    EXPECT_EQ(body, expected.dump());
+    EXPECT_TRUE(nlohmann::json::accept(body));
+  }
   const char* texts[] = {"plain", "quote \" and backslash \\", "\b\f\n\r\t", "\x01\x1f\x7f", "ไทย 日本 😀", "",
                          "</script>"};
   for (const char* text : texts) {

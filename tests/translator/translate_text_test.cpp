@@ -170,18 +170,10 @@ TEST(TranslateText, WritesHitAndMissLinesToStandardOutputOnly) {
   EXPECT_EQ(tail.next(), "");
 }
 
-TEST(TranslateText, RetriesNetworkFailuresTwiceWithGrowingWaits) {
-  test::ScriptedServer server(kPath);
-  std::mutex mu;
-  std::vector<std::chrono::steady_clock::time_point> arrivals;
-  server.set_handler([&](const httplib::Request&, httplib::Response&) {
-    {
-      std::lock_guard lock(mu);
-      arrivals.push_back(std::chrono::steady_clock::now());
-    }
-    std::this_thread::sleep_for(1s);  // longer than the client waits
-  });
-  test::TranslatorRig rig(backend_at(server.url(), 150ms));
+TEST(TranslateText, RetriesFailedConnectionsTwiceWithGrowingWaits) {
+  // A peer that takes each request and hangs up without a word: the send failed at once.
+  test::RawHttpPeer peer("");
+  test::TranslatorRig rig(backend_at(peer.url(), 5000ms));
   test::LogTail tail(rig.t);
   std::string out;
   std::shared_ptr<shell::RecordingResponder> r;
@@ -198,41 +190,76 @@ TEST(TranslateText, RetriesNetworkFailuresTwiceWithGrowingWaits) {
   EXPECT_EQ(retry_lines,
             "[translator] network error \xe2\x80\x94 retry 1/2\n"
             "[translator] network error \xe2\x80\x94 retry 2/2\n");
+  auto arrivals = peer.arrivals();
   ASSERT_EQ(arrivals.size(), 3u);
-  // Each gap is the client's time-out plus the wait before the next attempt (the server
-  // sees a request a little after it was sent, the first one a little later still; on a
-  // busy machine one request may be seen up to a tenth of a second late, which shortens
-  // the gap after it). The lower bounds still tell the waits of 300 and 600 ms apart.
-  EXPECT_GE(arrivals[1] - arrivals[0], 150ms + 300ms - 100ms);
-  EXPECT_LT(arrivals[1] - arrivals[0], 150ms + 300ms + 500ms);
-  EXPECT_GE(arrivals[2] - arrivals[1], 150ms + 600ms - 100ms);
-  EXPECT_LT(arrivals[2] - arrivals[1], 150ms + 600ms + 500ms);
+  // Each gap is the wait before the next attempt; on a busy machine a request may be seen a
+  // little late, which shortens the gap after it. The bounds still tell 300 and 600 ms apart.
+  EXPECT_GE(arrivals[1] - arrivals[0], 300ms - 100ms);
+  EXPECT_LT(arrivals[1] - arrivals[0], 300ms + 500ms);
+  EXPECT_GE(arrivals[2] - arrivals[1], 600ms - 100ms);
+  EXPECT_LT(arrivals[2] - arrivals[1], 600ms + 500ms);
   EXPECT_EQ(test::log_messages(tail.next()),
             std::vector<std::string>(3, "[translate] error=network reason=send_failed"));
   EXPECT_EQ(rig.service.hits() + rig.service.misses(), 0u);
 
   // Nothing was cached: the next call asks again.
+  test::ScriptedServer server(kPath);
   server.set({200, R"({"translation":"late"})"});
-  auto again = rig.call(args());
+  test::TranslatorRig later(backend_at(server.url()));
+  auto again = later.call(args());
   ASSERT_TRUE(again->resolved());
   EXPECT_EQ(again->value()["cached"], false);
 }
 
 TEST(TranslateText, SucceedsOnTheLastRetry) {
-  test::ScriptedServer server(kPath);
-  std::atomic<int> calls{0};
-  server.set_handler([&](const httplib::Request&, httplib::Response& res) {
-    if (++calls < 3) {
-      std::this_thread::sleep_for(400ms);
-      return;
-    }
-    res.set_content(R"({"translation":"third time"})", "application/json");
-  });
-  test::TranslatorRig rig(backend_at(server.url(), 100ms));
+  test::RawHttpPeer peer("HTTP/1.1 200 OK", R"({"translation":"third time"})");
+  peer.hang_up_first(2);
+  test::TranslatorRig rig(backend_at(peer.url()));
   auto r = rig.call(args());
   ASSERT_TRUE(r->resolved()) << r->error();
   EXPECT_EQ(r->value()["text"], "third time");
   EXPECT_EQ(rig.service.misses(), 1u);
+  EXPECT_EQ(peer.requests().size(), 3u);
+}
+
+// A server that has already kept the player waiting its whole time-out is not asked again:
+// three attempts would make one press wait three time-outs and the pauses between them
+// (61 s at the shipped 20 s).
+TEST(TranslateText, GivesUpAfterOneTimeOutWhenTheServerIsSilentOrStalls) {
+  test::WaitingServers waiting(kPath);
+  auto& silent = waiting.silent;
+  auto& stalling = waiting.stalling;
+  struct Case {
+    const char* name;
+    std::string url;
+    std::chrono::milliseconds timeout;
+  };
+  const Case cases[] = {
+      {"silent", silent.url(), 400ms},
+      {"stalls in the body", stalling.url(), 400ms},
+      {"silent, at the shipped time-out", silent.url(), kTranslateRequestTimeout},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TranslatorRig rig(backend_at(c.url, c.timeout));
+    test::LogTail tail(rig.t);
+    std::string out;
+    std::shared_ptr<shell::RecordingResponder> r;
+    auto start = std::chrono::steady_clock::now();
+    {
+      test::Console console;
+      r = rig.call(args(), static_cast<int>(c.timeout.count()) + 10000);
+      out = console.out();
+    }
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(r->error(), "network");
+    EXPECT_EQ(out.find("retry"), std::string::npos) << out;
+    EXPECT_GE(took, c.timeout - 20ms);
+    EXPECT_LT(took, c.timeout + 500ms);  // a second attempt alone would take longer
+    EXPECT_EQ(test::log_messages(tail.next()), std::vector<std::string>{"[translate] error=network reason=send_failed"});
+  }
+  EXPECT_EQ(silent.received_count(), 2u);
+  EXPECT_EQ(stalling.received_count(), 1u);
 }
 
 TEST(TranslateText, OtherKindsAreNotRetried) {

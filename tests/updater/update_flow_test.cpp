@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iostream>
 #include <thread>
 
 #include "support/http_server.hpp"
@@ -96,12 +98,15 @@ class UpdateFlow : public ::testing::Test {
   void serve_package(httplib::Response& res) {
     std::string body;
     bool chunked;
+    Hostile how;
     {
       std::lock_guard lock(mu);
       body = package;
       chunked = !package_length;
       res.status = package_status;
+      how = hostile;
     }
+    if (how != Hostile::None) return serve_hostile(how, res);
     auto data = std::make_shared<std::string>(std::move(body));
     const size_t piece = chunked ? 512 : 4096;
     auto provider = [data, piece, chunked](size_t offset, httplib::DataSink& sink) {
@@ -119,6 +124,32 @@ class UpdateFlow : public ::testing::Test {
     } else {
       res.set_content_provider(data->size(), "application/octet-stream",
                                [provider](size_t offset, size_t, httplib::DataSink& sink) { return provider(offset, sink); });
+    }
+  }
+
+  // Packages that no update server should send.
+  enum class Hostile {
+    None,
+    Announces5GiB,   // a length far over the cap, then as many zeros as the client takes
+    EndlessChunks,   // no length, 1 MiB pieces without end
+    OneBytePerSecond,
+  };
+  void serve_hostile(Hostile how, httplib::Response& res) {
+    auto zeros = std::make_shared<std::string>(1 << 20, '\0');
+    auto stream = [zeros](size_t, httplib::DataSink& sink) { return sink.write(zeros->data(), zeros->size()); };
+    switch (how) {
+      case Hostile::Announces5GiB:
+        res.set_content_provider(uint64_t{5} << 30, "application/octet-stream",
+                                 [stream](size_t offset, size_t, httplib::DataSink& sink) { return stream(offset, sink); });
+        break;
+      case Hostile::EndlessChunks: res.set_chunked_content_provider("application/octet-stream", stream); break;
+      case Hostile::OneBytePerSecond:
+        res.set_content_provider(1 << 20, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+          return sink.is_writable() && sink.write("\x7f", 1);
+        });
+        break;
+      case Hostile::None: break;
     }
   }
 
@@ -167,6 +198,7 @@ class UpdateFlow : public ::testing::Test {
   std::string package;
   bool package_length = true;
   int package_status = 200;
+  Hostile hostile = Hostile::None;
   std::vector<fs::path> restarted;
   std::string old_program, new_program;
 
@@ -538,6 +570,78 @@ TEST_F(UpdateFlow, ADroppedPromptFreesTheFlag) {
     EXPECT_TRUE(update_busy().load());
   }  // its shell goes away with the prompt unanswered
   EXPECT_FALSE(update_busy().load());
+}
+
+// The most memory this process has held so far, in bytes.
+uint64_t peak_resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+// Whatever a hostile server sends, the package never fills memory, and a refused or stalled
+// download ends with an error, frees the flag and leaves nothing beside the executable.
+TEST_F(UpdateFlow, AHostilePackageServerCostsLittleMemoryAndGivesUp) {
+  struct Case {
+    const char* what;
+    Hostile how;
+    std::optional<uint64_t> cap;  // the shipped cap unless set
+    std::chrono::seconds within;
+  };
+  const Case cases[] = {
+      // Refused on its announced length, before any of it is read.
+      {"a length of 5 GiB", Hostile::Announces5GiB, std::nullopt, std::chrono::seconds(10)},
+      // Read until the cap, and written to disk on the way rather than kept: a cap of 160 MiB
+      // here, so the test does not write a whole GiB.
+      {"endless chunks", Hostile::EndlessChunks, uint64_t{160} << 20, std::chrono::seconds(50)},
+      // The shipped low-speed limit: under 1 KiB/s for 30 s.
+      {"one byte a second", Hostile::OneBytePerSecond, std::nullopt, std::chrono::seconds(60)},
+  };
+  constexpr uint64_t kMostExtraMemory = uint64_t{64} << 20;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UpdaterEnv env;
+    env.client = &client;
+    env.executable = exe;
+    env.restart = [](const fs::path&) -> Outcome { return {}; };
+    env.startup_delay.reset();
+    env.package_max_bytes = c.cap;
+    t.updates = env;
+    t.shell.clear_events();
+    offer("1.0.12");
+    {
+      std::lock_guard lock(mu);
+      hostile = c.how;
+    }
+    ASSERT_EQ(check(), check_result("update_found", "1.0.12"));
+    uint64_t before = peak_resident_bytes();
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(t.shell.answer_dialog(shell::DialogAnswer::Accept));
+    ASSERT_TRUE(eventually([&] { return has_event("update-error"); }, c.within + std::chrono::seconds(5)));
+    auto took = std::chrono::steady_clock::now() - started;
+    t.tasks.wait_idle();
+    uint64_t extra = peak_resident_bytes() - before;
+    std::cout << "[ hostile  ] " << c.what << ": gave up after "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms, peak memory +"
+              << extra / (1 << 20) << " MiB\n";
+    EXPECT_LT(took, c.within);
+    EXPECT_LT(extra, kMostExtraMemory);
+    EXPECT_EQ(t.shell.events().back().payload, Json("network"));
+    EXPECT_FALSE(has_event("update-download-done"));
+    EXPECT_FALSE(update_busy().load());
+    EXPECT_EQ(read_file(exe), old_program);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& f : fs::directory_iterator(install_dir.path())) ++files;
+    EXPECT_EQ(files, 1u) << "a partial package was left beside the executable";
+  }
+  // A manual check after them is answered, not "busy".
+  {
+    std::lock_guard lock(mu);
+    hostile = Hostile::None;
+  }
+  EXPECT_EQ(check(), check_result("update_found", "1.0.12"));
+  ASSERT_TRUE(t.shell.answer_dialog(shell::DialogAnswer::Decline));
 }
 
 }  // namespace

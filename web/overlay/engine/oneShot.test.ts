@@ -187,6 +187,77 @@ describe('one-shot translation', () => {
   });
 });
 
+describe('presses while a translation is under way', () => {
+  it('drops an earlier answer that arrives after a newer reading', async () => {
+    ready();
+    const lines = ['一行目', '二行目'];
+    let reads = 0;
+    h.fake.handle('ocr_screen_region_frac', () => ocr(lines[Math.min(reads++, 1)]));
+    const first = deferred<unknown>();
+    h.fake.handle('translate_text', (args) =>
+      (args as { text: string }).text === lines[0] ? first.promise : translated('บรรทัดที่สอง'),
+    );
+
+    const run = h.ctl.onF9();
+    await h.settle();
+    void h.ctl.onF9(); // the game text changed meanwhile
+    await h.settle();
+    first.resolve(translated('บรรทัดที่หนึ่ง'));
+    await run;
+    await h.settle();
+
+    expect(h.ctl.state.translation?.text).toBe('บรรทัดที่สอง');
+    expect(h.ctl.state.ocr?.text).toBe(lines[1]);
+    expect(h.ctl.state.busy).toBe(false);
+    const captured = sentEvents()
+      .filter((c) => c.args.event === 'ol://capture')
+      .map((c) => (c.args.payload as { translation: string }).translation);
+    expect(captured).toEqual(['บรรทัดที่สอง']);
+  });
+
+  it.each([
+    ['answered', false],
+    ['rejected', true],
+  ])('a burst against a held answer (%s) keeps one translation in flight and reads at most twice', async (_, rejects) => {
+    ready();
+    h.fake.reply('ocr_screen_region_frac', ocr('同じ行'));
+    let inFlight = 0;
+    let most = 0;
+    const held = deferred<unknown>();
+    let calls = 0;
+    h.fake.handle('translate_text', async () => {
+      inFlight++;
+      most = Math.max(most, inFlight);
+      try {
+        return ++calls === 1 ? await held.promise : translated('บรรทัดเดิม');
+      } finally {
+        inFlight--;
+      }
+    });
+
+    const presses: Promise<void>[] = [];
+    for (let i = 0; i < 50; i++) {
+      presses.push(h.ctl.onF9());
+      await h.settle();
+    }
+    if (rejects) held.reject('network');
+    else held.resolve(translated('บรรทัดเดิม'));
+    await Promise.all(presses);
+    await h.settle();
+
+    expect(most).toBe(1);
+    expect(h.fake.calls('ocr_screen_region_frac')).toHaveLength(2);
+    expect(h.fake.calls('translate_text')).toHaveLength(2);
+    expect(h.ctl.state.translation?.text).toBe('บรรทัดเดิม');
+    expect(h.ctl.state.error).toBe('');
+    expect(h.ctl.state.busy).toBe(false);
+
+    // Once idle, a press reads again at once.
+    await h.ctl.onF9();
+    expect(h.fake.calls('ocr_screen_region_frac')).toHaveLength(3);
+  });
+});
+
 describe('choice of the read', () => {
   it.each([
     ['an empty recognizer list', [], 'zh-Hans', false, 'ocr_screen_region_frac'],

@@ -46,6 +46,14 @@ function asOcrResult(v: unknown, lang: string): OcrResult {
 export class OneShotEngine {
   /** The text whose suspicion was last counted, so one faulty line counts once. */
   private lastSuspectCounted: string | null = null;
+  /** The latest run; what an earlier one learns after it started is dropped. */
+  private latestRun = 0;
+  /** The F9 read and its translation now under way, with any hand-over of a cloud read. */
+  private selection: Promise<void> | null = null;
+  /** A press that came while `selection` ran: one is kept however many came. */
+  private pressedAgain = false;
+  /** The one-shot run a cloud read started, so the press that began it ends with it. */
+  private handOver: Promise<void> | null = null;
 
   constructor(private readonly deps: OneShotDeps) {}
 
@@ -77,7 +85,34 @@ export class OneShotEngine {
     this.deps.host.emitTo('main', EVENT_NAMES.capture, payload).catch(() => {});
   }
 
+  /**
+   * F9 and the translate button. One read and one translation are under way at a time: a
+   * press meanwhile is kept as one more press, which reads the region again once the
+   * current run is over, and the current run's answer, older than that press, is not shown.
+   */
   translateSelection(): Promise<void> {
+    if (this.selection) {
+      this.pressedAgain = true;
+      return this.selection;
+    }
+    const run = (async () => {
+      try {
+        do {
+          this.pressedAgain = false;
+          this.handOver = null;
+          await this.readSelection();
+          if (this.handOver) await this.handOver;
+        } while (this.pressedAgain);
+      } finally {
+        this.selection = null;
+        this.handOver = null;
+      }
+    })();
+    this.selection = run;
+    return run;
+  }
+
+  private readSelection(): Promise<void> {
     const s = this.state;
     if (!s.region) return Promise.resolve();
     if (s.visionMode || hasNoLocalPack(s.ocrLangs, s.sourceLang)) return this.readWithVision();
@@ -109,7 +144,7 @@ export class OneShotEngine {
         return;
       }
       const now = this.state;
-      void this.runOneShot(
+      this.handOver = this.runOneShot(
         () => Promise.resolve({ text, lines: 1, lang: now.sourceLang }),
         now.sourceLang,
         now.targetLang,
@@ -131,11 +166,15 @@ export class OneShotEngine {
       return;
     }
     const engine = opts.engine ?? 'win';
+    const run = ++this.latestRun;
+    // Superseded by a later run, or by a press that will read the region again.
+    const stale = () => run !== this.latestRun || this.pressedAgain;
     this.set({ busy: true, error: '', ocr: null, translation: null, timings: null, allKnown: false, suspect: null });
     try {
       this.set({ status: STATUS_OCR });
       const t0 = clock.now();
       const result = await read();
+      if (run !== this.latestRun) return;
       const t1 = clock.now();
       const ocrMs = opts.ocrMs ?? t1 - t0;
       this.set({ ocr: result });
@@ -162,15 +201,19 @@ export class OneShotEngine {
         glossary: s.glossary,
         honorific: s.honorific,
       });
+      if (stale()) return;
       const t2 = clock.now();
       this.set({ translation: answer, timings: { ocrMs, translateMs: t2 - t1, engine } });
       host.emit(EVENT_NAMES.translated).catch(() => {});
       this.capture(text, answer.text, sourceLang, targetLang);
     } catch (e) {
-      this.set({ error: errorText(rejectionText(e)) });
+      if (!stale()) this.set({ error: errorText(rejectionText(e)) });
     } finally {
-      this.set({ busy: false, status: '' });
-      this.deps.reportRegions();
+      // A later run owns the shared state now.
+      if (run === this.latestRun) {
+        this.set({ busy: false, status: '' });
+        this.deps.reportRegions();
+      }
     }
   }
 
