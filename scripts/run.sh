@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds, starts the local stand-in backend and runs ORLU.
-# Without a display it starts a virtual one (:77) and says how to look at it.
+# Without a display it starts a virtual one (the first free number from :77 down) and says how
+# to look at it.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,9 +21,10 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if [ -z "${DISPLAY:-}" ]; then
-  start_desktop 77 || exit 1
-  echo "run: no display found; ORLU runs on the virtual display :77."
-  echo "run: to see it: DISPLAY=:77 import -window root /tmp/orlu-screen.png (then open the PNG)"
+  display=$(free_display 77) || exit 1
+  start_desktop "$display" || exit 1
+  echo "run: no display found; ORLU runs on the virtual display :$display."
+  echo "run: to see it: DISPLAY=:$display import -window root /tmp/orlu-screen.png (then open the PNG)"
 fi
 
 port=54321
