@@ -1,7 +1,7 @@
 // The overlay's behaviour behind its components: the hand-over with the main window,
 // region selection, the two translation engines, the host loop and the stored settings.
 import { sanitizeAppearance, type OverlayAppearance } from '../../shared/appearance';
-import type { RegionFrac } from '../../shared/commands';
+import { readLanguageTags, type RegionFrac } from '../../shared/commands';
 import { TARGET_LOST_TEXT, targetLostText } from '../../shared/errors';
 import { EVENT_NAMES, TARGET_LOST_EVENT, type RealtimeStats, type RealtimeText } from '../../shared/events';
 import { sanitizeGlossary } from '../../shared/glossary';
@@ -423,8 +423,7 @@ export class OverlayController {
 
   async refreshOcrLangs(): Promise<void> {
     try {
-      const list: unknown = await this.host.invoke('ocr_available_languages');
-      this.set({ ocrLangs: Array.isArray(list) ? list.filter((t): t is string => typeof t === 'string') : [] });
+      this.set({ ocrLangs: readLanguageTags(await this.host.invoke('ocr_available_languages')) ?? [] });
     } catch {
       this.set({ ocrLangs: [] });
     }

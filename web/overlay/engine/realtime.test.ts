@@ -364,7 +364,7 @@ describe('failures', () => {
     expect(rt().paused).toBe(false);
   });
 
-  it.each(['quota', 'auth'])('pauses at once on %s', async (kind) => {
+  it.each(['quota', 'auth'] as const)('pauses at once on %s', async (kind) => {
     answer = () => {
       throw kind;
     };
