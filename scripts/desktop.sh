@@ -57,16 +57,4 @@ stop_desktop() {
     wait "$pid" 2>/dev/null || true
   done
   _orlu_desktop_pids=()
-
-free_display() {
-  local n pid
-  for ((n = $1; n > $1 - 40 && n >= 0; n--)); do
-    if [ ! -e "/tmp/.X${n}-lock" ]; then echo "$n"; return 0; fi
-    pid=$(tr -d ' \n' <"/tmp/.X${n}-lock" 2>/dev/null)
-    # A lock file whose server is gone is stale; start_desktop clears it.
-    if [ -z "$pid" ] || [ ! -d "/proc/$pid" ]; then echo "$n"; return 0; fi
-  done
-  echo "desktop: no free display number from :$1 down" >&2
-  return 1
-}
 }
