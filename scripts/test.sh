@@ -9,9 +9,10 @@ cd "$root"
 # Set-up and build reach the package registries; the tests then run on a loopback of their
 # own, so that the program's built-in backend port and the test servers collide with nothing
 # else on the machine (scripts/run.sh beside it, another checkout's run).
-if [ -z "${ORLU_PRIVATE_NET:-}" ]; then
+if [ -z "${ORLU_TEST_STAGE:-}" ]; then
   "$root/scripts/setup.sh" || exit 1
   "$root/scripts/build.sh" || exit 1
+  export ORLU_TEST_STAGE=tests
   exec "$root/scripts/private-net.sh" "$root/scripts/test.sh" "$@"
 fi
 
