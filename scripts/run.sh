@@ -13,7 +13,9 @@ cd "$root"
 # shellcheck source=desktop.sh
 source "$root/scripts/desktop.sh"
 backend_pid=""
+orlu_pid=""
 cleanup() {
+  if [ -n "$orlu_pid" ]; then kill "$orlu_pid" 2>/dev/null; wait "$orlu_pid" 2>/dev/null; fi
   if [ -n "$backend_pid" ]; then kill "$backend_pid" 2>/dev/null; wait "$backend_pid" 2>/dev/null; fi
   stop_desktop
 }
@@ -43,4 +45,11 @@ elif [ -f backend/package.json ]; then
   echo "run: local backend on http://127.0.0.1:$port (sign-up codes in $data_home/orlu-backend/mailbox.txt)"
 fi
 
-"$root/build/src/orlu"
+# Waited for in the background, so that a stop (Ctrl-C, or a TERM from a script) ends the
+# program, the backend and the display at once rather than after the program quits.
+"$root/build/src/orlu" &
+orlu_pid=$!
+wait "$orlu_pid"
+status=$?
+orlu_pid=""
+exit "$status"
