@@ -18,8 +18,10 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 
-import { sleep } from '../tests/e2e/harness.mjs';
+import { inPrivateNetwork, sleep } from '../tests/e2e/harness.mjs';
 import { SCRIPTS_DIR, classify, entriesFromGame, runTyping, squash, summarise } from '../tests/e2e/typing.mjs';
+
+await inPrivateNetwork();
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const { values: opts } = parseArgs({

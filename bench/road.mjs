@@ -10,7 +10,9 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 
-import { GAME_TEXT_BOX, Session, markGameRegion, signUp, sleep, waitFor } from '../tests/e2e/harness.mjs';
+import { GAME_TEXT_BOX, Session, inPrivateNetwork, markGameRegion, signUp, sleep, waitFor } from '../tests/e2e/harness.mjs';
+
+await inPrivateNetwork();
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const { values: opts } = parseArgs({

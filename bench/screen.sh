@@ -1,22 +1,16 @@
-#!/bin/sh
+#!/usr/bin/env bash
 # Medians of the screen-reading benchmarks, and how much faster in-process recognition is
 # than starting the tesseract command line for each picture.
 # Usage: bench/screen.sh [BUILD_DIR]   (default: build). Starts a display when DISPLAY is unset.
 set -eu
 build=${1:-build}
-started=""
-cleanup() { [ -n "$started" ] && kill $started 2>/dev/null || true; }
-trap cleanup EXIT INT TERM
+here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../scripts/desktop.sh
+source "$here/../scripts/desktop.sh"
+trap stop_desktop EXIT
+trap 'exit 130' INT TERM
 if [ -z "${DISPLAY:-}" ]; then
-  Xvfb :93 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  started="$!"
-  export DISPLAY=:93
-  sleep 1
-  openbox >/dev/null 2>&1 &
-  started="$started $!"
-  xcompmgr >/dev/null 2>&1 &
-  started="$started $!"
-  sleep 1
+  start_desktop "$(free_display 93)"
 fi
 args="--benchmark_repetitions=5 --benchmark_report_aggregates_only=true"
 out=$("$build/bench/bench_screen" $args 2>/dev/null; "$build/bench/bench_screen_x11" $args 2>/dev/null | grep -v '^\[')

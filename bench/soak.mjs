@@ -14,9 +14,11 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 
-import { OVERLAY, Session, descendants, markGameRegion, pssParts, signUp, sleep, waitFor } from '../tests/e2e/harness.mjs';
+import { OVERLAY, Session, descendants, inPrivateNetwork, markGameRegion, pssParts, signUp, sleep, waitFor } from '../tests/e2e/harness.mjs';
 import { backendErrors, matchEntries, mbPerHour, median, programErrors } from './soak/analysis.mjs';
 import { entry, script } from './soak/dialogue.mjs';
+
+await inPrivateNetwork();
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const { values: opts } = parseArgs({

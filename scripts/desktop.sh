@@ -1,8 +1,22 @@
 # Sourced by the run and test scripts: a virtual X display with a window manager and a
 # compositor (transparent windows need one), and a session bus for the tray.
 # start_desktop DISPLAY_NUMBER  -> exports DISPLAY; stop_desktop ends what it started.
+# free_display FIRST             -> prints the first display number from FIRST downwards that no
+#                                   live X server holds (a developer's session or another run).
 
 _orlu_desktop_pids=()
+
+free_display() {
+  local n pid
+  for ((n = $1; n > $1 - 40 && n >= 0; n--)); do
+    if [ ! -e "/tmp/.X${n}-lock" ]; then echo "$n"; return 0; fi
+    pid=$(tr -d ' \n' <"/tmp/.X${n}-lock" 2>/dev/null)
+    # A lock file whose server is gone is stale; start_desktop clears it.
+    if [ -z "$pid" ] || [ ! -d "/proc/$pid" ]; then echo "$n"; return 0; fi
+  done
+  echo "desktop: no free display number from :$1 down" >&2
+  return 1
+}
 
 start_desktop() {
   local num="$1"

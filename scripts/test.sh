@@ -6,8 +6,15 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-"$root/scripts/setup.sh" || exit 1
-"$root/scripts/build.sh" || exit 1
+# Set-up and build reach the package registries; the tests then run on a loopback of their
+# own, so that the program's built-in backend port and the test servers collide with nothing
+# else on the machine (scripts/run.sh beside it, another checkout's run).
+if [ -z "${ORLU_TEST_STAGE:-}" ]; then
+  "$root/scripts/setup.sh" || exit 1
+  "$root/scripts/build.sh" || exit 1
+  export ORLU_TEST_STAGE=tests
+  exec "$root/scripts/private-net.sh" "$root/scripts/test.sh" "$@"
+fi
 
 export ORLU_ARTIFACT_DIR="${ORLU_ARTIFACT_DIR:-$root/build/artifacts}"
 mkdir -p "$ORLU_ARTIFACT_DIR"
@@ -15,7 +22,12 @@ export ORLU_DESKTOP_LOG_DIR="$ORLU_ARTIFACT_DIR"
 
 # shellcheck source=desktop.sh
 source "$root/scripts/desktop.sh"
-start_desktop 99 || exit 1
+# A display of its own and a session bus of its own: the tests' windows, grabs and tray items
+# stay off the developer's desktop. ORLU_TEST_DISPLAY moves where the search for a free
+# display number starts.
+unset DBUS_SESSION_BUS_ADDRESS
+display=$(free_display "${ORLU_TEST_DISPLAY:-99}") || exit 1
+start_desktop "$display" || exit 1
 trap stop_desktop EXIT
 
 passed=0

@@ -6,7 +6,8 @@
 //   bench_fuzz [--calls N] [--workers N] [--seed N] [--segment N] [--stall-seconds N]
 //              [--answer-seconds N] [--only INDEX]
 //
-// It listens on the built-in backend address (127.0.0.1:54321), so run it isolated. Every
+// It listens on the built-in backend address (127.0.0.1:54321), so run it on a loopback of
+// its own: scripts/private-net.sh build/bench/bench_fuzz ... (scripts/test.sh does). Every
 // call gets an index; the same seed makes the same calls, and --only INDEX repeats one call
 // in the foreground (for a crash the summary names). The last line reads
 //   fuzz: N calls, N answered, N crashed, N unanswered, peak N MB
@@ -600,7 +601,7 @@ int run(int argc, char** argv) {
   ::close(ready[1]);
   char ok = 0;
   if (::read(ready[0], &ok, 1) != 1 || !ok) {
-    std::fprintf(stderr, "fuzz: cannot listen at %s (run it isolated)\n", server.c_str());
+    std::fprintf(stderr, "fuzz: cannot listen at %s (run it through scripts/private-net.sh)\n", server.c_str());
     ::waitpid(server_pid, nullptr, 0);
     return 2;
   }

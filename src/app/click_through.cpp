@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "config/event_names.hpp"
 #include "core/app.hpp"
 #include "platform/system.hpp"
 #include "shell/shell.hpp"
@@ -21,7 +22,7 @@ std::optional<bool> ClickThroughWatcher::cycle() {
   bool pass = app_.regions.passes_through(px, py);
   if (last_ && *last_ == pass) return std::nullopt;
   (void)overlay->set_ignore_cursor_events(pass);
-  (void)app_.shell.emit("click-through-changed", Json(pass));
+  (void)app_.shell.emit(events::kClickThroughChanged, Json(pass));
   last_ = pass;
   return pass;
 }

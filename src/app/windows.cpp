@@ -1,5 +1,6 @@
 #include "app/windows.hpp"
 
+#include "config/event_names.hpp"
 #include "core/app.hpp"
 
 namespace orlu {
@@ -33,7 +34,7 @@ void on_global_shortcut(App& app, const shell::Shortcut& shortcut, shell::Shortc
     shell::Window* overlay = app.shell.window("overlay");
     if (!overlay) return;
     (void)overlay->show();
-    (void)app.shell.emit("translate-region", Json(nullptr));
+    (void)app.shell.emit(events::kTranslateRegion, Json(nullptr));
   }
 }
 

@@ -13,19 +13,16 @@ bool is_app_page(std::string_view uri) {
 bool is_granted_window(std::string_view label) { return label == "main" || label == "overlay"; }
 
 const std::vector<std::string_view>& granted_shell_commands() {
+  // Only what the pages send: a query or command they never use is one more way in for a
+  // page that has been tampered with, and nothing to keep working.
   static const std::vector<std::string_view> commands = {
-      // Application information.
-      "app.name", "app.version", "app.identifier",
+      // The title bar's version.
+      "app.version",
       // Events between the windows.
       "event.emit", "event.emit_to",
-      // Read-only window queries.
-      "window.label", "window.is_maximized", "window.is_minimized", "window.is_visible", "window.is_focused",
-      "window.is_fullscreen", "window.outer_position", "window.inner_position", "window.outer_size",
-      "window.inner_size", "window.scale_factor", "window.title", "window.current_monitor",
-      "window.primary_monitor", "window.available_monitors",
-      // Window commands of the title bar and of showing, hiding and focusing the windows.
-      "window.close", "window.hide", "window.maximize", "window.minimize", "window.set_focus", "window.show",
-      "window.start_dragging", "window.toggle_maximize", "window.unmaximize", "window.unminimize",
+      // The title bar and the showing, hiding and focusing of the windows.
+      "window.close", "window.hide", "window.is_maximized", "window.maximize", "window.minimize", "window.set_focus",
+      "window.show", "window.start_dragging", "window.toggle_maximize", "window.unmaximize", "window.unminimize",
       // The opener, within its URL scopes.
       "opener.open_url"};
   return commands;

@@ -1,6 +1,6 @@
 #pragma once
-// What the pages may ask of the window shell itself (application information, events,
-// window control, the opener). The host's own commands are not listed here: both windows
+// What the pages may ask of the window shell itself (the version, events, window control,
+// the opener). The host's own commands are not listed here: both windows
 // always reach them, but only from the program's own pages.
 #include <string>
 #include <string_view>

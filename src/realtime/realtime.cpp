@@ -3,6 +3,7 @@
 #include <bit>
 #include <thread>
 
+#include "config/event_names.hpp"
 #include "core/app.hpp"
 #include "ocr/ocr.hpp"
 #include "realtime/change.hpp"
@@ -58,7 +59,7 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
     auto frame = capture_target_region(app, params.region);
     if (!frame) {
       if (frame.error() == kTargetLost || frame.error() == kCannotRender) {
-        (void)app.shell.emit("ol://target-lost", frame.error());
+        (void)app.shell.emit(events::kTargetLost, frame.error());
         break;
       }
       continue;  // a region without pixels: nothing to watch until the player marks another
@@ -75,7 +76,7 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
       auto result = bitmap_from_bgra(app, *frame, params.lang);
       if (result) {
         std::string text = text::trim(result->text);
-        if (!text.empty()) (void)app.shell.emit("ol://realtime-ocr", Json{{"text", text}});
+        if (!text.empty()) (void)app.shell.emit(events::kRealtimeOcr, Json{{"text", text}});
         ++stats.ocr;
         detector.read(&text);
       } else {
@@ -85,7 +86,7 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
       reference = hash;
     }
     ++stats.poll;
-    (void)app.shell.emit("ol://realtime-stats", Json(stats));
+    (void)app.shell.emit(events::kRealtimeStats, Json(stats));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "config/builtin_config.hpp"
+#include "config/event_names.hpp"
 #include "core/app.hpp"
 #include "platform/running_program.hpp"
 #include "updater/service.hpp"
@@ -47,7 +48,7 @@ struct CheckOutcome {
 void fail_download(const App& app, const updater::Failure& f, BusyToken& busy) {
   std::string code(updater::reason_code(f.kind));
   log_line(app, "error stage=download reason=" + code);
-  (void)app.shell.emit("update-error", Json(code));
+  (void)app.shell.emit(events::kUpdateError, Json(code));
   busy.release();
 }
 
@@ -64,11 +65,11 @@ void download_and_install_update(App& app, std::shared_ptr<updater::UpdateServic
       release,
       [handle, progress](uint64_t bytes, std::optional<uint64_t> total) {
         if (auto payload = progress->on_chunk(bytes, total, std::chrono::steady_clock::now()))
-          (void)handle->shell.emit("update-progress", *payload);
+          (void)handle->shell.emit(events::kUpdateProgress, *payload);
       },
       [handle, v] {
         log_line(*handle, "download done version=" + v);
-        (void)handle->shell.emit("update-download-done", Json(nullptr));
+        (void)handle->shell.emit(events::kUpdateDownloadDone, Json(nullptr));
       },
       [handle, service, v, carried](Result<std::filesystem::path, updater::Failure> package) {
         App& app = *handle;

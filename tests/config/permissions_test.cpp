@@ -19,7 +19,8 @@ TEST(Permissions, ShellCommandsOfTheOwnPages) {
       {"overlay", "orlu://app/overlay.html", "event.emit_to", Json::object(), true},
       {"main", page, "window.start_dragging", Json::object(), true},
       {"main", page, "window.toggle_maximize", Json::object(), true},
-      {"main", page, "window.primary_monitor", Json::object(), true},
+      {"main", page, "window.is_maximized", Json::object(), true},
+      {"overlay", "orlu://app/overlay.html", "window.set_focus", Json::object(), true},
       {"main", page, "opener.open_url", Json{{"url", "https://example.com/"}}, true},
       {"overlay", "orlu://app/overlay.html", "opener.open_url",
        Json{{"url", "ms-settings:regionlanguage-adddisplaylanguage"}}, true},
@@ -34,6 +35,12 @@ TEST(Permissions, ShellCommandsOfTheOwnPages) {
       {"main", page, "window.set_position", Json::object(), false},
       {"main", page, "window.set_ignore_cursor_events", Json::object(), false},
       {"main", page, "", Json::object(), false},
+      // Queries no page makes.
+      {"main", page, "app.name", Json::object(), false},
+      {"main", page, "window.label", Json::object(), false},
+      {"main", page, "window.is_visible", Json::object(), false},
+      {"main", page, "window.primary_monitor", Json::object(), false},
+      {"main", page, "window.outer_position", Json::object(), false},
       // The opener's scopes.
       {"main", page, "opener.open_url", Json{{"url", "file:///etc/passwd"}}, false},
       {"main", page, "opener.open_url", Json{{"url", "javascript:alert(1)"}}, false},

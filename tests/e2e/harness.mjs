@@ -6,6 +6,28 @@ import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+// Where the default build looks for its backend; only a private network makes it ours.
+const BACKEND_PORT = 54321;
+const BACKEND_URL = `http://127.0.0.1:${BACKEND_PORT}`;
+
+// Runs this script again on a loopback network of its own, unless it already has one, and
+// ends with that run's outcome. Every script that starts a session awaits it first: the
+// program talks to its built-in backend port, which a developer's scripts/run.sh or
+// another run may hold.
+export async function inPrivateNetwork() {
+  if (process.env.ORLU_PRIVATE_NET) return;
+  const wrapper = fileURLToPath(new URL('../../scripts/private-net.sh', import.meta.url));
+  const child = spawn(wrapper, [process.execPath, ...process.execArgv, ...process.argv.slice(1)], { stdio: 'inherit' });
+  // The wrapper ends in an exec of this script, so a test runner's stop reaches the run itself.
+  for (const signal of ['SIGINT', 'SIGTERM', 'SIGHUP']) process.on(signal, () => child.kill(signal));
+  const code = await new Promise((resolve) => {
+    child.once('error', () => resolve(1));
+    child.once('exit', (c, signal) => resolve(c ?? 128 + (os.constants.signals[signal] ?? 0)));
+  });
+  process.exit(code);
+}
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -117,7 +139,7 @@ export class Session {
     await waitFor('the window manager', () => /window id/.test(this.x('xprop', '-root', '_NET_SUPPORTING_WM_CHECK')));
   }
 
-  async startBackend(port = 54321) {
+  async startBackend(port = BACKEND_PORT) {
     // A connection that just closed can hold the port for a minute (TIME_WAIT).
     await waitFor(`port ${port} to be free (the default build talks to the backend there)`, () => portFree(port), 90000, 1000);
     let ready = false;
@@ -228,7 +250,7 @@ export class Session {
   // Signs in as the player over the backend's own surface and answers `route` of its REST
   // surface as that player sees it.
   async playerRest(email, password, route) {
-    const base = 'http://127.0.0.1:54321';
+    const base = BACKEND_URL;
     const headers = { apikey: 'orlu-local-publishable-key', 'Content-Type': 'application/json' };
     if (!this.playerToken) {
       const res = await fetch(`${base}/auth/v1/token?grant_type=password`, { method: 'POST', headers, body: JSON.stringify({ email, password }) });

@@ -4,7 +4,9 @@
 import assert from 'node:assert/strict';
 import { parseArgs } from 'node:util';
 
-import { endRun, MAIN, Session, signInWithPassword, sleep, waitFor } from './harness.mjs';
+import { endRun, inPrivateNetwork, MAIN, Session, signInWithPassword, sleep, waitFor } from './harness.mjs';
+
+await inPrivateNetwork();
 
 const { values: opts } = parseArgs({
   options: {

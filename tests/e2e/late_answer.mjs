@@ -13,8 +13,10 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
-import { GAME_TEXT_BOX, Session, endRun, markGameRegion, signUp, sleep, waitFor } from './harness.mjs';
+import { GAME_TEXT_BOX, Session, endRun, inPrivateNetwork, markGameRegion, signUp, sleep, waitFor } from './harness.mjs';
 import { seeAndSkipOnboarding } from './onboarding.mjs';
+
+await inPrivateNetwork();
 
 const { values: opts } = parseArgs({
   options: { root: { type: 'string' }, orlu: { type: 'string' }, game: { type: 'string' }, artifacts: { type: 'string' } },

@@ -11,7 +11,9 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { SCRIPTS_DIR, classify, containsApprox, describeEntry, entriesFromGame, runTyping, squash, summarise } from './typing.mjs';
-import { endRun } from './harness.mjs';
+import { endRun, inPrivateNetwork } from './harness.mjs';
+
+await inPrivateNetwork();
 
 const { values: opts } = parseArgs({
   options: { root: { type: 'string' }, orlu: { type: 'string' }, game: { type: 'string' }, artifacts: { type: 'string' } },

@@ -15,6 +15,7 @@ import {
   OVERLAY,
   Session,
   endRun,
+  inPrivateNetwork,
   VOCABULARY_TABS_TO_FIRST_CARD,
   markGameRegion,
   scrollSettingsToEnd,
@@ -25,6 +26,8 @@ import {
   waitFor,
 } from './harness.mjs';
 import { onboardingNotShownAgain, seeAndSkipOnboarding } from './onboarding.mjs';
+
+await inPrivateNetwork();
 
 const { values: opts } = parseArgs({
   options: { root: { type: 'string' }, orlu: { type: 'string' }, game: { type: 'string' }, artifacts: { type: 'string' } },

@@ -20,8 +20,10 @@ TEST_F(Bridge, CommandsAnswerWithTheirResultOrAPlainRejection) {
       {"a command dropped without an answer", "invoke('test_no_answer')",
        Json{{"error", "the command ended without an answer"}}},
       {"an argument that cannot be read", "invoke('set_overlay_visible', {visible: 'yes'})", Json{{"error", "string"}}},
-      {"a window query", "shellCall('window.is_visible', {label: 'overlay'})", Json{{"ok", false}}},
-      {"an unknown window", "shellCall('window.is_visible', {label: 'nope'})", Json{{"error", "window nope not found"}}},
+      {"a window query", "shellCall('window.is_maximized', {label: 'overlay'})", Json{{"ok", false}}},
+      {"an unknown window", "shellCall('window.is_maximized', {label: 'nope'})", Json{{"error", "window nope not found"}}},
+      {"a shell command no page uses", "shellCall('window.outer_position')",
+       Json{{"error", "shell command window.outer_position not allowed"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -88,26 +90,20 @@ TEST_F(Bridge, BothPagesShareOneLocalStorage) {
   EXPECT_TRUE(std::filesystem::exists(h.root / "data" / h.config.identifier / "webview"));
 }
 
-TEST_F(Bridge, WindowQueriesInPhysicalPixels) {
-  auto monitor = h.shell.window("main")->primary_monitor();
-  ASSERT_TRUE(monitor && *monitor);
-  Json expected{{"position", Json{{"x", (*monitor)->position.x}, {"y", (*monitor)->position.y}}},
-                {"size", Json{{"width", (*monitor)->size.width}, {"height", (*monitor)->size.height}}},
-                {"scale_factor", 1.0}};
-  EXPECT_EQ(plain(page("main", "return await shellCall('window.primary_monitor');")), plain(expected));
-  EXPECT_EQ(plain(page("main", "return await shellCall('window.current_monitor');")), plain(expected));
-  EXPECT_EQ(page("main", "return await shellCall('window.title');"), Json("ORLU"));
-  EXPECT_EQ(page("main", "return await shellCall('window.title', {label: 'overlay'});"), Json("ORLU Overlay"));
-  Geometry g = geometry(xid_of("main"));
-  EXPECT_EQ(plain(page("main", "return await shellCall('window.outer_position');")), plain(Json{{"x", g.x}, {"y", g.y}}));
-  EXPECT_EQ(page("main", "return await shellCall('window.is_focused');"), Json(active_window() == xid_of("main")));
+TEST_F(Bridge, ShellQueriesNoPageMakesAreRefused) {
+  for (const char* name : {"app.name", "app.identifier", "window.label", "window.title", "window.is_visible",
+                           "window.is_focused", "window.primary_monitor", "window.current_monitor",
+                           "window.available_monitors", "window.inner_size", "window.scale_factor"}) {
+    SCOPED_TRACE(name);
+    Json r = page("main", std::string("try { return {ok: await shellCall('") + name + "')}; } catch (e) { return {error: e}; }");
+    EXPECT_EQ(plain(r), plain(Json{{"error", std::string("shell command ") + name + " not allowed"}}));
+  }
 }
 
 TEST_F(Bridge, MinimizeAndRestoreFromThePage) {
   uint64_t main = xid_of("main");
   page("main", "await shellCall('window.minimize'); return null;");
-  EXPECT_TRUE(wait_until([&] { return page("main", "return await shellCall('window.is_minimized');") == Json(true); }));
-  EXPECT_FALSE(geometry(main).viewable);
+  EXPECT_TRUE(wait_until([&] { return !geometry(main).viewable; }));
   page("main", "await shellCall('window.unminimize'); return null;");
   EXPECT_TRUE(wait_until([&] { return geometry(main).viewable; }));
   page("main", "await shellCall('window.toggle_maximize'); return null;");

@@ -28,7 +28,6 @@ TEST_F(Windows, MainWindowStartsCentredFramelessAndNoSmallerThanItsMinimum) {
   EXPECT_NE(xprop(main, "_MOTIF_WM_HINTS").find("= 0x2, 0x0"), std::string::npos);
   EXPECT_NE(xprop(main, "_NET_FRAME_EXTENTS").find("= 0, 0, 0, 0"), std::string::npos);
   EXPECT_NE(xprop(main, "WM_NORMAL_HINTS").find("minimum size: 1040 by 680"), std::string::npos);
-  EXPECT_EQ(plain(page("main", "return await shellCall('window.outer_size');")), plain(Json{{"width", 1280}, {"height", 820}}));
 
   // Shrinking it stops at the minimum.
   sh("xdotool windowsize " + std::to_string(main) + " 600 400");
@@ -49,9 +48,7 @@ TEST_F(Windows, PagesKnowTheirWindowAndTheProgram) {
   for (const char* label : {"main", "overlay"}) {
     SCOPED_TRACE(label);
     EXPECT_EQ(page(label, "return window.__ORLU_WINDOW__;"), Json(label));
-    EXPECT_EQ(page(label, "return await shellCall('window.label');"), Json(label));
     EXPECT_EQ(page(label, "return await shellCall('app.version');"), Json("1.0.11"));
-    EXPECT_EQ(page(label, "return await shellCall('app.name');"), Json("ORLU"));
     EXPECT_EQ(page(label, "return location.href;"), Json(std::string("orlu://app/") + (label == std::string("main") ? "index.html" : "overlay.html")));
   }
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { ERROR_TEXTS, errorText, targetLostText, TARGET_LOST_TEXT, CANNOT_RENDER_TEXT } from './errors';
+import { ERROR_TEXTS, errorText, rejectionText, targetLostText, TARGET_LOST_TEXT, CANNOT_RENDER_TEXT } from './errors';
 
 const OTHER = '⚠️ แปลไม่สำเร็จ ลองใหม่อีกครั้ง';
 
@@ -38,5 +38,21 @@ describe('targetLostText', () => {
     [null, TARGET_LOST_TEXT],
   ])('state %j', (state, text) => {
     expect(targetLostText(state)).toBe(text);
+  });
+});
+
+describe('rejectionText', () => {
+  const circular: Record<string, unknown> = {};
+  circular.self = circular;
+  it.each([
+    ['a host kind as it is', 'network', 'network'],
+    ['an Error by its message', new Error('bridge gone'), 'bridge gone'],
+    ['nothing', undefined, 'unknown error'],
+    ['null', null, 'unknown error'],
+    ['an object as JSON', { code: 5 }, '{"code":5}'],
+    ['an object JSON cannot write', circular, '[object Object]'],
+    ['a number', 42, '42'],
+  ])('gives %s', (_, reason, text) => {
+    expect(rejectionText(reason)).toBe(text);
   });
 });

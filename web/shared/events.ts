@@ -1,45 +1,31 @@
-// Every event that crosses between the windows and the host, by one name each. The payload
-// of each is noted beside it; the types are below, or beside their sanitizers
-// (appearance.ts, glossary.ts, knownWords.ts).
+// Every event that crosses between the windows and the host, by one name each. The names
+// live in eventNames.json, the one list the host's build reads as well (as
+// `orlu::events::k<Key>`), so neither side retypes one. Payloads, by key:
+//   selectRegion, translated: none            translateRegion: none; the host sends it for F9
+//   setSourceLang, setTargetLang: { lang }    overlayConfig: OverlayAppearance
+//   clickThroughChanged: boolean, true when clicks pass through the overlay
+//   authToken: { token: string | null }       gameContext: { context }
+//   glossary: { terms: GlossaryEntry[] }      honorificMode: { honorific }
+//   capture: CapturedTranslation              knownWords: KnownWords
+//   realtimeOcr: RealtimeText                 realtimeStats: RealtimeStats
+//   ...Request: {}, asks the window that holds the value to send it
+// (the types are below, or beside their sanitizers: appearance.ts, glossary.ts, knownWords.ts).
+import NAMES from './eventNames.json';
 import { isRecord, textOf } from './json';
 
-export const EVENT_NAMES = {
-  selectRegion: 'ol://select-region', // none
-  translateRegion: 'translate-region', // none; the host sends it for F9
-  setSourceLang: 'ol://set-source-lang', // { lang }
-  setTargetLang: 'ol://set-target-lang', // { lang }
-  overlayConfig: 'ol://overlay-config', // OverlayAppearance
-  translated: 'ol://translated', // none
-  clickThroughChanged: 'click-through-changed', // boolean: clicks pass through the overlay
-  authToken: 'ol://auth-token', // { token: string | null }
-  authTokenRequest: 'ol://auth-token-request', // {}
-  gameContext: 'ol://game-context', // { context }
-  gameContextRequest: 'ol://game-context-request', // {}
-  glossary: 'ol://glossary', // { terms: GlossaryEntry[] }
-  glossaryRequest: 'ol://glossary-request', // {}
-  honorificMode: 'ol://honorific-mode', // { honorific }
-  honorificModeRequest: 'ol://honorific-mode-request', // {}
-  capture: 'ol://capture', // CapturedTranslation
-  knownWords: 'ol://known-words', // KnownWords
-  knownWordsRequest: 'ol://known-words-request', // {}
-  realtimeOcr: 'ol://realtime-ocr', // RealtimeText
-  realtimeStats: 'ol://realtime-stats', // RealtimeStats
-} as const;
+const { targetLost, updateProgress, updateDownloadDone, updateError, ...betweenWindows } = NAMES;
+
+export const EVENT_NAMES = betweenWindows;
 
 export type EventKey = keyof typeof EVENT_NAMES;
-export type EventName = (typeof EVENT_NAMES)[EventKey];
 
 // Host events that have no key in the table above; the pages listen to them by these names.
 
 /** The realtime loop lost its window and ended; payload: a `TargetLostState`. */
-export const TARGET_LOST_EVENT = 'ol://target-lost';
+export const TARGET_LOST_EVENT = targetLost;
 
-/** The update download: progress, the whole package received, and a failure with its reason code. */
-export const UPDATE_EVENTS = {
-  progress: 'update-progress', // UpdateProgress
-  downloadDone: 'update-download-done', // null
-  error: 'update-error', // the reason code, a string
-} as const;
+/** The update download: progress (UpdateProgress), the whole package received (null), and a failure with its reason code (a string). */
+export const UPDATE_EVENTS = { progress: updateProgress, downloadDone: updateDownloadDone, error: updateError } as const;
 
 // Payload shapes.
 

@@ -2,6 +2,7 @@
 // This is the only page module that knows the message format; everything else goes
 // through the functions below (or the `Host` object, which the engines take injected).
 import type { CommandAnswer, CommandArgList, CommandName } from './commands';
+import { rejectionText } from './errors';
 
 type Envelope = { ok: true; value?: unknown } | { ok: false; error?: unknown };
 
@@ -33,17 +34,6 @@ export interface Host {
   emitTo(target: string, event: string, payload?: unknown): Promise<void>;
 }
 
-const asErrorString = (reason: unknown): string => {
-  if (typeof reason === 'string') return reason;
-  if (reason instanceof Error) return reason.message;
-  if (reason === undefined || reason === null) return 'unknown error';
-  try {
-    return typeof reason === 'object' ? JSON.stringify(reason) : String(reason);
-  } catch {
-    return String(reason);
-  }
-};
-
 async function post(message: BridgeMessage): Promise<unknown> {
   const handler = typeof window === 'undefined' ? undefined : window.webkit?.messageHandlers?.orlu;
   if (!handler) throw 'host bridge unavailable';
@@ -51,13 +41,13 @@ async function post(message: BridgeMessage): Promise<unknown> {
   try {
     reply = await handler.postMessage(message);
   } catch (e) {
-    throw asErrorString(e);
+    throw rejectionText(e);
   }
   if (typeof reply !== 'object' || reply === null || !('ok' in reply)) throw 'invalid reply from host';
   const envelope = reply as Envelope;
   if (envelope.ok === true) return envelope.value === undefined ? null : envelope.value;
   // The error text goes to the caller unchanged: pages compare it with their error table.
-  throw typeof envelope.error === 'string' ? envelope.error : asErrorString(envelope.error);
+  throw typeof envelope.error === 'string' ? envelope.error : rejectionText(envelope.error);
 }
 
 const shell = <T>(cmd: string, args: object = {}) => post({ kind: 'shell', cmd, args }) as Promise<T>;

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { DEFAULT_APPEARANCE, sanitizeAppearance } from './appearance';
 import { sanitizeGlossary } from './glossary';
 import { knownWordSets } from './knownWords';
+import { readLanguageTags, readTranslateResult, readTranslatorStats } from './commands';
 import { capturedTranslationOf } from './events';
 
 describe('sanitizeAppearance', () => {
@@ -51,5 +52,36 @@ describe('capturedTranslationOf', () => {
     ['not an object', '勇者', null],
   ])('%s', (_, payload, captured) => {
     expect(capturedTranslationOf(payload)).toEqual(captured);
+  });
+});
+
+describe('command answer readers', () => {
+  it.each([
+    ['a whole answer', { text: 'สวัสดี', provider: 'backend', cached: true, source_lang: 'en', target_lang: 'th' }, { text: 'สวัสดี', provider: 'backend', cached: true, source_lang: 'en', target_lang: 'th' }],
+    ['languages missing: the ones asked', { text: 'สวัสดี', provider: 'gemini' }, { text: 'สวัสดี', provider: 'gemini', cached: false, source_lang: 'ja', target_lang: 'th' }],
+    ['fields of the wrong type', { text: 5, provider: null, cached: 'yes', source_lang: 1 }, { text: '', provider: '', cached: false, source_lang: 'ja', target_lang: 'th' }],
+    ['no object', 'สวัสดี', { text: '', provider: '', cached: false, source_lang: 'ja', target_lang: 'th' }],
+  ])('translate_text: %s', (_, answer, read) => {
+    expect(readTranslateResult(answer, 'ja', 'th')).toEqual(read);
+  });
+
+  it.each([
+    ['tags kept in order', ['ja', 'en-US'], ['ja', 'en-US']],
+    ['what is no tag dropped', ['ja', 3, null, 'th'], ['ja', 'th']],
+    ['an empty list', [], []],
+    ['no list', 'ja', null],
+    ['an object', { 0: 'ja' }, null],
+  ])('ocr_available_languages: %s', (_, answer, read) => {
+    expect(readLanguageTags(answer)).toEqual(read);
+  });
+
+  it.each([
+    ['counts', { hits: 3, misses: 0 }, { hits: 3, misses: 0 }],
+    ['a negative count', { hits: -1, misses: 0 }, null],
+    ['no number', { hits: Number.NaN, misses: 2 }, null],
+    ['a count missing', { hits: 3 }, null],
+    ['no object', 'nonsense', null],
+  ])('translator_stats: %s', (_, answer, read) => {
+    expect(readTranslatorStats(answer)).toEqual(read);
   });
 });

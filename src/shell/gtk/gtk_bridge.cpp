@@ -1,6 +1,10 @@
 // The page side of the shell: page calls arrive as script messages with a reply and are
 // answered with an envelope, {ok, value} or {ok: false, error}.
 
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
 #include "config/permissions.hpp"
 #include "shell/page_message.hpp"
 #include "shell/gtk/gtk_window.hpp"
@@ -67,30 +71,9 @@ class ReplyResponder : public Responder {
   std::atomic<bool> answered_{false};
 };
 
-Json point_json(Point p) { return Json{{"x", p.x}, {"y", p.y}}; }
-Json size_json(Size s) { return Json{{"width", s.width}, {"height", s.height}}; }
-Json monitor_json(const Monitor& m) {
-  return Json{{"position", point_json(m.position)}, {"size", size_json(m.size)}, {"scale_factor", m.scale_factor}};
-}
-Json monitor_json(GdkMonitor* m) {
-  if (!m) return nullptr;
-  GdkRectangle r;
-  gdk_monitor_get_geometry(m, &r);
-  int scale = gdk_monitor_get_scale_factor(m);
-  return monitor_json(Monitor{{r.x * scale, r.y * scale},
-                              {static_cast<uint32_t>(r.width * scale), static_cast<uint32_t>(r.height * scale)},
-                              static_cast<double>(scale)});
-}
-
 Result<Json> from(Outcome o) {
   if (!o) return err(o.error());
   return Json(nullptr);
-}
-
-template <class T>
-Result<Json> from(Result<T> r, Json (*convert)(T)) {
-  if (!r) return err(r.error());
-  return convert(*r);
 }
 
 Result<std::string> string_arg(const Json& args, const char* key) {
@@ -99,108 +82,87 @@ Result<std::string> string_arg(const Json& args, const char* key) {
   return args[key].get<std::string>();
 }
 
-// The shell's own commands, already checked against the grants. GTK thread.
+// The shell's own commands, by name, as the dispatcher holds the host's. They run on the
+// GTK thread, after the grants were checked; each table holds what the pages are granted.
+struct ShellCall {
+  GtkShell::Impl& shell;
+  const Json& args;
+};
+using ProgramCommand = Result<Json> (*)(const ShellCall&);
+// A window command acts on the calling window, or on the one its "label" argument names.
+using WindowCommand = Result<Json> (*)(GtkShellWindow&);
+
+Result<Json> emit_event(const ShellCall& c, bool to_one) {
+  std::optional<std::string> target;
+  if (to_one) {
+    auto label = string_arg(c.args, "target");
+    if (!label) return err(label.error());
+    target = std::move(*label);
+  }
+  auto event = string_arg(c.args, "event");
+  if (!event) return err(event.error());
+  c.shell.emit_now(target ? &*target : nullptr, *event, c.args.contains("payload") ? c.args["payload"] : Json(nullptr));
+  return Json(nullptr);
+}
+
+template <void (*op)(GtkWindow*)>
+Result<Json> plain_op(GtkShellWindow& w) {
+  op(w.gtk_window());
+  return Json(nullptr);
+}
+
+void toggle_maximize(GtkWindow* g) { gtk_window_is_maximized(g) ? gtk_window_unmaximize(g) : gtk_window_maximize(g); }
+
+const std::unordered_map<std::string_view, ProgramCommand>& program_commands() {
+  static const std::unordered_map<std::string_view, ProgramCommand> table = {
+      {"app.version", [](const ShellCall& c) -> Result<Json> { return Json(c.shell.config.version_text); }},
+      {"event.emit", [](const ShellCall& c) { return emit_event(c, false); }},
+      {"event.emit_to", [](const ShellCall& c) { return emit_event(c, true); }},
+      {"opener.open_url",
+       [](const ShellCall& c) -> Result<Json> {
+         auto url = string_arg(c.args, "url");
+         if (!url) return err(url.error());
+         return from(c.shell.self.open_external(*url));
+       }},
+  };
+  return table;
+}
+
+const std::unordered_map<std::string_view, WindowCommand>& window_commands() {
+  static const std::unordered_map<std::string_view, WindowCommand> table = {
+      {"window.show", [](GtkShellWindow& w) { return from(w.show_now()); }},
+      {"window.hide", [](GtkShellWindow& w) { return from(w.hide()); }},
+      {"window.close",
+       [](GtkShellWindow& w) -> Result<Json> {
+         w.request_close_now();
+         return Json(nullptr);
+       }},
+      {"window.minimize", plain_op<gtk_window_iconify>},
+      {"window.unminimize", plain_op<gtk_window_deiconify>},
+      {"window.maximize", plain_op<gtk_window_maximize>},
+      {"window.unmaximize", plain_op<gtk_window_unmaximize>},
+      {"window.toggle_maximize", plain_op<toggle_maximize>},
+      {"window.set_focus", [](GtkShellWindow& w) { return from(w.set_focus_now()); }},
+      {"window.start_dragging", [](GtkShellWindow& w) { return from(w.start_dragging_now()); }},
+      {"window.is_maximized",
+       [](GtkShellWindow& w) -> Result<Json> { return Json(static_cast<bool>(gtk_window_is_maximized(w.gtk_window()))); }},
+  };
+  return table;
+}
+
 Result<Json> run_shell_command(GtkShell::Impl& shell, GtkShellWindow& caller, const std::string& name,
                                const Json& args) {
-  if (name == "app.name") return Json(shell.config.product_name);
-  if (name == "app.version") return Json(shell.config.version_text);
-  if (name == "app.identifier") return Json(shell.config.identifier);
-  if (name == "window.label") return Json(caller.label());
-  if (name == "event.emit") {
-    auto event = string_arg(args, "event");
-    if (!event) return err(event.error());
-    shell.emit_now(nullptr, *event, args.contains("payload") ? args["payload"] : Json(nullptr));
-    return Json(nullptr);
-  }
-  if (name == "event.emit_to") {
-    auto target = string_arg(args, "target");
-    if (!target) return err(target.error());
-    auto event = string_arg(args, "event");
-    if (!event) return err(event.error());
-    shell.emit_now(&*target, *event, args.contains("payload") ? args["payload"] : Json(nullptr));
-    return Json(nullptr);
-  }
-  if (name == "opener.open_url") {
-    auto url = string_arg(args, "url");
-    if (!url) return err(url.error());
-    return from(shell.self.open_external(*url));
-  }
-  if (name == "window.available_monitors") {
-    Json list = Json::array();
-    GdkDisplay* display = gdk_display_get_default();
-    for (int i = 0; display && i < gdk_display_get_n_monitors(display); ++i)
-      list.push_back(monitor_json(gdk_display_get_monitor(display, i)));
-    return list;
-  }
-
+  if (auto it = program_commands().find(name); it != program_commands().end()) return it->second({shell, args});
+  auto it = window_commands().find(name);
+  if (it == window_commands().end()) return err("shell command " + name + " not found");
   GtkShellWindow* target = &caller;
   if (args.is_object() && args.contains("label")) {
     if (!args["label"].is_string()) return err("label must be a string");
     target = shell.find(args["label"].get_ref<const std::string&>());
     if (!target) return err("window " + args["label"].get<std::string>() + " not found");
   }
-  GtkShellWindow& w = *target;
-  if (w.closed() || !w.gtk_window()) return err("window " + w.label() + " is closed");
-  GtkWindow* gw = w.gtk_window();
-  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(gw));
-  int scale = w.scale_now();
-  auto state = [&] { return native ? gdk_window_get_state(native) : GdkWindowState(0); };
-
-  if (name == "window.show") return from(w.show_now());
-  if (name == "window.hide") return from(w.hide());
-  if (name == "window.close") {
-    w.request_close_now();
-    return Json(nullptr);
-  }
-  using WindowOp = void (*)(GtkWindow*);
-  static const std::pair<std::string_view, WindowOp> plain_ops[] = {
-      {"window.minimize", gtk_window_iconify},
-      {"window.unminimize", gtk_window_deiconify},
-      {"window.maximize", gtk_window_maximize},
-      {"window.unmaximize", gtk_window_unmaximize},
-      {"window.toggle_maximize",
-       [](GtkWindow* g) { gtk_window_is_maximized(g) ? gtk_window_unmaximize(g) : gtk_window_maximize(g); }},
-  };
-  for (const auto& [op, run] : plain_ops) {
-    if (name == op) {
-      run(gw);
-      return Json(nullptr);
-    }
-  }
-  if (name == "window.set_focus") return from(w.set_focus_now());
-  if (name == "window.start_dragging") return from(w.start_dragging_now());
-  if (name == "window.is_maximized") return Json(static_cast<bool>(gtk_window_is_maximized(gw)));
-  if (name == "window.is_minimized") return Json((state() & GDK_WINDOW_STATE_ICONIFIED) != 0);
-  if (name == "window.is_fullscreen") return Json((state() & GDK_WINDOW_STATE_FULLSCREEN) != 0);
-  if (name == "window.is_visible") return Json(static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(gw))));
-  if (name == "window.is_focused") return Json(static_cast<bool>(gtk_window_is_active(gw)));
-  if (name == "window.outer_position") return from<Point>(w.outer_position_now(), point_json);
-  if (name == "window.outer_size") return from<Size>(w.outer_size_now(), size_json);
-  if (name == "window.inner_position") {
-    if (!native) return err("window " + w.label() + " has no native window");
-    int x = 0, y = 0;
-    gdk_window_get_origin(native, &x, &y);
-    return point_json({x * scale, y * scale});
-  }
-  if (name == "window.inner_size") {
-    int width = gtk_widget_get_allocated_width(GTK_WIDGET(gw)), height = gtk_widget_get_allocated_height(GTK_WIDGET(gw));
-    return size_json({static_cast<uint32_t>(width * scale), static_cast<uint32_t>(height * scale)});
-  }
-  if (name == "window.scale_factor") return Json(static_cast<double>(scale));
-  if (name == "window.title") {
-    const char* title = gtk_window_get_title(gw);
-    return Json(title ? title : "");
-  }
-  if (name == "window.primary_monitor") {
-    auto m = w.primary_monitor_now();
-    if (!m) return err(m.error());
-    return *m ? monitor_json(**m) : Json(nullptr);
-  }
-  if (name == "window.current_monitor") {
-    if (!native) return Json(nullptr);
-    return monitor_json(gdk_display_get_monitor_at_window(gtk_widget_get_display(GTK_WIDGET(gw)), native));
-  }
-  return err("shell command " + name + " not found");
+  if (target->closed() || !target->gtk_window()) return err("window " + target->label() + " is closed");
+  return it->second(*target);
 }
 
 struct BridgeContext {

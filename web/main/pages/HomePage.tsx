@@ -1,8 +1,7 @@
 import { useEffect, useState } from 'react';
 import { Play, Square } from 'lucide-react';
-import type { TranslatorStats } from '../../shared/commands';
+import { readTranslateResult, type TranslatorStats } from '../../shared/commands';
 import { host } from '../../shared/host';
-import { isRecord } from '../../shared/json';
 import { cn } from '../../shared/cn';
 import { LANGUAGE_NAMES_TH, SOURCE_LANGUAGES } from '../../shared/languages';
 import { Badge, Button, PageHeader, Section, StatCard } from '../components';
@@ -69,19 +68,14 @@ export function HomePage() {
     }
     setError('');
     try {
-      const answer: unknown = await host.invoke('translate_text', {
-        text: sentence,
+      const answer = readTranslateResult(
+        await host.invoke('translate_text', { text: sentence, sourceLang, targetLang: 'th', jwt: token }),
         sourceLang,
-        targetLang: 'th',
-        jwt: token,
-      });
+        'th',
+      );
       // A reply without a text is no translation to show.
-      if (!isRecord(answer) || typeof answer.text !== 'string') throw 'translate_text: no text';
-      setResult({
-        text: answer.text,
-        provider: typeof answer.provider === 'string' ? answer.provider : '',
-        cached: answer.cached === true,
-      });
+      if (answer.text === '') throw 'translate_text: no text';
+      setResult({ text: answer.text, provider: answer.provider, cached: answer.cached });
     } catch {
       setResult(null);
     }

@@ -1,9 +1,8 @@
 import { create } from 'zustand';
 import { DEFAULT_APPEARANCE, type OverlayAppearance } from '../../shared/appearance';
-import type { TranslatorStats } from '../../shared/commands';
+import { readLanguageTags, readTranslatorStats, type TranslatorStats } from '../../shared/commands';
 import { EVENT_NAMES } from '../../shared/events';
 import { host } from '../../shared/host';
-import { isRecord } from '../../shared/json';
 import { DEFAULT_SOURCE_LANGUAGE, DEFAULT_TARGET_LANGUAGE } from '../../shared/languages';
 import { readStored, STORAGE_KEYS, writeStored } from '../../shared/storage';
 import {
@@ -83,8 +82,6 @@ export function readInitialSettings(): Pick<AppStoreState, 'sourceLang' | 'targe
   };
 }
 
-const isCount = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v >= 0;
-
 export const useAppStore = create<AppStoreState>()((set, get) => ({
   page: 'home',
   ...readInitialSettings(),
@@ -147,8 +144,8 @@ export const useAppStore = create<AppStoreState>()((set, get) => ({
 
   refreshStats: async () => {
     try {
-      const s: unknown = await host.invoke('translator_stats');
-      if (isRecord(s) && isCount(s.hits) && isCount(s.misses)) set({ stats: { hits: s.hits, misses: s.misses } });
+      const stats = readTranslatorStats(await host.invoke('translator_stats'));
+      if (stats) set({ stats });
     } catch {
       // unchanged
     }
@@ -156,8 +153,8 @@ export const useAppStore = create<AppStoreState>()((set, get) => ({
 
   refreshOcrLangs: async () => {
     try {
-      const langs: unknown = await host.invoke('ocr_available_languages');
-      if (Array.isArray(langs) && langs.every((l) => typeof l === 'string')) set({ ocrLangs: langs });
+      const ocrLangs = readLanguageTags(await host.invoke('ocr_available_languages'));
+      if (ocrLangs) set({ ocrLangs });
     } catch {
       // unchanged
     }

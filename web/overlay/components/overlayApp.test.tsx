@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CANNOT_RENDER_TEXT, TARGET_LOST_TEXT } from '../../shared/errors';
-import { makeHarness, REGION, type Harness } from '../engine/testHarness';
+import { makeHarness, REGION, type Harness } from '../testing/controllerHarness';
 import type { OverlayState } from '../engine/state';
 import { CrossfadeText } from './CrossfadeText';
 import { KnownWordHighlight } from './KnownWordHighlight';

@@ -3,6 +3,8 @@
 // stalls), it is committed once none came for REALTIME_STALL_FRAMES of the longest recent gaps
 // between two frames, and not before REALTIME_STALL_MS: reading one frame can take seconds on
 // a busy machine.
+import type { ErrorKind } from '../../shared/errors';
+
 export const REALTIME_STALL_MS = 3000;
 export const REALTIME_STALL_FRAMES = 3;
 export const REALTIME_FRAME_HISTORY = 4;
@@ -16,7 +18,7 @@ export const REALTIME_CONTEXT_LINES = 3;
 export const REALTIME_CACHE_SIZE = 400;
 export const REALTIME_MIN_INTERVAL_MS = 1500;
 export const REALTIME_IDLE_MS = 10000;
-export const REALTIME_PAUSE_ERRORS: readonly string[] = ['quota', 'auth'];
+export const REALTIME_PAUSE_ERRORS: readonly ErrorKind[] = ['quota', 'auth'];
 export const REALTIME_MAX_FAILURES = 5;
 export const REALTIME_TIMEOUT_MS = 9000;
 export const PREVIOUS_LINE_WINDOW_MS = 1500;

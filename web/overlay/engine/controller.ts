@@ -1,26 +1,22 @@
-// The overlay's behaviour behind its components: the hand-over with the main window,
-// region selection, the two translation engines, the host loop and the stored settings.
-import { sanitizeAppearance, type OverlayAppearance } from '../../shared/appearance';
-import type { RegionFrac } from '../../shared/commands';
-import { TARGET_LOST_TEXT, targetLostText } from '../../shared/errors';
+// The overlay's behaviour behind its components, composed of its parts: the hand-over with
+// the main window (mainWindowLink.ts), region selection (selection.ts), the two translation
+// engines (oneShot.ts, realtime.ts), the host loop (hostLoop.ts) and the stored settings
+// (settings.ts). The components call the controller only.
+import type { OverlayAppearance } from '../../shared/appearance';
+import { readLanguageTags } from '../../shared/commands';
+import { targetLostText } from '../../shared/errors';
 import { EVENT_NAMES, TARGET_LOST_EVENT, type RealtimeStats, type RealtimeText } from '../../shared/events';
-import { sanitizeGlossary } from '../../shared/glossary';
 import type { Host, Unlisten } from '../../shared/host';
 import { isRecord } from '../../shared/json';
-import { knownWordSets } from '../../shared/knownWords';
 import type { PageStorage } from '../../shared/storage';
-import { realClock, realTimers, TimerSlot, type Clock, type Timers } from './clock';
-import {
-  BUBBLE_SIZE,
-  DEFAULT_SUBTITLE_ANCHOR,
-  MIN_SELECTION_PX,
-  TOOLBAR_DRAG_FOOT,
-  TOOLBAR_WIDTH,
-  WINDOWS_LANGUAGE_SETTINGS_URL,
-} from './constants';
+import { realClock, realTimers, type Clock, type Timers } from './clock';
+import { BUBBLE_SIZE, DEFAULT_SUBTITLE_ANCHOR, TOOLBAR_DRAG_FOOT, TOOLBAR_WIDTH, WINDOWS_LANGUAGE_SETTINGS_URL } from './constants';
+import { HostLoop } from './hostLoop';
+import { MainWindowLink } from './mainWindowLink';
 import { OneShotEngine } from './oneShot';
 import { RealtimeEngine } from './realtime';
-import { readOverlaySettings, writeSetting, type OverlaySettings } from './settings';
+import { RegionSelection } from './selection';
+import { keepSettings, readOverlaySettings } from './settings';
 import { createOverlayStore, hasNoLocalPack, type OverlayState, type OverlayStore } from './state';
 import { ADD_LANGUAGE_NOTICE, NO_REALTIME_TEXT, RECHECKED_NOTICE } from './texts';
 import type { DisplayMode, SubtitleAnchor, SubtitleSize } from './types';
@@ -43,29 +39,6 @@ export interface OverlayDeps {
   log?(line: string): void;
 }
 
-const SETTING_FIELDS: (keyof OverlaySettings)[] = [
-  'sourceLang',
-  'targetLang',
-  'displayMode',
-  'suppress',
-  'visionMode',
-  'subPos',
-  'subOpacity',
-  'subFont',
-  'subHidden',
-  'hideRegionSub',
-];
-
-/** Requests to the main window; a request sent before it listens is lost, so unanswered ones are repeated. */
-const HANDOVER = [
-  [EVENT_NAMES.authTokenRequest, EVENT_NAMES.authToken],
-  [EVENT_NAMES.knownWordsRequest, EVENT_NAMES.knownWords],
-  [EVENT_NAMES.gameContextRequest, EVENT_NAMES.gameContext],
-  [EVENT_NAMES.glossaryRequest, EVENT_NAMES.glossary],
-  [EVENT_NAMES.honorificModeRequest, EVENT_NAMES.honorificMode],
-] as const;
-export const HANDOVER_RETRY_MS = [2000, 4000, 8000];
-
 export class OverlayController {
   readonly store: OverlayStore;
   readonly oneShot: OneShotEngine;
@@ -77,11 +50,10 @@ export class OverlayController {
   private readonly timers: Timers;
   private readonly storage: PageStorage;
   private readonly log: (line: string) => void;
+  private readonly selection: RegionSelection;
+  private readonly loop: HostLoop;
+  private readonly mainWindow: MainWindowLink;
   private reporter: () => void = () => {};
-  private selectionSeq = 0;
-  private loopKey = '';
-  private handoverTimer: TimerSlot;
-  private answered = new Set<string>();
   private stopFns: (() => void)[] = [];
 
   constructor(deps: OverlayDeps) {
@@ -93,7 +65,6 @@ export class OverlayController {
     this.log = deps.log ?? ((line) => console.log(line));
     const width = deps.pageWidth ?? (typeof window !== 'undefined' ? window.innerWidth : 1280);
     this.store = createOverlayStore(readOverlaySettings(this.storage), width);
-    this.handoverTimer = new TimerSlot(this.timers);
     this.oneShot = new OneShotEngine({
       host: this.host,
       clock: this.clock,
@@ -121,6 +92,16 @@ export class OverlayController {
       capture: (text, translation, src, tgt) => this.oneShot.capture(text, translation, src, tgt),
       publish: (view) => this.store.setState({ realtime: view }),
     });
+    this.selection = new RegionSelection(this.host, this.store, () => this.realtime.selectionStarted());
+    this.loop = new HostLoop(this.host, this.store, () => this.realtime.armIdle());
+    this.mainWindow = new MainWindowLink({
+      host: this.host,
+      timers: this.timers,
+      store: this.store,
+      setSourceLang: (lang) => this.setSourceLang(lang),
+      setTargetLang: (lang) => this.setTargetLang(lang),
+      translationsChanged: () => this.realtime.cache.clear(),
+    });
   }
 
   get state(): OverlayState {
@@ -145,53 +126,12 @@ export class OverlayController {
   start(): () => void {
     const { host } = this;
     const on = <T>(event: string, fn: (p: T) => void): Unlisten => host.listen<T>(event, fn);
-    const mark = (event: string) => this.answered.add(event);
     const offs: Unlisten[] = [
       on<unknown>(EVENT_NAMES.clickThroughChanged, (p) => {
         if (typeof p === 'boolean') this.set({ clickThrough: p });
       }),
       on(EVENT_NAMES.translateRegion, () => void this.onF9()),
       on(EVENT_NAMES.selectRegion, () => this.enterSelection()),
-      on<unknown>(EVENT_NAMES.setSourceLang, (p) => {
-        if (isRecord(p) && typeof p.lang === 'string') this.setSourceLang(p.lang);
-      }),
-      on<unknown>(EVENT_NAMES.setTargetLang, (p) => {
-        if (isRecord(p) && typeof p.lang === 'string') this.setTargetLang(p.lang);
-      }),
-      on<unknown>(EVENT_NAMES.overlayConfig, (p) => this.set({ appearance: sanitizeAppearance(p) })),
-      on<unknown>(EVENT_NAMES.authToken, (p) => {
-        mark(EVENT_NAMES.authToken);
-        const token = isRecord(p) && typeof p.token === 'string' && p.token !== '' ? p.token : null;
-        this.set({ token });
-      }),
-      on<unknown>(EVENT_NAMES.gameContext, (p) => {
-        mark(EVENT_NAMES.gameContext);
-        const context = isRecord(p) && typeof p.context === 'string' ? p.context : '';
-        if (context !== this.state.gameContext) {
-          this.set({ gameContext: context });
-          this.realtime.cache.clear();
-        }
-      }),
-      on<unknown>(EVENT_NAMES.glossary, (p) => {
-        mark(EVENT_NAMES.glossary);
-        const terms = sanitizeGlossary(isRecord(p) ? p.terms : undefined);
-        const json = JSON.stringify(terms);
-        if (json !== this.state.glossaryJson) {
-          this.set({ glossary: terms, glossaryJson: json });
-          this.realtime.cache.clear();
-        }
-      }),
-      on<unknown>(EVENT_NAMES.honorificMode, (p) => {
-        mark(EVENT_NAMES.honorificMode);
-        if (isRecord(p) && typeof p.honorific === 'boolean' && p.honorific !== this.state.honorific) {
-          this.set({ honorific: p.honorific });
-          this.realtime.cache.clear();
-        }
-      }),
-      on<unknown>(EVENT_NAMES.knownWords, (p) => {
-        mark(EVENT_NAMES.knownWords);
-        this.set({ knownWords: knownWordSets(p) });
-      }),
       on<RealtimeText>(EVENT_NAMES.realtimeOcr, (p) => this.realtime.onRealtimeText(isRecord(p) ? (p.text as string) : '')),
       on<RealtimeStats>(EVENT_NAMES.realtimeStats, (p) => {
         if (isRecord(p)) this.realtime.setStats(p);
@@ -202,15 +142,9 @@ export class OverlayController {
         this.set({ error: targetLostText(p), notice: '' });
       }),
     ];
-
-    this.sendHandoverRequests(0);
-
-    // Settings are written back on every change, and once now.
-    for (const key of SETTING_FIELDS) writeSetting(this.storage, key, this.state[key] as never);
-    const unsubscribe = this.store.subscribe((s, prev) => {
-      for (const key of SETTING_FIELDS) if (s[key] !== prev[key]) writeSetting(this.storage, key, s[key] as never);
-      this.controlLoop();
-    });
+    const stopMainWindow = this.mainWindow.start();
+    const stopSettings = keepSettings(this.store, this.storage);
+    const unsubscribe = this.store.subscribe(() => this.loop.follow());
 
     void this.refreshOcrLangs();
     this.host.invoke('os_info').then(
@@ -221,98 +155,29 @@ export class OverlayController {
       () => {},
     );
 
-    this.stopFns = [
-      ...offs,
-      unsubscribe,
-      () => this.handoverTimer.cancel(),
-      () => this.realtime.dispose(),
-    ];
+    this.stopFns = [...offs, stopMainWindow, stopSettings, unsubscribe, () => this.realtime.dispose()];
     return () => this.stop();
   }
 
   stop(): void {
     for (const fn of this.stopFns) fn();
     this.stopFns = [];
-    if (this.loopKey !== '') this.host.invoke('stop_realtime').catch(() => {});
-    this.loopKey = '';
-  }
-
-  private sendHandoverRequests(attempt: number): void {
-    for (const [request, answer] of HANDOVER) {
-      if (attempt === 0 || !this.answered.has(answer)) this.host.emitTo('main', request, {}).catch(() => {});
-    }
-    if (attempt < HANDOVER_RETRY_MS.length) {
-      this.handoverTimer.arm(HANDOVER_RETRY_MS[attempt], () => {
-        if (HANDOVER.some(([, answer]) => !this.answered.has(answer))) this.sendHandoverRequests(attempt + 1);
-      });
-    }
-  }
-
-  // ---- host loop ------------------------------------------------------------------
-
-  /** Restarts or stops the host's polling loop whenever what it depends on changes. */
-  private controlLoop(): void {
-    const s = this.state;
-    const noPack = hasNoLocalPack(s.ocrLangs, s.sourceLang);
-    const key = JSON.stringify([s.realtime.on, s.realtime.paused, s.region, s.sourceLang, noPack]);
-    if (key === this.loopKey) return;
-    const first = this.loopKey === '';
-    this.loopKey = key;
-    if (first && !s.realtime.on) return;
-    const region = s.region;
-    const shouldRun = s.realtime.on && !s.realtime.paused && region !== null && !noPack;
-    // Messages reach the host in the order they are posted, so no need to wait for the stop.
-    this.host.invoke('stop_realtime').catch(() => {});
-    if (shouldRun) {
-      this.host.invoke('start_realtime', { ...region, lang: s.sourceLang }).catch(() => {});
-      this.realtime.armIdle();
-    }
+    this.loop.stop();
   }
 
   // ---- region selection -----------------------------------------------------------
 
   enterSelection(): void {
-    this.set({
-      quickOpen: false,
-      translation: null,
-      ocr: null,
-      error: '',
-      allKnown: false,
-      suspect: null,
-      correctionOpen: false,
-      correctionText: '',
-      lastSkipped: null,
-      selecting: true,
-    });
-    this.realtime.selectionStarted();
+    this.selection.enter();
   }
 
   cancelSelection(): void {
-    this.set({ selecting: false });
+    this.selection.cancel();
   }
 
   /** Mouse up on the selection layer, with the dragged rectangle in CSS pixels or none. */
   finishSelection(rect: { left: number; top: number; width: number; height: number } | null, viewport: { width: number; height: number }): void {
-    this.set({ selecting: false });
-    if (!rect || rect.width < MIN_SELECTION_PX || rect.height < MIN_SELECTION_PX) return;
-    if (!(viewport.width > 0 && viewport.height > 0)) return;
-    const region: RegionFrac = {
-      fx: rect.left / viewport.width,
-      fy: rect.top / viewport.height,
-      fw: rect.width / viewport.width,
-      fh: rect.height / viewport.height,
-    };
-    this.set({ region });
-    const seq = ++this.selectionSeq;
-    this.host.invoke('remember_target', { ...region }).then(
-      (status) => {
-        if (seq !== this.selectionSeq) return;
-        this.set({ error: status?.found === true ? '' : targetLostText(status?.state) });
-      },
-      () => {
-        if (seq === this.selectionSeq) this.set({ error: TARGET_LOST_TEXT });
-      },
-    );
+    this.selection.finish(rect, viewport);
   }
 
   // ---- translation ----------------------------------------------------------------
@@ -423,8 +288,7 @@ export class OverlayController {
 
   async refreshOcrLangs(): Promise<void> {
     try {
-      const list: unknown = await this.host.invoke('ocr_available_languages');
-      this.set({ ocrLangs: Array.isArray(list) ? list.filter((t): t is string => typeof t === 'string') : [] });
+      this.set({ ocrLangs: readLanguageTags(await this.host.invoke('ocr_available_languages')) ?? [] });
     } catch {
       this.set({ ocrLangs: [] });
     }

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { ERROR_TEXTS } from '../../shared/errors';
 import { readOcrSuspectCounts } from '../../shared/ocrSuspect';
 import { deferred } from '../../shared/testing/fakeHost';
-import { makeHarness, REGION, type Harness } from './testHarness';
+import { makeHarness, REGION, type Harness } from '../testing/controllerHarness';
 import { SIGN_IN_TEXT } from './texts';
 
 let h: Harness;

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { ERROR_TEXTS, TARGET_LOST_TEXT, CANNOT_RENDER_TEXT } from '../../shared/errors';
 import { deferred, type Deferred } from '../../shared/testing/fakeHost';
 import { realtimeDisplayText, realtimeStatsLine } from './realtime';
-import { makeHarness, REGION, type Harness } from './testHarness';
+import { makeHarness, REGION, type Harness } from '../testing/controllerHarness';
 import { NO_REALTIME_TEXT, REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT } from './texts';
 
 let h: Harness;
@@ -364,7 +364,7 @@ describe('failures', () => {
     expect(rt().paused).toBe(false);
   });
 
-  it.each(['quota', 'auth'])('pauses at once on %s', async (kind) => {
+  it.each(['quota', 'auth'] as const)('pauses at once on %s', async (kind) => {
     answer = () => {
       throw kind;
     };

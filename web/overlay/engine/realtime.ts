@@ -1,7 +1,7 @@
 // Realtime translation: decides which of the lines the host's polling loop reads are
 // worth translating, and paces, de-duplicates and caches the calls.
 import type { ContextLine, TranslateResult } from '../../shared/commands';
-import { errorText, rejectionText } from '../../shared/errors';
+import { errorText, isErrorKind, rejectionText } from '../../shared/errors';
 import type { Host } from '../../shared/host';
 import { normalizeLine } from '../../shared/segmentation';
 import { TimerSlot, type Clock, type Timers } from './clock';
@@ -411,7 +411,7 @@ export class RealtimeEngine {
       const reason = rejectionText(failure);
       this.queued = null;
       this.update({ error: errorText(reason) });
-      if (REALTIME_PAUSE_ERRORS.includes(reason)) {
+      if (isErrorKind(reason) && REALTIME_PAUSE_ERRORS.includes(reason)) {
         this.failures = 0;
         this.pause();
       } else {

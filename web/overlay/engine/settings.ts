@@ -3,6 +3,7 @@
 import { DEFAULT_SOURCE_LANGUAGE, DEFAULT_TARGET_LANGUAGE } from '../../shared/languages';
 import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../shared/storage';
 import { DEFAULT_SUBTITLE_ANCHOR } from './constants';
+import type { OverlayStore } from './state';
 import type { DisplayMode, SubtitleAnchor, SubtitleSize } from './types';
 
 export interface OverlaySettings {
@@ -76,4 +77,26 @@ export function serializeSetting<K extends keyof OverlaySettings>(key: K, value:
 
 export function writeSetting<K extends keyof OverlaySettings>(storage: PageStorage, key: K, value: OverlaySettings[K]): void {
   writeStored(STORAGE_KEYS[key], serializeSetting(key, value), storage);
+}
+
+const SETTING_FIELDS: (keyof OverlaySettings)[] = [
+  'sourceLang',
+  'targetLang',
+  'displayMode',
+  'suppress',
+  'visionMode',
+  'subPos',
+  'subOpacity',
+  'subFont',
+  'subHidden',
+  'hideRegionSub',
+];
+
+/** Writes the settings back on every change, and once now; answers the stop. */
+export function keepSettings(store: OverlayStore, storage: PageStorage): () => void {
+  const state = store.getState();
+  for (const key of SETTING_FIELDS) writeSetting(storage, key, state[key] as never);
+  return store.subscribe((s, prev) => {
+    for (const key of SETTING_FIELDS) if (s[key] !== prev[key]) writeSetting(storage, key, s[key] as never);
+  });
 }

@@ -1,8 +1,7 @@
 // The one road of a line to the translator, for the one-shot and the realtime engine.
-import type { ContextLine, TranslateArgs, TranslateResult } from '../../shared/commands';
+import { readTranslateResult, type ContextLine, type TranslateArgs, type TranslateResult } from '../../shared/commands';
 import type { GlossaryEntry } from '../../shared/glossary';
 import type { Host } from '../../shared/host';
-import { textOf } from '../../shared/json';
 import { formatGlossaryLines } from './text';
 
 /** What a translation needs from the rest of the overlay, read at the moment of the call. */
@@ -13,18 +12,6 @@ export interface TranslationInputs {
   gameContext: string;
   glossary: readonly GlossaryEntry[];
   honorific: boolean;
-}
-
-/** The host's answer, checked: a malformed one reads as an empty text for the languages asked. */
-export function readTranslateResult(v: unknown, sourceLang: string, targetLang: string): TranslateResult {
-  const r = (typeof v === 'object' && v !== null ? v : {}) as Partial<Record<keyof TranslateResult, unknown>>;
-  return {
-    text: textOf(r.text),
-    provider: textOf(r.provider),
-    cached: r.cached === true,
-    source_lang: typeof r.source_lang === 'string' ? r.source_lang : sourceLang,
-    target_lang: typeof r.target_lang === 'string' ? r.target_lang : targetLang,
-  };
 }
 
 /** Translates one line; rejects with the host's error string. Realtime calls send the lines before as context. */

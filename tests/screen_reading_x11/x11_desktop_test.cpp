@@ -163,7 +163,7 @@ TEST_F(X11DesktopTest, ClassOwnerAndProcessComeFromTheWindowsProperties) {
   EXPECT_EQ(desktop_->window_pid(bare), desktop_->current_pid());
   auto path = desktop_->process_image_path(desktop_->current_pid());
   ASSERT_TRUE(path);
-  EXPECT_TRUE(path->ends_with("/test_screen_x11") || path->find("test_screen_x11") != std::string::npos) << *path;
+  EXPECT_TRUE(path->ends_with("/test_screen_reading_x11") || path->find("test_screen_reading_x11") != std::string::npos) << *path;
   EXPECT_FALSE(desktop_->process_image_path(0x7ffffff0));
 }
 

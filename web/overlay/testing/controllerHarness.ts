@@ -1,8 +1,8 @@
 // Builds a controller over the fake host for engine tests.
 import { vi } from 'vitest';
 import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
-import { realTimers } from './clock';
-import { OverlayController, type OverlayWindows } from './controller';
+import { realTimers } from '../engine/clock';
+import { OverlayController, type OverlayWindows } from '../engine/controller';
 
 export interface Harness {
   fake: FakeHost;

@@ -81,7 +81,7 @@ TEST(TesseractEngine, ReadsAnEmptyPictureAsNoText) {
   EXPECT_TRUE(r->lines.empty());
 }
 
-const std::filesystem::path kData = std::filesystem::path(__FILE__).parent_path() / "data";
+const std::filesystem::path kData = ORLU_SCREEN_DATA_DIR;
 
 int thread_count() {
   int n = 0;

@@ -1,0 +1,33 @@
+# The host's event names, from the one list the pages read too (web/shared/eventNames.json):
+# orlu_event_names(<json> <header>) writes `orlu::events::kKey` for every member "key", and
+# configures again whenever the list changes, so a name exists once and a misspelt key
+# fails the build on either side.
+function(orlu_event_names json header)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${json})
+  file(READ ${json} list)
+  string(JSON count LENGTH "${list}")
+  set(body "")
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON key MEMBER "${list}" ${i})
+      string(JSON name GET "${list}" ${key})
+      if(NOT key MATCHES "^[a-z][A-Za-z0-9]*$" OR NOT name MATCHES "^[a-z:/-]+$")
+        message(FATAL_ERROR "${json}: the event ${key} = ${name} is no camelCase key with a plain name")
+      endif()
+      string(SUBSTRING ${key} 0 1 first)
+      string(SUBSTRING ${key} 1 -1 rest)
+      string(TOUPPER ${first} first)
+      string(APPEND body "inline constexpr const char k${first}${rest}[] = \"${name}\";\n")
+    endforeach()
+  endif()
+  set(text "// Generated from web/shared/eventNames.json by cmake/EventNames.cmake; edit the list.\n#pragma once\n\nnamespace orlu::events {\n\n${body}\n}  // namespace orlu::events\n")
+  # Written only when it changes, so a new configure does not rebuild every includer.
+  if(EXISTS ${header})
+    file(READ ${header} old)
+    if(old STREQUAL text)
+      return()
+    endif()
+  endif()
+  file(WRITE ${header} "${text}")
+endfunction()
