@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { letters, SceneLines } from './realtimeScene';
 import { normalizedDistance } from './text';
-import { makeHarness, REGION, type Harness } from './testHarness';
+import { makeHarness, REGION, type Harness } from '../testing/controllerHarness';
 
 let h: Harness;
 let calls: string[];
