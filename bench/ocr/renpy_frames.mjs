@@ -130,7 +130,7 @@ async function playLanguage({ game, lang, folder, perLang, out, display, rows })
     const child = spawn(RENPY, [copy], { env, stdio: 'ignore', cwd: work });
     const { strings, names } = truthFiles(game, folder);
     try {
-      let seen = 0, kept = 0, window = null;
+      let seen = 0, kept = 0, narration = 0, window = null;
       while (kept < perLang) {
         const lines = await waitFor(() => {
           const l = readFileSync(log, 'utf8').split('\n').filter(Boolean);
@@ -142,7 +142,10 @@ async function playLanguage({ game, lang, folder, perLang, out, display, rows })
         await sleep(700);
         const source = strings.get(shown.what);
         const name = shown.who == null ? null : folder ? names.get(shown.who) ?? null : shown.who;
-        if (source && (shown.who == null || name)) {
+        // The opening is all narration; half the frames at most are, so that name lines count.
+        const wanted = name ? true : shown.who == null && narration < perLang / 2;
+        if (source && wanted) {
+          if (!name) ++narration;
           const image = `${lang}-${String(kept).padStart(2, '0')}.png`;
           const crop = `${BOX.w}x${BOX.h}+${window.x + BOX.x}+${window.y + BOX.y}`;
           run('import', ['-window', 'root', '-crop', crop, '+repage', join(out, image)], { env });
