@@ -2,7 +2,9 @@
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -68,6 +70,59 @@ TEST_F(TesseractEngineTest, TagsThatCannotBeServedSayWhichStepFailed) {
   }
   // Asked again, the broken model fails the same way rather than crashing.
   EXPECT_EQ(read("en").error().rfind("engine: ", 0), 0u);
+}
+
+// The installed English model, where the system keeps its models.
+std::optional<std::filesystem::path> system_model(const char* name) {
+  for (const char* d : {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata",
+                        "/usr/share/tessdata", "/usr/local/share/tessdata"}) {
+    std::filesystem::path p = std::filesystem::path(d) / (std::string(name) + ".traineddata");
+    if (std::filesystem::is_regular_file(p)) return p;
+  }
+  return std::nullopt;
+}
+
+// How often the file was opened since the last call, by the kernel's count.
+struct OpenCounter {
+  explicit OpenCounter(const std::filesystem::path& file) : fd(inotify_init1(IN_NONBLOCK)) {
+    inotify_add_watch(fd, file.c_str(), IN_OPEN);
+  }
+  ~OpenCounter() { close(fd); }
+  int take() {
+    int n = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) > 0;)
+      for (char* p = buf; p < buf + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+        n += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+    return n;
+  }
+  int fd;
+};
+
+// A damaged model fails every reading with the same error, but is not loaded again for each
+// one (realtime reads several frames a second); once the file is replaced, it is.
+TEST_F(TesseractEngineTest, AModelThatFailedToLoadIsTriedAgainOnlyWhenItsFileChanges) {
+  auto good = system_model("eng");
+  if (!good) GTEST_SKIP() << "no English model";
+  add_model("eng", std::string(4096, 'x'));
+  const auto file = dir.path() / "eng.traineddata";
+  OpenCounter opens(file);
+  auto img = decode_image_file((std::filesystem::path(__FILE__).parent_path() / "data" / "dialogue-en.png").string());
+  ASSERT_TRUE(img) << img.error();
+  const std::string failure = "engine: cannot load the eng recognizer from " + dir.path().string();
+  for (int i = 0; i < 4; ++i) {
+    auto r = i % 2 ? read("en") : engine->recognize(img->view(), std::string("en"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), failure);
+  }
+  EXPECT_GE(opens.take(), 1);
+  EXPECT_FALSE(engine->recognize(img->view(), std::string("en")));
+  EXPECT_EQ(opens.take(), 0) << "the damaged model was loaded again";
+
+  std::filesystem::copy_file(*good, file, std::filesystem::copy_options::overwrite_existing);
+  auto r = engine->recognize(img->view(), std::string("en"));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->text, "The ancient gate opens only for\nthose who carry the silver key.");
 }
 
 TEST(TesseractEngine, ReadsAnEmptyPictureAsNoText) {
