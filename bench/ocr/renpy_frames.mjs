@@ -24,7 +24,7 @@ export const DEFAULT_GAME = '/usr/share/games/renpy/the_question';
 const RENPY = '/usr/games/renpy';
 // The game's own size; the box is where its standard screens put it at that size.
 const WIDTH = 1280, HEIGHT = 720;
-const BOX = { x: 200, y: 520, w: 880, h: 172 };
+const BOX = { x: 200, y: 536, w: 880, h: 156 };
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -138,8 +138,9 @@ async function playLanguage({ game, lang, folder, perLang, out, display, rows })
         }, 120_000, `line ${seen + 1} of ${lang}`);
         const shown = JSON.parse(lines[seen++]);
         if (!window) window = await waitFor(() => gameWindow(env), 30_000, `the ${WIDTH}x${HEIGHT} game window`);
-        // The line is on screen once the game has drawn the frame after its callback.
-        await sleep(700);
+        // The line is on screen once the game has drawn the frame after its callback; the
+        // first one only after the window has come up and shown its first scene.
+        await sleep(seen === 1 ? 4000 : 700);
         const source = strings.get(shown.what);
         const name = shown.who == null ? null : folder ? names.get(shown.who) ?? null : shown.who;
         // The opening is all narration; half the frames at most are, so that name lines count.
