@@ -238,7 +238,9 @@ class TesseractEngine : public OcrEngine {
   struct Line {
     std::string text;
     std::vector<Word> words;
-    double score = 0;  // see `line_score`
+    double score = 0;  // see `weigh`
+    int letters = 0;   // characters that are more than punctuation
+    int strays = 0;    // characters the language does not write
     float top = 0, bottom = 0;
   };
   struct Reading {
@@ -310,7 +312,7 @@ class TesseractEngine : public OcrEngine {
     // over a sprite's edges that shows through a translucent box) or loses a line of another
     // size. The readings are weighed on their evidence and the lines only one of them found
     // are added to the winner.
-    constexpr double kSure = 85;
+    constexpr double kSure = 85, kFairlySure = 60, kLeastSureScore = 4;
     page::Grey grey = page::to_grey(bitmap);
     page::Grey flipped = page::inverted(grey);
     const bool light = page::light_text_likelier(grey);
@@ -335,8 +337,11 @@ class TesseractEngine : public OcrEngine {
         weigh(r, script);
         readings.push_back(std::move(r));
       }
+      // Read the wrong way round, text comes back as a few unsure specks, or as nothing.
       bool sure = false;
-      for (const auto& r : readings) sure = sure || (r.confidence >= kSure && !r.lines.empty());
+      for (const auto& r : readings)
+        sure = sure || (!r.lines.empty() && (r.confidence >= kSure ||
+                                             (r.confidence >= kFairlySure && r.score >= kLeastSureScore)));
       if (sure) break;
     }
     if (readings.empty()) {
@@ -378,6 +383,14 @@ class TesseractEngine : public OcrEngine {
     return false;
   }
 
+  // Punctuation alone (a row of dashes, dots, long vowel marks) is what edges and grain are
+  // read as, never a line of text.
+  static bool letter(char32_t c) {
+    if (c < 0x80) return std::isalnum(static_cast<int>(c)) != 0;
+    if (c >= 0xFF01 && c <= 0xFF5E) return (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+    return !(c >= 0x3000 && c <= 0x303F) && !(c >= 0x2010 && c <= 0x2027) && c != 0x30FC && c != 0x30FB && c != 0x00B7;
+  }
+
   // A line's evidence: each character the recognizer is sure of and that belongs to the
   // language counts for its confidence, each one that does not counts against it. A clean
   // reading of more text outweighs a clean reading of less, and a scrambled one (unsure,
@@ -387,18 +400,25 @@ class TesseractEngine : public OcrEngine {
     for (auto& line : r.lines) {
       line.score = 0;
       line.top = 1e30f, line.bottom = -1e30f;
+      line.letters = line.strays = 0;
       for (const auto& w : line.words) {
-        for (char32_t c : code_points(w.text))
-          line.score += plausible(c, script) ? w.confidence / 100.0 : -1.0;
+        for (char32_t c : code_points(w.text)) {
+          const bool fits = plausible(c, script);
+          line.score += fits ? w.confidence / 100.0 : -1.0;
+          line.letters += fits && letter(c);
+          line.strays += !fits;
+        }
         line.top = std::min(line.top, w.top), line.bottom = std::max(line.bottom, w.bottom);
       }
       if (kept(line)) r.score += line.score;
     }
   }
 
-  // Lines the recognizer is on average unsure of are what it made of the background.
+  // Lines the recognizer is on average unsure of, or that are a good part stray symbols, are
+  // what it made of the background. Small text (a HUD's figures) is read less surely than
+  // dialogue, so a line in the language's script is kept at a lower confidence.
   static bool kept(const Line& line) {
-    constexpr double kLeastLineConfidence = 50;
+    constexpr double kLeastLineConfidence = 40, kMostStrays = 0.25;
     double weighted = 0;
     size_t chars = 0;
     for (const auto& w : line.words) {
@@ -406,7 +426,8 @@ class TesseractEngine : public OcrEngine {
       weighted += w.confidence * static_cast<double>(n);
       chars += n;
     }
-    return chars > 0 && weighted / static_cast<double>(chars) >= kLeastLineConfidence && line.score > 0;
+    return chars > 0 && weighted / static_cast<double>(chars) >= kLeastLineConfidence && line.score > 0 &&
+           line.letters > 0 && line.strays <= kMostStrays * static_cast<double>(chars);
   }
 
   // The reading with the most evidence, with the kept lines of the others that lie where
