@@ -18,6 +18,32 @@ Grey to_grey(const BitmapView& bitmap) {
   return g;
 }
 
+namespace {
+
+template <class Pick>
+Grey channel(const BitmapView& bitmap, Pick pick) {
+  Grey g;
+  g.width = bitmap.width;
+  g.height = bitmap.height;
+  const size_t n = static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height);
+  g.px.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t* p = bitmap.bgra + i * 4;
+    g.px[i] = pick(pick(p[0], p[1]), p[2]);
+  }
+  return g;
+}
+
+}  // namespace
+
+Grey least_channel(const BitmapView& bitmap) {
+  return channel(bitmap, [](uint8_t a, uint8_t b) { return std::min(a, b); });
+}
+
+Grey greatest_channel(const BitmapView& bitmap) {
+  return channel(bitmap, [](uint8_t a, uint8_t b) { return std::max(a, b); });
+}
+
 Grey inverted(const Grey& g) {
   Grey out = g;
   for (auto& v : out.px) v = static_cast<uint8_t>(255 - v);

@@ -310,12 +310,12 @@ class TesseractEngine : public OcrEngine {
     // plain, as the recognizer binarizes a picture itself. The prepared reading is the better
     // one on most game text; the plain one where the preparation cuts strokes apart (text
     // over a sprite's edges that shows through a translucent box) or loses a line of another
-    // size. The readings are weighed on their evidence and the lines only one of them found
-    // are added to the winner.
+    // size. The lines of the readings are weighed on their evidence.
     constexpr double kSure = 85, kFairlySure = 60, kLeastSureScore = 4;
-    page::Grey grey = page::to_grey(bitmap);
-    page::Grey flipped = page::inverted(grey);
-    const bool light = page::light_text_likelier(grey);
+    // Light text is read from the least of the colours, dark text from the greatest.
+    const bool light = page::light_text_likelier(page::to_grey(bitmap));
+    page::Grey grey = page::greatest_channel(bitmap);
+    page::Grey flipped = page::inverted(page::least_channel(bitmap));
     const page::Grey* order[2] = {light ? &flipped : &grey, light ? &grey : &flipped};
     const Script script = script_of(model);
     std::vector<Reading> readings;
@@ -387,7 +387,8 @@ class TesseractEngine : public OcrEngine {
   // read as, never a line of text.
   static bool letter(char32_t c) {
     if (c < 0x80) return std::isalnum(static_cast<int>(c)) != 0;
-    if (c >= 0xFF01 && c <= 0xFF5E) return (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+    if (c >= 0xFF01 && c <= 0xFF5E)
+      return (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
     return !(c >= 0x3000 && c <= 0x303F) && !(c >= 0x2010 && c <= 0x2027) && c != 0x30FC && c != 0x30FB && c != 0x00B7;
   }
 
@@ -430,30 +431,26 @@ class TesseractEngine : public OcrEngine {
            line.letters > 0 && line.strays <= kMostStrays * static_cast<double>(chars);
   }
 
-  // The reading with the most evidence, with the kept lines of the others that lie where
-  // it has none (a name above the text, a figure beside it), in reading order.
+  // The lines with the most evidence, from whichever reading found them, each where no line
+  // with more evidence lies (a reading that cut a line into pieces, or read the sprite behind
+  // it, loses to one that read it whole), in reading order from the top.
   static Reading combined(std::vector<Reading> readings) {
-    constexpr double kLeastAddedLineScore = 2;
-    size_t best = 0;
-    for (size_t i = 1; i < readings.size(); ++i)
-      if (readings[i].score > readings[best].score) best = i;
+    std::vector<Line*> all;
+    for (auto& r : readings)
+      for (auto& l : r.lines)
+        if (kept(l)) all.push_back(&l);
+    std::stable_sort(all.begin(), all.end(), [](const Line* a, const Line* b) { return a->score > b->score; });
     Reading out;
-    for (auto& l : readings[best].lines)
-      if (kept(l)) out.lines.push_back(std::move(l));
-    for (size_t i = 0; i < readings.size(); ++i) {
-      if (i == best) continue;
-      for (auto& l : readings[i].lines) {
-        if (!kept(l) || l.score < kLeastAddedLineScore) continue;
-        bool overlaps = false;
-        for (const auto& o : out.lines) {
-          float shared = std::min(l.bottom, o.bottom) - std::max(l.top, o.top);
-          overlaps = overlaps || shared > 0.3f * std::min(l.bottom - l.top, o.bottom - o.top);
-        }
-        if (overlaps) continue;
-        // Before the first line wholly below it: reading order from the top.
-        auto below = std::find_if(out.lines.begin(), out.lines.end(), [&](const Line& o) { return o.top >= l.bottom; });
-        out.lines.insert(below, std::move(l));
+    for (Line* l : all) {
+      bool overlaps = false;
+      for (const auto& o : out.lines) {
+        float shared = std::min(l->bottom, o.bottom) - std::max(l->top, o.top);
+        overlaps = overlaps || shared > 0.3f * std::min(l->bottom - l->top, o.bottom - o.top);
       }
+      if (overlaps) continue;
+      auto below =
+          std::find_if(out.lines.begin(), out.lines.end(), [&](const Line& o) { return o.top >= l->bottom; });
+      out.lines.insert(below, std::move(*l));
     }
     return out;
   }
