@@ -157,8 +157,10 @@ bool has_models(platform::OcrEngine& engine, std::initializer_list<const char*> 
 }
 
 // Pictures of the kinds a player marks: small HUD text that has to be enlarged, light text
-// with a soft shadow over a scene, a menu on a translucent window. Their boxes must come back
-// in the pixels of the picture as given, whatever scaling happened on the way.
+// with a soft shadow over a scene, a menu on a translucent window, a game's translucent
+// dialogue box over a green sprite with the speaker's name above the line in a light accent
+// colour (the name kept as a line of its own, the sprite not read as text). Their boxes
+// must come back in the pixels of the picture as given, whatever scaling happened on the way.
 TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
   auto engine = platform::make_tesseract_engine();
   if (!has_models(*engine, {"en-US", "ja", "ko", "zh-Hant-TW"})) GTEST_SKIP() << "not every model is installed";
@@ -166,12 +168,15 @@ TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
     const char* file;
     const char* lang;
     const char* text;
+    bool fills = true;  // the text covers a good part of the picture
   } cases[] = {
       {"dialogue-en.png", "en", "The ancient gate opens only for\nthose who carry the silver key."},
       {"hud-en.png", "en", "Lv. 61\nMP 940/950\nGold 195,343"},
       {"hud-ja.png", "ja", "地下9階"},
       {"subtitle-shadow-ko.png", "ko", "축제는 내일부터니까 늦지 마!\n그놈들이 우리에게 한 짓은 절대 용서 못 해."},
       {"menu-zh-hant.png", "zh-Hant", "地圖\n成就\n狀態"},
+      {"frame-name-ja.png", "ja", "シルビー\nもちろんよ!", false},
+      {"frame-name-ko.png", "ko", "실비\n좋아!", false},
   };
   for (const auto& k : cases) {
     auto img = decode_image_file((kData / k.file).string());
@@ -190,6 +195,7 @@ TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
         left = std::min(left, w.box.x), top = std::min(top, w.box.y);
         right = std::max(right, w.box.x + w.box.width), bottom = std::max(bottom, w.box.y + w.box.height);
       }
+    if (!k.fills) continue;
     // The words together cover the text, a good part of each picture.
     EXPECT_GT(right - left, 0.15f * static_cast<float>(img->width)) << k.file;
     EXPECT_GT(bottom - top, 0.15f * static_cast<float>(img->height)) << k.file;

@@ -448,8 +448,10 @@ class TesseractEngine : public OcrEngine {
         overlaps = overlaps || shared > 0.3f * std::min(l->bottom - l->top, o.bottom - o.top);
       }
       if (overlaps) continue;
-      auto below =
-          std::find_if(out.lines.begin(), out.lines.end(), [&](const Line& o) { return o.top >= l->bottom; });
+      // Lines that do not overlap are in order of their middles (boxes of neighbouring lines
+      // may share a pixel row or two).
+      auto below = std::find_if(out.lines.begin(), out.lines.end(),
+                                [&](const Line& o) { return o.top + o.bottom > l->top + l->bottom; });
       out.lines.insert(below, std::move(*l));
     }
     return out;
