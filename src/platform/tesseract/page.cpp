@@ -5,23 +5,11 @@
 
 namespace orlu::platform::page {
 
-Grey to_grey(const BitmapView& bitmap) {
-  Grey g;
-  g.width = bitmap.width;
-  g.height = bitmap.height;
-  const size_t n = static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height);
-  g.px.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* p = bitmap.bgra + i * 4;
-    g.px[i] = static_cast<uint8_t>((19u * p[0] + 183u * p[1] + 54u * p[2]) >> 8);
-  }
-  return g;
-}
-
 namespace {
 
-template <class Pick>
-Grey channel(const BitmapView& bitmap, Pick pick) {
+// One value per pixel, from its blue, green and red.
+template <class Value>
+Grey per_pixel(const BitmapView& bitmap, Value value) {
   Grey g;
   g.width = bitmap.width;
   g.height = bitmap.height;
@@ -29,19 +17,25 @@ Grey channel(const BitmapView& bitmap, Pick pick) {
   g.px.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* p = bitmap.bgra + i * 4;
-    g.px[i] = pick(pick(p[0], p[1]), p[2]);
+    g.px[i] = value(p[0], p[1], p[2]);
   }
   return g;
 }
 
 }  // namespace
 
+Grey to_grey(const BitmapView& bitmap) {
+  return per_pixel(bitmap, [](uint8_t b, uint8_t g, uint8_t r) {
+    return static_cast<uint8_t>((19u * b + 183u * g + 54u * r) >> 8);
+  });
+}
+
 Grey least_channel(const BitmapView& bitmap) {
-  return channel(bitmap, [](uint8_t a, uint8_t b) { return std::min(a, b); });
+  return per_pixel(bitmap, [](uint8_t b, uint8_t g, uint8_t r) { return std::min({b, g, r}); });
 }
 
 Grey greatest_channel(const BitmapView& bitmap) {
-  return channel(bitmap, [](uint8_t a, uint8_t b) { return std::max(a, b); });
+  return per_pixel(bitmap, [](uint8_t b, uint8_t g, uint8_t r) { return std::max({b, g, r}); });
 }
 
 Grey inverted(const Grey& g) {
