@@ -118,10 +118,11 @@ function cer(hyp, truth, lang) {
   return levenshtein(h, t) / Math.max(1, Array.from(t).length);
 }
 
-// A name line is kept when one line of the reading is it: the best of the lines.
+// A name line is kept when one line of the reading is it: the best of the lines, at most 1
+// (a missing name is all wrong, however long the line that is read in its place).
 function nameCer(hyp, name, lang) {
   const lines = hyp.split('\n').filter((l) => l.trim());
-  return lines.length ? Math.min(...lines.map((l) => cer(l, name, lang))) : 1;
+  return lines.length ? Math.min(1, ...lines.map((l) => cer(l, name, lang))) : 1;
 }
 
 const median = (v) => {
