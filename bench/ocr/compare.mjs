@@ -1,12 +1,19 @@
 #!/usr/bin/env node
 // The program's own reading (ocr_read --batch, recognizers loaded as in the running program)
-// beside the tesseract command line (one process per picture, --psm 6) on the game-text
-// corpus, in one run: character error rate of each, per language and in all, and the
-// median time per picture, idle and with 8 busy threads.
+// beside the tesseract command line (one process per picture, --psm 6) on two corpora, in
+// one run: the drawn game-text pictures, and frames captured from a real game's window
+// (renpy_frames.mjs: The Question's dialogue box in five languages, truth from the game's
+// script files). For each: character error rate of each reader per language and per kind
+// of text, the speaker's name lines, pictures read exactly, and the picture where the
+// program falls furthest behind the command line; then the median time per picture, idle
+// and with 8 busy threads.
 //
 //   node bench/ocr/compare.mjs [--build DIR] [--corpus DIR] [--set tune|heldout|all]
+//                              [--frames DIR] [--no-frames] [--per-lang N]
 //                              [--no-busy] [--busy-every N] [--worst N] [--json FILE]
 //
+// The frames are captured into DIR (default BUILD/bench/renpy-frames) when it holds none;
+// without Ren'Py installed, or with --no-frames, only the drawn corpus is read.
 // Beside busy threads the command line's OpenMP workers fight them for the cores and one
 // picture takes minutes, so there it reads every Nth picture (default 10) and is stopped
 // after 20 s; a median at that limit is a lower bound.
@@ -20,6 +27,7 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Worker } from 'node:worker_threads';
 import { createInterface } from 'node:readline';
+import { captureRenpyFrames, DEFAULT_GAME } from './renpy_frames.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');
@@ -35,6 +43,9 @@ const busyEvery = Number(opt('--busy-every', '10'));
 const worst = Number(opt('--worst', '0'));
 const jsonOut = opt('--json', '');
 const withBusy = !args.includes('--no-busy');
+const framesDir = resolve(opt('--frames', join(build, 'bench', 'renpy-frames')));
+const withFrames = !args.includes('--no-frames');
+const perLang = Number(opt('--per-lang', '20'));
 const BUSY_THREADS = 8;
 const CLI_TIMEOUT_MS = 300_000;
 const CLI_BUSY_TIMEOUT_MS = 20_000;
@@ -62,7 +73,24 @@ function ensureCorpus() {
     .filter(Boolean)
     .map((l) => JSON.parse(l))
     .filter((p) => which === 'all' || p.set === which)
-    .map((p) => ({ ...p, path: join(corpus, p.image) }));
+    .map((p) => ({ ...p, corpus: 'drawn', path: join(corpus, p.image) }));
+}
+
+async function ensureFrames() {
+  if (!withFrames) return [];
+  const index = join(framesDir, 'corpus.jsonl');
+  if (!existsSync(index)) {
+    if (!existsSync('/usr/games/renpy') || !existsSync(DEFAULT_GAME)) {
+      process.stderr.write(`no Ren'Py game at ${DEFAULT_GAME}: the drawn corpus only\n`);
+      return [];
+    }
+    await captureRenpyFrames(framesDir, { perLang });
+  }
+  return readFileSync(index, 'utf8')
+    .split('\n')
+    .filter(Boolean)
+    .map((l) => JSON.parse(l))
+    .map((p) => ({ ...p, corpus: 'frames', path: join(framesDir, p.image) }));
 }
 
 // --- scoring --------------------------------------------------------------------------
@@ -88,6 +116,13 @@ function levenshtein(a, b) {
 function cer(hyp, truth, lang) {
   const t = normalize(truth, lang), h = normalize(hyp, lang);
   return levenshtein(h, t) / Math.max(1, Array.from(t).length);
+}
+
+// A name line is kept when one line of the reading is it: the best of the lines, at most 1
+// (a missing name is all wrong, however long the line that is read in its place).
+function nameCer(hyp, name, lang) {
+  const lines = hyp.split('\n').filter((l) => l.trim());
+  return lines.length ? Math.min(1, ...lines.map((l) => cer(l, name, lang))) : 1;
 }
 
 const median = (v) => {
@@ -187,30 +222,53 @@ async function pass(pictures, program, label, cliTimeoutMs) {
 }
 
 // --- report ---------------------------------------------------------------------------
-function table(rows, title) {
+function table(rows, title, groups) {
   const f = (x) => (Number.isFinite(x) ? x.toFixed(3) : '  -  ');
   console.log(`\n${title}`);
-  console.log('lang      n   program CER   command line CER   ratio');
-  const all = { prog: [], cli: [] };
-  for (const lang of LANGS) {
-    const r = rows.filter((x) => x.p.lang === lang);
-    if (!r.length) continue;
-    const pc = r.map((x) => x.progCer), cc = r.map((x) => x.cliCer);
-    all.prog.push(...pc);
-    all.cli.push(...cc);
+  console.log(`${'of'.padEnd(16)}    n   program CER   command line CER   ratio   exact: program / command line`);
+  const line = (label, r) => {
+    const pc = mean(r.map((x) => x.progCer)), cc = mean(r.map((x) => x.cliCer));
+    const exact = (k) => r.filter((x) => x[k] === 0).length;
     console.log(
-      `${lang.padEnd(8)} ${String(r.length).padStart(3)}   ${f(mean(pc)).padStart(11)}   ${f(mean(cc)).padStart(16)}   ${f(mean(pc) / mean(cc)).padStart(5)}`,
+      `${label.padEnd(16)} ${String(r.length).padStart(4)}   ${f(pc).padStart(11)}   ${f(cc).padStart(16)}   ${f(pc / cc).padStart(5)}   ${exact('progCer')} / ${exact('cliCer')}`,
     );
+  };
+  for (const [label, pick] of groups) {
+    const r = rows.filter(pick);
+    if (r.length) line(label, r);
   }
-  console.log(
-    `${'all'.padEnd(8)} ${String(all.prog.length).padStart(3)}   ${f(mean(all.prog)).padStart(11)}   ${f(mean(all.cli)).padStart(16)}   ${f(mean(all.prog) / mean(all.cli)).padStart(5)}`,
-  );
-  return { prog: mean(all.prog), cli: mean(all.cli) };
+  line('all', rows);
+  return { prog: mean(rows.map((x) => x.progCer)), cli: mean(rows.map((x) => x.cliCer)) };
+}
+
+// Per language, per kind of text (the style of a drawn picture; small text by its size), and
+// the speaker's name lines alone.
+function report(rows, title) {
+  const byLang = LANGS.map((l) => [l, (x) => x.p.lang === l]);
+  const styles = [...new Set(rows.map((x) => x.p.style))];
+  const byKind = [
+    ...styles.map((st) => [st, (x) => x.p.style === st]),
+    ['small (<=16 px)', (x) => x.p.px > 0 && x.p.px <= 16],
+  ];
+  const summary = table(rows, `${title}: character error rate by language`, byLang);
+  table(rows, `${title}: by kind of text`, byKind);
+  const named = rows.filter((x) => x.p.name);
+  if (named.length) {
+    const n = named.map((x) => ({ progCer: nameCer(x.prog.text, x.p.name, x.p.lang), cliCer: nameCer(x.cli.text, x.p.name, x.p.lang), p: x.p }));
+    table(n, `${title}: the speaker's name line alone`, byLang);
+  }
+  const gap = [...rows].sort((a, b) => b.progCer - b.cliCer - (a.progCer - a.cliCer))[0];
+  if (gap)
+    console.log(
+      `worst gap: program ${gap.progCer.toFixed(3)} against command line ${gap.cliCer.toFixed(3)} (${(gap.progCer - gap.cliCer).toFixed(3)}) on ${gap.p.image}`,
+    );
+  return summary;
 }
 
 async function main() {
-  const pictures = ensureCorpus();
-  if (!pictures.length) throw new Error(`no pictures in set ${which}`);
+  const drawn = ensureCorpus();
+  if (!drawn.length) throw new Error(`no pictures in set ${which}`);
+  const pictures = [...drawn, ...(await ensureFrames())];
   const program = new Program();
   // The program loads each recognizer once, as the running program does before its first
   // reading is timed by anyone.
@@ -248,11 +306,15 @@ async function main() {
   }
   program.close();
 
-  console.log(`OCR on ${pictures.length} game-text pictures (${which}), ${corpus}`);
+  const frames = idle.filter((r) => r.p.corpus === 'frames');
+  console.log(`OCR on ${drawn.length} drawn game-text pictures (${which}), ${corpus}`);
+  if (frames.length) console.log(`and ${frames.length} frames of a real game's window, ${framesDir}`);
   const sets = which === 'all' ? ['tune', 'heldout'] : [which];
-  const summary = {};
-  for (const s of sets) summary[s] = table(idle.filter((r) => r.p.set === s), `character error rate, ${s}`);
-  if (sets.length > 1) summary.all = table(idle, 'character error rate, all');
+  const drawnRows = idle.filter((r) => r.p.corpus === 'drawn');
+  for (const s of sets)
+    table(drawnRows.filter((r) => r.p.set === s), `drawn, ${s}: character error rate by language`, LANGS.map((l) => [l, (x) => x.p.lang === l]));
+  report(drawnRows, 'drawn, all');
+  if (frames.length) report(frames, "frames of a real game's window");
 
   const ms = (rows, k) => median(rows.map((r) => r[k].ms));
   const f1 = (x) => x.toFixed(1);
@@ -279,8 +341,8 @@ async function main() {
   const failures = idle.filter((r) => r.prog.failed);
   for (const r of failures) console.log(`program failed on ${r.p.image}: ${r.prog.error}`);
   if (worst > 0) {
-    console.log(`\nworst ${worst} pictures for the program:`);
-    for (const r of [...idle].sort((a, b) => b.progCer - a.progCer).slice(0, worst))
+    console.log(`\nthe ${worst} pictures where the program falls furthest behind the command line:`);
+    for (const r of [...idle].sort((a, b) => b.progCer - b.cliCer - (a.progCer - a.cliCer)).slice(0, worst))
       console.log(
         `${r.progCer.toFixed(2)} (cli ${r.cliCer.toFixed(2)}) ${r.p.image}\n  truth: ${JSON.stringify(r.p.text)}\n  read:  ${JSON.stringify(r.prog.text)}`,
       );
@@ -289,7 +351,7 @@ async function main() {
     writeFileSync(
       jsonOut,
       JSON.stringify(
-        idle.map((r) => ({ image: r.p.image, lang: r.p.lang, style: r.p.style, set: r.p.set, truth: r.p.text, program: r.prog, cli: r.cli, progCer: r.progCer, cliCer: r.cliCer })),
+        idle.map((r) => ({ corpus: r.p.corpus, image: r.p.image, lang: r.p.lang, style: r.p.style, set: r.p.set, truth: r.p.text, program: r.prog, cli: r.cli, progCer: r.progCer, cliCer: r.cliCer })),
         null,
         1,
       ),

@@ -7,7 +7,8 @@
 //
 // writes OUTDIR/tune/*.png, OUTDIR/heldout/*.png and OUTDIR/corpus.jsonl, one line per
 // picture: {"set", "image" (relative to OUTDIR), "lang", "style", "text"} with the lines of
-// the text joined by "\n". The held-out pictures use phrases the tuning set never shows
+// the text joined by "\n", "px", the font size of the text, and "name", the speaker's name
+// line, where there is one. The held-out pictures use phrases the tuning set never shows
 // (every third of each list) and other random draws; the same input gives the same corpus.
 #include <cairo.h>
 #include <pango/pangocairo.h>
@@ -398,6 +399,8 @@ std::string fill_hud(std::string pattern, Rng& rng) {
 struct Picture {
   std::string style;
   std::vector<std::string> truth;
+  std::string name;  // the speaker's name line, when the picture has one
+  int px = 0;        // the size of the text's font
 };
 
 const std::vector<std::string> kStyles = {"dialogue_dark", "dialogue_light", "rpg_window", "nameplate",
@@ -633,7 +636,8 @@ Picture draw(const std::string& style, const std::string& lang, const Pools& poo
   cairo_surface_write_to_png(out, file.c_str());
   cairo_surface_destroy(out);
 
-  if (plate) pic.truth.push_back(plate->lines[0]);
+  pic.px = text.px;
+  if (plate) pic.truth.push_back(pic.name = plate->lines[0]);
   for (const auto& l : text.lines) pic.truth.push_back(l);
   return pic;
 }
@@ -698,10 +702,10 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "%s-%02d-%s.png", lang.c_str(), i, style.c_str());
         fs::path rel = fs::path(set_name) / name;
         Picture pic = draw(style, lang, pool, fonts, rng, out / rel);
-        index << Json{{"set", set_name}, {"image", rel.string()}, {"lang", lang}, {"style", pic.style},
-                      {"text", join(pic.truth, "\n")}}
-                     .dump()
-              << '\n';
+        Json row{{"set", set_name}, {"image", rel.string()}, {"lang", lang}, {"style", pic.style},
+                 {"text", join(pic.truth, "\n")}, {"px", pic.px}};
+        if (!pic.name.empty()) row["name"] = pic.name;
+        index << row.dump() << '\n';
       }
     }
   }

@@ -1,10 +1,10 @@
 #include "ocr/ocr.hpp"
 
 #include <algorithm>
-#include <iostream>
 
 #include "core/app.hpp"
 #include "platform/desktop.hpp"
+#include "util/console.hpp"
 #include "util/text.hpp"
 
 namespace orlu {
@@ -69,7 +69,8 @@ Result<OcrResult> recognize_bitmap(App& app, const platform::BitmapView& bitmap,
     if (!matching_recognizer(installed, *lang)) {
       std::string list;
       for (const auto& t : installed) list += (list.empty() ? "" : ", ") + t;
-      std::cerr << "[ocr] no recognizer for '" << *lang << "'; installed: [" << list << "]" << std::endl;
+      // Standard error, not the log file; one whole line, as this runs on reading threads.
+      console::error("[ocr] no recognizer for '" + *lang + "'; installed: [" + list + "]");
       return err("ocr_pack_missing");
     }
   }

@@ -45,6 +45,25 @@ TEST(PageFilters, DilateAndErodeTakeTheExtremeOfTheSquareCutAtTheEdges) {
   }
 }
 
+// White text over a green sprite: by brightness the two are close, by the least colour
+// they are far apart; dark text on a coloured ground likewise by the greatest.
+TEST(PageFilters, TheLeastAndGreatestColourKeepTextApartFromColouredGrounds) {
+  struct Case {
+    uint8_t b, g, r;
+    uint8_t least, greatest;
+  } cases[] = {{255, 255, 255, 255, 255}, {40, 230, 60, 40, 230}, {200, 255, 200, 200, 255},
+               {0, 0, 0, 0, 0},           {250, 10, 90, 10, 250}};
+  std::vector<uint8_t> bgra;
+  for (const auto& k : cases) bgra.insert(bgra.end(), {k.b, k.g, k.r, 255});
+  BitmapView view{bgra.data(), static_cast<int32_t>(std::size(cases)), 1};
+  Grey lo = least_channel(view), hi = greatest_channel(view);
+  ASSERT_EQ(lo.px.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(lo.px[i], cases[i].least) << i;
+    EXPECT_EQ(hi.px[i], cases[i].greatest) << i;
+  }
+}
+
 TEST(PageFilters, ScalingKeepsFlatAreasAndSizes) {
   Grey g = picture(30, 10, 200);
   fill(g, 10, 0, 10, 10, 20);

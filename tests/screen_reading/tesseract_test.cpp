@@ -2,7 +2,9 @@
 #include <signal.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -70,6 +72,59 @@ TEST_F(TesseractEngineTest, TagsThatCannotBeServedSayWhichStepFailed) {
   EXPECT_EQ(read("en").error().rfind("engine: ", 0), 0u);
 }
 
+// The installed English model, where the system keeps its models.
+std::optional<std::filesystem::path> system_model(const char* name) {
+  for (const char* d : {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tesseract-ocr/4.00/tessdata",
+                        "/usr/share/tessdata", "/usr/local/share/tessdata"}) {
+    std::filesystem::path p = std::filesystem::path(d) / (std::string(name) + ".traineddata");
+    if (std::filesystem::is_regular_file(p)) return p;
+  }
+  return std::nullopt;
+}
+
+// How often the file was opened since the last call, by the kernel's count.
+struct OpenCounter {
+  explicit OpenCounter(const std::filesystem::path& file) : fd(inotify_init1(IN_NONBLOCK)) {
+    inotify_add_watch(fd, file.c_str(), IN_OPEN);
+  }
+  ~OpenCounter() { close(fd); }
+  int take() {
+    int n = 0;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t got; (got = ::read(fd, buf, sizeof buf)) > 0;)
+      for (char* p = buf; p < buf + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+        n += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+    return n;
+  }
+  int fd;
+};
+
+// A damaged model fails every reading with the same error, but is not loaded again for each
+// one (realtime reads several frames a second); once the file is replaced, it is.
+TEST_F(TesseractEngineTest, AModelThatFailedToLoadIsTriedAgainOnlyWhenItsFileChanges) {
+  auto good = system_model("eng");
+  if (!good) GTEST_SKIP() << "no English model";
+  add_model("eng", std::string(4096, 'x'));
+  const auto file = dir.path() / "eng.traineddata";
+  OpenCounter opens(file);
+  auto img = decode_image_file((std::filesystem::path(__FILE__).parent_path() / "data" / "dialogue-en.png").string());
+  ASSERT_TRUE(img) << img.error();
+  const std::string failure = "engine: cannot load the eng recognizer from " + dir.path().string();
+  for (int i = 0; i < 4; ++i) {
+    auto r = i % 2 ? read("en") : engine->recognize(img->view(), std::string("en"));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), failure);
+  }
+  EXPECT_GE(opens.take(), 1);
+  EXPECT_FALSE(engine->recognize(img->view(), std::string("en")));
+  EXPECT_EQ(opens.take(), 0) << "the damaged model was loaded again";
+
+  std::filesystem::copy_file(*good, file, std::filesystem::copy_options::overwrite_existing);
+  auto r = engine->recognize(img->view(), std::string("en"));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->text, "The ancient gate opens only for\nthose who carry the silver key.");
+}
+
 TEST(TesseractEngine, ReadsAnEmptyPictureAsNoText) {
   auto engine = platform::make_tesseract_engine();
   auto langs = engine->recognizer_languages();
@@ -102,8 +157,10 @@ bool has_models(platform::OcrEngine& engine, std::initializer_list<const char*> 
 }
 
 // Pictures of the kinds a player marks: small HUD text that has to be enlarged, light text
-// with a soft shadow over a scene, a menu on a translucent window. Their boxes must come back
-// in the pixels of the picture as given, whatever scaling happened on the way.
+// with a soft shadow over a scene, a menu on a translucent window, a game's translucent
+// dialogue box over a green sprite with the speaker's name above the line in a light accent
+// colour (the name kept as a line of its own, the sprite not read as text). Their boxes
+// must come back in the pixels of the picture as given, whatever scaling happened on the way.
 TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
   auto engine = platform::make_tesseract_engine();
   if (!has_models(*engine, {"en-US", "ja", "ko", "zh-Hant-TW"})) GTEST_SKIP() << "not every model is installed";
@@ -111,12 +168,15 @@ TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
     const char* file;
     const char* lang;
     const char* text;
+    bool fills = true;  // the text covers a good part of the picture
   } cases[] = {
       {"dialogue-en.png", "en", "The ancient gate opens only for\nthose who carry the silver key."},
       {"hud-en.png", "en", "Lv. 61\nMP 940/950\nGold 195,343"},
       {"hud-ja.png", "ja", "地下9階"},
       {"subtitle-shadow-ko.png", "ko", "축제는 내일부터니까 늦지 마!\n그놈들이 우리에게 한 짓은 절대 용서 못 해."},
       {"menu-zh-hant.png", "zh-Hant", "地圖\n成就\n狀態"},
+      {"frame-name-ja.png", "ja", "シルビー\nもちろんよ!", false},
+      {"frame-name-ko.png", "ko", "실비\n좋아!", false},
   };
   for (const auto& k : cases) {
     auto img = decode_image_file((kData / k.file).string());
@@ -135,6 +195,7 @@ TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
         left = std::min(left, w.box.x), top = std::min(top, w.box.y);
         right = std::max(right, w.box.x + w.box.width), bottom = std::max(bottom, w.box.y + w.box.height);
       }
+    if (!k.fills) continue;
     // The words together cover the text, a good part of each picture.
     EXPECT_GT(right - left, 0.15f * static_cast<float>(img->width)) << k.file;
     EXPECT_GT(bottom - top, 0.15f * static_cast<float>(img->height)) << k.file;

@@ -5,7 +5,11 @@
 
 namespace orlu::platform::page {
 
-Grey to_grey(const BitmapView& bitmap) {
+namespace {
+
+// One value per pixel, from its blue, green and red.
+template <class Value>
+Grey per_pixel(const BitmapView& bitmap, Value value) {
   Grey g;
   g.width = bitmap.width;
   g.height = bitmap.height;
@@ -13,9 +17,25 @@ Grey to_grey(const BitmapView& bitmap) {
   g.px.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* p = bitmap.bgra + i * 4;
-    g.px[i] = static_cast<uint8_t>((19u * p[0] + 183u * p[1] + 54u * p[2]) >> 8);
+    g.px[i] = value(p[0], p[1], p[2]);
   }
   return g;
+}
+
+}  // namespace
+
+Grey to_grey(const BitmapView& bitmap) {
+  return per_pixel(bitmap, [](uint8_t b, uint8_t g, uint8_t r) {
+    return static_cast<uint8_t>((19u * b + 183u * g + 54u * r) >> 8);
+  });
+}
+
+Grey least_channel(const BitmapView& bitmap) {
+  return per_pixel(bitmap, [](uint8_t b, uint8_t g, uint8_t r) { return std::min({b, g, r}); });
+}
+
+Grey greatest_channel(const BitmapView& bitmap) {
+  return per_pixel(bitmap, [](uint8_t b, uint8_t g, uint8_t r) { return std::max({b, g, r}); });
 }
 
 Grey inverted(const Grey& g) {

@@ -23,6 +23,12 @@ Grey to_grey(const BitmapView& bitmap);
 
 Grey inverted(const Grey& g);
 
+// The least (or greatest) of each pixel's three colours. Light text is light in all three,
+// where a coloured sprite or scene behind it is not: the least keeps it apart from them, as
+// the greatest keeps dark text apart from a coloured ground.
+Grey least_channel(const BitmapView& bitmap);
+Grey greatest_channel(const BitmapView& bitmap);
+
 // Resized by `factor` (both sides): bilinear when enlarging, the mean of the covered
 // pixels when shrinking; at least 1 x 1.
 Grey scaled(const Grey& g, double factor);

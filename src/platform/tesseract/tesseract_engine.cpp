@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 #include "util/text.hpp"
@@ -141,31 +142,60 @@ class TesseractEngine : public OcrEngine {
     if (!bitmap.bgra || bitmap.width < 1 || bitmap.height < 1) return err("recognize: empty bitmap");
 
     keep_recognition_on_this_thread();
-    Slot& slot = slot_for(model);
-    std::lock_guard lock(slot.mu);
-    if (!slot.ready) {
-      // A failed load is tried again next time: the model may be installed meanwhile.
-      if (slot.api.Init(dir_.c_str(), model.c_str(), tesseract::OEM_LSTM_ONLY) != 0)
-        return err("engine: cannot load the " + model + " recognizer from " + dir_.string());
-      // CJK text has no spaces between its words; keep only those that are in the picture.
-      slot.api.SetVariable("preserve_interword_spaces", "1");
-      slot.api.SetVariable("debug_file", "/dev/null");
-      // The reading path hands over black text on white; looking for inverted lines again
-      // only costs time.
-      slot.api.SetVariable("tessedit_do_invert", "0");
-      // A marked rectangle is one block of text: a box, a menu, a subtitle.
-      slot.api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-      slot.ready = true;
-    }
-    return read(slot.api, bitmap, model);
+    return read(slot_for(model), bitmap, model);
   }
 
  private:
+  // What a model file was when it last failed to load: a load that failed is not tried again
+  // until the file changes (a damaged model would otherwise be reloaded on every realtime
+  // frame), and then it is.
+  struct FileStamp {
+    bool exists = false;
+    uintmax_t size = 0;
+    fs::file_time_type written{};
+    bool operator==(const FileStamp&) const = default;
+  };
+
   struct Slot {
     std::mutex mu;  // a TessBaseAPI serves one recognition at a time
     tesseract::TessBaseAPI api;
     bool ready = false;
+    std::optional<FileStamp> failed;  // the model file when its load failed
   };
+
+  FileStamp stamp(const std::string& model) const {
+    std::error_code ec;
+    FileStamp st;
+    fs::path file = dir_ / (model + ".traineddata");
+    st.size = fs::file_size(file, ec);
+    if (ec) return st;
+    st.written = fs::last_write_time(file, ec);
+    st.exists = !ec;
+    return st;
+  }
+
+  // Called with the slot's lock held.
+  Result<void> load(Slot& slot, const std::string& model) {
+    if (slot.ready) return {};
+    const std::string failure = "engine: cannot load the " + model + " recognizer from " + dir_.string();
+    FileStamp now = stamp(model);
+    if (slot.failed && *slot.failed == now) return err(failure);
+    if (slot.api.Init(dir_.c_str(), model.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+      slot.failed = now;
+      return err(failure);
+    }
+    slot.failed.reset();
+    // CJK text has no spaces between its words; keep only those that are in the picture.
+    slot.api.SetVariable("preserve_interword_spaces", "1");
+    slot.api.SetVariable("debug_file", "/dev/null");
+    // The reading path hands over dark text on light; looking for inverted lines again
+    // only costs time.
+    slot.api.SetVariable("tessedit_do_invert", "0");
+    // A marked rectangle is one block of text: a box, a menu, a subtitle.
+    slot.api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    slot.ready = true;
+    return {};
+  }
 
   bool installed(const std::string& model) const {
     std::error_code ec;
@@ -187,28 +217,43 @@ class TesseractEngine : public OcrEngine {
     return s;
   }
 
-  static size_t code_points(const std::string& s) {
-    size_t n = 0;
-    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
-    return n;
+  static std::vector<char32_t> code_points(const std::string& s) {
+    std::vector<char32_t> out;
+    for (size_t i = 0; i < s.size();) {
+      unsigned char c = static_cast<unsigned char>(s[i]);
+      int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+      char32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+      for (int k = 1; k < n && i + k < s.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+      out.push_back(cp);
+      i += static_cast<size_t>(n);
+    }
+    return out;
   }
 
   struct Word {
     std::string text;
-    float confidence = 0;  // 0 to 100
-    int left = 0, top = 0, right = 0, bottom = 0;  // pixels of the picture read
+    float confidence = 0;                 // 0 to 100
+    float left = 0, top = 0, right = 0, bottom = 0;  // pixels of the bitmap given
   };
   struct Line {
     std::string text;
     std::vector<Word> words;
+    double score = 0;  // see `weigh`
+    int letters = 0;   // characters that are more than punctuation
+    int strays = 0;    // characters the language does not write
+    float top = 0, bottom = 0;
   };
   struct Reading {
     std::vector<Line> lines;
+    double score = 0;
     double confidence = 0;  // of all words, weighted by their characters
     bool failed = false;
   };
 
-  static Reading recognize_once(tesseract::TessBaseAPI& api, const page::Grey& picture) {
+  // Reads `picture`, which was scaled by `scale` from the bitmap; boxes come back in the
+  // bitmap's pixels, widened outwards to whole pixels and kept inside it.
+  static Reading recognize_once(tesseract::TessBaseAPI& api, const page::Grey& picture, double scale,
+                                const BitmapView& bitmap) {
     Reading out;
     api.SetImage(picture.px.data(), picture.width, picture.height, 1, picture.width);
     api.SetSourceResolution(96);
@@ -217,6 +262,12 @@ class TesseractEngine : public OcrEngine {
       out.failed = true;
       return out;
     }
+    auto low = [&](int v, int32_t limit) {
+      return static_cast<float>(std::clamp<double>(std::floor(v / scale), 0, limit));
+    };
+    auto high = [&](int v, int32_t limit) {
+      return static_cast<float>(std::clamp<double>(std::ceil(v / scale), 0, limit));
+    };
     double weighted = 0;
     size_t chars = 0;
     std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
@@ -228,8 +279,11 @@ class TesseractEngine : public OcrEngine {
         Word w;
         w.text = take_text(it->GetUTF8Text(tesseract::RIL_WORD));
         w.confidence = it->Confidence(tesseract::RIL_WORD);
-        it->BoundingBox(tesseract::RIL_WORD, &w.left, &w.top, &w.right, &w.bottom);
-        size_t n = code_points(w.text);
+        int l = 0, t = 0, r = 0, b = 0;
+        it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b);
+        w.left = low(l, bitmap.width), w.top = low(t, bitmap.height);
+        w.right = high(r, bitmap.width), w.bottom = high(b, bitmap.height);
+        size_t n = code_points(w.text).size();
         weighted += w.confidence * static_cast<double>(n);
         chars += n;
         out.lines.back().words.push_back(std::move(w));
@@ -249,63 +303,167 @@ class TesseractEngine : public OcrEngine {
     return 26;
   }
 
-  static Result<EngineResult> read(tesseract::TessBaseAPI& api, const BitmapView& bitmap, const std::string& model) {
+  Result<EngineResult> read(Slot& slot, const BitmapView& bitmap, const std::string& model) {
     // Which way round the text is, is not known for sure: the likelier one is read first, and
-    // the other only when the recognizer was unsure of the first.
-    constexpr double kSure = 85;
-    page::Grey grey = page::to_grey(bitmap);
-    page::Grey flipped = page::inverted(grey);
-    const bool light = page::light_text_likelier(grey);
+    // the other only when nothing read so far was sure. Each way is read twice: prepared
+    // (strokes found against what is around them, brought to the recognizer's size) and
+    // plain, as the recognizer binarizes a picture itself. The prepared reading is the better
+    // one on most game text; the plain one where the preparation cuts strokes apart (text
+    // over a sprite's edges that shows through a translucent box) or loses a line of another
+    // size. The lines of the readings are weighed on their evidence.
+    constexpr double kSure = 85, kFairlySure = 60, kLeastSureScore = 4;
+    // Light text is read from the least of the colours, dark text from the greatest.
+    const bool light = page::light_text_likelier(page::to_grey(bitmap));
+    page::Grey grey = page::greatest_channel(bitmap);
+    page::Grey flipped = page::inverted(page::least_channel(bitmap));
     const page::Grey* order[2] = {light ? &flipped : &grey, light ? &grey : &flipped};
-    Reading best;
-    double best_scale = 1;
-    bool have = false;
+    const Script script = script_of(model);
+    std::vector<Reading> readings;
     for (const page::Grey* dark_text : order) {
+      // The model is not needed for this, so other readings with it go on meanwhile.
       page::Prepared prepared = page::prepare(*dark_text, target_text_height(model));
       // No stroke stands out this way round: nothing to read, and none of the recognizer's time.
-      if (std::find(prepared.binary.px.begin(), prepared.binary.px.end(), 0) == prepared.binary.px.end()) continue;
-      Reading r = recognize_once(api, prepared.binary);
-      if (r.failed)
-        return err("recognize: the recogniser failed on a " + std::to_string(bitmap.width) + "x" +
-                   std::to_string(bitmap.height) + " bitmap");
-      if (!have || r.confidence > best.confidence) {
-        best = std::move(r);
-        best_scale = prepared.scale;
-        have = true;
+      const bool strokes =
+          std::find(prepared.binary.px.begin(), prepared.binary.px.end(), 0) != prepared.binary.px.end();
+      if (!strokes) continue;
+      std::lock_guard lock(slot.mu);
+      if (auto loaded = load(slot, model); !loaded) return err(loaded.error());
+      const std::pair<const page::Grey*, double> pictures[] = {{&prepared.binary, prepared.scale}, {dark_text, 1.0}};
+      for (auto [picture, scale] : pictures) {
+        Reading r = recognize_once(slot.api, *picture, scale, bitmap);
+        if (r.failed)
+          return err("recognize: the recogniser failed on a " + std::to_string(bitmap.width) + "x" +
+                     std::to_string(bitmap.height) + " bitmap");
+        weigh(r, script);
+        readings.push_back(std::move(r));
       }
-      if (best.confidence >= kSure) break;
+      // Read the wrong way round, text comes back as a few unsure specks, or as nothing.
+      bool sure = false;
+      for (const auto& r : readings)
+        sure = sure || (!r.lines.empty() && (r.confidence >= kSure ||
+                                             (r.confidence >= kFairlySure && r.score >= kLeastSureScore)));
+      if (sure) break;
     }
-    return answer(best, best_scale, bitmap);
+    if (readings.empty()) {
+      // Still fail the way a missing or damaged model does, blank picture or not.
+      std::lock_guard lock(slot.mu);
+      if (auto loaded = load(slot, model); !loaded) return err(loaded.error());
+      return EngineResult{};
+    }
+    return answer(combined(std::move(readings)));
   }
 
-  // Lines the recognizer is on average unsure of are what it made of the background; the
-  // rest is answered with boxes in the pixels of the bitmap it was given.
-  static EngineResult answer(const Reading& reading, double scale, const BitmapView& bitmap) {
-    constexpr double kLeastLineConfidence = 50;
-    // Whole pixels, widened outwards: a box stays inside the bitmap and around its word.
-    auto low = [&](int v, int32_t limit) {
-      return static_cast<float>(std::clamp<double>(std::floor(v / scale), 0, limit));
-    };
-    auto high = [&](int v, int32_t limit) {
-      return static_cast<float>(std::clamp<double>(std::ceil(v / scale), 0, limit));
-    };
+  // Which characters a language's text is written in, beyond digits and common punctuation.
+  enum class Script { Latin, Japanese, Korean, Chinese, Thai };
+  static Script script_of(const std::string& model) {
+    if (model == "jpn") return Script::Japanese;
+    if (model == "kor") return Script::Korean;
+    if (model.rfind("chi_", 0) == 0) return Script::Chinese;
+    if (model == "tha") return Script::Thai;
+    return Script::Latin;
+  }
+
+  // Whether a character is one a game's text in that language shows. What the recognizer
+  // makes of sprite edges and scenery is mostly not: bars, tildes, at signs, loose jamo,
+  // the other CJK scripts.
+  static bool plausible(char32_t c, Script script) {
+    auto in = [c](char32_t a, char32_t b) { return c >= a && c <= b; };
+    if (in('0', '9') || in('A', 'Z') || in('a', 'z')) return true;
+    if (c < 0x80) return std::u32string_view(U" .,!?:;'\"()-/%+&*#…[]").find(c) != std::u32string_view::npos;
+    if (in(0xFF01, 0xFF5E) || in(0x3000, 0x303F) || in(0x2010, 0x2027) || c == 0x00B7 || c == 0x30FB) return true;
+    const bool han = in(0x4E00, 0x9FFF) || in(0x3400, 0x4DBF) || in(0xF900, 0xFAFF);
+    const bool kana = in(0x3040, 0x30FF) || in(0x31F0, 0x31FF);
+    switch (script) {
+      case Script::Japanese: return han || kana;
+      case Script::Chinese: return han;
+      case Script::Korean: return in(0xAC00, 0xD7A3);
+      case Script::Thai: return in(0x0E00, 0x0E7F);
+      case Script::Latin: return in(0x00C0, 0x024F) || c == 0x2019 || c == 0x201C || c == 0x201D;
+    }
+    return false;
+  }
+
+  // Punctuation alone (a row of dashes, dots, long vowel marks) is what edges and grain are
+  // read as, never a line of text.
+  static bool letter(char32_t c) {
+    if (c < 0x80) return std::isalnum(static_cast<int>(c)) != 0;
+    if (c >= 0xFF01 && c <= 0xFF5E)
+      return (c >= 0xFF10 && c <= 0xFF19) || (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A);
+    return !(c >= 0x3000 && c <= 0x303F) && !(c >= 0x2010 && c <= 0x2027) && c != 0x30FC && c != 0x30FB && c != 0x00B7;
+  }
+
+  // A line's evidence: each character the recognizer is sure of and that belongs to the
+  // language counts for its confidence, each one that does not counts against it. A clean
+  // reading of more text outweighs a clean reading of less, and a scrambled one (unsure,
+  // full of stray symbols) outweighs neither.
+  static void weigh(Reading& r, Script script) {
+    r.score = 0;
+    for (auto& line : r.lines) {
+      line.score = 0;
+      line.top = 1e30f, line.bottom = -1e30f;
+      line.letters = line.strays = 0;
+      for (const auto& w : line.words) {
+        for (char32_t c : code_points(w.text)) {
+          const bool fits = plausible(c, script);
+          line.score += fits ? w.confidence / 100.0 : -1.0;
+          line.letters += fits && letter(c);
+          line.strays += !fits;
+        }
+        line.top = std::min(line.top, w.top), line.bottom = std::max(line.bottom, w.bottom);
+      }
+      if (kept(line)) r.score += line.score;
+    }
+  }
+
+  // Lines the recognizer is on average unsure of, or that are a good part stray symbols, are
+  // what it made of the background. Small text (a HUD's figures) is read less surely than
+  // dialogue, so a line in the language's script is kept at a lower confidence.
+  static bool kept(const Line& line) {
+    constexpr double kLeastLineConfidence = 40, kMostStrays = 0.25;
+    double weighted = 0;
+    size_t chars = 0;
+    for (const auto& w : line.words) {
+      size_t n = code_points(w.text).size();
+      weighted += w.confidence * static_cast<double>(n);
+      chars += n;
+    }
+    return chars > 0 && weighted / static_cast<double>(chars) >= kLeastLineConfidence && line.score > 0 &&
+           line.letters > 0 && line.strays <= kMostStrays * static_cast<double>(chars);
+  }
+
+  // The lines with the most evidence, from whichever reading found them, each where no line
+  // with more evidence lies (a reading that cut a line into pieces, or read the sprite behind
+  // it, loses to one that read it whole), in reading order from the top.
+  static Reading combined(std::vector<Reading> readings) {
+    std::vector<Line*> all;
+    for (auto& r : readings)
+      for (auto& l : r.lines)
+        if (kept(l)) all.push_back(&l);
+    std::stable_sort(all.begin(), all.end(), [](const Line* a, const Line* b) { return a->score > b->score; });
+    Reading out;
+    for (Line* l : all) {
+      bool overlaps = false;
+      for (const auto& o : out.lines) {
+        float shared = std::min(l->bottom, o.bottom) - std::max(l->top, o.top);
+        overlaps = overlaps || shared > 0.3f * std::min(l->bottom - l->top, o.bottom - o.top);
+      }
+      if (overlaps) continue;
+      // Lines that do not overlap are in order of their middles (boxes of neighbouring lines
+      // may share a pixel row or two).
+      auto below = std::find_if(out.lines.begin(), out.lines.end(),
+                                [&](const Line& o) { return o.top + o.bottom > l->top + l->bottom; });
+      out.lines.insert(below, std::move(*l));
+    }
+    return out;
+  }
+
+  static EngineResult answer(const Reading& reading) {
     EngineResult out;
     for (const auto& line : reading.lines) {
-      double weighted = 0;
-      size_t chars = 0;
-      for (const auto& w : line.words) {
-        size_t n = code_points(w.text);
-        weighted += w.confidence * static_cast<double>(n);
-        chars += n;
-      }
-      if (chars == 0 || weighted / static_cast<double>(chars) < kLeastLineConfidence) continue;
       EngineLine el;
       el.text = line.text;
-      for (const auto& w : line.words) {
-        float l = low(w.left, bitmap.width), t = low(w.top, bitmap.height);
-        float r = high(w.right, bitmap.width), b = high(w.bottom, bitmap.height);
-        el.words.push_back(EngineWord{w.text, EngineBox{l, t, r - l, b - t}});
-      }
+      for (const auto& w : line.words)
+        el.words.push_back(EngineWord{w.text, EngineBox{w.left, w.top, w.right - w.left, w.bottom - w.top}});
       out.lines.push_back(std::move(el));
     }
     for (const auto& line : out.lines) {
