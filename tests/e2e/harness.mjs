@@ -66,6 +66,23 @@ export async function endRun(session, failed) {
   console.log('[e2e] passed');
 }
 
+// Runs a session's steps, photographs the screen when one fails and ends the run with the
+// outcome, so every script reports a failure the same way.
+export async function runSession(session, steps, failureShot = 'failure.png') {
+  let failed = null;
+  try {
+    await steps();
+  } catch (e) {
+    failed = e;
+    try {
+      session.screenshot(failureShot);
+    } catch {
+      // No display left to photograph.
+    }
+  }
+  await endRun(session, failed);
+}
+
 export class Session {
   constructor({ root, orlu, game, display = 98, artifacts }) {
     this.root = root;

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { parseArgs } from 'node:util';
 
-import { endRun, inPrivateNetwork, MAIN, Session, signInWithPassword, sleep, waitFor } from './harness.mjs';
+import { inPrivateNetwork, MAIN, runSession, Session, signInWithPassword, sleep, waitFor } from './harness.mjs';
 
 await inPrivateNetwork();
 
@@ -130,8 +130,7 @@ const PLACES = {
 
 async function main() {
   const s = new Session({ ...opts, display: Number(opts.display ?? 97) });
-  let failed = null;
-  try {
+  await runSession(s, async () => {
     step('desktop, tray, backend');
     await s.startDesktop();
     await s.startTray();
@@ -171,15 +170,7 @@ async function main() {
     assert.deepEqual((await rows()).map((r) => r.source_term), ENTRIES.map((e) => e[0]), 'no entry twice');
     assert.equal((await cards()).length, WORDS.length, 'no card twice');
     s.screenshot('after-restart.png', s.mainWindow);
-  } catch (e) {
-    failed = e;
-    try {
-      s.screenshot('failure.png');
-    } catch {
-      // no display left
-    }
-  }
-  await endRun(s, failed);
+  });
 }
 
 main();

@@ -13,7 +13,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
-import { GAME_TEXT_BOX, Session, endRun, inPrivateNetwork, markGameRegion, signUp, sleep, waitFor } from './harness.mjs';
+import { GAME_TEXT_BOX, Session, inPrivateNetwork, markGameRegion, runSession, signUp, sleep, waitFor } from './harness.mjs';
 import { seeAndSkipOnboarding } from './onboarding.mjs';
 
 await inPrivateNetwork();
@@ -68,8 +68,7 @@ function read(file) {
 
 async function main() {
   const s = new Session({ ...opts, display: 95 });
-  let failed = null;
-  try {
+  await runSession(s, async () => {
     step('desktop, backend, game window, program, account');
     await s.startDesktop();
     await s.startBackend();
@@ -137,15 +136,7 @@ async function main() {
     assert.ok(firstShown, `the second line's translation was shown: ${JSON.stringify(samples)}`);
     assert.deepEqual(overwritten, [], 'the first answer never replaced the second line\'s translation');
     assert.ok(samples.at(-1).second && !samples.at(-1).first, 'the overlay ends on the second line\'s translation');
-  } catch (e) {
-    failed = e;
-    try {
-      s.screenshot('late-answer-failure.png');
-    } catch {
-      // No display left to photograph.
-    }
-  }
-  await endRun(s, failed);
+  }, 'late-answer-failure.png');
 }
 
 main();

@@ -14,10 +14,10 @@ import {
   MAIN,
   OVERLAY,
   Session,
-  endRun,
   inPrivateNetwork,
   VOCABULARY_TABS_TO_FIRST_CARD,
   markGameRegion,
+  runSession,
   scrollSettingsToEnd,
   setContextAndGlossary,
   signOutAndIn,
@@ -62,8 +62,7 @@ const cardsOf = (s) => s.playerRest(EMAIL, PASSWORD, 'orlu_cards?select=term,mar
 
 async function main() {
   const s = new Session({ ...opts, display: 98 });
-  let failed = null;
-  try {
+  await runSession(s, async () => {
     step('desktop, backend, game window');
     await s.startDesktop();
     await s.startTray();
@@ -222,15 +221,7 @@ async function main() {
     await sleep(1500);
     assert.equal(translateBodies(s).length, translatedBefore, 'a line of known words is not translated');
     s.screenshot('overlay-all-known.png');
-  } catch (e) {
-    failed = e;
-    try {
-      s.screenshot('failure.png');
-    } catch {
-      // No display left to photograph.
-    }
-  }
-  await endRun(s, failed);
+  });
 }
 
 main();
