@@ -53,8 +53,14 @@ TEST(PageFilters, TheLeastAndGreatestColourKeepTextApartFromColouredGrounds) {
     uint8_t least, greatest;
   } cases[] = {{255, 255, 255, 255, 255}, {40, 230, 60, 40, 230}, {200, 255, 200, 200, 255},
                {0, 0, 0, 0, 0},           {250, 10, 90, 10, 250}};
-  std::vector<uint8_t> bgra;
-  for (const auto& k : cases) bgra.insert(bgra.end(), {k.b, k.g, k.r, 255});
+  // Sized first and written in place: g++ 12 at -O3 warns falsely on inserting a list.
+  std::vector<uint8_t> bgra(std::size(cases) * 4);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    bgra[4 * i] = cases[i].b;
+    bgra[4 * i + 1] = cases[i].g;
+    bgra[4 * i + 2] = cases[i].r;
+    bgra[4 * i + 3] = 255;
+  }
   BitmapView view{bgra.data(), static_cast<int32_t>(std::size(cases)), 1};
   Grey lo = least_channel(view), hi = greatest_channel(view);
   ASSERT_EQ(lo.px.size(), std::size(cases));
