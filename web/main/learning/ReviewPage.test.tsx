@@ -44,6 +44,9 @@ async function openWith(cards: WordCard[], enrich?: () => Promise<void>) {
   const actions = deck(cards, enrich);
   render(<ReviewPage />);
   await screen.findByTestId('review-card');
+  // The card can be on screen before the effect that listens for keys has run: a busy
+  // machine leaves that gap open long enough for the first key press to find no listener.
+  await act(async () => {});
   return actions;
 }
 
