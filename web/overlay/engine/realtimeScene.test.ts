@@ -187,6 +187,29 @@ describe('scene lines', () => {
       then: ['Ok', 'Back History Skip Aut0 Save'],
       dialogue: ['Ok'],
     },
+    {
+      name: 'a line typed under another while the name box above it is read, misread and missed is not',
+      commits: [
+        ['アオゴイ', 'やっと目を覚ましたのね。'],
+        ['アオゴイ', 'やっと目を覚ましたのね。よかった。'],
+        ['やっと目を覚ましたのね。よかった。', '三日も眠っていたのよ、心配したわ。'],
+        ['アッイ', 'やっと目を覚ましたのね。よかった。', '三日も眠っていたのよ、心配したわ。'],
+      ],
+      then: ['アオイ', 'やっと目を覚ましたのね。よかった。', '三日も眠っていたのよ、心配したわ。'],
+      dialogue: ['アオイ', 'やっと目を覚ましたのね。よかった。', '三日も眠っていたのよ、心配したわ。'],
+    },
+    {
+      name: 'a row under short lines is scenery',
+      commits: [['沈黙', B], ['はい', B]],
+      then: ['うん', B],
+      dialogue: ['うん'],
+    },
+    {
+      name: 'a name box over two entries goes with the row under them',
+      commits: [['アオイ', 'やっと目を覚ましたのね。', B], ['アオイ', '三日も眠っていたのよ。', B]],
+      then: ['アオイ', '心配したわ。', B],
+      dialogue: ['心配したわ。'],
+    },
   ])('$name', ({ commits, then, dialogue }) => {
     const scene = new SceneLines();
     for (const lines of commits) scene.learn(lines);

@@ -14,34 +14,59 @@ export function letters(text: string): string {
 
 /** Two letter keys are one line read twice when at most this share of the longer differs. */
 const SAME_LINE_DISTANCE = 0.3;
-/** A line seen beside this many unrelated dialogue lines, each committed, is scenery. */
-const SCENE_AFTER_ENTRIES = 2;
-/** The rest of a reading tells a line from the scene only with at least this many letters: a
- * speck or two read as a letter is no dialogue. */
+/** Lines beside another with fewer letters than this are specks read as a letter or two. */
 const MIN_BESIDE_LETTERS = 2;
 /** Lines watched at most; the oldest watched goes first. */
 const WATCHED_LINES = 32;
 
+/** Where a line was last seen: the lines above it and below it, as letter keys. */
+interface Sighting {
+  before: string[];
+  after: string[];
+}
+
 interface Watched {
   key: string;
-  /** The letters of the rest of each committed reading the line was part of, unrelated. */
-  beside: string[];
+  last: Sighting;
 }
 
 function sameLine(a: string, b: string): boolean {
   return a === b || normalizedDistance(a, b) <= SAME_LINE_DISTANCE;
 }
 
-/** One text holds the other, give or take a misread glyph: the same dialogue, grown. */
-function related(a: string, b: string): boolean {
-  const [short, long] = a.length <= b.length ? [a, b] : [b, a];
-  return containedDistance(short, long) <= SAME_LINE_DISTANCE;
+/**
+ * One line read twice, where a short line (a name box, a word or two) may also come out with
+ * one glyph wrong, more than a share of it allows.
+ */
+function sameReading(a: string, b: string): boolean {
+  if (sameLine(a, b)) return true;
+  const longer = Math.max(a.length, b.length);
+  return longer >= 3 && normalizedDistance(a, b) * longer <= 1;
+}
+
+/** `later` is `earlier` read again, or typed further. */
+function continues(earlier: string, later: string): boolean {
+  return (
+    sameReading(earlier, later) ||
+    (later.length > earlier.length && containedDistance(earlier, later) <= SAME_LINE_DISTANCE)
+  );
 }
 
 /**
- * Lines that stay put while the dialogue changes. Learnt from committed readings: a line that
- * was part of two readings whose other lines are unrelated (not one line typed further) is the
- * game's, not the speaker's, and is left out from then on.
+ * The lines on one side of a line were replaced: one of them went and another one came. A
+ * line that only went (a name box read in one frame and missed in the next) or only came (the
+ * next line of the same entry, typed under it) tells nothing.
+ */
+function replaced(then: readonly string[], now: readonly string[]): boolean {
+  const went = then.some((t) => !now.some((n) => continues(t, n)));
+  const came = now.some((n) => !then.some((t) => continues(t, n)));
+  return went && came;
+}
+
+/**
+ * Lines that stay put while the dialogue changes. Learnt from committed readings: a line seen
+ * again where the lines above or below it were replaced by others (a new entry, not the same
+ * one typed further) is the game's, not the speaker's, and is left out from then on.
  */
 export class SceneLines {
   private scene: string[] = [];
@@ -57,22 +82,25 @@ export class SceneLines {
 
   /** A reading was committed: learns from its lines and answers its dialogue lines. */
   learn(lines: readonly string[]): string[] {
-    // A line found to be scenery leaves the rest of the others, which may show more: the
-    // rest of a name box is the line and the buttons under it, until the buttons are known.
+    // A line found to be scenery leaves the others, which may show more once it is gone.
     for (let learnt = true; learnt; ) {
       learnt = false;
       const keys = this.dialogue(lines).map(letters);
+      const beside = (from: number, to: number) =>
+        keys.slice(from, to).filter((k) => k.length >= MIN_BESIDE_LETTERS);
       keys.forEach((key, i) => {
-        const rest = keys.filter((_, j) => j !== i).join('');
+        if (this.isScene(key)) return;
+        const seen: Sighting = { before: beside(0, i), after: beside(i + 1, keys.length) };
         // A reading of one line has nothing beside it to tell the line from the scene.
-        if (rest.length < MIN_BESIDE_LETTERS || this.isScene(key)) return;
-        let w = this.watched.find((x) => sameLine(x.key, key));
+        if (seen.before.length + seen.after.length === 0) return;
+        const w = this.watched.find((x) => sameLine(x.key, key));
         if (!w) {
-          w = { key, beside: [] };
-          this.watched = [...this.watched, w].slice(-WATCHED_LINES);
+          this.watched = [...this.watched, { key, last: seen }].slice(-WATCHED_LINES);
+          return;
         }
-        if (!w.beside.some((b) => related(b, rest))) w.beside.push(rest);
-        if (w.beside.length >= SCENE_AFTER_ENTRIES) {
+        const moved = replaced(w.last.before, seen.before) || replaced(w.last.after, seen.after);
+        w.last = seen;
+        if (moved) {
           this.scene.push(key);
           this.watched = this.watched.filter((x) => x !== w);
           learnt = true;
