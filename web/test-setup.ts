@@ -1,5 +1,10 @@
 import { afterEach } from 'vitest';
-import { cleanup } from '@testing-library/react';
+import { cleanup, configure } from '@testing-library/react';
+
+// A limit for a wait that never ends, not a measure of speed: a page opened for the first time
+// brings its script with it, and on a machine shared by several builds that can take well
+// over the default second.
+configure({ asyncUtilTimeout: 10_000 });
 
 // jsdom has neither matchMedia nor the Web Animations API, which motion and the
 // fades use; small stand-ins keep components rendering.

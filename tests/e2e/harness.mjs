@@ -353,18 +353,21 @@ export class Session {
     return left;
   }
 
-  // Processes still running that belong to this session (found by its private folder in
-  // their environment or command line).
+  // Processes still running that belong to this session: in a process group it started, or
+  // carrying its private folder in their environment or command line. Not by display number:
+  // another run's server on the same number, in another root or network, is not ours.
   leftovers() {
     const left = [];
+    const groups = new Set(this.children.map(({ child }) => child.pid));
     for (const entry of fs.readdirSync('/proc')) {
       if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
       try {
         const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-        if (/\) Z /.test(stat)) continue;
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields[0] === 'Z') continue;
         const cmd = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8');
         const env = fs.readFileSync(`/proc/${entry}/environ`, 'utf8');
-        if (cmd.includes(this.dir) || env.includes(this.dir) || cmd.includes(`Xvfb\0${this.display}`))
+        if (groups.has(Number(fields[2])) || cmd.includes(this.dir) || env.includes(this.dir))
           left.push(`${entry} ${cmd.replace(/\0/g, ' ').trim()}`);
       } catch {
         // Gone, or not ours to read.
