@@ -254,9 +254,14 @@ class TesseractEngine : public OcrEngine {
   // bitmap's pixels, widened outwards to whole pixels and kept inside it.
   static Reading recognize_once(tesseract::TessBaseAPI& api, const page::Grey& picture, double scale,
                                 const BitmapView& bitmap) {
+    return recognize_once(api, picture.px.data(), picture.width, picture.height, 1, 96, scale, bitmap);
+  }
+
+  static Reading recognize_once(tesseract::TessBaseAPI& api, const uint8_t* px, int32_t width, int32_t height,
+                                int bytes_per_pixel, int resolution, double scale, const BitmapView& bitmap) {
     Reading out;
-    api.SetImage(picture.px.data(), picture.width, picture.height, 1, picture.width);
-    api.SetSourceResolution(96);
+    api.SetImage(px, width, height, bytes_per_pixel, width * bytes_per_pixel);
+    api.SetSourceResolution(resolution);
     if (api.Recognize(nullptr) != 0) {
       api.Clear();
       out.failed = true;
@@ -304,21 +309,45 @@ class TesseractEngine : public OcrEngine {
   }
 
   Result<EngineResult> read(Slot& slot, const BitmapView& bitmap, const std::string& model) {
-    // Which way round the text is, is not known for sure: the likelier one is read first, and
-    // the other only when nothing read so far was sure. Each way is read twice: prepared
-    // (strokes found against what is around them, brought to the recognizer's size) and
-    // plain, as the recognizer binarizes a picture itself. The prepared reading is the better
-    // one on most game text; the plain one where the preparation cuts strokes apart (text
-    // over a sprite's edges that shows through a translucent box) or loses a line of another
-    // size. The lines of the readings are weighed on their evidence.
+    // Two kinds of reading are weighed on their evidence. The plain one gives the recognizer
+    // the picture as it is, to binarize itself and to look at unsure lines inverted: it is
+    // never scrambled by the preparation, and keeps lines of any colour and size. The
+    // prepared ones find the strokes against what is around them and bring them to the
+    // recognizer's size: far better on small, outlined or shadowed text and over busy
+    // scenes, but a sprite's edges behind a translucent box can cut strokes apart there.
+    // Which way round the text is, is not known for sure: the likelier way is prepared first,
+    // and the other only when nothing read so far was sure.
     constexpr double kSure = 85, kFairlySure = 60, kLeastSureScore = 4;
     // Light text is read from the least of the colours, dark text from the greatest.
     const bool light = page::light_text_likelier(page::to_grey(bitmap));
     page::Grey grey = page::greatest_channel(bitmap);
     page::Grey flipped = page::inverted(page::least_channel(bitmap));
     const page::Grey* order[2] = {light ? &flipped : &grey, light ? &grey : &flipped};
+    std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
+    for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
+      rgb[i * 3] = bitmap.bgra[i * 4 + 2];
+      rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1];
+      rgb[i * 3 + 2] = bitmap.bgra[i * 4];
+    }
     const Script script = script_of(model);
     std::vector<Reading> readings;
+    auto failed = [&] {
+      return err("recognize: the recogniser failed on a " + std::to_string(bitmap.width) + "x" +
+                 std::to_string(bitmap.height) + " bitmap");
+    };
+    {
+      std::lock_guard lock(slot.mu);
+      if (auto loaded = load(slot, model); !loaded) return err(loaded.error());
+      // What a screenshot's resolution is taken as when it names none.
+      constexpr int kScreenshotResolution = 70;
+      slot.api.SetVariable("tessedit_do_invert", "1");
+      Reading r = recognize_once(slot.api, rgb.data(), bitmap.width, bitmap.height, 3, kScreenshotResolution, 1.0,
+                                 bitmap);
+      slot.api.SetVariable("tessedit_do_invert", "0");
+      if (r.failed) return failed();
+      weigh(r, script);
+      readings.push_back(std::move(r));
+    }
     for (const page::Grey* dark_text : order) {
       // The model is not needed for this, so other readings with it go on meanwhile.
       page::Prepared prepared = page::prepare(*dark_text, target_text_height(model));
@@ -327,28 +356,15 @@ class TesseractEngine : public OcrEngine {
           std::find(prepared.binary.px.begin(), prepared.binary.px.end(), 0) != prepared.binary.px.end();
       if (!strokes) continue;
       std::lock_guard lock(slot.mu);
-      if (auto loaded = load(slot, model); !loaded) return err(loaded.error());
-      const std::pair<const page::Grey*, double> pictures[] = {{&prepared.binary, prepared.scale}, {dark_text, 1.0}};
-      for (auto [picture, scale] : pictures) {
-        Reading r = recognize_once(slot.api, *picture, scale, bitmap);
-        if (r.failed)
-          return err("recognize: the recogniser failed on a " + std::to_string(bitmap.width) + "x" +
-                     std::to_string(bitmap.height) + " bitmap");
-        weigh(r, script);
-        readings.push_back(std::move(r));
-      }
+      Reading r = recognize_once(slot.api, prepared.binary, prepared.scale, bitmap);
+      if (r.failed) return failed();
+      weigh(r, script);
+      readings.push_back(std::move(r));
       // Read the wrong way round, text comes back as a few unsure specks, or as nothing.
-      bool sure = false;
-      for (const auto& r : readings)
-        sure = sure || (!r.lines.empty() && (r.confidence >= kSure ||
-                                             (r.confidence >= kFairlySure && r.score >= kLeastSureScore)));
-      if (sure) break;
-    }
-    if (readings.empty()) {
-      // Still fail the way a missing or damaged model does, blank picture or not.
-      std::lock_guard lock(slot.mu);
-      if (auto loaded = load(slot, model); !loaded) return err(loaded.error());
-      return EngineResult{};
+      const Reading& last = readings.back();
+      if (!last.lines.empty() &&
+          (last.confidence >= kSure || (last.confidence >= kFairlySure && last.score >= kLeastSureScore)))
+        break;
     }
     return answer(combined(std::move(readings)));
   }
@@ -411,8 +427,26 @@ class TesseractEngine : public OcrEngine {
         }
         line.top = std::min(line.top, w.top), line.bottom = std::max(line.bottom, w.bottom);
       }
-      if (kept(line)) r.score += line.score;
     }
+    // Lines of one reading that lie over each other are pieces of one line read more than
+    // once (the recognizer lost the line and read it in scraps): only the best counts.
+    for (const Line* l : by_evidence(r)) r.score += l->score;
+  }
+
+  static bool overlap(const Line& a, const Line& b) {
+    float shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return shared > 0.3f * std::min(a.bottom - a.top, b.bottom - b.top);
+  }
+
+  // A reading's kept lines, best first, each where no better one of them lies.
+  static std::vector<Line*> by_evidence(Reading& r) {
+    std::vector<Line*> all, out;
+    for (auto& l : r.lines)
+      if (kept(l)) all.push_back(&l);
+    std::stable_sort(all.begin(), all.end(), [](const Line* a, const Line* b) { return a->score > b->score; });
+    for (Line* l : all)
+      if (std::none_of(out.begin(), out.end(), [&](const Line* o) { return overlap(*l, *o); })) out.push_back(l);
+    return out;
   }
 
   // Lines the recognizer is on average unsure of, or that are a good part stray symbols, are
@@ -431,29 +465,23 @@ class TesseractEngine : public OcrEngine {
            line.letters > 0 && line.strays <= kMostStrays * static_cast<double>(chars);
   }
 
-  // The lines with the most evidence, from whichever reading found them, each where no line
-  // with more evidence lies (a reading that cut a line into pieces, or read the sprite behind
-  // it, loses to one that read it whole), in reading order from the top.
+  // The reading with the most evidence, and the lines the others found where it has none
+  // (a name line above the text in another colour or size), in reading order from the top.
+  // A reading that cut a line into pieces or read the sprite behind it loses to one that read
+  // it whole.
   static Reading combined(std::vector<Reading> readings) {
-    std::vector<Line*> all;
-    for (auto& r : readings)
-      for (auto& l : r.lines)
-        if (kept(l)) all.push_back(&l);
-    std::stable_sort(all.begin(), all.end(), [](const Line* a, const Line* b) { return a->score > b->score; });
+    std::stable_sort(readings.begin(), readings.end(),
+                     [](const Reading& a, const Reading& b) { return a.score > b.score; });
     Reading out;
-    for (Line* l : all) {
-      bool overlaps = false;
-      for (const auto& o : out.lines) {
-        float shared = std::min(l->bottom, o.bottom) - std::max(l->top, o.top);
-        overlaps = overlaps || shared > 0.3f * std::min(l->bottom - l->top, o.bottom - o.top);
+    for (auto& r : readings)
+      for (Line* l : by_evidence(r)) {
+        if (std::any_of(out.lines.begin(), out.lines.end(), [&](const Line& o) { return overlap(*l, o); })) continue;
+        // Lines that do not overlap are in order of their middles (boxes of neighbouring lines
+        // may share a pixel row or two).
+        auto below = std::find_if(out.lines.begin(), out.lines.end(),
+                                  [&](const Line& o) { return o.top + o.bottom > l->top + l->bottom; });
+        out.lines.insert(below, std::move(*l));
       }
-      if (overlaps) continue;
-      // Lines that do not overlap are in order of their middles (boxes of neighbouring lines
-      // may share a pixel row or two).
-      auto below = std::find_if(out.lines.begin(), out.lines.end(),
-                                [&](const Line& o) { return o.top + o.bottom > l->top + l->bottom; });
-      out.lines.insert(below, std::move(*l));
-    }
     return out;
   }
 
