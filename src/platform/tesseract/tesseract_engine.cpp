@@ -248,6 +248,7 @@ class TesseractEngine : public OcrEngine {
     double score = 0;
     double confidence = 0;  // of all words, weighted by their characters
     bool failed = false;
+    bool plain = false;  // the recognizer's own reading of the picture as given
   };
 
   // Reads `picture`, which was scaled by `scale` from the bitmap; boxes come back in the
@@ -345,6 +346,7 @@ class TesseractEngine : public OcrEngine {
                                  bitmap);
       slot.api.SetVariable("tessedit_do_invert", "0");
       if (r.failed) return failed();
+      r.plain = true;
       weigh(r, script);
       readings.push_back(std::move(r));
     }
@@ -469,9 +471,14 @@ class TesseractEngine : public OcrEngine {
   // (a name line above the text in another colour or size), in reading order from the top.
   // A reading that cut a line into pieces or read the sprite behind it loses to one that read
   // it whole.
+  // Where the evidence is about even, the plain reading is taken: the prepared ones gain a
+  // little of it from a stroke cut into two characters or a speck read as a comma, and their
+  // errors are then ones the plain reading does not make.
   static Reading combined(std::vector<Reading> readings) {
+    constexpr double kPlainAdvantage = 1.1;
+    auto weight = [](const Reading& r) { return r.plain ? r.score * kPlainAdvantage : r.score; };
     std::stable_sort(readings.begin(), readings.end(),
-                     [](const Reading& a, const Reading& b) { return a.score > b.score; });
+                     [&](const Reading& a, const Reading& b) { return weight(a) > weight(b); });
     Reading out;
     for (auto& r : readings)
       for (Line* l : by_evidence(r)) {
