@@ -368,7 +368,42 @@ class TesseractEngine : public OcrEngine {
           (last.confidence >= kSure || (last.confidence >= kFairlySure && last.score >= kLeastSureScore)))
         break;
     }
-    return answer(combined(std::move(readings)));
+    Reading out = combined(std::move(readings));
+    if (script == Script::Japanese || script == Script::Chinese)
+      for (auto& line : out.lines) line.text = without_mark_margins(line.text);
+    return answer(out);
+  }
+
+  // Japanese and Chinese are written without blanks. The recognizer reads a full-width
+  // mark (！, ？) as its narrow form and the mark's own margin as a blank beside it; blanks
+  // between Latin letters or figures ("HP 120", "第7天 21:36") are the text's own.
+  static std::string without_mark_margins(const std::string& text) {
+    auto wide = [](char32_t c) { return c >= 0x2E80; };
+    auto mark = [](char32_t c) { return c < 0x80 && std::ispunct(static_cast<int>(c)) != 0; };
+    std::vector<std::pair<char32_t, std::string>> chars;  // each character and its bytes
+    for (size_t i = 0; i < text.size();) {
+      size_t n = 1;
+      while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+      std::string bytes = text.substr(i, n);
+      chars.push_back({code_points(bytes).front(), bytes});
+      i += n;
+    }
+    std::string out;
+    for (size_t i = 0; i < chars.size();) {
+      if (chars[i].first != U' ') {
+        out += chars[i++].second;
+        continue;
+      }
+      size_t end = i;
+      while (end < chars.size() && chars[end].first == U' ') ++end;
+      const bool inside = i > 0 && end < chars.size();
+      const char32_t before = inside ? chars[i - 1].first : 0, after = inside ? chars[end].first : 0;
+      const bool margin = inside && ((wide(before) && (wide(after) || mark(after))) || (mark(before) && wide(after)));
+      if (!margin)
+        for (size_t k = i; k < end; ++k) out += ' ';
+      i = end;
+    }
+    return out;
   }
 
   // Which characters a language's text is written in, beyond digits and common punctuation.
