@@ -452,6 +452,7 @@ class TesseractEngine : public OcrEngine {
   static void weigh(Reading& r, Script script) {
     r.score = 0;
     for (auto& line : r.lines) {
+      without_stray_ends(line);
       line.score = 0;
       line.top = 1e30f, line.bottom = -1e30f;
       line.letters = line.strays = 0;
@@ -468,6 +469,34 @@ class TesseractEngine : public OcrEngine {
     // Lines of one reading that lie over each other are pieces of one line read more than
     // once (the recognizer lost the line and read it in scraps): only the best counts.
     for (const Line* l : by_evidence(r)) r.score += l->score;
+  }
+
+  // A sprite's edge or a frame's corner at the far end of a short line (a speaker's name) is
+  // read as an unsure word of its own, well away from the line's words; it is not part of
+  // the line.
+  static void without_stray_ends(Line& line) {
+    constexpr float kUnsure = 50, kFarApart = 3;
+    auto height = [](const Word& w) { return w.bottom - w.top; };
+    float h = 0;
+    for (const auto& w : line.words) h = std::max(h, height(w));
+    auto stray = [&](size_t i, size_t neighbour) {
+      const Word& w = line.words[i];
+      const Word& n = line.words[neighbour];
+      const float gap = std::max(w.left - n.right, n.left - w.right);
+      return w.confidence < kUnsure && gap > kFarApart * h;
+    };
+    while (line.words.size() > 1 && stray(line.words.size() - 1, line.words.size() - 2)) {
+      const std::string t = line.words.back().text;
+      line.words.pop_back();
+      if (size_t at = line.text.rfind(t); at != std::string::npos) line.text.erase(at);
+      while (!line.text.empty() && line.text.back() == ' ') line.text.pop_back();
+    }
+    while (line.words.size() > 1 && stray(0, 1)) {
+      const std::string t = line.words.front().text;
+      line.words.erase(line.words.begin());
+      if (size_t at = line.text.find(t); at != std::string::npos) line.text.erase(0, at + t.size());
+      line.text.erase(0, std::min(line.text.find_first_not_of(' '), line.text.size()));
+    }
   }
 
   static bool overlap(const Line& a, const Line& b) {
