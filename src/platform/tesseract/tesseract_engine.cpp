@@ -520,6 +520,14 @@ class TesseractEngine : public OcrEngine {
   // dialogue, so a line in the language's script is kept at a lower confidence.
   static bool kept(const Line& line) {
     constexpr double kLeastLineConfidence = 40, kMostStrays = 0.25;
+    size_t chars = 0;
+    for (const auto& w : line.words) chars += code_points(w.text).size();
+    return chars > 0 && confidence(line) >= kLeastLineConfidence && line.score > 0 && line.letters > 0 &&
+           line.strays <= kMostStrays * static_cast<double>(chars);
+  }
+
+  // Of the line's words, weighted by their characters; 0 for a line without any.
+  static double confidence(const Line& line) {
     double weighted = 0;
     size_t chars = 0;
     for (const auto& w : line.words) {
@@ -527,8 +535,7 @@ class TesseractEngine : public OcrEngine {
       weighted += w.confidence * static_cast<double>(n);
       chars += n;
     }
-    return chars > 0 && weighted / static_cast<double>(chars) >= kLeastLineConfidence && line.score > 0 &&
-           line.letters > 0 && line.strays <= kMostStrays * static_cast<double>(chars);
+    return chars ? weighted / static_cast<double>(chars) : 0;
   }
 
   // The reading with the most evidence, and the lines the others found where it has none
@@ -543,10 +550,23 @@ class TesseractEngine : public OcrEngine {
     auto weight = [](const Reading& r) { return r.plain ? r.score * kPlainAdvantage : r.score; };
     std::stable_sort(readings.begin(), readings.end(),
                      [&](const Reading& a, const Reading& b) { return weight(a) > weight(b); });
+    // A line the best reading is unsure of gives way to one another reading is far surer of
+    // in its place, however short: a name read cleanly where the plain reading took the
+    // sprite behind it for more characters.
+    constexpr double kUnsureLine = 65, kFarSurer = 30;
     Reading out;
     for (auto& r : readings)
       for (Line* l : by_evidence(r)) {
-        if (std::any_of(out.lines.begin(), out.lines.end(), [&](const Line& o) { return overlap(*l, o); })) continue;
+        std::vector<Line>::iterator under = out.lines.end();
+        int overlaps = 0;
+        for (auto o = out.lines.begin(); o != out.lines.end(); ++o)
+          if (overlap(*l, *o)) ++overlaps, under = o;
+        if (overlaps == 1 && confidence(*under) < kUnsureLine &&
+            confidence(*l) >= confidence(*under) + kFarSurer) {
+          *under = std::move(*l);
+          continue;
+        }
+        if (overlaps > 0) continue;
         // Lines that do not overlap are in order of their middles (boxes of neighbouring lines
         // may share a pixel row or two).
         auto below = std::find_if(out.lines.begin(), out.lines.end(),
