@@ -11,7 +11,10 @@
 //   node bench/ocr/compare.mjs [--build DIR] [--corpus DIR] [--set tune|heldout|all]
 //                              [--frames DIR] [--no-frames] [--per-lang N]
 //                              [--no-busy] [--busy-every N] [--worst N] [--json FILE]
+//                              [--every N]
 //
+// --every N reads every Nth picture of each corpus, in the order of its index (a divisor of
+// 20 takes as many of each language), for a quicker run on a loaded machine.
 // The frames are captured into DIR (default BUILD/bench/renpy-frames) when it holds none;
 // without Ren'Py installed, or with --no-frames, only the drawn corpus is read.
 // Beside busy threads the command line's OpenMP workers fight them for the cores and one
@@ -46,6 +49,7 @@ const withBusy = !args.includes('--no-busy');
 const framesDir = resolve(opt('--frames', join(build, 'bench', 'renpy-frames')));
 const withFrames = !args.includes('--no-frames');
 const perLang = Number(opt('--per-lang', '20'));
+const every = Number(opt('--every', '1'));
 const BUSY_THREADS = 8;
 const CLI_TIMEOUT_MS = 300_000;
 const CLI_BUSY_TIMEOUT_MS = 20_000;
@@ -268,7 +272,8 @@ function report(rows, title) {
 async function main() {
   const drawn = ensureCorpus();
   if (!drawn.length) throw new Error(`no pictures in set ${which}`);
-  const pictures = [...drawn, ...(await ensureFrames())];
+  const nth = (list) => list.filter((_, i) => i % every === 0);
+  const pictures = [...nth(drawn), ...nth(await ensureFrames())];
   const program = new Program();
   // The program loads each recognizer once, as the running program does before its first
   // reading is timed by anyone.
@@ -307,7 +312,7 @@ async function main() {
   program.close();
 
   const frames = idle.filter((r) => r.p.corpus === 'frames');
-  console.log(`OCR on ${drawn.length} drawn game-text pictures (${which}), ${corpus}`);
+  console.log(`OCR on ${nth(drawn).length} drawn game-text pictures (${which}), ${corpus}`);
   if (frames.length) console.log(`and ${frames.length} frames of a real game's window, ${framesDir}`);
   const sets = which === 'all' ? ['tune', 'heldout'] : [which];
   const drawnRows = idle.filter((r) => r.p.corpus === 'drawn');

@@ -202,6 +202,62 @@ TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
   }
 }
 
+// The code points of a UTF-8 text, each as its bytes packed into one number.
+std::vector<uint32_t> code_points(const std::string& s) {
+  std::vector<uint32_t> out;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80)
+      out.push_back(c);
+    else if (!out.empty())
+      out.back() = (out.back() << 8) | c;
+  return out;
+}
+
+// Edits (insertions, deletions, replacements of code points) between two UTF-8 texts.
+size_t edits(const std::string& a, const std::string& b) {
+  auto x = code_points(a), y = code_points(b);
+  std::vector<size_t> prev(y.size() + 1), cur(y.size() + 1);
+  for (size_t j = 0; j <= y.size(); ++j) prev[j] = j;
+  for (size_t i = 1; i <= x.size(); ++i) {
+    cur[0] = i;
+    for (size_t j = 1; j <= y.size(); ++j)
+      cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (x[i - 1] == y[j - 1] ? 0 : 1)});
+    std::swap(prev, cur);
+  }
+  return prev[y.size()];
+}
+
+// Frames of a real game's translucent dialogue box, where preparing the picture reads the
+// text in scraps (a line over scenery lines, cut into pieces and repeated) or takes a
+// one-character name and the sprite's edge below it for one word: each line of the text is
+// still read, nearly whole, in its own line.
+TEST(TesseractReading, GameFramesAreReadWholeWherePreparingThemScramblesThem) {
+  auto engine = platform::make_tesseract_engine();
+  if (!has_models(*engine, {"ko"})) GTEST_SKIP() << "no Korean model";
+  struct Case {
+    const char* file;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"frame-narration-ko.png", {"발걸음과 짐을 챙기는 소리만이 뒤섞여 들려올 때 비로소 나는 강의가 끝났음을 알았", "다."}},
+      {"frame-short-name-ko.png", {"나", "괜찮았어..."}},
+  };
+  for (const auto& k : cases) {
+    auto img = decode_image_file((kData / k.file).string());
+    ASSERT_TRUE(img) << k.file << ": " << img.error();
+    auto r = engine->recognize(img->view(), std::string("ko"));
+    ASSERT_TRUE(r) << k.file << ": " << r.error();
+    ASSERT_EQ(r->lines.size(), k.lines.size()) << k.file << ": " << r->text;
+    for (size_t i = 0; i < k.lines.size(); ++i) {
+      // An ellipsis may be read as one character or as three dots.
+      std::string read = r->lines[i].text;
+      for (size_t at; (at = read.find("…")) != std::string::npos;) read.replace(at, std::strlen("…"), "...");
+      // A tenth of the line's characters misread at most, and at least one.
+      EXPECT_LE(edits(read, k.lines[i]), std::max<size_t>(1, code_points(k.lines[i]).size() / 10))
+          << k.file << ": " << r->lines[i].text;
+    }
+  }
+}
+
 // The OpenMP runtime reads its environment when it loads, so the process that measures must
 // start without any of it; the parent test starts this one that way.
 constexpr const char* kProbe = "ORLU_THREAD_PROBE";

@@ -248,15 +248,21 @@ class TesseractEngine : public OcrEngine {
     double score = 0;
     double confidence = 0;  // of all words, weighted by their characters
     bool failed = false;
+    bool plain = false;  // the recognizer's own reading of the picture as given
   };
 
   // Reads `picture`, which was scaled by `scale` from the bitmap; boxes come back in the
   // bitmap's pixels, widened outwards to whole pixels and kept inside it.
   static Reading recognize_once(tesseract::TessBaseAPI& api, const page::Grey& picture, double scale,
                                 const BitmapView& bitmap) {
+    return recognize_once(api, picture.px.data(), picture.width, picture.height, 1, 96, scale, bitmap);
+  }
+
+  static Reading recognize_once(tesseract::TessBaseAPI& api, const uint8_t* px, int32_t width, int32_t height,
+                                int bytes_per_pixel, int resolution, double scale, const BitmapView& bitmap) {
     Reading out;
-    api.SetImage(picture.px.data(), picture.width, picture.height, 1, picture.width);
-    api.SetSourceResolution(96);
+    api.SetImage(px, width, height, bytes_per_pixel, width * bytes_per_pixel);
+    api.SetSourceResolution(resolution);
     if (api.Recognize(nullptr) != 0) {
       api.Clear();
       out.failed = true;
@@ -304,21 +310,46 @@ class TesseractEngine : public OcrEngine {
   }
 
   Result<EngineResult> read(Slot& slot, const BitmapView& bitmap, const std::string& model) {
-    // Which way round the text is, is not known for sure: the likelier one is read first, and
-    // the other only when nothing read so far was sure. Each way is read twice: prepared
-    // (strokes found against what is around them, brought to the recognizer's size) and
-    // plain, as the recognizer binarizes a picture itself. The prepared reading is the better
-    // one on most game text; the plain one where the preparation cuts strokes apart (text
-    // over a sprite's edges that shows through a translucent box) or loses a line of another
-    // size. The lines of the readings are weighed on their evidence.
+    // Two kinds of reading are weighed on their evidence. The plain one gives the recognizer
+    // the picture as it is, to binarize itself and to look at unsure lines inverted: it is
+    // never scrambled by the preparation, and keeps lines of any colour and size. The
+    // prepared ones find the strokes against what is around them and bring them to the
+    // recognizer's size: far better on small, outlined or shadowed text and over busy
+    // scenes, but a sprite's edges behind a translucent box can cut strokes apart there.
+    // Which way round the text is, is not known for sure: the likelier way is prepared first,
+    // and the other only when nothing read so far was sure.
     constexpr double kSure = 85, kFairlySure = 60, kLeastSureScore = 4;
     // Light text is read from the least of the colours, dark text from the greatest.
     const bool light = page::light_text_likelier(page::to_grey(bitmap));
     page::Grey grey = page::greatest_channel(bitmap);
     page::Grey flipped = page::inverted(page::least_channel(bitmap));
     const page::Grey* order[2] = {light ? &flipped : &grey, light ? &grey : &flipped};
+    std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
+    for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
+      rgb[i * 3] = bitmap.bgra[i * 4 + 2];
+      rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1];
+      rgb[i * 3 + 2] = bitmap.bgra[i * 4];
+    }
     const Script script = script_of(model);
     std::vector<Reading> readings;
+    auto failed = [&] {
+      return err("recognize: the recogniser failed on a " + std::to_string(bitmap.width) + "x" +
+                 std::to_string(bitmap.height) + " bitmap");
+    };
+    {
+      std::lock_guard lock(slot.mu);
+      if (auto loaded = load(slot, model); !loaded) return err(loaded.error());
+      // What a screenshot's resolution is taken as when it names none.
+      constexpr int kScreenshotResolution = 70;
+      slot.api.SetVariable("tessedit_do_invert", "1");
+      Reading r = recognize_once(slot.api, rgb.data(), bitmap.width, bitmap.height, 3, kScreenshotResolution, 1.0,
+                                 bitmap);
+      slot.api.SetVariable("tessedit_do_invert", "0");
+      if (r.failed) return failed();
+      r.plain = true;
+      weigh(r, script);
+      readings.push_back(std::move(r));
+    }
     for (const page::Grey* dark_text : order) {
       // The model is not needed for this, so other readings with it go on meanwhile.
       page::Prepared prepared = page::prepare(*dark_text, target_text_height(model));
@@ -327,30 +358,52 @@ class TesseractEngine : public OcrEngine {
           std::find(prepared.binary.px.begin(), prepared.binary.px.end(), 0) != prepared.binary.px.end();
       if (!strokes) continue;
       std::lock_guard lock(slot.mu);
-      if (auto loaded = load(slot, model); !loaded) return err(loaded.error());
-      const std::pair<const page::Grey*, double> pictures[] = {{&prepared.binary, prepared.scale}, {dark_text, 1.0}};
-      for (auto [picture, scale] : pictures) {
-        Reading r = recognize_once(slot.api, *picture, scale, bitmap);
-        if (r.failed)
-          return err("recognize: the recogniser failed on a " + std::to_string(bitmap.width) + "x" +
-                     std::to_string(bitmap.height) + " bitmap");
-        weigh(r, script);
-        readings.push_back(std::move(r));
-      }
+      Reading r = recognize_once(slot.api, prepared.binary, prepared.scale, bitmap);
+      if (r.failed) return failed();
+      weigh(r, script);
+      readings.push_back(std::move(r));
       // Read the wrong way round, text comes back as a few unsure specks, or as nothing.
-      bool sure = false;
-      for (const auto& r : readings)
-        sure = sure || (!r.lines.empty() && (r.confidence >= kSure ||
-                                             (r.confidence >= kFairlySure && r.score >= kLeastSureScore)));
-      if (sure) break;
+      const Reading& last = readings.back();
+      if (!last.lines.empty() &&
+          (last.confidence >= kSure || (last.confidence >= kFairlySure && last.score >= kLeastSureScore)))
+        break;
     }
-    if (readings.empty()) {
-      // Still fail the way a missing or damaged model does, blank picture or not.
-      std::lock_guard lock(slot.mu);
-      if (auto loaded = load(slot, model); !loaded) return err(loaded.error());
-      return EngineResult{};
+    Reading out = combined(std::move(readings));
+    if (script == Script::Japanese || script == Script::Chinese)
+      for (auto& line : out.lines) line.text = without_mark_margins(line.text);
+    return answer(out);
+  }
+
+  // Japanese and Chinese are written without blanks. The recognizer reads a full-width
+  // mark (！, ？) as its narrow form and the mark's own margin as a blank beside it; blanks
+  // between Latin letters or figures ("HP 120", "第7天 21:36") are the text's own.
+  static std::string without_mark_margins(const std::string& text) {
+    auto wide = [](char32_t c) { return c >= 0x2E80; };
+    auto mark = [](char32_t c) { return c < 0x80 && std::ispunct(static_cast<int>(c)) != 0; };
+    std::vector<std::pair<char32_t, std::string>> chars;  // each character and its bytes
+    for (size_t i = 0; i < text.size();) {
+      size_t n = 1;
+      while (i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+      std::string bytes = text.substr(i, n);
+      chars.push_back({code_points(bytes).front(), bytes});
+      i += n;
     }
-    return answer(combined(std::move(readings)));
+    std::string out;
+    for (size_t i = 0; i < chars.size();) {
+      if (chars[i].first != U' ') {
+        out += chars[i++].second;
+        continue;
+      }
+      size_t end = i;
+      while (end < chars.size() && chars[end].first == U' ') ++end;
+      const bool inside = i > 0 && end < chars.size();
+      const char32_t before = inside ? chars[i - 1].first : 0, after = inside ? chars[end].first : 0;
+      const bool margin = inside && ((wide(before) && (wide(after) || mark(after))) || (mark(before) && wide(after)));
+      if (!margin)
+        for (size_t k = i; k < end; ++k) out += ' ';
+      i = end;
+    }
+    return out;
   }
 
   // Which characters a language's text is written in, beyond digits and common punctuation.
@@ -399,6 +452,7 @@ class TesseractEngine : public OcrEngine {
   static void weigh(Reading& r, Script script) {
     r.score = 0;
     for (auto& line : r.lines) {
+      without_stray_ends(line);
       line.score = 0;
       line.top = 1e30f, line.bottom = -1e30f;
       line.letters = line.strays = 0;
@@ -411,8 +465,54 @@ class TesseractEngine : public OcrEngine {
         }
         line.top = std::min(line.top, w.top), line.bottom = std::max(line.bottom, w.bottom);
       }
-      if (kept(line)) r.score += line.score;
     }
+    // Lines of one reading that lie over each other are pieces of one line read more than
+    // once (the recognizer lost the line and read it in scraps): only the best counts.
+    for (const Line* l : by_evidence(r)) r.score += l->score;
+  }
+
+  // A sprite's edge or a frame's corner at the far end of a short line (a speaker's name) is
+  // read as an unsure word of its own, well away from the line's words; it is not part of
+  // the line.
+  static void without_stray_ends(Line& line) {
+    constexpr float kUnsure = 50, kFarApart = 3;
+    auto height = [](const Word& w) { return w.bottom - w.top; };
+    float h = 0;
+    for (const auto& w : line.words) h = std::max(h, height(w));
+    auto stray = [&](size_t i, size_t neighbour) {
+      const Word& w = line.words[i];
+      const Word& n = line.words[neighbour];
+      const float gap = std::max(w.left - n.right, n.left - w.right);
+      return w.confidence < kUnsure && gap > kFarApart * h;
+    };
+    while (line.words.size() > 1 && stray(line.words.size() - 1, line.words.size() - 2)) {
+      const std::string t = line.words.back().text;
+      line.words.pop_back();
+      if (size_t at = line.text.rfind(t); at != std::string::npos) line.text.erase(at);
+      while (!line.text.empty() && line.text.back() == ' ') line.text.pop_back();
+    }
+    while (line.words.size() > 1 && stray(0, 1)) {
+      const std::string t = line.words.front().text;
+      line.words.erase(line.words.begin());
+      if (size_t at = line.text.find(t); at != std::string::npos) line.text.erase(0, at + t.size());
+      line.text.erase(0, std::min(line.text.find_first_not_of(' '), line.text.size()));
+    }
+  }
+
+  static bool overlap(const Line& a, const Line& b) {
+    float shared = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return shared > 0.3f * std::min(a.bottom - a.top, b.bottom - b.top);
+  }
+
+  // A reading's kept lines, best first, each where no better one of them lies.
+  static std::vector<Line*> by_evidence(Reading& r) {
+    std::vector<Line*> all, out;
+    for (auto& l : r.lines)
+      if (kept(l)) all.push_back(&l);
+    std::stable_sort(all.begin(), all.end(), [](const Line* a, const Line* b) { return a->score > b->score; });
+    for (Line* l : all)
+      if (std::none_of(out.begin(), out.end(), [&](const Line* o) { return overlap(*l, *o); })) out.push_back(l);
+    return out;
   }
 
   // Lines the recognizer is on average unsure of, or that are a good part stray symbols, are
@@ -420,6 +520,14 @@ class TesseractEngine : public OcrEngine {
   // dialogue, so a line in the language's script is kept at a lower confidence.
   static bool kept(const Line& line) {
     constexpr double kLeastLineConfidence = 40, kMostStrays = 0.25;
+    size_t chars = 0;
+    for (const auto& w : line.words) chars += code_points(w.text).size();
+    return chars > 0 && confidence(line) >= kLeastLineConfidence && line.score > 0 && line.letters > 0 &&
+           line.strays <= kMostStrays * static_cast<double>(chars);
+  }
+
+  // Of the line's words, weighted by their characters; 0 for a line without any.
+  static double confidence(const Line& line) {
     double weighted = 0;
     size_t chars = 0;
     for (const auto& w : line.words) {
@@ -427,33 +535,44 @@ class TesseractEngine : public OcrEngine {
       weighted += w.confidence * static_cast<double>(n);
       chars += n;
     }
-    return chars > 0 && weighted / static_cast<double>(chars) >= kLeastLineConfidence && line.score > 0 &&
-           line.letters > 0 && line.strays <= kMostStrays * static_cast<double>(chars);
+    return chars ? weighted / static_cast<double>(chars) : 0;
   }
 
-  // The lines with the most evidence, from whichever reading found them, each where no line
-  // with more evidence lies (a reading that cut a line into pieces, or read the sprite behind
-  // it, loses to one that read it whole), in reading order from the top.
+  // The reading with the most evidence, and the lines the others found where it has none
+  // (a name line above the text in another colour or size), in reading order from the top.
+  // A reading that cut a line into pieces or read the sprite behind it loses to one that read
+  // it whole.
+  // Where the evidence is about even, the plain reading is taken: the prepared ones gain a
+  // little of it from a stroke cut into two characters or a speck read as a comma, and their
+  // errors are then ones the plain reading does not make.
   static Reading combined(std::vector<Reading> readings) {
-    std::vector<Line*> all;
-    for (auto& r : readings)
-      for (auto& l : r.lines)
-        if (kept(l)) all.push_back(&l);
-    std::stable_sort(all.begin(), all.end(), [](const Line* a, const Line* b) { return a->score > b->score; });
+    constexpr double kPlainAdvantage = 1.1;
+    auto weight = [](const Reading& r) { return r.plain ? r.score * kPlainAdvantage : r.score; };
+    std::stable_sort(readings.begin(), readings.end(),
+                     [&](const Reading& a, const Reading& b) { return weight(a) > weight(b); });
+    // A line the best reading is unsure of gives way to one another reading is far surer of
+    // in its place, however short: a name read cleanly where the plain reading took the
+    // sprite behind it for more characters.
+    constexpr double kUnsureLine = 65, kFarSurer = 30;
     Reading out;
-    for (Line* l : all) {
-      bool overlaps = false;
-      for (const auto& o : out.lines) {
-        float shared = std::min(l->bottom, o.bottom) - std::max(l->top, o.top);
-        overlaps = overlaps || shared > 0.3f * std::min(l->bottom - l->top, o.bottom - o.top);
+    for (auto& r : readings)
+      for (Line* l : by_evidence(r)) {
+        std::vector<Line>::iterator under = out.lines.end();
+        int overlaps = 0;
+        for (auto o = out.lines.begin(); o != out.lines.end(); ++o)
+          if (overlap(*l, *o)) ++overlaps, under = o;
+        if (overlaps == 1 && confidence(*under) < kUnsureLine &&
+            confidence(*l) >= confidence(*under) + kFarSurer) {
+          *under = std::move(*l);
+          continue;
+        }
+        if (overlaps > 0) continue;
+        // Lines that do not overlap are in order of their middles (boxes of neighbouring lines
+        // may share a pixel row or two).
+        auto below = std::find_if(out.lines.begin(), out.lines.end(),
+                                  [&](const Line& o) { return o.top + o.bottom > l->top + l->bottom; });
+        out.lines.insert(below, std::move(*l));
       }
-      if (overlaps) continue;
-      // Lines that do not overlap are in order of their middles (boxes of neighbouring lines
-      // may share a pixel row or two).
-      auto below = std::find_if(out.lines.begin(), out.lines.end(),
-                                [&](const Line& o) { return o.top + o.bottom > l->top + l->bottom; });
-      out.lines.insert(below, std::move(*l));
-    }
     return out;
   }
 
