@@ -41,7 +41,7 @@ interface Scene {
   lang: string;
   entries: Entry[];
   /** What the reading shows beside the dialogue at poll i: the game's own lines, specks. */
-  around(i: number): { above?: string; below?: string; specks?: string };
+  around(i: number): { above?: string; below?: string; specks?: string; apart?: string; against?: string; noName?: boolean };
   /** The line as read at poll i: a glyph of it may come out wrong. */
   misread?: (line: string, i: number) => string;
   /** The frames read while the text stays: every poll (particles), or none (a still box). */
@@ -91,6 +91,18 @@ const scenes: Scene[] = [
     restless: true,
   },
   {
+    name: 'Japanese, snow read as marks set apart from the line and as dots against it, the name box read in every other frame',
+    lang: 'ja',
+    entries: [
+      { name: 'アオイ', line: 'ねえ、あの橋の向こうに何か見えない' },
+      { name: 'レン', line: '沈黙' },
+      { name: 'アオイ', line: 'うん' },
+      { name: 'レン', line: 'あれは村の灯りだ、もうすぐ着くよ。' },
+    ],
+    around: (i) => ({ apart: ['。', 'ーー .', '・', '!'][i % 4], against: ['', '.', '・-', ''][i % 4], noName: i % 2 === 1 }),
+    restless: true,
+  },
+  {
     name: 'Japanese, hard-edged scenery behind the box: every frame read, a glyph misread in some',
     lang: 'ja',
     entries: [
@@ -116,7 +128,8 @@ function reading(scene: Scene, i: number, entry: Entry, typed: string): string {
   const a = scene.around(i);
   const space = scene.lang === 'ja' ? '' : ' ';
   const line = scene.misread && typed === entry.line ? scene.misread(typed, i) : typed;
-  const lines = [entry.name, a.above, `${a.specks ?? ''}${a.specks ? space : ''}${line}`, a.below];
+  const said = `${a.specks ?? ''}${a.specks ? space : ''}${line}${a.against ?? ''}${a.apart ? `   ${a.apart}` : ''}`;
+  const lines = [a.noName ? undefined : entry.name, a.above, said, a.below];
   return lines.filter((l): l is string => l !== undefined && l !== '').join('\n');
 }
 
@@ -203,6 +216,24 @@ describe('scene lines', () => {
       commits: [['沈黙', B], ['はい', B]],
       then: ['うん', B],
       dialogue: ['うん'],
+    },
+    {
+      name: 'a row read alone in the empty box, then under a speaker and their line, is scenery',
+      commits: [['戻る 履歴 スキップ オート'], ['アオイ', 'ねえ、あの橋の', '戻る 履歴 スキップ オート']],
+      then: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？', '戻る 履歴 スキップ オート'],
+      dialogue: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？'],
+    },
+    {
+      name: 'a line read alone while the name box was missed, then under it, is not',
+      commits: [['ねえ、あの橋の向こうに何か見えない？'], ['アオイ', 'ねえ、あの橋の向こうに何か見えない？']],
+      then: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？'],
+      dialogue: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？'],
+    },
+    {
+      name: 'a line read alone, then with the next line typed under it, is not',
+      commits: [['I looked outside.'], ['I looked outside.', 'The snow had stopped.']],
+      then: ['Someone said', 'I looked outside.', 'The snow had stopped.'],
+      dialogue: ['Someone said', 'I looked outside.', 'The snow had stopped.'],
     },
     {
       name: 'a name box over two entries goes with the row under them',

@@ -1,7 +1,7 @@
 // What of a realtime reading is dialogue. A player marks the whole dialogue box, and the box
 // holds more than the line: the game's own buttons and labels (a quick menu, a name box), and
 // specks that particles and sparkles leave in the reading. Both are part of the scene.
-import { containedDistance, normalizedDistance } from './text';
+import { containedDistance, isSentenceEnd, normalizedDistance } from './text';
 
 /**
  * The letters and digits of a text, lower-cased: what two readings of one line share however
@@ -10,6 +10,48 @@ import { containedDistance, normalizedDistance } from './text';
  */
 export function letters(text: string): string {
   return text.replace(/[^\p{L}\p{N}]|\p{Lm}/gu, '').toLowerCase();
+}
+
+/**
+ * A line of a reading without the specks read at its ends: pieces set apart by blanks that
+ * hold no letter or digit (a flake read as "・", "。" or "ー", a glint as "."). A mark the
+ * game wrote sits against its word; one standing apart may as well be a speck, so a sentence
+ * end read apart from the line ends nothing.
+ */
+export function withoutSpecks(line: string): string {
+  const pieces = line.trim().split(/\s+/u);
+  let from = 0;
+  let to = pieces.length;
+  while (from < to && letters(pieces[from]) === '') from++;
+  while (to > from && letters(pieces[to - 1]) === '') to--;
+  return pieces.slice(from, to).join(' ');
+}
+
+/** Latin marks and dots at the end of a Japanese or Chinese line: specks, not its end. */
+const TRAILING_SPECKS = /[.,:;'"`*_\-・･~]+$/u;
+
+/**
+ * The line ends a sentence. Japanese and Chinese end theirs with their own marks (。！？…); a
+ * Latin full stop, a dot or a dash read after the last glyph is a flake or a glint against it.
+ */
+export function endsSentence(line: string, language: string): boolean {
+  const t = line.trimEnd();
+  return isSentenceEnd(/^(ja|zh)/u.test(language) ? t.replace(TRAILING_SPECKS, '') : t);
+}
+
+/** A first line with at most this many letters may be a name box above the line. */
+const NAME_BOX_LETTERS = 6;
+
+/**
+ * The letter keys one reading may stand for: all its lines, and, when its first line is as
+ * short as a name box, the lines under it. A name box is read in one frame and missed or
+ * misread in the next while the line under it stays the same.
+ */
+export function readingKeys(lines: readonly string[]): string[] {
+  const all = letters(lines.join(''));
+  if (lines.length < 2 || letters(lines[0]).length > NAME_BOX_LETTERS) return [all];
+  const under = letters(lines.slice(1).join(''));
+  return under === '' || under === all ? [all] : [all, under];
 }
 
 /** Two letter keys are one line read twice when at most this share of the longer differs. */
@@ -28,6 +70,8 @@ interface Sighting {
 interface Watched {
   key: string;
   last: Sighting;
+  /** Last seen as the whole reading: an empty box but for it. */
+  alone: boolean;
 }
 
 function sameLine(a: string, b: string): boolean {
@@ -63,6 +107,19 @@ function replaced(then: readonly string[], now: readonly string[]): boolean {
   return went && came;
 }
 
+/** Lines above a line that was alone, enough to be a speaker and what they say. */
+const CAME_ABOVE_LINES = 2;
+
+/**
+ * A line that was the whole reading (the box empty but for it) is read unchanged under a
+ * speaker and what they say: it waited there for the dialogue. Lines come under what is
+ * typed, not over it, and one line over it is no more than a name box read this time and
+ * missed the time before.
+ */
+function waitedForDialogue(w: Watched, key: string, seen: Sighting): boolean {
+  return w.alone && seen.before.length >= CAME_ABOVE_LINES && sameReading(w.key, key);
+}
+
 /**
  * Lines that stay put while the dialogue changes. Learnt from committed readings: a line seen
  * again where the lines above or below it were replaced by others (a new entry, not the same
@@ -91,15 +148,18 @@ export class SceneLines {
       keys.forEach((key, i) => {
         if (this.isScene(key)) return;
         const seen: Sighting = { before: beside(0, i), after: beside(i + 1, keys.length) };
-        // A reading of one line has nothing beside it to tell the line from the scene.
-        if (seen.before.length + seen.after.length === 0) return;
+        // A reading of one line has nothing beside it to tell the line from the scene yet;
+        // it is remembered as alone for what comes over it next.
+        const alone = seen.before.length + seen.after.length === 0;
         const w = this.watched.find((x) => sameLine(x.key, key));
         if (!w) {
-          this.watched = [...this.watched, { key, last: seen }].slice(-WATCHED_LINES);
+          this.watched = [...this.watched, { key, last: seen, alone }].slice(-WATCHED_LINES);
           return;
         }
-        const moved = replaced(w.last.before, seen.before) || replaced(w.last.after, seen.after);
+        const moved =
+          replaced(w.last.before, seen.before) || replaced(w.last.after, seen.after) || waitedForDialogue(w, key, seen);
         w.last = seen;
+        w.alone = alone;
         if (moved) {
           this.scene.push(key);
           this.watched = this.watched.filter((x) => x !== w);
