@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { letters, SceneLines } from './realtimeScene';
+import { letters, SceneLines, withoutSpecks } from './realtimeScene';
 import { normalizedDistance } from './text';
 import { makeHarness, REGION, type Harness } from '../testing/controllerHarness';
 
@@ -110,7 +110,8 @@ const scenes: Scene[] = [
       { name: 'アオイ', line: '急ぎましょう、雨が強くなってきた' },
       { name: 'レン', line: '橋の向こうに村の灯りが見えてきた' },
     ],
-    around: () => ({}),
+    // Some frames read the stripes themselves as a row of lone glyphs under the text.
+    around: (i) => ({ below: ['', '| 硬 画 画 男 画 画 画面 画', 'ーーニニニーニニニニニニニニ'][i % 3] }),
     misread: (line, i) => {
       const chars = Array.from(line);
       // Some frames misread a glyph, others read a stray one where an edge of the scenery
@@ -170,6 +171,20 @@ describe('letters', () => {
     ['Q.Save 2', 'qsave2'],
   ])('%s → %s', (text, key) => {
     expect(letters(text)).toBe(key);
+  });
+});
+
+describe('a line without specks', () => {
+  it.each([
+    ['.  地図によると、この先に古い橋がある。   ーー .', '地図によると、この先に古い橋がある。'],
+    ['ありがとう、 ・ 朝一番に ・ ー ・ 出発しよう。', 'ありがとう、 ・ 朝一番に ・ ー ・ 出発しよう。'],
+    ['- I am a man, I said. -', 'I am a man, I said.'],
+    ['| 硬 画 画 男 画 画 画面 画', ''],
+    ['ーーニニニーニニニニニニニニ', ''],
+    ['ははは', 'ははは'],
+    ['・ ー 。', ''],
+  ])('%s → %s', (line, out) => {
+    expect(withoutSpecks(line)).toBe(out);
   });
 });
 

@@ -20,6 +20,7 @@ export function letters(text: string): string {
  */
 export function withoutSpecks(line: string): string {
   const pieces = line.trim().split(/\s+/u);
+  if (isStreak(pieces)) return '';
   let from = 0;
   let to = pieces.length;
   while (from < to && letters(pieces[from]) === '') from++;
@@ -27,12 +28,33 @@ export function withoutSpecks(line: string): string {
   return pieces.slice(from, to).join(' ');
 }
 
-/** Latin marks and dots at the end of a Japanese or Chinese line: specks, not its end. */
-const TRAILING_SPECKS = /[.,:;'"`*_\-・･~]+$/u;
+/** Pieces of a line, at least this many, read from the scenery's edges rather than from text. */
+const STREAK_PIECES = 4;
+/** Letters of one glyph, at least this many in a row, read from a run of the scenery's edges. */
+const STREAK_REPEATS = 8;
+/** Glyphs of bare straight strokes: what a row of stripe edges is read as. */
+const STROKE_GLYPHS = new Set(Array.from('ニ二一三工川ilI1'));
+
+/**
+ * A line read from hard edges of the scenery (stripes behind the box, a fence): lone glyphs
+ * set apart by blanks, most of them one letter ("画 画 男 画 画"), or one glyph of bare
+ * strokes over and over ("ーーニニニニニニニニ"). Words of a language have more letters a
+ * piece, and Japanese and Chinese set none apart.
+ */
+function isStreak(pieces: readonly string[]): boolean {
+  const keys = pieces.map(letters).filter((k) => k !== '');
+  if (keys.length >= STREAK_PIECES && keys.filter((k) => Array.from(k).length === 1).length * 4 >= keys.length * 3)
+    return true;
+  const all = Array.from(keys.join(''));
+  return all.length >= STREAK_REPEATS && new Set(all).size === 1 && STROKE_GLYPHS.has(all[0]);
+}
+
+/** Latin marks and dots after the last Japanese or Chinese glyph of a line: specks, not its end. */
+const TRAILING_SPECKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}ー])[.,:;'"`*_\-・･~]+$/u;
 
 /**
  * The line ends a sentence. Japanese and Chinese end theirs with their own marks (。！？…); a
- * Latin full stop, a dot or a dash read after the last glyph is a flake or a glint against it.
+ * Latin full stop, a dot or a dash read against their last glyph is a flake or a glint.
  */
 export function endsSentence(line: string, language: string): boolean {
   const t = line.trimEnd();
