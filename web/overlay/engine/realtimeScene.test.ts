@@ -99,7 +99,7 @@ const scenes: Scene[] = [
       { name: 'アオイ', line: 'うん' },
       { name: 'レン', line: 'あれは村の灯りだ、もうすぐ着くよ。' },
     ],
-    around: (i) => ({ apart: ['。', 'ーー .', '・', '!'][i % 4], against: ['', '.', '・-', ''][i % 4], noName: i % 2 === 1 }),
+    around: (i) => ({ apart: ['。', 'ーー .', '・', '」'][i % 4], against: ['', '.', '・-', ''][i % 4], noName: i % 2 === 1 }),
     restless: true,
   },
   {
@@ -183,6 +183,7 @@ describe('a line without specks', () => {
     ['ーーニニニーニニニニニニニニ', ''],
     ['ははは', 'ははは'],
     ['・ ー 。', ''],
+    ['ねえ、あの橋の向こうに何か見えない ?  ・ ー', 'ねえ、あの橋の向こうに何か見えない ?'],
   ])('%s → %s', (line, out) => {
     expect(withoutSpecks(line)).toBe(out);
   });

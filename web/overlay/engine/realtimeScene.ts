@@ -12,11 +12,15 @@ export function letters(text: string): string {
   return text.replace(/[^\p{L}\p{N}]|\p{Lm}/gu, '').toLowerCase();
 }
 
+/** Question and exclamation marks: no flake or glint is read as one. */
+const QUESTION_OR_CRY = /^[?!？！]+$/u;
+
 /**
  * A line of a reading without the specks read at its ends: pieces set apart by blanks that
  * hold no letter or digit (a flake read as "・", "。" or "ー", a glint as "."). A mark the
- * game wrote sits against its word; one standing apart may as well be a speck, so a sentence
- * end read apart from the line ends nothing.
+ * game wrote sits against its word; one standing apart may as well be a speck, so a full stop
+ * read apart from the line ends nothing. Question and exclamation marks are the game's even
+ * when read apart.
  */
 export function withoutSpecks(line: string): string {
   const pieces = line.trim().split(/\s+/u);
@@ -24,7 +28,7 @@ export function withoutSpecks(line: string): string {
   let from = 0;
   let to = pieces.length;
   while (from < to && letters(pieces[from]) === '') from++;
-  while (to > from && letters(pieces[to - 1]) === '') to--;
+  while (to > from && letters(pieces[to - 1]) === '' && !QUESTION_OR_CRY.test(pieces[to - 1])) to--;
   return pieces.slice(from, to).join(' ');
 }
 
