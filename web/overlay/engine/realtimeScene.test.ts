@@ -228,14 +228,23 @@ describe('scene lines', () => {
       dialogue: ['アオイ', 'やっと目を覚ましたのね。よかった。', '三日も眠っていたのよ、心配したわ。'],
     },
     {
+      name: 'a line under a name box misread another way in the next reading is not',
+      commits: [
+        ['アオゴイ', '窓の外を見て、星がとてもきれいよ。'],
+        ['アッイ', '窓の外を見て、星がとてもきれいよ。', '明日はきっと晴れて歩きやすいわね。'],
+      ],
+      then: ['アオイ', '窓の外を見て、星がとてもきれいよ。', '明日はきっと晴れて歩きやすいわね。'],
+      dialogue: ['アオイ', '窓の外を見て、星がとてもきれいよ。', '明日はきっと晴れて歩きやすいわね。'],
+    },
+    {
       name: 'a row under short lines is scenery',
       commits: [['沈黙', B], ['はい', B]],
       then: ['うん', B],
       dialogue: ['うん'],
     },
     {
-      name: 'a row read alone in the empty box, then under a speaker and their line, is scenery',
-      commits: [['戻る 履歴 スキップ オート'], ['アオイ', 'ねえ、あの橋の', '戻る 履歴 スキップ オート']],
+      name: 'a row read alone in the empty box, then under a name box, then under a speaker and their line, is scenery',
+      commits: [['戻る 履歴 スキップ オート'], ['アオイ', '戻る 履歴 スキップ オート'], ['アオイ', 'ねえ、あの橋の', '戻る 履歴 スキップ オート']],
       then: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？', '戻る 履歴 スキップ オート'],
       dialogue: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？'],
     },

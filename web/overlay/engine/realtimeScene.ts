@@ -114,10 +114,31 @@ function sameReading(a: string, b: string): boolean {
   return longer >= 3 && normalizedDistance(a, b) * longer <= 1;
 }
 
+/**
+ * Two keys as short as a name box that share most of their glyphs: one name box misread two
+ * ways ("アオゴイ" and "アッイ"), not two names.
+ */
+function sameNameBox(a: string, b: string): boolean {
+  const x = Array.from(a);
+  const y = Array.from(b);
+  if (x.length > NAME_BOX_LETTERS || y.length > NAME_BOX_LETTERS) return false;
+  const rest = [...y];
+  let shared = 0;
+  for (const c of x) {
+    const at = rest.indexOf(c);
+    if (at >= 0) {
+      rest.splice(at, 1);
+      shared++;
+    }
+  }
+  return shared * 2 >= Math.max(x.length, y.length);
+}
+
 /** `later` is `earlier` read again, or typed further. */
 function continues(earlier: string, later: string): boolean {
   return (
     sameReading(earlier, later) ||
+    sameNameBox(earlier, later) ||
     (later.length > earlier.length && containedDistance(earlier, later) <= SAME_LINE_DISTANCE)
   );
 }
@@ -185,7 +206,8 @@ export class SceneLines {
         const moved =
           replaced(w.last.before, seen.before) || replaced(w.last.after, seen.after) || waitedForDialogue(w, key, seen);
         w.last = seen;
-        w.alone = alone;
+        // A name box shown over it before the speaker's line is typed leaves it waiting.
+        w.alone = alone || (w.alone && seen.before.length < CAME_ABOVE_LINES && seen.after.length === 0);
         if (moved) {
           this.scene.push(key);
           this.watched = this.watched.filter((x) => x !== w);
