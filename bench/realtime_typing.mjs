@@ -9,7 +9,7 @@
 // (particles in front of it), buttons (the game's own button row inside the box), blink. With
 // --short the scripts hold lines of one to three characters. --busy N keeps N busy loops
 // running beside it, as a loaded machine would. Also printed: requests that carried the
-// button labels after the first entry, short lines never sent whole, and requests per entry
+// button labels after the first entry, short lines never sent whole (and sent with their name box as read), and requests per entry
 // beyond the first (a first sentence sent alone not counted).
 // Usage: node bench/realtime_typing.mjs [--build DIR] [--speeds 20,40] [--scene animate] [--short] [--busy N] [--display N]
 import { spawn } from 'node:child_process';
@@ -121,11 +121,20 @@ for (const cps of speeds) {
   const labelled = own.filter((c) => c.at > firstDone && carriesLabels(c.text)).length;
   const short = mine.filter((e) => Array.from(squash(e.text.slice(e.text.indexOf('\n') + 1))).length <= 3);
   const shortMissed = short.filter((e) => sum.missing.includes(e)).length;
+  // A short line is sent when a request while it was on screen ends with it, whatever the
+  // name box above it was read as (its reading is the recognizer's, not the loop's).
+  const shortSent = short.filter((e) => {
+    const line = squash(e.text.slice(e.text.indexOf('\n') + 1)).replace(/[？?！!。]$/u, '');
+    return own.some((c) => c.at >= e.shownAt && c.at <= (e.clearedAt ?? Infinity) + 3000 &&
+      squash(c.text).replace(/[？?！!。.]$/u, '').endsWith(line) &&
+      Array.from(squash(c.text)).length <= Array.from(line).length + Array.from(e.speaker).length + 3);
+  }).length;
   const extra = mine.map((e) => own.filter((c) => c.entry === e && c.kind !== 'sentence').length - 1).filter((n) => n > 0);
   console.log(`  ${cps} chars/s: ${sum.whole}/${sum.shown} entries translated whole, ${sum.fragments.length} fragments sent, ` +
     `${sum.sentences} first sentences sent alone, ${sum.twice.length} entries sent twice; ` +
     `fully shown to request: median ${fmt(sum.lagMedian)}, worst ${fmt(sum.lagWorst)}; ` +
-    `requests with the button labels after the first entry: ${labelled}; short lines not sent whole: ${shortMissed}/${short.length}; ` +
+    `requests with the button labels after the first entry: ${labelled}; short lines not sent whole: ${shortMissed}/${short.length}, ` +
+    `sent with the name box as read: ${shortSent}/${short.length}; ` +
     `most requests for one entry beyond the first: ${extra.length ? Math.max(...extra) : 0}`);
 }
 const done = holds.filter((h) => h.c1 !== undefined);

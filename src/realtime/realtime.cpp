@@ -1,6 +1,8 @@
 #include "realtime/realtime.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <thread>
 
 #include "config/event_names.hpp"
@@ -51,9 +53,17 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
   RealtimeStats stats;
   ChangeDetector detector;
   std::optional<uint64_t> reference;  // the hash of the last frame read, for the stats
+  // Frames are taken every interval counted from the start of the one before: a reading that
+  // took most of the interval (a loaded machine takes a second for one) does not push the
+  // next frame a whole interval further away. Between two frames the loop always pauses a
+  // little, so that the recognizer never runs back to back.
+  using Clock = std::chrono::steady_clock;
+  const auto least_pause = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(60), params.interval);
+  auto next = Clock::now() + params.interval;
   while (params.running->load()) {
-    std::this_thread::sleep_for(params.interval);
+    std::this_thread::sleep_until(std::max(next, Clock::now() + least_pause));
     if (!params.running->load()) break;
+    next = Clock::now() + params.interval;
     if (!app.shell.window("overlay")) continue;
 
     auto frame = capture_target_region(app, params.region);

@@ -23,9 +23,9 @@ import {
   REALTIME_TIMEOUT_MS,
 } from './constants';
 import { LruCache } from './lru';
-import { letters, SceneLines } from './realtimeScene';
+import { endsSentence, letters, readingKeys, SceneLines, withoutSpecks } from './realtimeScene';
 import { initialRealtime, type RealtimeView } from './state';
-import { containedDistance, isSentenceEnd, normalizedDistance, withTimeout } from './text';
+import { containedDistance, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
 import { translateText, type TranslationInputs } from './translate';
 
@@ -71,20 +71,24 @@ export function realtimeStatsLine(v: RealtimeView): string | null {
  * REALTIME_DUP_DISTANCE of them read differently. A line being typed grows by several glyphs
  * between two frames (8 at 20 characters a second).
  */
-function readAlike(a: string, b: string): boolean {
-  const x = letters(a);
-  const y = letters(b);
-  if (x === y) return x !== '' || a === b;
+function keysAlike(x: string, y: string): boolean {
+  if (x === y) return x !== '';
   const longer = Math.max(x.length, y.length);
   if (longer >= 8 && Math.abs(x.length - y.length) === 1) return normalizedDistance(x, y) * longer <= 1;
   return x.length === y.length && normalizedDistance(x, y) <= REALTIME_DUP_DISTANCE;
+}
+
+/** Two readings of one line, whether or not a name box above it was read in both. */
+function readAlike(a: readonly string[], b: readonly string[]): boolean {
+  return a.some((x) => b.some((y) => keysAlike(x, y)));
 }
 
 export class RealtimeEngine {
   private view: RealtimeView = initialRealtime();
 
   private pending = '';
-  private lastCommitted = '';
+  /** The letter keys the last committed line was read as (readingKeys). */
+  private lastCommittedKeys: string[] = [];
   private divergence = 0;
   /** The last line read that differed from the pending one. */
   private divergent = '';
@@ -177,7 +181,7 @@ export class RealtimeEngine {
     this.spacingTimer.cancel();
     this.idleTimer.cancel();
     this.pending = '';
-    this.lastCommitted = '';
+    this.lastCommittedKeys = [];
     this.divergence = 0;
     this.divergent = '';
     this.context = [];
@@ -237,7 +241,7 @@ export class RealtimeEngine {
 
   onRealtimeText(text: string): void {
     if (!this.running) return;
-    const lines = this.scene.dialogue((typeof text === 'string' ? text : '').split('\n'));
+    const lines = this.scene.dialogue((typeof text === 'string' ? text : '').split('\n').map(withoutSpecks));
     const d = this.joined(lines);
     if (d) {
       this.lastRead = d;
@@ -255,10 +259,12 @@ export class RealtimeEngine {
   private onLine(d: string): void {
     // Specks read as punctuation or symbols do not make a line another one; nor, for the
     // line being watched, a glyph misread over restless scenery.
-    if (!d || letters(d) === letters(this.lastCommitted)) return;
+    if (!d) return;
+    const keys = this.keysOf(d);
+    if (keys.some((k) => this.lastCommittedKeys.includes(k))) return;
     if (!this.pending) {
       this.becomePending(d);
-    } else if (readAlike(d, this.pending)) {
+    } else if (readAlike(keys, this.keysOf(this.pending))) {
       // Read the same in a later frame: the line has stopped growing.
       this.commit(d);
     } else if (this.grows(d)) {
@@ -280,6 +286,11 @@ export class RealtimeEngine {
     }
   }
 
+  /** The letter keys of a line read: the lines it was read from, when still known. */
+  private keysOf(d: string): string[] {
+    return readingKeys(this.linesOf.get(d) ?? [d]);
+  }
+
   /** The pending line typed further, also when a glyph of it reads differently now. */
   private grows(d: string): boolean {
     if (d.startsWith(this.pending)) return true;
@@ -291,7 +302,7 @@ export class RealtimeEngine {
     this.divergence = 0;
     this.divergent = '';
     this.armIdle();
-    if (isSentenceEnd(d)) {
+    if (endsSentence(d, this.deps.inputs().sourceLang)) {
       this.commit(d);
     } else {
       // Normally a later frame decides (setStats above); this only covers frames that stop.
@@ -303,10 +314,11 @@ export class RealtimeEngine {
     if (!line.trim()) return;
     // The reading may hold lines that this commit shows to be the game's own.
     const read = this.linesOf.get(line);
-    const t = (read ? this.joined(this.scene.learn(read)) : line).trim();
+    const dialogue = read ? this.scene.learn(read) : [line];
+    const t = this.joined(dialogue).trim();
     this.stableTimer.cancel();
     // Scenery alone was read: nothing was said, and the same reading is not committed again.
-    this.lastCommitted = t || line;
+    this.lastCommittedKeys = t ? readingKeys(dialogue) : this.keysOf(line);
     this.pending = '';
     this.divergence = 0;
     this.divergent = '';

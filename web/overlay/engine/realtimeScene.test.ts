@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { letters, SceneLines } from './realtimeScene';
+import { letters, SceneLines, withoutSpecks } from './realtimeScene';
 import { normalizedDistance } from './text';
 import { makeHarness, REGION, type Harness } from '../testing/controllerHarness';
 
@@ -41,7 +41,7 @@ interface Scene {
   lang: string;
   entries: Entry[];
   /** What the reading shows beside the dialogue at poll i: the game's own lines, specks. */
-  around(i: number): { above?: string; below?: string; specks?: string };
+  around(i: number): { above?: string; below?: string; specks?: string; apart?: string; against?: string; noName?: boolean };
   /** The line as read at poll i: a glyph of it may come out wrong. */
   misread?: (line: string, i: number) => string;
   /** The frames read while the text stays: every poll (particles), or none (a still box). */
@@ -91,6 +91,18 @@ const scenes: Scene[] = [
     restless: true,
   },
   {
+    name: 'Japanese, snow read as marks set apart from the line and as dots against it, the name box read in every other frame',
+    lang: 'ja',
+    entries: [
+      { name: 'アオイ', line: 'ねえ、あの橋の向こうに何か見えない' },
+      { name: 'レン', line: '沈黙' },
+      { name: 'アオイ', line: 'うん' },
+      { name: 'レン', line: 'あれは村の灯りだ、もうすぐ着くよ。' },
+    ],
+    around: (i) => ({ apart: ['。', 'ーー .', '・', '」'][i % 4], against: ['', '.', '・-', ''][i % 4], noName: i % 2 === 1 }),
+    restless: true,
+  },
+  {
     name: 'Japanese, hard-edged scenery behind the box: every frame read, a glyph misread in some',
     lang: 'ja',
     entries: [
@@ -98,7 +110,8 @@ const scenes: Scene[] = [
       { name: 'アオイ', line: '急ぎましょう、雨が強くなってきた' },
       { name: 'レン', line: '橋の向こうに村の灯りが見えてきた' },
     ],
-    around: () => ({}),
+    // Some frames read the stripes themselves as a row of lone glyphs under the text.
+    around: (i) => ({ below: ['', '| 硬 画 画 男 画 画 画面 画', 'ーーニニニーニニニニニニニニ'][i % 3] }),
     misread: (line, i) => {
       const chars = Array.from(line);
       // Some frames misread a glyph, others read a stray one where an edge of the scenery
@@ -116,7 +129,8 @@ function reading(scene: Scene, i: number, entry: Entry, typed: string): string {
   const a = scene.around(i);
   const space = scene.lang === 'ja' ? '' : ' ';
   const line = scene.misread && typed === entry.line ? scene.misread(typed, i) : typed;
-  const lines = [entry.name, a.above, `${a.specks ?? ''}${a.specks ? space : ''}${line}`, a.below];
+  const said = `${a.specks ?? ''}${a.specks ? space : ''}${line}${a.against ?? ''}${a.apart ? `   ${a.apart}` : ''}`;
+  const lines = [a.noName ? undefined : entry.name, a.above, said, a.below];
   return lines.filter((l): l is string => l !== undefined && l !== '').join('\n');
 }
 
@@ -160,6 +174,21 @@ describe('letters', () => {
   });
 });
 
+describe('a line without specks', () => {
+  it.each([
+    ['.  地図によると、この先に古い橋がある。   ーー .', '地図によると、この先に古い橋がある。'],
+    ['ありがとう、 ・ 朝一番に ・ ー ・ 出発しよう。', 'ありがとう、 ・ 朝一番に ・ ー ・ 出発しよう。'],
+    ['- I am a man, I said. -', 'I am a man, I said.'],
+    ['| 硬 画 画 男 画 画 画面 画', ''],
+    ['ーーニニニーニニニニニニニニ', ''],
+    ['ははは', 'ははは'],
+    ['・ ー 。', ''],
+    ['ねえ、あの橋の向こうに何か見えない ?  ・ ー', 'ねえ、あの橋の向こうに何か見えない ?'],
+  ])('%s → %s', (line, out) => {
+    expect(withoutSpecks(line)).toBe(out);
+  });
+});
+
 describe('scene lines', () => {
   const B = 'Back History Skip Auto Save';
   it.each([
@@ -199,10 +228,37 @@ describe('scene lines', () => {
       dialogue: ['アオイ', 'やっと目を覚ましたのね。よかった。', '三日も眠っていたのよ、心配したわ。'],
     },
     {
+      name: 'a line under a name box misread another way in the next reading is not',
+      commits: [
+        ['アオゴイ', '窓の外を見て、星がとてもきれいよ。'],
+        ['アッイ', '窓の外を見て、星がとてもきれいよ。', '明日はきっと晴れて歩きやすいわね。'],
+      ],
+      then: ['アオイ', '窓の外を見て、星がとてもきれいよ。', '明日はきっと晴れて歩きやすいわね。'],
+      dialogue: ['アオイ', '窓の外を見て、星がとてもきれいよ。', '明日はきっと晴れて歩きやすいわね。'],
+    },
+    {
       name: 'a row under short lines is scenery',
       commits: [['沈黙', B], ['はい', B]],
       then: ['うん', B],
       dialogue: ['うん'],
+    },
+    {
+      name: 'a row read alone in the empty box, then under a name box, then under a speaker and their line, is scenery',
+      commits: [['戻る 履歴 スキップ オート'], ['アオイ', '戻る 履歴 スキップ オート'], ['アオイ', 'ねえ、あの橋の', '戻る 履歴 スキップ オート']],
+      then: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？', '戻る 履歴 スキップ オート'],
+      dialogue: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？'],
+    },
+    {
+      name: 'a line read alone while the name box was missed, then under it, is not',
+      commits: [['ねえ、あの橋の向こうに何か見えない？'], ['アオイ', 'ねえ、あの橋の向こうに何か見えない？']],
+      then: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？'],
+      dialogue: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？'],
+    },
+    {
+      name: 'a line read alone, then with the next line typed under it, is not',
+      commits: [['I looked outside.'], ['I looked outside.', 'The snow had stopped.']],
+      then: ['Someone said', 'I looked outside.', 'The snow had stopped.'],
+      dialogue: ['Someone said', 'I looked outside.', 'The snow had stopped.'],
     },
     {
       name: 'a name box over two entries goes with the row under them',

@@ -1,7 +1,7 @@
 // What of a realtime reading is dialogue. A player marks the whole dialogue box, and the box
 // holds more than the line: the game's own buttons and labels (a quick menu, a name box), and
 // specks that particles and sparkles leave in the reading. Both are part of the scene.
-import { containedDistance, normalizedDistance } from './text';
+import { containedDistance, isSentenceEnd, normalizedDistance } from './text';
 
 /**
  * The letters and digits of a text, lower-cased: what two readings of one line share however
@@ -10,6 +10,74 @@ import { containedDistance, normalizedDistance } from './text';
  */
 export function letters(text: string): string {
   return text.replace(/[^\p{L}\p{N}]|\p{Lm}/gu, '').toLowerCase();
+}
+
+/** Question and exclamation marks: no flake or glint is read as one. */
+const QUESTION_OR_CRY = /^[?!？！]+$/u;
+
+/**
+ * A line of a reading without the specks read at its ends: pieces set apart by blanks that
+ * hold no letter or digit (a flake read as "・", "。" or "ー", a glint as "."). A mark the
+ * game wrote sits against its word; one standing apart may as well be a speck, so a full stop
+ * read apart from the line ends nothing. Question and exclamation marks are the game's even
+ * when read apart.
+ */
+export function withoutSpecks(line: string): string {
+  const pieces = line.trim().split(/\s+/u);
+  if (isStreak(pieces)) return '';
+  let from = 0;
+  let to = pieces.length;
+  while (from < to && letters(pieces[from]) === '') from++;
+  while (to > from && letters(pieces[to - 1]) === '' && !QUESTION_OR_CRY.test(pieces[to - 1])) to--;
+  return pieces.slice(from, to).join(' ');
+}
+
+/** Pieces of a line, at least this many, read from the scenery's edges rather than from text. */
+const STREAK_PIECES = 4;
+/** Letters of one glyph, at least this many in a row, read from a run of the scenery's edges. */
+const STREAK_REPEATS = 8;
+/** Glyphs of bare straight strokes: what a row of stripe edges is read as. */
+const STROKE_GLYPHS = new Set(Array.from('ニ二一三工川ilI1'));
+
+/**
+ * A line read from hard edges of the scenery (stripes behind the box, a fence): lone glyphs
+ * set apart by blanks, most of them one letter ("画 画 男 画 画"), or one glyph of bare
+ * strokes over and over ("ーーニニニニニニニニ"). Words of a language have more letters a
+ * piece, and Japanese and Chinese set none apart.
+ */
+function isStreak(pieces: readonly string[]): boolean {
+  const keys = pieces.map(letters).filter((k) => k !== '');
+  if (keys.length >= STREAK_PIECES && keys.filter((k) => Array.from(k).length === 1).length * 4 >= keys.length * 3)
+    return true;
+  const all = Array.from(keys.join(''));
+  return all.length >= STREAK_REPEATS && new Set(all).size === 1 && STROKE_GLYPHS.has(all[0]);
+}
+
+/** Latin marks and dots after the last Japanese or Chinese glyph of a line: specks, not its end. */
+const TRAILING_SPECKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}ー])[.,:;'"`*_\-・･~]+$/u;
+
+/**
+ * The line ends a sentence. Japanese and Chinese end theirs with their own marks (。！？…); a
+ * Latin full stop, a dot or a dash read against their last glyph is a flake or a glint.
+ */
+export function endsSentence(line: string, language: string): boolean {
+  const t = line.trimEnd();
+  return isSentenceEnd(/^(ja|zh)/u.test(language) ? t.replace(TRAILING_SPECKS, '') : t);
+}
+
+/** A first line with at most this many letters may be a name box above the line. */
+const NAME_BOX_LETTERS = 6;
+
+/**
+ * The letter keys one reading may stand for: all its lines, and, when its first line is as
+ * short as a name box, the lines under it. A name box is read in one frame and missed or
+ * misread in the next while the line under it stays the same.
+ */
+export function readingKeys(lines: readonly string[]): string[] {
+  const all = letters(lines.join(''));
+  if (lines.length < 2 || letters(lines[0]).length > NAME_BOX_LETTERS) return [all];
+  const under = letters(lines.slice(1).join(''));
+  return under === '' || under === all ? [all] : [all, under];
 }
 
 /** Two letter keys are one line read twice when at most this share of the longer differs. */
@@ -28,6 +96,8 @@ interface Sighting {
 interface Watched {
   key: string;
   last: Sighting;
+  /** Last seen as the whole reading: an empty box but for it. */
+  alone: boolean;
 }
 
 function sameLine(a: string, b: string): boolean {
@@ -44,10 +114,31 @@ function sameReading(a: string, b: string): boolean {
   return longer >= 3 && normalizedDistance(a, b) * longer <= 1;
 }
 
+/**
+ * Two keys as short as a name box that share most of their glyphs: one name box misread two
+ * ways ("アオゴイ" and "アッイ"), not two names.
+ */
+function sameNameBox(a: string, b: string): boolean {
+  const x = Array.from(a);
+  const y = Array.from(b);
+  if (x.length > NAME_BOX_LETTERS || y.length > NAME_BOX_LETTERS) return false;
+  const rest = [...y];
+  let shared = 0;
+  for (const c of x) {
+    const at = rest.indexOf(c);
+    if (at >= 0) {
+      rest.splice(at, 1);
+      shared++;
+    }
+  }
+  return shared * 2 >= Math.max(x.length, y.length);
+}
+
 /** `later` is `earlier` read again, or typed further. */
 function continues(earlier: string, later: string): boolean {
   return (
     sameReading(earlier, later) ||
+    sameNameBox(earlier, later) ||
     (later.length > earlier.length && containedDistance(earlier, later) <= SAME_LINE_DISTANCE)
   );
 }
@@ -61,6 +152,19 @@ function replaced(then: readonly string[], now: readonly string[]): boolean {
   const went = then.some((t) => !now.some((n) => continues(t, n)));
   const came = now.some((n) => !then.some((t) => continues(t, n)));
   return went && came;
+}
+
+/** Lines above a line that was alone, enough to be a speaker and what they say. */
+const CAME_ABOVE_LINES = 2;
+
+/**
+ * A line that was the whole reading (the box empty but for it) is read unchanged under a
+ * speaker and what they say: it waited there for the dialogue. Lines come under what is
+ * typed, not over it, and one line over it is no more than a name box read this time and
+ * missed the time before.
+ */
+function waitedForDialogue(w: Watched, key: string, seen: Sighting): boolean {
+  return w.alone && seen.before.length >= CAME_ABOVE_LINES && sameReading(w.key, key);
 }
 
 /**
@@ -91,15 +195,19 @@ export class SceneLines {
       keys.forEach((key, i) => {
         if (this.isScene(key)) return;
         const seen: Sighting = { before: beside(0, i), after: beside(i + 1, keys.length) };
-        // A reading of one line has nothing beside it to tell the line from the scene.
-        if (seen.before.length + seen.after.length === 0) return;
+        // A reading of one line has nothing beside it to tell the line from the scene yet;
+        // it is remembered as alone for what comes over it next.
+        const alone = seen.before.length + seen.after.length === 0;
         const w = this.watched.find((x) => sameLine(x.key, key));
         if (!w) {
-          this.watched = [...this.watched, { key, last: seen }].slice(-WATCHED_LINES);
+          this.watched = [...this.watched, { key, last: seen, alone }].slice(-WATCHED_LINES);
           return;
         }
-        const moved = replaced(w.last.before, seen.before) || replaced(w.last.after, seen.after);
+        const moved =
+          replaced(w.last.before, seen.before) || replaced(w.last.after, seen.after) || waitedForDialogue(w, key, seen);
         w.last = seen;
+        // A name box shown over it before the speaker's line is typed leaves it waiting.
+        w.alone = alone || (w.alone && seen.before.length < CAME_ABOVE_LINES && seen.after.length === 0);
         if (moved) {
           this.scene.push(key);
           this.watched = this.watched.filter((x) => x !== w);
