@@ -100,6 +100,8 @@ async function startOrlu(i) {
     load_main: since('load-main'),
     load_overlay: since('load-overlay'),
     html_main: since('served:/index.html'),
+    sent_main: since('asked-main'),
+    sent_overlay: since('asked-overlay'),
   };
 }
 
@@ -142,6 +144,9 @@ try {
       overlay_page_asked_median: round(median(orlu.map((r) => r.load_overlay))),
       // The web process has started and asked for the main page; from here on it is the pages' own work.
       main_page_served_median: round(median(orlu.map((r) => r.html_main))),
+      // Each page's first command reaching the host: the gap to its answer is the host's.
+      main_first_command_median: round(median(orlu.map((r) => r.sent_main))),
+      overlay_first_command_median: round(median(orlu.map((r) => r.sent_overlay))),
       each: orlu.map((r) => round(r.total)),
     },
     floor_ms: { median: round(median(floor)), each: floor.map(round) },

@@ -36,6 +36,12 @@ char* jsc_value_to_json(JSCValue* value, guint indent) {
   if (text && strstr(text, "\"invoke\"")) {
     if (strstr(text, "\"translator_stats\"")) pending = "main";
     else if (strstr(text, "\"os_info\"")) pending = "overlay";
+    // The first command of each page on its way in: what comes after it is the host's.
+    static int sent[2];
+    if (pending) {
+      int slot = strcmp(pending, "main") == 0 ? 0 : 1;
+      if (!sent[slot]++) note(slot == 0 ? "asked-main" : "asked-overlay");
+    }
   }
   return text;
 }
