@@ -261,6 +261,19 @@ for (const pid of new Set(samples.flatMap((m) => m.procs.map((p) => p.pid)))) {
   const name = samples.flatMap((m) => m.procs).find((p) => p.pid === pid).name;
   slopes.by_process[`${name}[${pid}]`] = mbPerHour(series, warmup);
 }
+// The whole PSS at the first sample, at the end of the warm-up and at the last sample: growth
+// over the evening as a share of what the program held when realtime began.
+const pssAt = (m) => (m ? Number(mb(m.pss)) : null);
+const firstSample = samples[0];
+const warmSample = samples.find((m) => m.minute >= warmup);
+const lastSample = samples.at(-1);
+const pssDrift = {
+  start_mb: pssAt(firstSample),
+  after_warmup_mb: pssAt(warmSample),
+  end_mb: pssAt(lastSample),
+  end_over_start: firstSample && lastSample ? Number((lastSample.pss / firstSample.pss).toFixed(3)) : null,
+  end_over_warmup: warmSample && lastSample ? Number((lastSample.pss / warmSample.pss).toFixed(3)) : null,
+};
 const lags = lines.entries.map((e) => e.lagMs).filter((x) => x !== null);
 const result = {
   minutes,
@@ -269,6 +282,7 @@ const result = {
     processes: m.procs.map((p) => ({ pid: p.pid, name: p.name, rss_mb: Number(mb(p.rss)), pss_mb: Number(mb(p.pss)),
       pss_kinds_mb: Object.fromEntries(Object.entries(p.kinds).map(([k, kb]) => [k, Number(mb(kb))])) })) })),
   slope: slopes,
+  pss_drift: pssDrift,
   lines: {
     shown: lines.shown,
     translated: lines.translated,
@@ -295,6 +309,11 @@ fs.writeFileSync(path.join(s.artifacts, 'result.json'), JSON.stringify({ ...resu
 const fmt = (x) => (x === null ? 'n/a' : x.toFixed(2));
 say(`slope after minute ${warmup}: rss ${fmt(slopes.rss_mb_per_hour)} MB/h, pss ${fmt(slopes.pss_mb_per_hour)} MB/h`);
 for (const [k, v] of Object.entries(slopes.by_process)) say(`  ${k}: rss ${fmt(v)} MB/h`);
+if (lastSample) {
+  say(`pss: minute ${firstSample.minute} ${pssDrift.start_mb} MB, minute ${warmSample?.minute ?? 'n/a'} `
+    + `${pssDrift.after_warmup_mb ?? 'n/a'} MB, minute ${lastSample.minute} ${pssDrift.end_mb} MB; end/start `
+    + `${pssDrift.end_over_start}, end/after warm-up ${pssDrift.end_over_warmup ?? 'n/a'}`);
+}
 // Where the PSS went from the end of the warm-up to the last sample, by process and kind.
 const from = samples.find((m) => m.minute >= warmup);
 const to = samples.at(-1);

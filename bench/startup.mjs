@@ -3,7 +3,7 @@
 // translator_stats, the overlay's os_info), seen by a probe preloaded into the program.
 // Beside it, in the same run and turn about, the floor: a minimal GTK + WebKitGTK program
 // (bench/startup/startup_floor) that opens one window on a blank page of the same custom
-// scheme and answers one message from it. Both start with their profile from an earlier
+// scheme and answers one message from it. The probe also notes each file the host serves. Both start with their profile from an earlier
 // start (one start each first, not counted), on a virtual display with a window manager
 // and a compositor. Prints the median of each, every run, and the ratio of the medians.
 // Usage: node bench/startup.mjs [--runs 7] [--build DIR]
@@ -99,6 +99,9 @@ async function startOrlu(i) {
     context: since('context'),
     load_main: since('load-main'),
     load_overlay: since('load-overlay'),
+    html_main: since('served:/index.html'),
+    sent_main: since('asked-main'),
+    sent_overlay: since('asked-overlay'),
   };
 }
 
@@ -139,6 +142,11 @@ try {
       web_context_median: round(median(orlu.map((r) => r.context))),
       main_page_asked_median: round(median(orlu.map((r) => r.load_main))),
       overlay_page_asked_median: round(median(orlu.map((r) => r.load_overlay))),
+      // The web process has started and asked for the main page; from here on it is the pages' own work.
+      main_page_served_median: round(median(orlu.map((r) => r.html_main))),
+      // Each page's first command reaching the host: the gap to its answer is the host's.
+      main_first_command_median: round(median(orlu.map((r) => r.sent_main))),
+      overlay_first_command_median: round(median(orlu.map((r) => r.sent_overlay))),
       each: orlu.map((r) => round(r.total)),
     },
     floor_ms: { median: round(median(floor)), each: floor.map(round) },

@@ -1,6 +1,8 @@
 // The composition root: the one place that knows every concrete piece. It prepares the
 // environment and the managed state, picks the platform and the shell, hands both to the
 // application and runs the window event loop on the main thread until the program exits.
+#include <malloc.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -25,8 +27,26 @@
 #include "translator/translator_service.hpp"
 #include "util/tasks.hpp"
 
+namespace {
+
+// The recognizer allocates and frees pictures and network buffers of megabytes on whichever
+// task thread reads, and glibc's defaults keep what it freed: every such thread gets an
+// arena of its own, and after the first large block is freed the threshold for giving
+// blocks to the system rises to that size. Beside a game the program should hold what it
+// uses, not its peak: few arenas, large blocks from the system and back, and the top of a
+// heap returned once a megabyte of it is free. Settings made through GLIBC_TUNABLES win.
+void hold_only_what_is_used() {
+  if (std::getenv("GLIBC_TUNABLES")) return;
+  mallopt(M_ARENA_MAX, 2);
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+}
+
+}  // namespace
+
 int main() {
   using namespace orlu;
+  hold_only_what_is_used();
   (void)load_env_file(".env");
 
   // Created before any window exists and shared for the life of the process. The provider

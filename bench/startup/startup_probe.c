@@ -6,6 +6,7 @@
 // asked for, so the time can be put down to a phase. The program itself is not changed.
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <time.h>
@@ -35,6 +36,12 @@ char* jsc_value_to_json(JSCValue* value, guint indent) {
   if (text && strstr(text, "\"invoke\"")) {
     if (strstr(text, "\"translator_stats\"")) pending = "main";
     else if (strstr(text, "\"os_info\"")) pending = "overlay";
+    // The first command of each page on its way in: what comes after it is the host's.
+    static int sent[2];
+    if (pending) {
+      int slot = strcmp(pending, "main") == 0 ? 0 : 1;
+      if (!sent[slot]++) note(slot == 0 ? "asked-main" : "asked-overlay");
+    }
   }
   return text;
 }
@@ -89,4 +96,29 @@ void webkit_web_context_register_uri_scheme(WebKitWebContext* context, const gch
         RTLD_NEXT, "webkit_web_context_register_uri_scheme");
   note("context");
   real(context, scheme, callback, data, destroy);
+}
+
+// Each file the pages ask for, when the host answers it: the gaps between them show how
+// long a page spent on one file before it asked for the next.
+void webkit_uri_scheme_request_finish_with_response(WebKitURISchemeRequest* request,
+                                                    WebKitURISchemeResponse* response) {
+  static void (*real)(WebKitURISchemeRequest*, WebKitURISchemeResponse*);
+  if (!real)
+    real = (void (*)(WebKitURISchemeRequest*, WebKitURISchemeResponse*))dlsym(
+        RTLD_NEXT, "webkit_uri_scheme_request_finish_with_response");
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  char key[160];
+  snprintf(key, sizeof key, "served:%s", path ? path : "?");
+  note(key);
+  real(request, response);
+}
+
+// The first call into WebKit's web context: what comes before it is the program's own start.
+WebKitWebsiteDataManager* webkit_website_data_manager_new(const gchar* first_option_name, ...) {
+  note("webkit");
+  va_list args;
+  va_start(args, first_option_name);
+  GObject* manager = g_object_new_valist(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, first_option_name, args);
+  va_end(args);
+  return WEBKIT_WEBSITE_DATA_MANAGER(manager);
 }

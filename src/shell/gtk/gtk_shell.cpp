@@ -350,6 +350,16 @@ Result<int> GtkShell::run(const ShellStart& start) {
   // would see from the optimizing compiler, which keeps about 20 MB of compiled code and
   // profiling data in the web process. The quick first compiler stays.
   g_setenv("JSC_useDFGJIT", "false", FALSE);
+  // The scripts' heaps are a few tens of megabytes at most; the default growth of a small
+  // heap lets it double before the next collection. A collection of such a heap takes a few
+  // milliseconds, so growing by a quarter costs the pages nothing a player sees.
+  g_setenv("JSC_smallHeapGrowthFactor", "1.25", FALSE);
+  g_setenv("JSC_mediumHeapGrowthFactor", "1.2", FALSE);
+  // The web process composites the overlay with software GL, whose full-screen textures
+  // and buffers come from glibc's allocator on the compositor's threads: the same limits as
+  // the program (see main), so what a closed layer freed goes back to the system. Only
+  // the processes this one starts read it.
+  g_setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=262144:glibc.malloc.trim_threshold=1048576", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the X11 display");
   g_set_application_name(impl_->config.product_name.c_str());
   impl_->invoke_handler = start.invoke_handler;

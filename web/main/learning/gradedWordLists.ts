@@ -14,16 +14,22 @@ export interface GradedWordList {
   words: Readonly<Record<string, readonly string[]>>;
 }
 
-// Shipped as JSON text and parsed once: a JSON parse is much cheaper at start-up than the
-// same data as a JavaScript literal.
-const parse = (text: string): GradedWordList => JSON.parse(text) as GradedWordList;
+// Shipped as JSON text and parsed once, the first time a language's list is asked for: a
+// JSON parse is much cheaper at start-up than the same data as a JavaScript literal, and a
+// player who reads one language never holds the parsed lists of the other three.
+const TEXTS: Readonly<Record<string, string>> = { en: enText, ja: jaText, 'zh-Hans': zhText, ko: koText };
 
-export const GRADED_WORD_LISTS: Readonly<Record<string, GradedWordList>> = {
-  en: parse(enText),
-  ja: parse(jaText),
-  'zh-Hans': parse(zhText),
-  ko: parse(koText),
-};
+export const GRADED_WORD_LISTS: Readonly<Record<string, GradedWordList>> = Object.freeze(
+  Object.defineProperties(
+    {},
+    Object.fromEntries(
+      Object.entries(TEXTS).map(([lang, text]) => {
+        let parsed: GradedWordList | undefined;
+        return [lang, { enumerable: true, get: () => (parsed ??= JSON.parse(text) as GradedWordList) }];
+      }),
+    ),
+  ),
+) as Readonly<Record<string, GradedWordList>>;
 
 const own = <T>(map: Readonly<Record<string, T>>, key: string): T | undefined =>
   Object.prototype.hasOwnProperty.call(map, key) ? map[key] : undefined;
@@ -31,13 +37,8 @@ const own = <T>(map: Readonly<Record<string, T>>, key: string): T | undefined =>
 const KOREAN_LEVEL_NAMES: Readonly<Record<string, string>> = { A: '초급', B: '중급', C: '고급' };
 
 /** Level name to the name shown; Korean grades have names of their own. */
-export const LEVEL_DISPLAY_NAMES: Readonly<Record<string, string>> = Object.fromEntries(
-  Object.entries(GRADED_WORD_LISTS).flatMap(([lang, list]) =>
-    list.levels.map((level) => [level, (lang === 'ko' && own(KOREAN_LEVEL_NAMES, level)) || level]),
-  ),
-);
-
-export const levelDisplayName = (level: string): string => own(LEVEL_DISPLAY_NAMES, level) ?? level;
+export const levelDisplayName = (level: string): string =>
+  (GRADED_WORD_LISTS.ko.levels.includes(level) && own(KOREAN_LEVEL_NAMES, level)) || level;
 
 /** Per language, the level that steps 1 to 5 select (step 0: never studied, no level). */
 export const LEVEL_STEPS: Readonly<Record<string, readonly string[]>> = {
