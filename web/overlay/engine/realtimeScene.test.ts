@@ -261,6 +261,18 @@ describe('scene lines', () => {
       dialogue: ['Someone said', 'I looked outside.', 'The snow had stopped.'],
     },
     {
+      name: 'the same short reply from the next speaker is theirs, not the scene',
+      commits: [['アオイ', 'ねえ、あの橋の向こうに何か見えない？'], ['レン', 'うん'], ['アオイ', 'うん']],
+      then: ['レン', 'うん'],
+      dialogue: ['レン', 'うん'],
+    },
+    {
+      name: 'a short reply said in turn by two speakers, in English',
+      commits: [['Aoi', 'Are you coming with us tonight?'], ['Ren', 'Sure!'], ['Aoi', 'Sure!']],
+      then: ['Ren', 'Sure!'],
+      dialogue: ['Ren', 'Sure!'],
+    },
+    {
       name: 'a name box over two entries goes with the row under them',
       commits: [['アオイ', 'やっと目を覚ましたのね。', B], ['アオイ', '三日も眠っていたのよ。', B]],
       then: ['アオイ', '心配したわ。', B],

@@ -146,12 +146,17 @@ function continues(earlier: string, later: string): boolean {
 /**
  * The lines on one side of a line were replaced: one of them went and another one came. A
  * line that only went (a name box read in one frame and missed in the next) or only came (the
- * next line of the same entry, typed under it) tells nothing.
+ * next line of the same entry, typed under it) tells nothing. Nor does a short line beside
+ * which only lines as short as a name box changed: that is the next speaker giving the same
+ * short reply ("うん", "Sure!"). A long row (the game's buttons) under short lines is the
+ * game's all the same.
  */
-function replaced(then: readonly string[], now: readonly string[]): boolean {
-  const went = then.some((t) => !now.some((n) => continues(t, n)));
-  const came = now.some((n) => !then.some((t) => continues(t, n)));
-  return went && came;
+function replaced(key: string, then: readonly string[], now: readonly string[]): boolean {
+  const went = then.filter((t) => !now.some((n) => continues(t, n)));
+  const came = now.filter((n) => !then.some((t) => continues(t, n)));
+  const short = (k: string) => Array.from(k).length <= NAME_BOX_LETTERS;
+  const reply = short(key) && [...went, ...came].every(short);
+  return went.length > 0 && came.length > 0 && !reply;
 }
 
 /** Lines above a line that was alone, enough to be a speaker and what they say. */
@@ -204,7 +209,7 @@ export class SceneLines {
           return;
         }
         const moved =
-          replaced(w.last.before, seen.before) || replaced(w.last.after, seen.after) || waitedForDialogue(w, key, seen);
+          replaced(key, w.last.before, seen.before) || replaced(key, w.last.after, seen.after) || waitedForDialogue(w, key, seen);
         w.last = seen;
         // A name box shown over it before the speaker's line is typed leaves it waiting.
         w.alone = alone || (w.alone && seen.before.length < CAME_ABOVE_LINES && seen.after.length === 0);
