@@ -1,8 +1,6 @@
 // The composition root: the one place that knows every concrete piece. It prepares the
 // environment and the managed state, picks the platform and the shell, hands both to the
 // application and runs the window event loop on the main thread until the program exits.
-#include <malloc.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -16,6 +14,7 @@
 #include "config/builtin_config.hpp"
 #include "core/app.hpp"
 #include "core/log.hpp"
+#include "platform/memory.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
 #include "platform/thread.hpp"
 #include "platform/x11/linux_system.hpp"
@@ -27,26 +26,9 @@
 #include "translator/translator_service.hpp"
 #include "util/tasks.hpp"
 
-namespace {
-
-// The recognizer allocates and frees pictures and network buffers of megabytes on whichever
-// task thread reads, and glibc's defaults keep what it freed: every such thread gets an
-// arena of its own, and after the first large block is freed the threshold for giving
-// blocks to the system rises to that size. Beside a game the program should hold what it
-// uses, not its peak: few arenas, large blocks from the system and back, and the top of a
-// heap returned once a megabyte of it is free. Settings made through GLIBC_TUNABLES win.
-void hold_only_what_is_used() {
-  if (std::getenv("GLIBC_TUNABLES")) return;
-  mallopt(M_ARENA_MAX, 2);
-  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
-}
-
-}  // namespace
-
 int main() {
   using namespace orlu;
-  hold_only_what_is_used();
+  platform::hold_only_what_is_used();
   (void)load_env_file(".env");
 
   // Created before any window exists and shared for the life of the process. The provider
