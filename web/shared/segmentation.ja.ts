@@ -4,7 +4,7 @@
 // search of its own: known words (also through their conjugations), particles and auxiliaries,
 // whole katakana runs, kanji runs with their okurigana. ICU only proposes hiragana words that
 // nothing else explains.
-import type { Lexicon } from './lexicon';
+import { setLexicon, type Lexicon } from './lexicon';
 
 export interface JaPiece {
   text: string;
@@ -23,7 +23,7 @@ function kindOf(ch: string): Kind {
   if (cp === 0x30fc) return 'kata'; // ー is told apart by the run it extends (see runKinds)
   if (cp >= 0x3041 && cp <= 0x309f) return 'hira';
   if ((cp >= 0x30a1 && cp <= 0x30ff) || (cp >= 0x31f0 && cp <= 0x31ff) || (cp >= 0xff66 && cp <= 0xff9f)) return 'kata';
-  if (cp === 0x3005 || cp === 0x3006 || cp === 0x30f6 || /\p{sc=Han}/u.test(ch)) return 'kanji';
+  if ((cp >= 0x4e00 && cp <= 0x9fff) || cp === 0x3005 || cp === 0x3006 || cp === 0x30f6 || /\p{sc=Han}/u.test(ch)) return 'kanji';
   return 'other';
 }
 
@@ -42,6 +42,7 @@ const FUNCTION_WORDS = new Set(
     .split(/\s+/u)
     .filter(Boolean),
 );
+const FUNCTION_WORD = setLexicon(FUNCTION_WORDS);
 
 // A case particle may follow a bare kanji noun; other function words after a bare kanji run
 // are nearly always its okurigana or inflection (来|て|ね is 来てね).
@@ -109,16 +110,46 @@ rule(
   'd',
 );
 
-const RULES_BY_LAST = new Map<string, Rule[]>();
-for (const r of RULES) {
-  const last = r.from.slice(-1);
-  const list = RULES_BY_LAST.get(last) ?? [];
-  list.push(r);
-  RULES_BY_LAST.set(last, list);
+// The rules in a trie of their suffixes read backwards, each node's rules in the order of
+// RULES: a form finds its rules by walking its last few characters, with no strings made.
+const TYPE_BIT: Readonly<Record<Ty, number>> = { any: 1, d: 2, s: 4, t: 8 };
+interface IndexedRule extends Rule {
+  order: number;
+  inMask: number;
 }
+interface SuffixNode {
+  rules: IndexedRule[];
+  next: Map<number, SuffixNode>;
+}
+const SUFFIXES: SuffixNode = { rules: [], next: new Map() };
+RULES.forEach((r, order) => {
+  let node = SUFFIXES;
+  for (let k = r.from.length - 1; k >= 0; k--) {
+    const c = r.from.charCodeAt(k);
+    let child = node.next.get(c);
+    if (!child) node.next.set(c, (child = { rules: [], next: new Map() }));
+    node = child;
+  }
+  node.rules.push({ ...r, order, inMask: r.in.reduce((m, t) => m | TYPE_BIT[t], 0) });
+});
 
 // Rules that only add to a stem (見 to 見る).
-const STEM_RULES = RULES_BY_LAST.get('');
+const STEM_RULES = SUFFIXES.rules;
+
+/** The rules that take a suffix off this form of this type, in the order of RULES. */
+function rulesFor(text: string, type: Ty): IndexedRule[] {
+  const bit = TYPE_BIT[type];
+  const found: IndexedRule[] = [];
+  let node: SuffixNode | undefined = SUFFIXES;
+  // A rule never takes the whole form.
+  for (let k = text.length - 1; k > 0; k--) {
+    node = node.next.get(text.charCodeAt(k));
+    if (!node) break;
+    for (const r of node.rules) if (r.inMask & bit) found.push(r);
+  }
+  if (found.length > 1) found.sort((x, y) => x.order - y.order);
+  return found;
+}
 
 const DICTIONARY_END = /[うくぐすつぬぶむるい]$/u;
 
@@ -132,21 +163,20 @@ export interface Form {
 /** The forms a conjugated word may come from, nearest first (the word itself included). */
 export function deinflect(word: string): Form[] {
   const out: Form[] = [{ text: word, type: 'any', depth: 0 }];
-  if (!RULES_BY_LAST.has(word.slice(-1))) return out;
-  const seen = new Set<string>([`any:${word}`]);
-  const apply = (form: Form, rules: readonly Rule[] | undefined) => {
+  // The types each text was reached as.
+  const seen = new Map<string, number>([[word, TYPE_BIT.any]]);
+  const apply = (form: Form, rules: readonly IndexedRule[] | undefined) => {
     if (!rules) return;
     for (const r of rules) {
-      if (!r.in.includes(form.type) || !form.text.endsWith(r.from) || form.text.length === r.from.length) continue;
       const text = form.text.slice(0, form.text.length - r.from.length) + r.to;
-      const key = `${r.out}:${text}`;
-      if (seen.has(key)) continue;
-      seen.add(key);
+      const types = seen.get(text) ?? 0;
+      if (types & TYPE_BIT[r.out]) continue;
+      seen.set(text, types | TYPE_BIT[r.out]);
       out.push({ text, type: r.out, depth: form.depth + 1 });
     }
   };
   for (let i = 0; i < out.length && out.length < 64; i++) {
-    apply(out[i], RULES_BY_LAST.get(out[i].text.slice(-1)));
+    apply(out[i], rulesFor(out[i].text, out[i].type));
     if (out[i].type === 's') apply(out[i], STEM_RULES);
   }
   return out;
@@ -224,7 +254,7 @@ export function cutJapaneseRun(
     else if (kinds[j] === 'hira' && !GOES_ON.has(chars[j])) {
       for (let l = 1; l <= 4 && j + l <= n && !mayEnd[j]; l++) {
         const next = slice(j, j + l);
-        if (FUNCTION_WORDS.has(next) || (l > 1 && has(next))) mayEnd[j] = true;
+        if (FUNCTION_WORD.has(next) || (l > 1 && has(next))) mayEnd[j] = true;
       }
     }
   }
@@ -272,7 +302,7 @@ export function cutJapaneseRun(
     for (let j = Math.min(reach, i + MAX_WORD); j > i; j--) {
       if (kinds[j - 1] === 'kata' || (j < n && kinds[j] === 'kata' && kinds[j - 1] === 'kata')) continue;
       const w = slice(i, j);
-      if (FUNCTION_WORDS.has(w)) {
+      if (FUNCTION_WORD.has(w)) {
         push(j, COST.func, w, true);
         continue;
       }
@@ -326,43 +356,50 @@ export function cutJapaneseRun(
     return edges;
   };
 
-  // Cheapest path; the state remembers whether the last piece was a bare kanji run.
-  const best: { cost: number; prev: number; prevBare: boolean; edge: Edge | null }[][] = Array.from({ length: n + 1 }, () => [
-    { cost: Infinity, prev: -1, prevBare: false, edge: null },
-    { cost: Infinity, prev: -1, prevBare: false, edge: null },
-  ]);
-  best[0][0].cost = 0;
+  // Cheapest path; the state remembers whether the last piece was a bare kanji run. Cell
+  // 2 * position + state, in flat arrays: this runs for every run of every line read.
+  const cost = new Array<number>(2 * (n + 1)).fill(Infinity);
+  const prev = new Array<number>(2 * (n + 1)).fill(-1);
+  const prevBare = new Array<number>(2 * (n + 1)).fill(0);
+  const edgeOf = new Array<Edge | null>(2 * (n + 1)).fill(null);
+  cost[0] = 0;
   for (let i = 0; i < n; i++) {
-    if (best[i][0].cost === Infinity && best[i][1].cost === Infinity) continue;
+    if (cost[2 * i] === Infinity && cost[2 * i + 1] === Infinity) continue;
     const edges = edgesFrom(i);
-    for (const afterBare of [0, 1] as const) {
-      const here = best[i][afterBare];
-      if (here.cost === Infinity) continue;
+    for (let afterBare = 0; afterBare < 2; afterBare++) {
+      const here = cost[2 * i + afterBare];
+      if (here === Infinity) continue;
       for (const e of edges) {
-        let cost = e.cost;
+        let c = e.cost;
         if (afterBare && kinds[i] === 'hira') {
           // Kana right after an unknown kanji run are mostly its okurigana: only a case
           // particle, or する after a compound, stands apart from it cheaply.
           const w = slice(i, e.end);
-          const bareLen = here.edge ? Array.from(here.edge.normalized).length : 0;
+          const bare = edgeOf[2 * i + afterBare];
+          const bareLen = bare ? Array.from(bare.normalized).length : 0;
           const suru = bareLen >= 2 && SURU.test(w);
-          if (!CASE_PARTICLES.has(w) && !suru) cost += COST.afterBare;
+          if (!CASE_PARTICLES.has(w) && !suru) c += COST.afterBare;
         }
-        const state = e.bare ? 1 : 0;
-        const total = here.cost + cost;
-        if (total < best[e.end][state].cost) best[e.end][state] = { cost: total, prev: i, prevBare: afterBare === 1, edge: e };
+        const cell = 2 * e.end + (e.bare ? 1 : 0);
+        const total = here + c;
+        if (total < cost[cell]) {
+          cost[cell] = total;
+          prev[cell] = i;
+          prevBare[cell] = afterBare;
+          edgeOf[cell] = e;
+        }
       }
     }
   }
   const pieces: JaPiece[] = [];
   let pos = n;
-  let state: 0 | 1 = best[n][0].cost <= best[n][1].cost ? 0 : 1;
+  let state = cost[2 * n] <= cost[2 * n + 1] ? 0 : 1;
   while (pos > 0) {
-    const cell = best[pos][state];
-    const e = cell.edge!;
-    pieces.push({ text: slice(cell.prev, pos), normalized: e.normalized, functional: e.functional, stray: e.cost === COST.stray });
-    pos = cell.prev;
-    state = cell.prevBare ? 1 : 0;
+    const cell = 2 * pos + state;
+    const e = edgeOf[cell]!;
+    pieces.push({ text: slice(prev[cell], pos), normalized: e.normalized, functional: e.functional, stray: e.cost === COST.stray });
+    pos = prev[cell];
+    state = prevBare[cell];
   }
   return pieces.reverse();
 }
