@@ -163,7 +163,8 @@ bool has_models(platform::OcrEngine& engine, std::initializer_list<const char*> 
 // must come back in the pixels of the picture as given, whatever scaling happened on the way.
 TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
   auto engine = platform::make_tesseract_engine();
-  if (!has_models(*engine, {"en-US", "ja", "ko", "zh-Hant-TW"})) GTEST_SKIP() << "not every model is installed";
+  if (!has_models(*engine, {"en-US", "ja", "ko", "zh-Hans-CN", "zh-Hant-TW"}))
+    GTEST_SKIP() << "not every model is installed";
   struct Case {
     const char* file;
     const char* lang;
@@ -177,6 +178,10 @@ TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
       {"menu-zh-hant.png", "zh-Hant", "地圖\n成就\n狀態"},
       {"frame-name-ja.png", "ja", "シルビー\nもちろんよ!", false},
       {"frame-name-ko.png", "ko", "실비\n좋아!", false},
+      // Lines a reading that is otherwise sure of itself leaves out: the entry on the menu's
+      // highlight bar, a short line under the speaker's name.
+      {"menu-highlighted-zh-hans.png", "zh-Hans", "制作人员\n保存游戏\n技能\n新游戏\n合成\n任务日志"},
+      {"frame-short-line-zh-hans.png", "zh-Hans", "我\n那个……你愿意……", false},
   };
   for (const auto& k : cases) {
     auto img = decode_image_file((kData / k.file).string());

@@ -233,6 +233,7 @@ class TesseractEngine : public OcrEngine {
   struct Word {
     std::string text;
     float confidence = 0;                 // 0 to 100
+    float least = 0;                      // of its characters, 0 to 100
     float left = 0, top = 0, right = 0, bottom = 0;  // pixels of the bitmap given
   };
   struct Line {
@@ -285,6 +286,12 @@ class TesseractEngine : public OcrEngine {
         Word w;
         w.text = take_text(it->GetUTF8Text(tesseract::RIL_WORD));
         w.confidence = it->Confidence(tesseract::RIL_WORD);
+        w.least = w.confidence;
+        {
+          tesseract::ResultIterator symbol(*it);
+          do w.least = std::min(w.least, symbol.Confidence(tesseract::RIL_SYMBOL));
+          while (symbol.Next(tesseract::RIL_SYMBOL) && !symbol.IsAtBeginningOf(tesseract::RIL_WORD));
+        }
         int l = 0, t = 0, r = 0, b = 0;
         it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b);
         w.left = low(l, bitmap.width), w.top = low(t, bitmap.height);
@@ -317,19 +324,15 @@ class TesseractEngine : public OcrEngine {
     // recognizer's size: far better on small, outlined or shadowed text and over busy
     // scenes, but a sprite's edges behind a translucent box can cut strokes apart there.
     // Which way round the text is, is not known for sure: the likelier way is prepared first,
-    // and the other only when nothing read so far was sure.
+    // and the other only when nothing read so far was sure. The plain reading costs the most
+    // of the three; it is left out where a prepared reading is beyond doubt.
     constexpr double kSure = 85, kFairlySure = 60, kLeastSureScore = 4;
     // Light text is read from the least of the colours, dark text from the greatest.
-    const bool light = page::light_text_likelier(page::to_grey(bitmap));
+    const page::Grey brightness = page::to_grey(bitmap);
+    const bool light = page::light_text_likelier(brightness);
     page::Grey grey = page::greatest_channel(bitmap);
     page::Grey flipped = page::inverted(page::least_channel(bitmap));
     const page::Grey* order[2] = {light ? &flipped : &grey, light ? &grey : &flipped};
-    std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
-    for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
-      rgb[i * 3] = bitmap.bgra[i * 4 + 2];
-      rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1];
-      rgb[i * 3 + 2] = bitmap.bgra[i * 4];
-    }
     const Script script = script_of(model);
     std::vector<Reading> readings;
     auto failed = [&] {
@@ -339,17 +342,8 @@ class TesseractEngine : public OcrEngine {
     {
       std::lock_guard lock(slot.mu);
       if (auto loaded = load(slot, model); !loaded) return err(loaded.error());
-      // What a screenshot's resolution is taken as when it names none.
-      constexpr int kScreenshotResolution = 70;
-      slot.api.SetVariable("tessedit_do_invert", "1");
-      Reading r = recognize_once(slot.api, rgb.data(), bitmap.width, bitmap.height, 3, kScreenshotResolution, 1.0,
-                                 bitmap);
-      slot.api.SetVariable("tessedit_do_invert", "0");
-      if (r.failed) return failed();
-      r.plain = true;
-      weigh(r, script);
-      readings.push_back(std::move(r));
     }
+    bool beyond_doubt = false;
     for (const page::Grey* dark_text : order) {
       // The model is not needed for this, so other readings with it go on meanwhile.
       page::Prepared prepared = page::prepare(*dark_text, target_text_height(model));
@@ -365,13 +359,104 @@ class TesseractEngine : public OcrEngine {
       // Read the wrong way round, text comes back as a few unsure specks, or as nothing.
       const Reading& last = readings.back();
       if (!last.lines.empty() &&
-          (last.confidence >= kSure || (last.confidence >= kFairlySure && last.score >= kLeastSureScore)))
+          (last.confidence >= kSure || (last.confidence >= kFairlySure && last.score >= kLeastSureScore))) {
+        beyond_doubt = read_beyond_doubt(last, prepared, brightness);
         break;
+      }
+    }
+    if (!beyond_doubt) {
+      std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
+      for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
+        rgb[i * 3] = bitmap.bgra[i * 4 + 2];
+        rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1];
+        rgb[i * 3 + 2] = bitmap.bgra[i * 4];
+      }
+      std::lock_guard lock(slot.mu);
+      // What a screenshot's resolution is taken as when it names none.
+      constexpr int kScreenshotResolution = 70;
+      slot.api.SetVariable("tessedit_do_invert", "1");
+      Reading r = recognize_once(slot.api, rgb.data(), bitmap.width, bitmap.height, 3, kScreenshotResolution, 1.0,
+                                 bitmap);
+      slot.api.SetVariable("tessedit_do_invert", "0");
+      if (r.failed) return failed();
+      r.plain = true;
+      weigh(r, script);
+      readings.push_back(std::move(r));
     }
     Reading out = combined(std::move(readings));
     if (script == Script::Japanese || script == Script::Chinese)
       for (auto& line : out.lines) line.text = without_mark_margins(line.text);
     return answer(out);
+  }
+
+  // A prepared reading the plain one would not better: every line it found is text of the
+  // language read surely, to the last character (where preparing cut a stroke, the rest of
+  // the line is still read surely around it), and every band of strokes in the picture is
+  // a line it read (none left out: a short line under a name, a menu's entry).
+  static bool read_beyond_doubt(const Reading& r, const page::Prepared& prepared, const page::Grey& brightness) {
+    constexpr double kSureLine = 85, kSureCharacter = 80;
+    if (r.lines.empty()) return false;
+    const bool surely = std::all_of(r.lines.begin(), r.lines.end(), [](const Line& l) {
+      return kept(l) && l.strays == 0 && confidence(l) >= kSureLine &&
+             std::all_of(l.words.begin(), l.words.end(), [](const Word& w) { return w.least >= kSureCharacter; });
+    });
+    return surely && all_strokes_read(r, prepared) && all_edges_read(r, brightness);
+  }
+
+  // Whether each band of rows of the picture itself with many sharp edges across it lies,
+  // for the most part, within lines that were read: text that preparing lost (a menu's
+  // entry on its highlight bar) is still sharp there.
+  static bool all_edges_read(const Reading& r, const page::Grey& g) {
+    constexpr int kSharp = 48;
+    const int least_edges = std::max(6, g.width / 40);
+    std::vector<bool> rows(static_cast<size_t>(g.height));
+    for (int y = 0; y < g.height; ++y) {
+      const uint8_t* row = g.px.data() + static_cast<size_t>(y) * static_cast<size_t>(g.width);
+      int n = 0;
+      for (int x = 1; x < g.width && n < least_edges; ++x) n += std::abs(row[x] - row[x - 1]) >= kSharp;
+      rows[static_cast<size_t>(y)] = n >= least_edges;
+    }
+    return bands_read(r, rows, 1.0, 4);
+  }
+
+  // Whether each band of rows with strokes in the prepared picture lies, for the most part,
+  // within lines that were read.
+  static bool all_strokes_read(const Reading& r, const page::Prepared& prepared) {
+    constexpr int kStrokePixels = 3;  // fewer in a row are grain
+    const page::Grey& b = prepared.binary;
+    std::vector<bool> rows(static_cast<size_t>(b.height));
+    for (int y = 0; y < b.height; ++y) {
+      const uint8_t* row = b.px.data() + static_cast<size_t>(y) * static_cast<size_t>(b.width);
+      int n = 0;
+      for (int x = 0; x < b.width && n < kStrokePixels; ++x) n += row[x] == 0;
+      rows[static_cast<size_t>(y)] = n >= kStrokePixels;
+    }
+    return bands_read(r, rows, prepared.scale, std::max(2, static_cast<int>(std::lround(4 * prepared.scale))));
+  }
+
+  // Whether each run of at least `least` marked rows (of a picture `scale` times the
+  // bitmap's size) lies mostly within the lines read.
+  static bool bands_read(const Reading& r, const std::vector<bool>& marked, double scale, int least) {
+    constexpr double kMostly = 0.6;
+    auto read = [&](int y0, int y1) {
+      int rows = 0;
+      for (int y = y0; y < y1; ++y) {
+        const double at = (y + 0.5) / scale;
+        rows += std::any_of(r.lines.begin(), r.lines.end(),
+                            [&](const Line& l) { return !l.words.empty() && at >= l.top && at <= l.bottom; });
+      }
+      return rows >= kMostly * (y1 - y0);
+    };
+    const int height = static_cast<int>(marked.size());
+    for (int y = 0, start = -1; y <= height; ++y) {
+      const bool on = y < height && marked[static_cast<size_t>(y)];
+      if (on && start < 0) start = y;
+      if (!on && start >= 0) {
+        if (y - start >= least && !read(start, y)) return false;
+        start = -1;
+      }
+    }
+    return true;
   }
 
   // Japanese and Chinese are written without blanks. The recognizer reads a full-width
