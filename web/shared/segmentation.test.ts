@@ -24,10 +24,18 @@ describe('normalizing', () => {
     ['  今日は\u3000 晴れ ', 'ja', '今日は晴れ'],
     [' 你 好\t吗 ', 'zh-Hans', '你好吗'],
     [' 你 好 ', 'zh', '你好'],
+    ['ドラゴンが現れた。\nThe dragon  appeared!', 'ja', 'ドラゴンが現れた。The dragon appeared!'],
+    ['HP 120 / 150 回復', 'ja', 'HP 120/150回復'],
+    ['第 7 天  21:36', 'zh-Hans', '第7天21:36'],
     ['  a  b\n\tc ', 'en', 'a b c'],
     ['안녕  하세요', 'ko', '안녕 하세요'],
     ['x  y', 'th', 'x y'],
   ])('normalizeLine(%j, %s) = %j', (text, lang, out) => expect(normalizeLine(text, lang)).toBe(out));
+
+  it('keeps the words of a Latin line inside a Japanese reading apart', () => {
+    const words = segmentWords('ドラゴンが現れた。\nThe dragon appeared!', 'ja').filter((w) => w.isContent);
+    expect(words.map((w) => w.text)).toEqual(expect.arrayContaining(['ドラゴン', 'dragon', 'appeared']));
+  });
 });
 
 describe('isContentWord', () => {

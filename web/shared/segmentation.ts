@@ -53,11 +53,17 @@ export function normalizeWord(word: string, language: string): string {
   return segmentationLanguage(language) === 'en' ? trimmed.toLowerCase() : trimmed;
 }
 
+// Blanks in Japanese and Chinese lines are the reading's, not the text's, except between
+// words of a Latin script or figures ("HP 120", an English line under the Japanese one).
+const LATIN_OR_FIGURE = /[\p{Script=Latin}\p{Nd}]/u;
+
 export function normalizeLine(text: string, language: string): string {
   const trimmed = text.trim();
-  return squashesSpaces(segmentationLanguage(language))
-    ? trimmed.replace(/\s+/gu, '')
-    : trimmed.replace(/\s+/gu, ' ');
+  if (!squashesSpaces(segmentationLanguage(language))) return trimmed.replace(/\s+/gu, ' ');
+  return trimmed.replace(/\s+/gu, (blanks, at: number, whole: string) => {
+    const before = whole[at - 1] ?? '', after = whole[at + blanks.length] ?? '';
+    return LATIN_OR_FIGURE.test(before) && LATIN_OR_FIGURE.test(after) ? ' ' : '';
+  });
 }
 
 export function isContentWord(normalized: string, segLang: string): boolean {
@@ -174,7 +180,7 @@ function japanesePieces(input: string, lexicon: Lexicon | undefined): Piece[] {
  */
 export function segmentWords(text: string, language: string, lexicon?: Lexicon): WordSegment[] {
   const seg = segmentationLanguage(language);
-  const input = squashesSpaces(seg) ? text.replace(/\s+/gu, '') : text;
+  const input = squashesSpaces(seg) ? normalizeLine(text, language) : text;
   // The stop words are words too: 있었어 is 있다 whatever else the lexicon holds.
   const words = seg === 'ja' || seg === 'ko' ? unionLexicon(lexicon, STOP_WORDS[seg]) : undefined;
   const pieces = seg === 'ja' ? japanesePieces(input, words) : platformPieces(input, seg);
