@@ -50,6 +50,11 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
     assetsInlineLimit: 0,
+    // No module preloads. The web views keep no memory cache (the document-viewer cache
+    // model), so a preloaded chunk is not reused: the import asks the host for it again, and
+    // every start-up chunk was decompressed and sent to the web process twice.
+    // The host answers from memory, so finding the imports as the entry is read costs less.
+    modulePreload: false,
     rolldownOptions: {
       input: PAGES,
       output: {
