@@ -65,6 +65,12 @@ using Clock = std::chrono::steady_clock;
 // While text comes in, the next frame is taken this soon: the line is read as soon as a
 // frame shows it has stopped, not when a reading started half-way through its typing ends.
 constexpr std::chrono::milliseconds kSettleTick{80};
+// Over scenery that moves, text that came is read once the steady strokes have held it for
+// this many frames: an edge of scrolling stripes lands where it was a frame before now and
+// then, and stays in them for two.
+constexpr uint32_t kCameFrames = 3;
+// How long a box where something other than text moved is taken to go on moving.
+constexpr std::chrono::milliseconds kRestlessFor{5000};
 // Text that has been coming in for this long is read all the same: something in the box
 // that looks like text never stops moving.
 constexpr std::chrono::milliseconds kSettleLongest{2500};
@@ -84,6 +90,8 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
   size_t recent_held = 0;
   uint64_t frames_since_read = 0;
   bool last_skipped = false;  // the frame before was like the one read
+  uint32_t came_frames = 0;   // frames in a row whose steady strokes hold text come since
+  Clock::time_point restless_until{};  // until then, something other than text moves in the box
   bool coming = false;  // text has been coming in since `coming_since`
   Clock::time_point coming_since{};
   // Frames are taken every interval counted from the start of the one before: a reading that
@@ -120,6 +128,7 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
     Verdict verdict = Verdict::Read;
     if (!detector.wants_read(std::move(edges), started)) {
       verdict = Verdict::Skip;
+      came_frames = 0;
       // Three frames alike since the one read (first frames are read before there are three
       // to compare): they hold its steady strokes.
       if (!read_strokes && steady.ready() && frames_since_read >= 2) read_strokes = steady.strokes();
@@ -127,6 +136,7 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
       // Over scenery that never settles every frame differs from the one read; the strokes
       // that stay tell whether the text did.
       StrokeChange since_read = stroke_change(*read_strokes, steady.strokes(), kSteadyNoiseFloor);
+      came_frames = since_read.came ? came_frames + 1 : 0;
       if (!since_read.came) {
         // Text that comes shows in the steady strokes a frame late: only the second frame
         // after a reading can tell that the text is still the one read, and a frame that
@@ -134,7 +144,13 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
         // box cleared) holds nothing new to read.
         bool settled = frames_since_read >= 2 && !last_skipped;
         verdict = since_read.went || settled ? Verdict::Same : Verdict::Wait;
-      } else if (steady.still() || !steady.moved()) {
+        // The frame differs from the one read, yet its text does not: something that is not
+        // text moves in the box.
+        if (verdict == Verdict::Same && !since_read.went) restless_until = started + kRestlessFor;
+      } else if ((steady.still() && started >= restless_until) || (came_frames >= kCameFrames && !steady.moved())) {
+        // Two frames alike in a still box show the text has stopped. Where something else
+        // moves, two frames alike may be stripes caught in one place twice; what stays in
+        // the steady strokes for a few frames is text.
         verdict = Verdict::Read;
       } else {
         if (!coming) coming_since = started;
@@ -162,6 +178,7 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
       stats.changed = true;
       reference = hash;
       read_strokes = steady.ready() ? std::optional<FrameEdges>(steady.strokes()) : std::nullopt;
+      came_frames = 0;
       frames_since_read = 0;
       coming = false;
     } else {

@@ -234,6 +234,36 @@ TEST_F(RealtimeTest, StillTextUnderFallingFlakesIsReadOnceAndWithoutThem) {
   EXPECT_TRUE(read_clear) << "the typed line is read from the picture the flakes left alone";
 }
 
+// Still text over hard-edged stripes scrolling behind the box, seen from inside the box. Now
+// and then two frames catch the stripes in one place (the loop's pace and theirs line up);
+// that is not new text to read.
+TEST_F(RealtimeTest, StripesCaughtInOnePlaceTwiceAreNotReadAsText) {
+  auto scene = [](double phase) {
+    test::BoxScene s;
+    s.width = 100;
+    s.height = 90;
+    s.glyph = 16;
+    s.stripe = 9;
+    s.box_alpha = 0.6;
+    s.phase = phase;
+    s.lines = {test::typed(1, 4), test::typed(10, 3)};
+    CapturedImage full = test::paint(s);
+    // The 90 x 80 inside of the box.
+    CapturedImage inside = gray(90, 80, 0);
+    for (int y = 0; y < 80; ++y)
+      std::copy_n(full.data.begin() + (static_cast<size_t>(y + 5) * 100 + 5) * 4, 90 * 4,
+                  inside.data.begin() + static_cast<size_t>(y) * 90 * 4);
+    return inside;
+  };
+  std::vector<CapturedImage> frames;
+  for (double phase : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 6.0, 7.0, 8.0, 9.0, 10.0, 10.0, 11.0, 12.0}) frames.push_back(scene(phase));
+  script_frames(frames);
+  script_texts({text("Hello"), text("Hello"), text("Hello")});
+  auto events = run_loop();
+  EXPECT_EQ(t.ocr.calls().size(), 3u) << "only the first three frames, before there were three to compare\n"
+                                      << describe(events);
+}
+
 // The mark is read lit, then dark again; once it has come back to a look it had twice, it is
 // known and no longer read.
 TEST_F(RealtimeTest, ABlinkingMarkIsLearntWhileTheTextStays) {

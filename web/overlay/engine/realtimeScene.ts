@@ -37,12 +37,13 @@ const STREAK_PIECES = 4;
 /** Glyphs of bare strokes and dashes, at least this many, read from a run of the scenery's edges. */
 const STREAK_REPEATS = 8;
 /**
- * Kanji, at most this many, that a run of at least STREAK_LONG is made of when it was read
- * from a row of the scenery's edges ("画画男画画男画…"): no line of words goes on that long
- * with so few (laughter and cries are written in kana or letters).
+ * A run of at least STREAK_LONG letters, STREAK_SHARE of them one or two kanji or glyphs of bare
+ * strokes, was read from a row of the scenery's edges ("画画男画画面画…", "レリニニニニ…"): no
+ * line of words goes on that long with so few (laughter and cries are written in kana or
+ * letters other than those).
  */
-const STREAK_GLYPHS = 2;
 const STREAK_LONG = 16;
+const STREAK_SHARE = 0.85;
 const HAN = /^\p{Script=Han}$/u;
 /** Glyphs of bare straight strokes: what a row of stripe edges is read as. */
 const STROKE_GLYPHS = new Set(Array.from('ニ二一三工川ilI1'));
@@ -61,7 +62,11 @@ function isStreak(pieces: readonly string[]): boolean {
   // Dashes count here: a row of edges is read as strokes and dashes alike.
   const strokes = Array.from(pieces.join('')).filter((c) => c === 'ー' || STROKE_GLYPHS.has(c));
   if (all.length > 0 && all.every((c) => STROKE_GLYPHS.has(c)) && strokes.length >= STREAK_REPEATS) return true;
-  return all.length >= STREAK_LONG && new Set(all).size <= STREAK_GLYPHS && all.every((c) => HAN.test(c));
+  if (all.length < STREAK_LONG) return false;
+  const counts = new Map<string, number>();
+  for (const c of all) if (HAN.test(c) || STROKE_GLYPHS.has(c)) counts.set(c, (counts.get(c) ?? 0) + 1);
+  const top = [...counts.values()].sort((a, b) => b - a).slice(0, 2);
+  return top.reduce((n, k) => n + k, 0) >= STREAK_SHARE * all.length;
 }
 
 /** Latin marks and dots after the last Japanese or Chinese glyph of a line: specks, not its end. */
