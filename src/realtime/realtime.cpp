@@ -55,8 +55,8 @@ namespace {
 // What the loop does with a captured frame.
 enum class Verdict {
   Skip,   // nothing changed since the frame read last (unread, `changed` false)
-  Same,   // the box's text is still what was read, whatever moves around it (the same)
-  Wait,   // text is still coming in (typed, or going): look again shortly, unread
+  Same,   // the text is still what was read, whatever moves around it (unread, `changed` false)
+  Wait,   // text is still coming in: look again shortly (unread, `changed` true)
   Read,
 };
 
