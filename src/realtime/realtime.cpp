@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <chrono>
-#include <random>
 #include <thread>
 
 #include "config/event_names.hpp"
@@ -63,22 +62,17 @@ enum class Verdict {
 
 using Clock = std::chrono::steady_clock;
 
-// While text comes in, the next frame is taken about this soon: the line is read as soon as
-// a frame shows it has stopped, not when a reading started half-way through its typing ends.
-// The pace varies by up to a quarter either way, so that it never keeps in step with scenery
-// scrolling by, whose edges would then come back to one place every other frame.
+// While text comes in, the next frame is taken this soon: the line is read as soon as a
+// frame shows it has stopped, not when a reading started half-way through its typing ends.
 constexpr std::chrono::milliseconds kSettleTick{80};
-// Between two frames that are not read the loop pauses at least this long.
-constexpr std::chrono::milliseconds kLeastTickPause{20};
 // Over scenery that moves, text that came is read once the steady strokes have held it for
 // this many frames: an edge of scrolling stripes lands where it was a frame before now and
 // then, and stays in them for two.
 constexpr uint32_t kCameFrames = 3;
 // How long a box where something other than text moved is taken to go on moving.
 constexpr std::chrono::milliseconds kRestlessFor{5000};
-// Text that has been coming in for this long is read all the same: edges of scenery that
-// land in one place in two frames out of three now and then can keep the steady strokes
-// moving after the text has stopped. Lines are typed out within it.
+// Text that has been coming in for this long is read all the same: something in the box
+// that looks like text never stops moving.
 constexpr std::chrono::milliseconds kSettleLongest{2500};
 
 }  // namespace
@@ -102,17 +96,13 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
   Clock::time_point coming_since{};
   // Frames are taken every interval counted from the start of the one before: a reading that
   // took most of the interval (a loaded machine takes a second for one) does not push the
-  // next frame a whole interval further away. After a reading the loop always pauses a
+  // next frame a whole interval further away. Between two frames the loop always pauses a
   // little, so that the recognizer never runs back to back.
   const auto least_pause = std::min<std::chrono::milliseconds>(std::chrono::milliseconds(60), params.interval);
   const auto tick = std::min<std::chrono::milliseconds>(kSettleTick, params.interval);
-  std::minstd_rand pace(static_cast<uint32_t>(Clock::now().time_since_epoch().count()));
-  std::uniform_int_distribution<int64_t> swing(-tick.count() / 4, tick.count() / 4);
-  bool was_read = true;  // the frame before was read (or there was none)
   auto next = Clock::now() + params.interval;
   while (params.running->load()) {
-    const auto pause = was_read ? least_pause : std::min(least_pause, kLeastTickPause);
-    std::this_thread::sleep_until(std::max(next, Clock::now() + pause));
+    std::this_thread::sleep_until(std::max(next, Clock::now() + least_pause));
     if (!params.running->load()) break;
     const auto started = Clock::now();
     next = started + params.interval;
@@ -199,8 +189,7 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
     }
     // Something moved in the box: the next frame is taken soon, so that a line is seen as
     // soon as it stops, and a line just read is known to have stayed.
-    if (verdict != Verdict::Skip) next = started + tick + std::chrono::milliseconds(swing(pace));
-    was_read = verdict == Verdict::Read;
+    if (verdict != Verdict::Skip) next = started + tick;
     last_skipped = verdict == Verdict::Skip;
     ++stats.poll;
     (void)app.shell.emit(events::kRealtimeStats, Json(stats));
