@@ -75,6 +75,76 @@ std::vector<uint32_t> changed_tiles(const FrameEdges& a, const FrameEdges& b) {
   return out;
 }
 
+StrokeChange stroke_change(const FrameEdges& a, const FrameEdges& b, uint32_t floor) {
+  if (!same_size(a, b)) return {true, true};
+  const uint32_t cols = tile_columns(a.width);
+  const size_t tiles = static_cast<size_t>(cols) * tile_rows(a.height);
+  std::vector<uint32_t> came(tiles, 0), went(tiles, 0);
+  const size_t W = static_cast<size_t>(a.width);
+  for (size_t y = 0; y < static_cast<size_t>(a.height); ++y) {
+    const uint8_t* pa = a.step.data() + y * W;
+    const uint8_t* pb = b.step.data() + y * W;
+    const size_t row = (y / kTileSize) * cols;
+    for (size_t x = 0; x < W; ++x) {
+      came[row + x / kTileSize] += pb[x] >= kEdgeStep && pa[x] <= kFlatStep ? 1 : 0;
+      went[row + x / kTileSize] += pa[x] >= kEdgeStep && pb[x] <= kFlatStep ? 1 : 0;
+    }
+  }
+  StrokeChange out;
+  for (size_t i = 0; i < tiles; ++i) {
+    out.came = out.came || came[i] >= floor;
+    out.went = out.went || went[i] >= floor;
+  }
+  return out;
+}
+
+CapturedImage middle_picture(const CapturedImage& a, const CapturedImage& b, const CapturedImage& c) {
+  auto same = [&](const CapturedImage& x) {
+    return x.width == c.width && x.height == c.height && x.data.size() == c.data.size();
+  };
+  if (!same(a) || !same(b)) return c;
+  CapturedImage out = c;
+  const uint8_t* pa = a.data.data();
+  const uint8_t* pb = b.data.data();
+  const uint8_t* pc = c.data.data();
+  uint8_t* po = out.data.data();
+  for (size_t i = 0, n = out.data.size(); i < n; ++i)
+    po[i] = std::max(std::min(pa[i], pb[i]), std::min(std::max(pa[i], pb[i]), pc[i]));
+  return out;
+}
+
+void SteadyStrokes::clear() {
+  for (auto& f : frames_) f = FrameEdges{};
+  next_ = held_ = 0;
+  steady_ = FrameEdges{};
+  moved_ = true;
+  still_ = false;
+}
+
+void SteadyStrokes::add(const FrameEdges& edges) {
+  const FrameEdges& last = frames_[(next_ + 2) % 3];
+  if (held_ > 0 && !same_size(last, edges)) clear();
+  still_ = held_ > 0 && changed_tiles(frames_[(next_ + 2) % 3], edges).empty();
+  frames_[next_] = edges;
+  next_ = (next_ + 1) % 3;
+  held_ = std::min<size_t>(held_ + 1, 3);
+  if (held_ < 3) {
+    moved_ = true;
+    return;
+  }
+  FrameEdges steady;
+  steady.width = edges.width;
+  steady.height = edges.height;
+  steady.step.resize(edges.step.size());
+  const uint8_t* a = frames_[0].step.data();
+  const uint8_t* b = frames_[1].step.data();
+  const uint8_t* c = frames_[2].step.data();
+  for (size_t i = 0, n = steady.step.size(); i < n; ++i)
+    steady.step[i] = std::max(std::min(a[i], b[i]), std::min(std::max(a[i], b[i]), c[i]));
+  moved_ = steady_.step.empty() || stroke_change(steady_, steady, kSteadyNoiseFloor).any();
+  steady_ = std::move(steady);
+}
+
 size_t ChangeDetector::noise_tiles() const {
   return static_cast<size_t>(
       std::count_if(noise_until_.begin(), noise_until_.end(), [this](Clock::time_point t) { return t > now_; }));
@@ -88,8 +158,12 @@ void ChangeDetector::forget_noise(size_t tiles) {
 }
 
 bool ChangeDetector::wants_read(const CapturedImage& image, Clock::time_point now) {
+  return wants_read(frame_edges(image), now);
+}
+
+bool ChangeDetector::wants_read(FrameEdges edges, Clock::time_point now) {
   now_ = now;
-  candidate_ = frame_edges(image);
+  candidate_ = std::move(edges);
   changes_.clear();
   if (!has_reference_) return true;
   if (!same_size(candidate_, reference_)) {

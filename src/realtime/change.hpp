@@ -38,6 +38,49 @@ FrameEdges frame_edges(const CapturedImage& image);
 // reported as the single index 0.
 std::vector<uint32_t> changed_tiles(const FrameEdges& a, const FrameEdges& b);
 
+// How the strokes of `b` differ from those of `a`, tile by tile with at least `floor` stroke
+// pixels: whether some came (new text) and whether some went (text cleared). Frames of
+// different sizes differ both ways.
+struct StrokeChange {
+  bool came = false, went = false;
+  bool any() const { return came || went; }
+};
+StrokeChange stroke_change(const FrameEdges& a, const FrameEdges& b, uint32_t floor);
+
+// The strokes that stay put over the last three frames: per pixel the middle of its three
+// steps. A glyph stays where it was drawn; a flake falling in front of the box or an edge of
+// scenery scrolling behind it is somewhere else in each frame, so it is on a stroke in one
+// of three frames at most and drops out. Text that comes shows here one frame late.
+// A tile of these differs from another when at least kSteadyNoiseFloor of its pixels do: what
+// a flake leaves when it moves less than its own size between two frames stays under it.
+inline constexpr uint32_t kSteadyNoiseFloor = 8;
+// The picture of three frames of one size that keeps, per byte, the middle of its three
+// values: the text that stays in all three, without the flakes that fell across it in one.
+// Frames of different sizes give the last one.
+CapturedImage middle_picture(const CapturedImage& a, const CapturedImage& b, const CapturedImage& c);
+
+class SteadyStrokes {
+ public:
+  // Takes the next frame's edges; a frame of another size starts again from it.
+  void add(const FrameEdges& edges);
+  // Three frames of one size are held.
+  bool ready() const { return held_ == 3; }
+  // The middle steps of the last three frames; valid when ready.
+  const FrameEdges& strokes() const { return steady_; }
+  // The last frame changed them (valid when ready and the frame before was, too).
+  bool moved() const { return moved_; }
+  // The last two frames' strokes are alike tile by tile, as the change detector compares
+  // them: nothing at all moves in the box.
+  bool still() const { return still_; }
+  void clear();
+
+ private:
+  FrameEdges frames_[3];
+  size_t next_ = 0, held_ = 0;
+  FrameEdges steady_;
+  bool moved_ = true, still_ = false;
+};
+
 // Decides which frames of one loop are worth reading. A tile that flips between two looks,
 // changing back to the one before twice running while every read gave the same text (a
 // blinking "next" mark, a cursor), is learnt as noise: later changes that stay inside such tiles are not read again. Three
@@ -57,6 +100,8 @@ class ChangeDetector {
   // last frame read in a tile not learnt as noise, or one whose change has been suppressed
   // since at least kForcedReadAfter before `now`. Keeps the frame for `read`.
   bool wants_read(const CapturedImage& image, Clock::time_point now = Clock::now());
+  // The same, with the frame's edges already worked out.
+  bool wants_read(FrameEdges edges, Clock::time_point now);
 
   // After the frame of the last `wants_read` was read: it becomes the reference. `text` is
   // what the read gave (nullptr when it failed); when it differs from the text of the read

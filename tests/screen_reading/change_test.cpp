@@ -192,6 +192,87 @@ TEST(ChangeDetector, AFailedReadTeachesNothing) {
   EXPECT_TRUE(d.wants_read(paint(s))) << "no text was known to stay the same";
 }
 
+// The inside of a scene's box, as a player marks a dialogue box: the box's own edges over
+// moving scenery left out.
+CapturedImage inside_box(const CapturedImage& frame) {
+  constexpr int32_t kMargin = 5;
+  CapturedImage out;
+  out.width = out.w = frame.width - 2 * kMargin;
+  out.height = out.h = frame.height - 2 * kMargin;
+  for (int32_t y = kMargin; y < frame.height - kMargin; ++y) {
+    auto row = frame.data.begin() + (static_cast<size_t>(y) * frame.width + kMargin) * 4;
+    out.data.insert(out.data.end(), row, row + static_cast<size_t>(out.width) * 4);
+  }
+  return out;
+}
+
+// The steady strokes over three frames: still text stays still in them whatever moves around
+// it, and a glyph typed shows in them by its second frame.
+TEST(SteadyStrokes, HoldStillTextWhateverMovesAndSeeAGlyphTyped) {
+  struct Case {
+    const char* name;
+    void (*setup)(BoxScene&);
+  };
+  const Case cases[] = {
+      {"a still box", [](BoxScene&) {}},
+      {"soft scenery moving behind a see-through box", [](BoxScene& s) { s.animated = true; }},
+      {"hard stripes scrolling behind a see-through box", [](BoxScene& s) { s.stripe = 6, s.box_alpha = 0.6; }},
+      {"particles falling in front", [](BoxScene& s) { s.particles = 14, s.animated = true; }},
+  };
+  for (const Case& c : cases) {
+    SteadyStrokes steady;
+    BoxScene s;
+    s.lines = {typed(1, 12), typed(20, 6)};
+    c.setup(s);
+    int phase = 0;
+    auto next_frame = [&] {
+      s.phase = ++phase;
+      steady.add(frame_edges(inside_box(paint(s))));
+    };
+    for (int i = 0; i < 3; ++i) next_frame();
+    ASSERT_TRUE(steady.ready()) << c.name;
+    const FrameEdges held = steady.strokes();
+    int moved = 0;
+    for (int i = 0; i < 12; ++i) {
+      next_frame();
+      moved += steady.moved();
+      EXPECT_FALSE(stroke_change(held, steady.strokes(), kSteadyNoiseFloor).any()) << c.name << ", frame " << i;
+    }
+    EXPECT_EQ(moved, 0) << c.name;
+
+    // One glyph more.
+    s.lines[1].push_back(40);
+    next_frame();
+    next_frame();
+    EXPECT_TRUE(steady.moved()) << c.name;
+    StrokeChange typed_one = stroke_change(held, steady.strokes(), kSteadyNoiseFloor);
+    EXPECT_TRUE(typed_one.came && !typed_one.went) << c.name;
+    next_frame();
+    EXPECT_FALSE(steady.moved()) << c.name << ": the line stopped";
+
+    // The box cleared: only strokes that went.
+    s.lines.clear();
+    next_frame();
+    next_frame();
+    EXPECT_TRUE(stroke_change(held, steady.strokes(), kSteadyNoiseFloor).went) << c.name << ": cleared";
+  }
+}
+
+TEST(SteadyStrokes, StartAgainOnAFrameOfAnotherSize) {
+  SteadyStrokes steady;
+  BoxScene s;
+  s.lines = {typed(1, 6)};
+  for (int i = 0; i < 3; ++i) steady.add(frame_edges(paint(s)));
+  ASSERT_TRUE(steady.ready());
+  EXPECT_TRUE(steady.still());
+  s.width += 16;
+  steady.add(frame_edges(paint(s)));
+  EXPECT_FALSE(steady.ready());
+  EXPECT_FALSE(steady.still());
+  EXPECT_TRUE(stroke_change(frame_edges(paint(s)), steady.strokes(), kSteadyNoiseFloor).any())
+      << "no strokes of one size to compare";
+}
+
 TEST(ChangeDetector, FrameEdgesAndSizes) {
   CapturedImage flat;
   flat.width = flat.w = 40;

@@ -163,8 +163,10 @@ TEST_F(RealtimeTest, ChangedTextIsReadAndAStillBoxIsSkipped) {
   EXPECT_EQ(texts, (std::vector<std::string>{"Hello", "Hello w"})) << got;
   // Blank text is read and counted but not sent.
   using S = std::tuple<uint64_t, uint64_t, uint64_t, bool>;
+  // The glyph typed into the still box is read once the next frame shows it stayed; the frame
+  // it first showed in is left unread but not taken for the text read before.
   EXPECT_EQ(stats, (std::vector<S>{S{1, 0, 1, true}, S{2, 0, 2, true}, S{3, 1, 2, false}, S{4, 2, 2, false},
-                                   S{5, 2, 3, true}, S{6, 3, 3, false}}))
+                                   S{5, 3, 2, true}, S{6, 3, 3, true}}))
       << got;
   EXPECT_EQ(events.back().event, "ol://target-lost");
   EXPECT_EQ(events.front().payload.dump(), "{\"text\":\"Hello\"}");
@@ -173,6 +175,93 @@ TEST_F(RealtimeTest, ChangedTextIsReadAndAStillBoxIsSkipped) {
   auto calls = t.ocr.calls();
   ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].tag, std::optional<std::string>("en"));
+}
+
+// A line typed out over a few frames is read once, when a frame shows it stopped: a reading
+// that started while it was still being typed would hold it up when it ends.
+TEST_F(RealtimeTest, ALineBeingTypedIsReadOnceItStops) {
+  script_frames({dialogue(2), dialogue(2), dialogue(2), dialogue(3), dialogue(4), dialogue(5), dialogue(6), dialogue(6),
+                 dialogue(6), dialogue(6)});
+  script_texts({text("He"), text("Hello!")});
+  auto events = run_loop();
+  std::vector<bool> changed;
+  std::vector<std::string> texts;
+  for (const auto& e : events) {
+    if (e.event == "ol://realtime-stats") changed.push_back(e.payload["changed"].get<bool>());
+    if (e.event == "ol://realtime-ocr") texts.push_back(e.payload["text"].get<std::string>());
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"He", "Hello!"})) << describe(events);
+  // Frames still being typed are not taken for the text read before them.
+  EXPECT_EQ(changed, (std::vector<bool>{true, false, false, true, true, true, true, true, false, false})) << describe(events);
+  EXPECT_EQ(t.ocr.calls().size(), 2u);
+}
+
+// Still text under falling flakes: every frame differs from the one read, but the text stays,
+// so it is not read again, and frames after it say so; a glyph typed under the flakes is read
+// once it stays, from a picture without the flakes.
+TEST_F(RealtimeTest, StillTextUnderFallingFlakesIsReadOnceAndWithoutThem) {
+  auto scene = [](int glyphs, int phase, int particles) {
+    test::BoxScene s;
+    s.width = 90;
+    s.height = 80;
+    s.glyph = 16;
+    s.phase = phase;
+    s.particles = particles;
+    s.lines = {test::typed(1, 4), test::typed(10, glyphs - 4)};
+    return test::paint(s);
+  };
+  std::vector<CapturedImage> frames;
+  for (int i = 1; i <= 8; ++i) frames.push_back(scene(6, i, 6));
+  for (int i = 9; i <= 12; ++i) frames.push_back(scene(7, i, 6));
+  script_frames(frames);
+  const CapturedImage clear = scene(7, 0, 0);
+  bool read_clear = false;
+  t.ocr.set_script([&](const platform::BitmapView& b, const std::optional<std::string>&) -> Result<EngineResult> {
+    size_t i = read_++;
+    if (b.width == clear.width && b.height == clear.height)
+      read_clear = std::equal(clear.data.begin(), clear.data.end(), b.bgra);
+    return text(i < 3 ? "Hello there" : "Hello there!");
+  });
+  auto events = run_loop();
+  std::vector<bool> changed;
+  for (const auto& e : events)
+    if (e.event == "ol://realtime-stats") changed.push_back(e.payload["changed"].get<bool>());
+  // Three frames are read before there are three to compare; then the text read stays; the
+  // glyph typed shows in the steady strokes a frame late and is read when they stop moving.
+  EXPECT_EQ(changed, (std::vector<bool>{true, true, true, true, false, false, false, false, false, true, true, true}))
+      << describe(events);
+  EXPECT_EQ(t.ocr.calls().size(), 4u);
+  EXPECT_TRUE(read_clear) << "the typed line is read from the picture the flakes left alone";
+}
+
+// Still text over hard-edged stripes scrolling behind the box, seen from inside the box. Now
+// and then two frames catch the stripes in one place (the loop's pace and theirs line up);
+// that is not new text to read.
+TEST_F(RealtimeTest, StripesCaughtInOnePlaceTwiceAreNotReadAsText) {
+  auto scene = [](double phase) {
+    test::BoxScene s;
+    s.width = 100;
+    s.height = 90;
+    s.glyph = 16;
+    s.stripe = 9;
+    s.box_alpha = 0.6;
+    s.phase = phase;
+    s.lines = {test::typed(1, 4), test::typed(10, 3)};
+    CapturedImage full = test::paint(s);
+    // The 90 x 80 inside of the box.
+    CapturedImage inside = gray(90, 80, 0);
+    for (int y = 0; y < 80; ++y)
+      std::copy_n(full.data.begin() + (static_cast<size_t>(y + 5) * 100 + 5) * 4, 90 * 4,
+                  inside.data.begin() + static_cast<size_t>(y) * 90 * 4);
+    return inside;
+  };
+  std::vector<CapturedImage> frames;
+  for (double phase : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 6.0, 7.0, 8.0, 9.0, 10.0, 10.0, 11.0, 12.0}) frames.push_back(scene(phase));
+  script_frames(frames);
+  script_texts({text("Hello"), text("Hello"), text("Hello")});
+  auto events = run_loop();
+  EXPECT_EQ(t.ocr.calls().size(), 3u) << "only the first three frames, before there were three to compare\n"
+                                      << describe(events);
 }
 
 // The mark is read lit, then dark again; once it has come back to a look it had twice, it is

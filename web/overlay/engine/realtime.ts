@@ -23,7 +23,7 @@ import {
   REALTIME_TIMEOUT_MS,
 } from './constants';
 import { LruCache } from './lru';
-import { endsSentence, letters, readingKeys, SceneLines, withoutSpecks } from './realtimeScene';
+import { endsSentence, letters, readingKeys, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
@@ -241,7 +241,10 @@ export class RealtimeEngine {
 
   onRealtimeText(text: string): void {
     if (!this.running) return;
-    const lines = this.scene.dialogue((typeof text === 'string' ? text : '').split('\n').map(withoutSpecks));
+    const language = this.deps.inputs().sourceLang;
+    const lines = this.scene.dialogue(
+      (typeof text === 'string' ? text : '').split('\n').map((line) => withGameMarks(withoutSpecks(line), language)),
+    );
     const d = this.joined(lines);
     if (d) {
       this.lastRead = d;

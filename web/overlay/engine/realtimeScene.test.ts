@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { letters, SceneLines, withoutSpecks } from './realtimeScene';
+import { letters, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
 import { normalizedDistance } from './text';
 import { makeHarness, REGION, type Harness } from '../testing/controllerHarness';
 
@@ -181,11 +181,32 @@ describe('a line without specks', () => {
     ['- I am a man, I said. -', 'I am a man, I said.'],
     ['| 硬 画 画 男 画 画 画面 画', ''],
     ['ーーニニニーニニニニニニニニ', ''],
+    ['|画画画男男画画男画画男画男画画画男画画男画画男画画画', ''],
+    ['ーーーニーニーーニーーニーーニーーニーーーーーーーーーーー一', ''],
+    ['ははははは、はははは', 'ははははは、はははは'],
+    ['あああああああ、いや', 'あああああああ、いや'],
+    ['AAAAAAAAAAAAAAAAAAAH!', 'AAAAAAAAAAAAAAAAAAAH!'],
+    ['レーリーニニニニニニニニニニニニニニニニニニニニニーニーーー', ''],
+    ['面画画画画画画画画画画画面男画画画面画画画画画画画', ''],
+    ['一二三四五六七八九十、十一十二十三十四十五', '一二三四五六七八九十、十一十二十三十四十五'],
     ['ははは', 'ははは'],
     ['・ ー 。', ''],
     ['ねえ、あの橋の向こうに何か見えない ?  ・ ー', 'ねえ、あの橋の向こうに何か見えない ?'],
   ])('%s → %s', (line, out) => {
     expect(withoutSpecks(line)).toBe(out);
+  });
+});
+
+describe('marks as the game wrote them', () => {
+  it.each([
+    ['え?', 'ja', 'え？'],
+    ['本当!?', 'ja', '本当！？'],
+    ['ラーメン? OK?', 'ja', 'ラーメン？ OK?'],
+    ['你好!', 'zh-Hans', '你好！'],
+    ['Really?', 'ja', 'Really?'],
+    ['え?', 'en', 'え?'],
+  ])('%s (%s) → %s', (line, language, out) => {
+    expect(withGameMarks(line, language)).toBe(out);
   });
 });
 
@@ -247,6 +268,12 @@ describe('scene lines', () => {
       commits: [['戻る 履歴 スキップ オート'], ['アオイ', '戻る 履歴 スキップ オート'], ['アオイ', 'ねえ、あの橋の', '戻る 履歴 スキップ オート']],
       then: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？', '戻る 履歴 スキップ オート'],
       dialogue: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？'],
+    },
+    {
+      name: 'a row read alone in the empty box, then under a line whose name box was missed, is scenery',
+      commits: [['戻る 履歴 スキップ オート'], ['ねえ、あの橋の向こうに何か見えない?', '戻る 履歴 スキップ オート']],
+      then: ['レン', '沈黙', '戻る 履歴 スキップ オート'],
+      dialogue: ['レン', '沈黙'],
     },
     {
       name: 'a line read alone while the name box was missed, then under it, is not',

@@ -34,23 +34,39 @@ export function withoutSpecks(line: string): string {
 
 /** Pieces of a line, at least this many, read from the scenery's edges rather than from text. */
 const STREAK_PIECES = 4;
-/** Letters of one glyph, at least this many in a row, read from a run of the scenery's edges. */
+/** Glyphs of bare strokes and dashes, at least this many, read from a run of the scenery's edges. */
 const STREAK_REPEATS = 8;
+/**
+ * A run of at least STREAK_LONG letters, STREAK_SHARE of them one or two kanji or glyphs of bare
+ * strokes, was read from a row of the scenery's edges ("画画男画画面画…", "レリニニニニ…"): no
+ * line of words goes on that long with so few (laughter and cries are written in kana or
+ * letters other than those).
+ */
+const STREAK_LONG = 16;
+const STREAK_SHARE = 0.85;
+const HAN = /^\p{Script=Han}$/u;
 /** Glyphs of bare straight strokes: what a row of stripe edges is read as. */
 const STROKE_GLYPHS = new Set(Array.from('ニ二一三工川ilI1'));
 
 /**
  * A line read from hard edges of the scenery (stripes behind the box, a fence): lone glyphs
- * set apart by blanks, most of them one letter ("画 画 男 画 画"), or one glyph of bare
- * strokes over and over ("ーーニニニニニニニニ"). Words of a language have more letters a
- * piece, and Japanese and Chinese set none apart.
+ * set apart by blanks, most of them one letter ("画 画 男 画 画"), or one or two glyphs over
+ * and over ("ーーニニニニニニニニ", "画画男画画男画画"). Words of a language have more letters
+ * a piece, and Japanese and Chinese set none apart.
  */
 function isStreak(pieces: readonly string[]): boolean {
   const keys = pieces.map(letters).filter((k) => k !== '');
   if (keys.length >= STREAK_PIECES && keys.filter((k) => Array.from(k).length === 1).length * 4 >= keys.length * 3)
     return true;
   const all = Array.from(keys.join(''));
-  return all.length >= STREAK_REPEATS && new Set(all).size === 1 && STROKE_GLYPHS.has(all[0]);
+  // Dashes count here: a row of edges is read as strokes and dashes alike.
+  const strokes = Array.from(pieces.join('')).filter((c) => c === 'ー' || STROKE_GLYPHS.has(c));
+  if (all.length > 0 && all.every((c) => STROKE_GLYPHS.has(c)) && strokes.length >= STREAK_REPEATS) return true;
+  if (all.length < STREAK_LONG) return false;
+  const counts = new Map<string, number>();
+  for (const c of all) if (HAN.test(c) || STROKE_GLYPHS.has(c)) counts.set(c, (counts.get(c) ?? 0) + 1);
+  const top = [...counts.values()].sort((a, b) => b - a).slice(0, 2);
+  return top.reduce((n, k) => n + k, 0) >= STREAK_SHARE * all.length;
 }
 
 /** Latin marks and dots after the last Japanese or Chinese glyph of a line: specks, not its end. */
@@ -63,6 +79,18 @@ const TRAILING_SPECKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakan
 export function endsSentence(line: string, language: string): boolean {
   const t = line.trimEnd();
   return isSentenceEnd(/^(ja|zh)/u.test(language) ? t.replace(TRAILING_SPECKS, '') : t);
+}
+
+/** Question and exclamation marks read in their narrow form right after a Japanese or Chinese glyph. */
+const NARROW_MARKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}ー])[?!]+/gu;
+const FULL_WIDTH: Record<string, string> = { '?': '？', '!': '！' };
+
+/**
+ * A line as the game wrote it: Japanese and Chinese write their question and exclamation
+ * marks full width, which the recognizer reads as the narrow ones.
+ */
+export function withGameMarks(line: string, language: string): string {
+  return /^(ja|zh)/u.test(language) ? line.replace(NARROW_MARKS, (marks) => Array.from(marks, (m) => FULL_WIDTH[m]).join('')) : line;
 }
 
 /** A first line with at most this many letters may be a name box above the line. */
@@ -164,12 +192,15 @@ const CAME_ABOVE_LINES = 2;
 
 /**
  * A line that was the whole reading (the box empty but for it) is read unchanged under a
- * speaker and what they say: it waited there for the dialogue. Lines come under what is
- * typed, not over it, and one line over it is no more than a name box read this time and
- * missed the time before.
+ * speaker and what they say, or under a line longer than a name box (the speaker's name
+ * missed this time): it waited there for the dialogue. Lines come under what is typed, not
+ * over it, and one short line over it is no more than a name box read this time and missed
+ * the time before.
  */
 function waitedForDialogue(w: Watched, key: string, seen: Sighting): boolean {
-  return w.alone && seen.before.length >= CAME_ABOVE_LINES && sameReading(w.key, key);
+  const dialogueAbove =
+    seen.before.length >= CAME_ABOVE_LINES || seen.before.some((k) => Array.from(k).length > NAME_BOX_LETTERS);
+  return w.alone && dialogueAbove && sameReading(w.key, key);
 }
 
 /**
