@@ -215,10 +215,13 @@ export class Session {
     }, 30000, 200);
   }
 
+  // Where the window's own area starts on the screen. xdotool's geometry counts a window
+  // manager's frame twice (a decorated window comes out a title bar too low), so a region
+  // marked from it would cut off the top of the game's box.
   windowOrigin(id) {
-    const out = this.x('xdotool', 'getwindowgeometry', id);
-    const m = /Position: (-?\d+),(-?\d+)/.exec(out);
-    return { x: Number(m[1]), y: Number(m[2]) };
+    const out = this.x('xwininfo', '-id', String(id));
+    const x = /Absolute upper-left X:\s*(-?\d+)/.exec(out), y = /Absolute upper-left Y:\s*(-?\d+)/.exec(out);
+    return { x: Number(x[1]), y: Number(y[1]) };
   }
 
   // Moves first and waits: the overlay takes clicks only after its click-through watcher
