@@ -182,6 +182,8 @@ TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
       // highlight bar, a short line under the speaker's name.
       {"menu-highlighted-zh-hans.png", "zh-Hans", "制作人员\n保存游戏\n技能\n新游戏\n合成\n任务日志"},
       {"frame-short-line-zh-hans.png", "zh-Hans", "我\n那个……你愿意……", false},
+      // A capital I standing alone, which the recognizer reads as a bar.
+      {"frame-narration-en.png", "en", "But recently... I've felt that I want something more.", false},
   };
   for (const auto& k : cases) {
     auto img = decode_image_file((kData / k.file).string());

@@ -386,6 +386,8 @@ class TesseractEngine : public OcrEngine {
     Reading out = combined(std::move(readings));
     if (script == Script::Japanese || script == Script::Chinese)
       for (auto& line : out.lines) line.text = without_mark_margins(line.text);
+    if (script == Script::Latin)
+      for (auto& line : out.lines) with_bars_as_i(line);
     return answer(out);
   }
 
@@ -457,6 +459,34 @@ class TesseractEngine : public OcrEngine {
       }
     }
     return true;
+  }
+
+  // The recognizer reads a capital I standing alone ("I hear", "I'll") as a bar. A bar
+  // before a word that goes on in lower case is that I; one at the end of a line or before
+  // a capital is more likely a frame's edge beside a menu entry, and stays.
+  static void with_bars_as_i(Line& line) {
+    auto fix = [](std::string& w, const std::string* next) {
+      const bool apostrophe = w.rfind("|'", 0) == 0 || w.rfind("|\u2019", 0) == 0;
+      const bool alone = w == "|" && next && !next->empty() && std::islower(static_cast<unsigned char>((*next)[0]));
+      if (apostrophe || alone) w.replace(0, 1, "I");
+    };
+    for (size_t i = 0; i < line.words.size(); ++i)
+      fix(line.words[i].text, i + 1 < line.words.size() ? &line.words[i + 1].text : nullptr);
+    std::vector<std::string> tokens;  // words and the blanks between them, in order
+    for (size_t at = 0; at < line.text.size();) {
+      const bool blank = line.text[at] == ' ';
+      size_t end = at;
+      while (end < line.text.size() && (line.text[end] == ' ') == blank) ++end;
+      tokens.push_back(line.text.substr(at, end - at));
+      at = end;
+    }
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      if (tokens[i][0] == ' ') continue;
+      const std::string* next = i + 2 < tokens.size() ? &tokens[i + 2] : nullptr;
+      fix(tokens[i], next);
+    }
+    line.text.clear();
+    for (const auto& t : tokens) line.text += t;
   }
 
   // Japanese and Chinese are written without blanks. The recognizer reads a full-width
