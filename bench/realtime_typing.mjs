@@ -11,7 +11,10 @@
 // running beside it, as a loaded machine would. Also printed: requests that carried the
 // button labels after the first entry, short lines never sent whole (and sent with their name box as read), and requests per entry
 // beyond the first (a first sentence sent alone not counted).
-// Usage: node bench/realtime_typing.mjs [--build DIR] [--speeds 20,40] [--scene animate] [--short] [--busy N] [--display N]
+// --lang en plays English scripts (and English button labels) with English chosen as the
+// language read; Japanese by default.
+// Usage: node bench/realtime_typing.mjs [--build DIR] [--speeds 20,40] [--scene animate] [--short] [--busy N]
+//                                      [--lang ja|en] [--display N]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -32,12 +35,14 @@ const { values: opts } = parseArgs({
     short: { type: 'boolean', default: false },
     busy: { type: 'string', default: '0' },
     display: { type: 'string', default: '95' },
+    lang: { type: 'string', default: 'ja' },
   },
 });
+if (!['ja', 'en'].includes(opts.lang)) throw new Error(`--lang is ja or en, not ${opts.lang}`);
 const speeds = opts.speeds.split(',').map(Number);
-const scripts = speeds.map((_, i) =>
-  path.join(SCRIPTS_DIR, opts.short ? (i % 2 ? 'dialogue_a.txt' : 'dialogue_short.txt') : i % 2 ? 'dialogue_b.txt' : 'dialogue_a.txt'));
-const SCENE_FLAGS = { animate: ['--animate'], stripes: ['--stripes'], snow: ['--snow'], buttons: ['--buttons', 'ja'], blink: ['--blink'] };
+const script = (name) => path.join(SCRIPTS_DIR, `dialogue_${opts.lang === 'en' ? 'en_' : ''}${name}.txt`);
+const scripts = speeds.map((_, i) => script(opts.short ? (i % 2 ? 'a' : 'short') : i % 2 ? 'b' : 'a'));
+const SCENE_FLAGS = { animate: ['--animate'], stripes: ['--stripes'], snow: ['--snow'], buttons: ['--buttons', opts.lang], blink: ['--blink'] };
 const scene = opts.scene.split(',').filter(Boolean);
 const gameFlags = scene.flatMap((name) => {
   if (!SCENE_FLAGS[name]) throw new Error(`unknown scene ${name}`);
@@ -68,6 +73,7 @@ const run = await runTyping({
   scripts,
   speeds,
   gameFlags,
+  sourceLang: opts.lang,
   log: (s) => console.error(`[bench] ${s}`),
   beforeRealtime: async (s) => {
     // The same moving scenery with realtime off, for the ratio.

@@ -561,4 +561,6 @@ export const OVERLAY = {
   toolbarBackground: { x: 640, y: 26 },
   selectRegion: { x: 554, y: 78 },
   realtime: { x: 514, y: 226 },
+  // the chips of the language read from
+  source: { ja: { x: 526, y: 117 }, zh: { x: 562, y: 117 }, ko: { x: 600, y: 117 }, en: { x: 638, y: 117 } },
 };

@@ -162,9 +162,10 @@ function readPicture(png, lang = 'jpn') {
 // fresh program signed in to the local backend. Returns the game's reports (with wall-clock
 // times), the translate requests that reached the backend, and, when `subtitle` is set, what
 // the subtitle box showed a moment after each request was answered. `beforeRealtime` runs
-// once the box is marked, `watch` on each report of the game as it comes.
+// once the box is marked, `watch` on each report of the game as it comes. `sourceLang` (ja,
+// zh, ko, en) is chosen on the overlay as the language read; the fresh profile's own otherwise.
 export async function runTyping({ root, orlu, game, artifacts, display, scripts, speeds, hold = 3, gameFlags = [],
-  subtitle = null, log = () => {}, beforeRealtime = null, watch = null }) {
+  subtitle = null, log = () => {}, beforeRealtime = null, watch = null, sourceLang = null }) {
   const s = new Session({ root, orlu, game, artifacts, display });
   const events = [];
   let gameChild = null;
@@ -204,6 +205,10 @@ export async function runTyping({ root, orlu, game, artifacts, display, scripts,
     await signUp(s, 'typist@example.com', 'typed-out-lines-7');
     await markGameRegion(s, DIALOGUE_BOX);
     await sleep(800);
+    if (sourceLang) {
+      await s.click(OVERLAY.source[sourceLang].x, OVERLAY.source[sourceLang].y);
+      await sleep(800);
+    }
     if (beforeRealtime) await beforeRealtime(s);
     await s.click(OVERLAY.realtime.x, OVERLAY.realtime.y);
     await sleep(2500);
