@@ -184,6 +184,9 @@ TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
       {"frame-short-line-zh-hans.png", "zh-Hans", "我\n那个……你愿意……", false},
       // A capital I standing alone, which the recognizer reads as a bar.
       {"frame-narration-en.png", "en", "But recently... I've felt that I want something more.", false},
+      // A short line in larger type between the speaker's name and the game's buttons, which
+      // readings of the whole box leave out.
+      {"box-short-line-en.png", "en", "Aoi\nUgh\nBack History Skip Auto Save Q.Save Q.Load Prefs"},
   };
   for (const auto& k : cases) {
     auto img = decode_image_file((kData / k.file).string());

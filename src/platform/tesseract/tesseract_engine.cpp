@@ -244,6 +244,9 @@ class TesseractEngine : public OcrEngine {
     int strays = 0;    // characters the language does not write
     float top = 0, bottom = 0;
   };
+  struct Rows {
+    int top = 0, bottom = 0;  // bottom excluded
+  };
   struct Reading {
     std::vector<Line> lines;
     double score = 0;
@@ -254,16 +257,19 @@ class TesseractEngine : public OcrEngine {
 
   // Reads `picture`, which was scaled by `scale` from the bitmap; boxes come back in the
   // bitmap's pixels, widened outwards to whole pixels and kept inside it.
+  // `only`: the rows of `picture` to read, all of them without it.
   static Reading recognize_once(tesseract::TessBaseAPI& api, const page::Grey& picture, double scale,
-                                const BitmapView& bitmap) {
-    return recognize_once(api, picture.px.data(), picture.width, picture.height, 1, 96, scale, bitmap);
+                                const BitmapView& bitmap, std::optional<Rows> only = std::nullopt) {
+    return recognize_once(api, picture.px.data(), picture.width, picture.height, 1, 96, scale, bitmap, only);
   }
 
   static Reading recognize_once(tesseract::TessBaseAPI& api, const uint8_t* px, int32_t width, int32_t height,
-                                int bytes_per_pixel, int resolution, double scale, const BitmapView& bitmap) {
+                                int bytes_per_pixel, int resolution, double scale, const BitmapView& bitmap,
+                                std::optional<Rows> only = std::nullopt) {
     Reading out;
     api.SetImage(px, width, height, bytes_per_pixel, width * bytes_per_pixel);
     api.SetSourceResolution(resolution);
+    if (only) api.SetRectangle(0, only->top, width, only->bottom - only->top);
     if (api.Recognize(nullptr) != 0) {
       api.Clear();
       out.failed = true;
@@ -317,6 +323,19 @@ class TesseractEngine : public OcrEngine {
   }
 
   Result<EngineResult> read(Slot& slot, const BitmapView& bitmap, const std::string& model) {
+    auto reading = reading_of(slot, bitmap, model, true);
+    if (!reading) return err(reading.error());
+    Reading& out = *reading;
+    const Script script = script_of(model);
+    if (script == Script::Japanese || script == Script::Chinese)
+      for (auto& line : out.lines) line.text = without_mark_margins(line.text);
+    if (script == Script::Latin)
+      for (auto& line : out.lines) with_bars_as_i(line);
+    return answer(out);
+  }
+
+  // `whole`: the bitmap is the whole picture given, not rows of it read again alone.
+  Result<Reading> reading_of(Slot& slot, const BitmapView& bitmap, const std::string& model, bool whole) {
     // Two kinds of reading are weighed on their evidence. The plain one gives the recognizer
     // the picture as it is, to binarize itself and to look at unsure lines inverted: it is
     // never scrambled by the preparation, and keeps lines of any colour and size. The
@@ -344,6 +363,7 @@ class TesseractEngine : public OcrEngine {
       if (auto loaded = load(slot, model); !loaded) return err(loaded.error());
     }
     bool beyond_doubt = false;
+    std::optional<page::Prepared> sure_way_round;  // the prepared picture that was read fairly surely
     for (const page::Grey* dark_text : order) {
       // The model is not needed for this, so other readings with it go on meanwhile.
       page::Prepared prepared = page::prepare(*dark_text, target_text_height(model));
@@ -361,19 +381,21 @@ class TesseractEngine : public OcrEngine {
       if (!last.lines.empty() &&
           (last.confidence >= kSure || (last.confidence >= kFairlySure && last.score >= kLeastSureScore))) {
         beyond_doubt = read_beyond_doubt(last, prepared, brightness);
+        sure_way_round = std::move(prepared);
         break;
       }
     }
+    std::vector<uint8_t> rgb;  // the picture as it is, for the plain reading
+    // What a screenshot's resolution is taken as when it names none.
+    constexpr int kScreenshotResolution = 70;
     if (!beyond_doubt) {
-      std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
+      rgb.resize(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
       for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
         rgb[i * 3] = bitmap.bgra[i * 4 + 2];
         rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1];
         rgb[i * 3 + 2] = bitmap.bgra[i * 4];
       }
       std::lock_guard lock(slot.mu);
-      // What a screenshot's resolution is taken as when it names none.
-      constexpr int kScreenshotResolution = 70;
       slot.api.SetVariable("tessedit_do_invert", "1");
       Reading r = recognize_once(slot.api, rgb.data(), bitmap.width, bitmap.height, 3, kScreenshotResolution, 1.0,
                                  bitmap);
@@ -383,12 +405,41 @@ class TesseractEngine : public OcrEngine {
       weigh(r, script);
       readings.push_back(std::move(r));
     }
-    Reading out = combined(std::move(readings));
-    if (script == Script::Japanese || script == Script::Chinese)
-      for (auto& line : out.lines) line.text = without_mark_margins(line.text);
-    if (script == Script::Latin)
-      for (auto& line : out.lines) with_bars_as_i(line);
-    return answer(out);
+    // A line of another size between others (a word of the dialogue between its name and the
+    // game's buttons) can be left out by every reading of the whole block, the plain one too;
+    // read alone (prepared at its own size, and plainly), it is read.
+    if (whole && sure_way_round && !beyond_doubt) {
+      constexpr size_t kMostBands = 3;
+      std::vector<Line> read_so_far;
+      for (auto& r : readings)
+        for (const Line* l : by_evidence(r)) read_so_far.push_back(*l);
+      const page::Prepared& prepared = *sure_way_round;
+      auto bands = unread_strokes(read_so_far, prepared);
+      if (bands.size() > kMostBands) bands.resize(kMostBands);
+      for (const Rows& band : bands) {
+        const double top = band.top / prepared.scale, bottom = band.bottom / prepared.scale;
+        const double pad = (bottom - top) / 2 + 2;
+        const Rows rows{std::max(0, static_cast<int>(top - pad)), std::min(bitmap.height, static_cast<int>(bottom + pad + 1))};
+        const BitmapView part{bitmap.bgra + static_cast<size_t>(rows.top) * static_cast<size_t>(bitmap.width) * 4,
+                              bitmap.width, rows.bottom - rows.top};
+        auto r = reading_of(slot, part, model, false);
+        if (!r) return err(r.error());
+        // Only lines read surely, and only where nothing was read: scenery read alone is
+        // never a line, and it never takes the place of one.
+        constexpr double kSureAlone = 70;
+        Reading found;
+        for (auto& l : r->lines) {
+          l.top += static_cast<float>(rows.top), l.bottom += static_cast<float>(rows.top);
+          for (auto& w : l.words) w.top += static_cast<float>(rows.top), w.bottom += static_cast<float>(rows.top);
+          const bool sure = kept(l) && l.strays == 0 && confidence(l) >= kSureAlone;
+          if (sure && std::none_of(read_so_far.begin(), read_so_far.end(), [&](const Line& o) { return overlap(l, o); }))
+            found.lines.push_back(std::move(l));
+        }
+        weigh(found, script);
+        readings.push_back(std::move(found));
+      }
+    }
+    return combined(std::move(readings));
   }
 
   // A prepared reading the plain one would not better: every line it found is text of the
@@ -418,12 +469,18 @@ class TesseractEngine : public OcrEngine {
       for (int x = 1; x < g.width && n < least_edges; ++x) n += std::abs(row[x] - row[x - 1]) >= kSharp;
       rows[static_cast<size_t>(y)] = n >= least_edges;
     }
-    return bands_read(r, rows, 1.0, 4);
+    return unread_bands(r.lines, rows, 1.0, 4).empty();
   }
 
   // Whether each band of rows with strokes in the prepared picture lies, for the most part,
   // within lines that were read.
   static bool all_strokes_read(const Reading& r, const page::Prepared& prepared) {
+    return unread_strokes(r.lines, prepared).empty();
+  }
+
+  // Bands of rows with strokes in the prepared picture, in its rows, that no line read lies
+  // over for the most part.
+  static std::vector<Rows> unread_strokes(const std::vector<Line>& lines, const page::Prepared& prepared) {
     constexpr int kStrokePixels = 3;  // fewer in a row are grain
     const page::Grey& b = prepared.binary;
     std::vector<bool> rows(static_cast<size_t>(b.height));
@@ -433,32 +490,34 @@ class TesseractEngine : public OcrEngine {
       for (int x = 0; x < b.width && n < kStrokePixels; ++x) n += row[x] == 0;
       rows[static_cast<size_t>(y)] = n >= kStrokePixels;
     }
-    return bands_read(r, rows, prepared.scale, std::max(2, static_cast<int>(std::lround(4 * prepared.scale))));
+    return unread_bands(lines, rows, prepared.scale, std::max(2, static_cast<int>(std::lround(4 * prepared.scale))));
   }
 
-  // Whether each run of at least `least` marked rows (of a picture `scale` times the
-  // bitmap's size) lies mostly within the lines read.
-  static bool bands_read(const Reading& r, const std::vector<bool>& marked, double scale, int least) {
+  // The runs of at least `least` marked rows (of a picture `scale` times the bitmap's size)
+  // that do not lie mostly within the lines read, in that picture's rows.
+  static std::vector<Rows> unread_bands(const std::vector<Line>& lines, const std::vector<bool>& marked, double scale,
+                                        int least) {
     constexpr double kMostly = 0.6;
     auto read = [&](int y0, int y1) {
       int rows = 0;
       for (int y = y0; y < y1; ++y) {
         const double at = (y + 0.5) / scale;
-        rows += std::any_of(r.lines.begin(), r.lines.end(),
+        rows += std::any_of(lines.begin(), lines.end(),
                             [&](const Line& l) { return !l.words.empty() && at >= l.top && at <= l.bottom; });
       }
       return rows >= kMostly * (y1 - y0);
     };
+    std::vector<Rows> out;
     const int height = static_cast<int>(marked.size());
     for (int y = 0, start = -1; y <= height; ++y) {
       const bool on = y < height && marked[static_cast<size_t>(y)];
       if (on && start < 0) start = y;
       if (!on && start >= 0) {
-        if (y - start >= least && !read(start, y)) return false;
+        if (y - start >= least && !read(start, y)) out.push_back(Rows{start, y});
         start = -1;
       }
     }
-    return true;
+    return out;
   }
 
   // The recognizer reads a capital I standing alone ("I hear", "I'll") as a bar. A bar
