@@ -268,6 +268,21 @@ TEST(TesseractReading, GameFramesAreReadWholeWherePreparingThemScramblesThem) {
   }
 }
 
+// A speaker's name, a short line in larger type and the game's button row: strokes cut apart
+// between the lines are not a line of their own.
+TEST(TesseractReading, StrokesBetweenLinesAreNoLine) {
+  auto engine = platform::make_tesseract_engine();
+  if (!has_models(*engine, {"ja"})) GTEST_SKIP() << "no Japanese model";
+  auto img = decode_image_file((kData / "box-short-line-ja.png").string());
+  ASSERT_TRUE(img) << img.error();
+  auto r = engine->recognize(img->view(), std::string("ja"));
+  ASSERT_TRUE(r) << r.error();
+  ASSERT_EQ(r->lines.size(), 3u) << r->text;
+  EXPECT_EQ(r->lines[0].text, "レン");
+  EXPECT_LE(edits(r->lines[1].text, "行こう"), 1u) << r->text;
+  EXPECT_NE(r->lines[2].text.find("セーブ"), std::string::npos) << r->text;
+}
+
 // The OpenMP runtime reads its environment when it loads, so the process that measures must
 // start without any of it; the parent test starts this one that way.
 constexpr const char* kProbe = "ORLU_THREAD_PROBE";

@@ -700,6 +700,12 @@ class TesseractEngine : public OcrEngine {
            line.strays <= kMostStrays * static_cast<double>(chars);
   }
 
+  static int characters(const Line& line) {
+    size_t n = 0;
+    for (const auto& w : line.words) n += code_points(w.text).size();
+    return static_cast<int>(n);
+  }
+
   // Of the line's words, weighted by their characters; 0 for a line without any.
   static double confidence(const Line& line) {
     double weighted = 0;
@@ -741,6 +747,9 @@ class TesseractEngine : public OcrEngine {
           continue;
         }
         if (overlaps > 0) continue;
+        // A line only another reading found is added when it is mostly letters: strokes cut
+        // apart between two lines of the best reading are read as a row of dashes and bars.
+        if (&r != &readings.front() && l->letters * 2 < characters(*l)) continue;
         // Lines that do not overlap are in order of their middles (boxes of neighbouring lines
         // may share a pixel row or two).
         auto below = std::find_if(out.lines.begin(), out.lines.end(),
