@@ -257,19 +257,16 @@ class TesseractEngine : public OcrEngine {
 
   // Reads `picture`, which was scaled by `scale` from the bitmap; boxes come back in the
   // bitmap's pixels, widened outwards to whole pixels and kept inside it.
-  // `only`: the rows of `picture` to read, all of them without it.
   static Reading recognize_once(tesseract::TessBaseAPI& api, const page::Grey& picture, double scale,
-                                const BitmapView& bitmap, std::optional<Rows> only = std::nullopt) {
-    return recognize_once(api, picture.px.data(), picture.width, picture.height, 1, 96, scale, bitmap, only);
+                                const BitmapView& bitmap) {
+    return recognize_once(api, picture.px.data(), picture.width, picture.height, 1, 96, scale, bitmap);
   }
 
   static Reading recognize_once(tesseract::TessBaseAPI& api, const uint8_t* px, int32_t width, int32_t height,
-                                int bytes_per_pixel, int resolution, double scale, const BitmapView& bitmap,
-                                std::optional<Rows> only = std::nullopt) {
+                                int bytes_per_pixel, int resolution, double scale, const BitmapView& bitmap) {
     Reading out;
     api.SetImage(px, width, height, bytes_per_pixel, width * bytes_per_pixel);
     api.SetSourceResolution(resolution);
-    if (only) api.SetRectangle(0, only->top, width, only->bottom - only->top);
     if (api.Recognize(nullptr) != 0) {
       api.Clear();
       out.failed = true;
@@ -385,17 +382,16 @@ class TesseractEngine : public OcrEngine {
         break;
       }
     }
-    std::vector<uint8_t> rgb;  // the picture as it is, for the plain reading
-    // What a screenshot's resolution is taken as when it names none.
-    constexpr int kScreenshotResolution = 70;
     if (!beyond_doubt) {
-      rgb.resize(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
+      std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
       for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
         rgb[i * 3] = bitmap.bgra[i * 4 + 2];
         rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1];
         rgb[i * 3 + 2] = bitmap.bgra[i * 4];
       }
       std::lock_guard lock(slot.mu);
+      // What a screenshot's resolution is taken as when it names none.
+      constexpr int kScreenshotResolution = 70;
       slot.api.SetVariable("tessedit_do_invert", "1");
       Reading r = recognize_once(slot.api, rgb.data(), bitmap.width, bitmap.height, 3, kScreenshotResolution, 1.0,
                                  bitmap);
@@ -694,8 +690,7 @@ class TesseractEngine : public OcrEngine {
   // dialogue, so a line in the language's script is kept at a lower confidence.
   static bool kept(const Line& line) {
     constexpr double kLeastLineConfidence = 40, kMostStrays = 0.25;
-    size_t chars = 0;
-    for (const auto& w : line.words) chars += code_points(w.text).size();
+    const int chars = characters(line);
     return chars > 0 && confidence(line) >= kLeastLineConfidence && line.score > 0 && line.letters > 0 &&
            line.strays <= kMostStrays * static_cast<double>(chars);
   }
