@@ -21,7 +21,7 @@ const here = dirname(fileURLToPath(import.meta.url));
 // The game's translation folder for each tag the benchmark scores; English is its source.
 export const RENPY_LANGUAGES = { en: null, ja: 'japanese', ko: 'korean', 'zh-Hans': 'schinese', 'zh-Hant': 'tchinese' };
 export const DEFAULT_GAME = '/usr/share/games/renpy/the_question';
-const RENPY = '/usr/games/renpy';
+export const RENPY = '/usr/games/renpy';
 // The game's own size; the box is where its standard screens put it at that size.
 const WIDTH = 1280, HEIGHT = 720;
 const BOX = { x: 200, y: 536, w: 880, h: 156 };
@@ -48,7 +48,7 @@ export function shownText(s) {
 
 // Where the game's files hold each string a frame shows: the source script for English,
 // the translation folder otherwise; names through the translated strings ("old"/"new").
-function truthFiles(game, folder) {
+export function truthFiles(game, folder) {
   const dir = folder ? join(game, 'game', 'tl', folder) : join(game, 'game');
   const files = readdirSync(dir).filter((f) => f.endsWith('.rpy'));
   const strings = new Map();
@@ -109,13 +109,19 @@ async function waitFor(pred, ms, what) {
   }
 }
 
+// A copy of the game in `work` with the hook added and no saves of an earlier play.
+export function hookedCopy(game, work) {
+  const copy = join(work, 'game');
+  cpSync(game, copy, { recursive: true });
+  rmSync(join(copy, 'game', 'saves'), { recursive: true, force: true });
+  cpSync(join(here, 'renpy_hook.rpy'), join(copy, 'game', 'zz_orlu_hook.rpy'));
+  return copy;
+}
+
 async function playLanguage({ game, lang, folder, perLang, out, display, rows }) {
   const work = mkdtempSync(join(tmpdir(), 'orlu-renpy-'));
   try {
-    const copy = join(work, 'game');
-    cpSync(game, copy, { recursive: true });
-    rmSync(join(copy, 'game', 'saves'), { recursive: true, force: true });
-    cpSync(join(here, 'renpy_hook.rpy'), join(copy, 'game', 'zz_orlu_hook.rpy'));
+    const copy = hookedCopy(game, work);
     const log = join(work, 'lines.jsonl');
     writeFileSync(log, '');
     const env = {
@@ -133,10 +139,10 @@ async function playLanguage({ game, lang, folder, perLang, out, display, rows })
       let seen = 0, kept = 0, narration = 0, window = null;
       while (kept < perLang) {
         const lines = await waitFor(() => {
-          const l = readFileSync(log, 'utf8').split('\n').filter(Boolean);
+          const l = readFileSync(log, 'utf8').split('\n').filter(Boolean).map((x) => JSON.parse(x)).filter((x) => x.event === 'show_done');
           return l.length > seen ? l : null;
         }, 120_000, `line ${seen + 1} of ${lang}`);
-        const shown = JSON.parse(lines[seen++]);
+        const shown = lines[seen++];
         if (!window) window = await waitFor(() => gameWindow(env), 30_000, `the ${WIDTH}x${HEIGHT} game window`);
         // The line is on screen once the game has drawn the frame after its callback; the
         // first one only after the window has come up and shown its first scene.
