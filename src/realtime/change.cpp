@@ -1,6 +1,7 @@
 #include "realtime/change.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace orlu {
@@ -111,6 +112,91 @@ CapturedImage middle_picture(const CapturedImage& a, const CapturedImage& b, con
   for (size_t i = 0, n = out.data.size(); i < n; ++i)
     po[i] = std::max(std::min(pa[i], pb[i]), std::min(std::max(pa[i], pb[i]), pc[i]));
   return out;
+}
+
+namespace {
+
+struct Box {
+  int32_t left, top, right, bottom;
+  int64_t area() const { return int64_t{std::max(0, right - left)} * std::max(0, bottom - top); }
+};
+
+Box pixel_box(const Rect& r, int32_t width, int32_t height) {
+  auto at = [](double f, int32_t extent) {
+    return static_cast<int32_t>(std::clamp(std::lround(std::clamp(f, 0.0, 1.0) * extent), 0L, long{extent}));
+  };
+  return Box{at(r.x, width), at(r.y, height), at(r.x + r.w, width), at(r.y + r.h, height)};
+}
+
+double overlap(const Box& a, const Box& b) {
+  Box i{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+  int64_t both = i.area();
+  int64_t either = a.area() + b.area() - both;
+  return either > 0 ? static_cast<double>(both) / static_cast<double>(either) : 0.0;
+}
+
+// A pixel differs when a channel moved by more than this; a line is unchanged when at most
+// one pixel in kUnchangedShare of its area (and never more than a few) does, fewer than the
+// stroke pixels of the smallest glyph.
+constexpr int kPixelStep = 24;
+constexpr int64_t kUnchangedShare = 2000;
+constexpr int64_t kUnchangedMost = 12;
+// Two boxes are one line's when they overlap by this much of their union.
+constexpr double kSameBox = 0.5;
+constexpr int32_t kMargin = 3;
+
+bool unchanged(const CapturedImage& a, const CapturedImage& b, Box box) {
+  box = Box{std::max(0, box.left - kMargin), std::max(0, box.top - kMargin), std::min(a.width, box.right + kMargin),
+            std::min(a.height, box.bottom + kMargin)};
+  const int64_t allowed = std::min(kUnchangedMost, box.area() / kUnchangedShare);
+  int64_t differ = 0;
+  for (int32_t y = box.top; y < box.bottom; ++y) {
+    const size_t row = (static_cast<size_t>(y) * static_cast<size_t>(a.width)) * 4;
+    for (int32_t x = box.left; x < box.right; ++x) {
+      const size_t i = row + static_cast<size_t>(x) * 4;
+      for (size_t c = 0; c < 3; ++c) {
+        if (std::abs(int{a.data[i + c]} - int{b.data[i + c]}) > kPixelStep) {
+          if (++differ > allowed) return false;
+          break;
+        }
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool keep_unchanged_lines(const CapturedImage& before, const std::vector<ReadLine>& read_before,
+                          const CapturedImage& now, std::vector<ReadLine>& read_now) {
+  const size_t size = static_cast<size_t>(now.width) * static_cast<size_t>(now.height) * 4;
+  if (before.width != now.width || before.height != now.height || before.data.size() != size || now.data.size() != size)
+    return false;
+  std::vector<bool> taken(read_before.size(), false);
+  bool kept = false;
+  for (ReadLine& line : read_now) {
+    Box box = pixel_box(line.box, now.width, now.height);
+    size_t best = read_before.size();
+    double best_overlap = kSameBox;
+    for (size_t i = 0; i < read_before.size(); ++i) {
+      double o = taken[i] ? 0.0 : overlap(box, pixel_box(read_before[i].box, now.width, now.height));
+      if (o >= best_overlap) {
+        best = i;
+        best_overlap = o;
+      }
+    }
+    if (best == read_before.size()) continue;
+    Box old = pixel_box(read_before[best].box, now.width, now.height);
+    Box both{std::min(box.left, old.left), std::min(box.top, old.top), std::max(box.right, old.right),
+             std::max(box.bottom, old.bottom)};
+    if (!unchanged(before, now, both)) continue;
+    taken[best] = true;
+    if (line.text != read_before[best].text) {
+      line.text = read_before[best].text;
+      kept = true;
+    }
+  }
+  return kept;
 }
 
 void SteadyStrokes::clear() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture/capture.hpp"
+#include "util/geometry.hpp"
 
 namespace orlu {
 
@@ -58,6 +59,21 @@ inline constexpr uint32_t kSteadyNoiseFloor = 8;
 // values: the text that stays in all three, without the flakes that fell across it in one.
 // Frames of different sizes give the last one.
 CapturedImage middle_picture(const CapturedImage& a, const CapturedImage& b, const CapturedImage& c);
+
+// A line of a reading: its text and where it was read, as fractions of the picture.
+struct ReadLine {
+  std::string text;
+  Rect box;
+};
+
+// Lines of `now` read from the very pixels a line of the reading `before` was read from take
+// that line's text; returns whether any did. The recognizer reads a picture whole, and what it
+// makes of one line sways with the rest of it: the game's own button row, unchanged under a
+// new line of dialogue, comes out another way each time and would never be known for the
+// same row. Pictures of different sizes share no line. A line's pixels are its box and the
+// box it had before, a little beyond both; one glyph more or less in them is a change.
+bool keep_unchanged_lines(const CapturedImage& before, const std::vector<ReadLine>& read_before,
+                          const CapturedImage& now, std::vector<ReadLine>& read_now);
 
 class SteadyStrokes {
  public:

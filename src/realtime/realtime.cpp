@@ -88,6 +88,9 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
   // The last three frames, oldest first once three are held.
   std::array<CapturedImage, 3> recent;
   size_t recent_held = 0;
+  // The picture read last and its lines, for the lines of the next reading that did not change.
+  CapturedImage read_picture;
+  std::vector<ReadLine> read_lines;
   uint64_t frames_since_read = 0;
   bool last_skipped = false;  // the frame before was like the one read
   uint32_t came_frames = 0;   // frames in a row whose steady strokes hold text come since
@@ -164,10 +167,21 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
       // every cycle, only once it changes.
       // The text has stayed over the last frames: their middle picture holds it without the
       // particles that fell across it in one of them, which would be read as specks.
-      auto result = recent_held == recent.size()
-                        ? bitmap_from_bgra(app, middle_picture(recent[0], recent[1], recent[2]), params.lang)
-                        : bitmap_from_bgra(app, *frame, params.lang);
+      CapturedImage picture = recent_held == recent.size() ? middle_picture(recent[0], recent[1], recent[2]) : *frame;
+      auto result = bitmap_from_bgra(app, picture, params.lang);
       if (result) {
+        std::vector<ReadLine> lines;
+        lines.reserve(result->line_boxes.size());
+        for (const OcrLine& l : result->line_boxes) lines.push_back(ReadLine{l.text, l.bbox});
+        if (keep_unchanged_lines(read_picture, read_lines, picture, lines)) {
+          result->text.clear();
+          for (const ReadLine& l : lines) {
+            if (!result->text.empty()) result->text += '\n';
+            result->text += l.text;
+          }
+        }
+        read_picture = std::move(picture);
+        read_lines = std::move(lines);
         std::string text = text::trim(result->text);
         if (!text.empty()) (void)app.shell.emit(events::kRealtimeOcr, Json{{"text", text}});
         ++stats.ocr;

@@ -295,5 +295,54 @@ TEST(ChangeDetector, FrameEdgesAndSizes) {
   EXPECT_TRUE(d.wants_read(wider));
 }
 
+// Where line `l` of `n` glyphs is painted in a BoxScene, as fractions of its picture.
+Rect painted_line(const BoxScene& s, int l, int n) {
+  return Rect{10.0 / s.width, (8.0 + l * (s.glyph + 4)) / s.height, double(n * s.glyph) / s.width,
+              double(s.glyph) / s.height};
+}
+
+TEST(KeepUnchangedLines, AnUnchangedLineKeepsItsTextAndAChangedOneItsNewReading) {
+  // The game's button row is the third line; the reading before read it "ROW one way".
+  BoxScene before;
+  before.lines = {typed(1, 8), {}, typed(30, 8)};
+  struct Case {
+    const char* what;
+    std::vector<std::vector<int>> lines;  // what the box shows now
+    int particles = 0;
+    int width = 320;
+    std::vector<std::string> expected;  // the texts after, of "line now" and "row now"
+  };
+  const Case cases[] = {
+      {"a new line over the unchanged row", {typed(10, 8), {}, typed(30, 8)}, 0, 320, {"line now", "ROW one way"}},
+      {"a glyph typed at the end of the row", {typed(10, 8), {}, typed(30, 9)}, 0, 320, {"line now", "row now"}},
+      {"the row's last glyph gone", {typed(10, 8), {}, typed(30, 7)}, 0, 320, {"line now", "row now"}},
+      {"flakes across the box", {typed(10, 8), {}, typed(30, 8)}, 40, 320, {"line now", "row now"}},
+      {"a picture of another size", {typed(10, 8), {}, typed(30, 8)}, 0, 321, {"line now", "row now"}},
+  };
+  const std::vector<ReadLine> read_before = {{"first line", painted_line(before, 0, 8)},
+                                             {"ROW one way", painted_line(before, 2, 8)}};
+  for (const Case& c : cases) {
+    BoxScene now = before;
+    now.lines = c.lines;
+    now.particles = c.particles;
+    now.width = c.width;
+    // The recognizer boxes each line as drawn.
+    std::vector<ReadLine> read_now = {{"line now", painted_line(now, 0, int(c.lines[0].size()))},
+                                      {"row now", painted_line(now, 2, int(c.lines[2].size()))}};
+    bool kept = keep_unchanged_lines(paint(before), read_before, paint(now), read_now);
+    EXPECT_EQ(read_now[0].text, c.expected[0]) << c.what;
+    EXPECT_EQ(read_now[1].text, c.expected[1]) << c.what;
+    EXPECT_EQ(kept, c.expected[1] == "ROW one way") << c.what;
+  }
+
+  // An unchanged line read as another line's place (its box elsewhere) shares nothing with it.
+  std::vector<ReadLine> moved = {{"row now", painted_line(before, 1, 8)}};
+  EXPECT_FALSE(keep_unchanged_lines(paint(before), read_before, paint(before), moved));
+  EXPECT_EQ(moved[0].text, "row now");
+  // Nothing read before: nothing to keep.
+  std::vector<ReadLine> first = {{"row now", painted_line(before, 2, 8)}};
+  EXPECT_FALSE(keep_unchanged_lines(CapturedImage{}, {}, paint(before), first));
+}
+
 }  // namespace
 }  // namespace orlu

@@ -300,6 +300,24 @@ describe('scene lines', () => {
       dialogue: ['Ren', 'Sure!'],
     },
     {
+      name: 'the row read another way once the scenery behind the box changed is still the row',
+      commits: [['さて、エイリーン教授の授業は面白い。', 'ヒストリーセープQセーブき和1'], ['それはある人に問い掛けたい質問だった。', 'ヒストリーセープQセーブき和1']],
+      then: ['彼女は素晴しい子だった。', 'ヒストリーオー|セープoOセーブ認定'],
+      dialogue: ['彼女は素晴しい子だった。'],
+    },
+    {
+      name: 'a line sharing a word with the row is not the row',
+      commits: [['さて、エイリーン教授の授業は面白い。', 'ヒストリーセープQセーブ'], ['それはある人に問い掛けたい質問だった。', 'ヒストリーセープQセーブ']],
+      then: ['ヒストリーはありません。', 'ヒストリーセープQセーブ'],
+      dialogue: ['ヒストリーはありません。'],
+    },
+    {
+      name: 'an English line sharing letters with the row is not the row',
+      commits: [['Good morning.', 'History Save Q.Save Prefs'], ['Where are we going?', 'History Save Q.Save Prefs']],
+      then: ['The dialogue history is empty.', 'History Gave O.Save'],
+      dialogue: ['The dialogue history is empty.'],
+    },
+    {
       name: 'a name box over two entries goes with the row under them',
       commits: [['アオイ', 'やっと目を覚ましたのね。', B], ['アオイ', '三日も眠っていたのよ。', B]],
       then: ['アオイ', '心配したわ。', B],

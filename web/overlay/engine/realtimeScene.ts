@@ -162,6 +162,40 @@ function sameNameBox(a: string, b: string): boolean {
   return shared * 2 >= Math.max(x.length, y.length);
 }
 
+/**
+ * A row of the game's own labels has at least this many letters. Over a see-through box the
+ * recognizer reads small labels another way whenever the scenery behind them changes
+ * ("ヒストリーセープQセーブ設定", "ヒストリーゼーブQセーフ4定"): two readings of one row share
+ * at least ROW_PAIRS of their pairs of neighbouring letters, and are about as long.
+ */
+const ROW_LETTERS = 8;
+const ROW_PAIRS = 0.4;
+const ROW_LENGTHS = 1.6;
+/** Readings of the game's own lines kept; the oldest goes first. */
+const SCENE_LINES = 24;
+
+function letterPairs(key: string): Map<string, number> {
+  const chars = Array.from(key);
+  const pairs = new Map<string, number>();
+  for (let i = 0; i + 1 < chars.length; i++) {
+    const pair = chars[i] + chars[i + 1];
+    pairs.set(pair, (pairs.get(pair) ?? 0) + 1);
+  }
+  return pairs;
+}
+
+/** Two readings of one row of labels, each glyph of it read wrong in one or the other. */
+function sameRow(a: string, b: string): boolean {
+  const la = Array.from(a).length;
+  const lb = Array.from(b).length;
+  if (la < ROW_LETTERS || lb < ROW_LETTERS || Math.max(la, lb) > ROW_LENGTHS * Math.min(la, lb)) return false;
+  const pa = letterPairs(a);
+  const pb = letterPairs(b);
+  let shared = 0;
+  for (const [pair, n] of pa) shared += Math.min(n, pb.get(pair) ?? 0);
+  return (2 * shared) / (la - 1 + lb - 1) >= ROW_PAIRS;
+}
+
 /** `later` is `earlier` read again, or typed further. */
 function continues(earlier: string, later: string): boolean {
   return (
@@ -229,7 +263,11 @@ export class SceneLines {
       const beside = (from: number, to: number) =>
         keys.slice(from, to).filter((k) => k.length >= MIN_BESIDE_LETTERS);
       keys.forEach((key, i) => {
-        if (this.isScene(key)) return;
+        if (this.isScene(key)) {
+          // Another reading of a row known to be the game's: the next may be read like it.
+          if (!this.scene.includes(key)) this.scene = [...this.scene, key].slice(-SCENE_LINES);
+          return;
+        }
         const seen: Sighting = { before: beside(0, i), after: beside(i + 1, keys.length) };
         // A reading of one line has nothing beside it to tell the line from the scene yet;
         // it is remembered as alone for what comes over it next.
@@ -245,7 +283,7 @@ export class SceneLines {
         // A name box shown over it before the speaker's line is typed leaves it waiting.
         w.alone = alone || (w.alone && seen.before.length < CAME_ABOVE_LINES && seen.after.length === 0);
         if (moved) {
-          this.scene.push(key);
+          this.scene = [...this.scene, key].slice(-SCENE_LINES);
           this.watched = this.watched.filter((x) => x !== w);
           learnt = true;
         }
@@ -255,7 +293,7 @@ export class SceneLines {
   }
 
   private isScene(key: string): boolean {
-    return this.scene.some((s) => sameLine(s, key));
+    return this.scene.some((s) => sameLine(s, key) || sameRow(s, key));
   }
 
   clear(): void {
