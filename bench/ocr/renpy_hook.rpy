@@ -1,6 +1,6 @@
 # Added to a copy of a Ren'Py game by the benchmarks that play it (renpy_frames.mjs,
 # realtime_renpy.mjs): the game starts at once in the language of ORLU_RENPY_LANGUAGE and
-# picks menu choices by itself. Each stage of each line (show, show_done, slow_done, end) is
+# takes the first choice of every menu. Each stage of each line (show, show_done, slow_done, end) is
 # appended to ORLU_RENPY_LOG as {"event", "t" (wall clock, ms), "n", "cps", "who", "what",
 # "shown_who", "shown_what"}.
 # By default a line is shown whole and waits for a click (or key), which the driver gives once
@@ -30,7 +30,6 @@ python early:
 init 1000 python:
     import json, os, time
     config.language = os.environ.get("ORLU_RENPY_LANGUAGE") or None
-    config.auto_choice_delay = 0.5
     config.rollback_enabled = False
     config.save_on_mobile_background = False
     _orlu_speeds = [int(c) for c in os.environ.get("ORLU_RENPY_CPS", "0").split(",") if c.strip()]
@@ -101,3 +100,13 @@ label splashscreen:
 
 label main_menu:
     return
+
+init offset = 1000
+
+# The first choice of every menu, so that every play takes the same way through the story.
+screen choice(items):
+    style_prefix "choice"
+    timer 0.5 action items[0].action
+    vbox:
+        for i in items:
+            textbutton i.caption action i.action

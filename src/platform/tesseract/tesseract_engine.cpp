@@ -4,12 +4,15 @@
 
 #include <omp.h>
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 #include <tesseract/resultiterator.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -263,11 +266,12 @@ class TesseractEngine : public OcrEngine {
   }
 
   static Reading recognize_once(tesseract::TessBaseAPI& api, const uint8_t* px, int32_t width, int32_t height,
-                                int bytes_per_pixel, int resolution, double scale, const BitmapView& bitmap) {
+                                int bytes_per_pixel, int resolution, double scale, const BitmapView& bitmap,
+                                tesseract::ETEXT_DESC* monitor = nullptr) {
     Reading out;
     api.SetImage(px, width, height, bytes_per_pixel, width * bytes_per_pixel);
     api.SetSourceResolution(resolution);
-    if (api.Recognize(nullptr) != 0) {
+    if (api.Recognize(monitor) != 0) {
       api.Clear();
       out.failed = true;
       return out;
@@ -332,6 +336,9 @@ class TesseractEngine : public OcrEngine {
   }
 
   // `whole`: the bitmap is the whole picture given, not rows of it read again alone.
+  // The key of a model's second recognizer, which reads pictures plainly.
+  static constexpr const char* kPlainSlot = "\x01plain";
+
   Result<Reading> reading_of(Slot& slot, const BitmapView& bitmap, const std::string& model, bool whole) {
     // Two kinds of reading are weighed on their evidence. The plain one gives the recognizer
     // the picture as it is, to binarize itself and to look at unsure lines inverted: it is
@@ -359,6 +366,36 @@ class TesseractEngine : public OcrEngine {
       std::lock_guard lock(slot.mu);
       if (auto loaded = load(slot, model); !loaded) return err(loaded.error());
     }
+    // The plain reading is needed on most pictures: it goes on beside the prepared ones, on a
+    // recognizer of its own, so that a reading takes as long as the longer of the two, not both.
+    std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
+    for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
+      rgb[i * 3] = bitmap.bgra[i * 4 + 2];
+      rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1];
+      rgb[i * 3 + 2] = bitmap.bgra[i * 4];
+    }
+    Slot& plain_slot = slot_for(model + kPlainSlot);
+    // Stopped at the next word once a prepared reading is beyond doubt.
+    std::atomic<bool> unneeded{false};
+    tesseract::ETEXT_DESC monitor;
+    monitor.cancel = [](void* flag, int) { return static_cast<std::atomic<bool>*>(flag)->load(); };
+    monitor.cancel_this = &unneeded;
+    auto read_plainly = [&]() -> Result<Reading> {
+      keep_recognition_on_this_thread();
+      std::lock_guard lock(plain_slot.mu);
+      if (auto loaded = load(plain_slot, model); !loaded) return err(loaded.error());
+      // What a screenshot's resolution is taken as when it names none.
+      constexpr int kScreenshotResolution = 70;
+      plain_slot.api.SetVariable("tessedit_do_invert", "1");
+      return recognize_once(plain_slot.api, rgb.data(), bitmap.width, bitmap.height, 3, kScreenshotResolution, 1.0,
+                            bitmap, &monitor);
+    };
+    std::future<Result<Reading>> beside;
+    try {
+      beside = std::async(std::launch::async, read_plainly);
+    } catch (const std::system_error&) {
+      // No thread to be had: read plainly after the prepared readings, as needed.
+    }
     bool beyond_doubt = false;
     std::optional<page::Prepared> sure_way_round;  // the prepared picture that was read fairly surely
     for (const page::Grey* dark_text : order) {
@@ -382,24 +419,17 @@ class TesseractEngine : public OcrEngine {
         break;
       }
     }
-    if (!beyond_doubt) {
-      std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
-      for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
-        rgb[i * 3] = bitmap.bgra[i * 4 + 2];
-        rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1];
-        rgb[i * 3 + 2] = bitmap.bgra[i * 4];
+    unneeded = beyond_doubt;
+    if (!beyond_doubt || beside.valid()) {
+      auto plainly = beside.valid() ? beside.get() : read_plainly();
+      if (!beyond_doubt) {
+        if (!plainly) return err(plainly.error());
+        Reading& r = *plainly;
+        if (r.failed) return failed();
+        r.plain = true;
+        weigh(r, script);
+        readings.push_back(std::move(r));
       }
-      std::lock_guard lock(slot.mu);
-      // What a screenshot's resolution is taken as when it names none.
-      constexpr int kScreenshotResolution = 70;
-      slot.api.SetVariable("tessedit_do_invert", "1");
-      Reading r = recognize_once(slot.api, rgb.data(), bitmap.width, bitmap.height, 3, kScreenshotResolution, 1.0,
-                                 bitmap);
-      slot.api.SetVariable("tessedit_do_invert", "0");
-      if (r.failed) return failed();
-      r.plain = true;
-      weigh(r, script);
-      readings.push_back(std::move(r));
     }
     // A line of another size between others (a word of the dialogue between its name and the
     // game's buttons) can be left out by every reading of the whole block, the plain one too;
