@@ -196,6 +196,29 @@ TEST_F(RealtimeTest, ALineBeingTypedIsReadOnceItStops) {
   EXPECT_EQ(t.ocr.calls().size(), 2u);
 }
 
+// The last glyph of a line is often a small full stop, fewer stroke pixels than a glyph: in a
+// still box it is read all the same once it has stayed.
+TEST_F(RealtimeTest, ASmallFullStopTypedIntoAStillBoxIsRead) {
+  auto scene = [](bool stop) {
+    test::BoxScene s;
+    s.width = 90;
+    s.height = 80;
+    s.glyph = 16;
+    s.lines = {test::typed(1, 4), {10, 11}};
+    if (stop) s.lines[1].push_back(0);
+    return test::paint(s);
+  };
+  std::vector<CapturedImage> frames(4, scene(false));
+  for (int i = 0; i < 5; ++i) frames.push_back(scene(true));
+  script_frames(frames);
+  script_texts({text("Hello th"), text("Hello th.")});
+  auto events = run_loop();
+  std::vector<std::string> texts;
+  for (const auto& e : events)
+    if (e.event == "ol://realtime-ocr") texts.push_back(e.payload["text"].get<std::string>());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Hello th", "Hello th."})) << describe(events);
+}
+
 // Still text under falling flakes: every frame differs from the one read, but the text stays,
 // so it is not read again, and frames after it say so; a glyph typed under the flakes is read
 // once it stays, from a picture without the flakes.
