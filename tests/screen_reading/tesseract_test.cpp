@@ -279,7 +279,9 @@ TEST(TesseractReading, StrokesBetweenLinesAreNoLine) {
   ASSERT_TRUE(r) << r.error();
   ASSERT_EQ(r->lines.size(), 3u) << r->text;
   EXPECT_EQ(r->lines[0].text, "レン");
-  EXPECT_LE(edits(r->lines[1].text, "行こう"), 1u) << r->text;
+  // Prepared at the scale of the small buttons it is read with a glyph doubled (行こつう);
+  // read again alone, at its own size, it is read as drawn.
+  EXPECT_EQ(r->lines[1].text, "行こう") << r->text;
   EXPECT_NE(r->lines[2].text.find("セーブ"), std::string::npos) << r->text;
 }
 

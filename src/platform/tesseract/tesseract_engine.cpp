@@ -465,13 +465,50 @@ class TesseractEngine : public OcrEngine {
         readings.push_back(std::move(found));
       }
     }
-    return combined(std::move(readings));
+    Reading out = combined(std::move(readings));
+    if (whole) read_unsure_lines_alone(slot, bitmap, model, out);
+    return out;
   }
 
-  // A prepared reading the plain one would not better: every line it found is text of the
-  // language read surely, to the last character (where preparing cut a stroke, the rest of
-  // the line is still read surely around it), and every band of strokes in the picture is
-  // a line it read (none left out: a short line under a name, a menu's entry).
+  // A line read far less surely than the others around it is often one of another size (a
+  // short line in large type between a name and the game's small buttons), prepared at the
+  // scale that suits the rest and read with its glyphs split or doubled ("行こう" as
+  // "行こつう"). Read alone it is brought to its own size; the surer of its two readings is kept.
+  void read_unsure_lines_alone(Slot& slot, const BitmapView& bitmap, const std::string& model, Reading& out) {
+    constexpr double kUnsure = 75, kSureRest = 85, kSurer = 15;
+    constexpr int kMostLines = 2;
+    int tried = 0;
+    // Only lines between others: a name above the text or a last line read unsurely is as
+    // often cut short alone as read better.
+    for (size_t i = 1; i + 1 < out.lines.size(); ++i) {
+      Line& line = out.lines[i];
+      if (tried == kMostLines) break;
+      if (confidence(line) >= kUnsure) continue;
+      if (std::none_of(out.lines.begin(), out.lines.end(), [&](const Line& o) { return confidence(o) >= kSureRest; }))
+        return;
+      ++tried;
+      const double h = line.bottom - line.top;
+      const double pad = h / 2 + 2;
+      const Rows rows{std::max(0, static_cast<int>(line.top - pad)),
+                      std::min(bitmap.height, static_cast<int>(line.bottom + pad + 1))};
+      const BitmapView part{bitmap.bgra + static_cast<size_t>(rows.top) * static_cast<size_t>(bitmap.width) * 4,
+                            bitmap.width, rows.bottom - rows.top};
+      auto alone = reading_of(slot, part, model, false);
+      if (!alone) continue;  // the reading of the whole picture stands
+      Line* best = nullptr;
+      for (Line& l : alone->lines) {
+        l.top += static_cast<float>(rows.top), l.bottom += static_cast<float>(rows.top);
+        for (auto& w : l.words) w.top += static_cast<float>(rows.top), w.bottom += static_cast<float>(rows.top);
+        // Read alone, glyphs doubled go; glyphs left out are no better reading.
+        const bool whole_line = 4 * characters(l) >= 3 * characters(line);
+        if (kept(l) && whole_line && l.strays <= line.strays && overlap(l, line) &&
+            (!best || confidence(l) > confidence(*best)))
+          best = &l;
+      }
+      if (best && confidence(*best) >= confidence(line) + kSurer) line = std::move(*best);
+    }
+  }
+
   static bool read_beyond_doubt(const Reading& r, const page::Prepared& prepared, const page::Grey& brightness) {
     constexpr double kSureLine = 85, kSureCharacter = 80;
     if (r.lines.empty()) return false;
