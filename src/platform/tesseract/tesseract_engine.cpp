@@ -335,10 +335,10 @@ class TesseractEngine : public OcrEngine {
     return answer(out);
   }
 
-  // `whole`: the bitmap is the whole picture given, not rows of it read again alone.
   // The key of a model's second recognizer, which reads pictures plainly.
   static constexpr const char* kPlainSlot = "\x01plain";
 
+  // `whole`: the bitmap is the whole picture given, not rows of it read again alone.
   Result<Reading> reading_of(Slot& slot, const BitmapView& bitmap, const std::string& model, bool whole) {
     // Two kinds of reading are weighed on their evidence. The plain one gives the recognizer
     // the picture as it is, to binarize itself and to look at unsure lines inverted: it is
@@ -348,7 +348,7 @@ class TesseractEngine : public OcrEngine {
     // scenes, but a sprite's edges behind a translucent box can cut strokes apart there.
     // Which way round the text is, is not known for sure: the likelier way is prepared first,
     // and the other only when nothing read so far was sure. The plain reading costs the most
-    // of the three; it is left out where a prepared reading is beyond doubt.
+    // of the three; it is stopped and left out where a prepared reading is beyond doubt.
     constexpr double kSure = 85, kFairlySure = 60, kLeastSureScore = 4;
     // Light text is read from the least of the colours, dark text from the greatest.
     const page::Grey brightness = page::to_grey(bitmap);
@@ -509,6 +509,10 @@ class TesseractEngine : public OcrEngine {
     }
   }
 
+  // A prepared reading the plain one would not better: every line it found is text of the
+  // language read surely, to the last character (where preparing cut a stroke, the rest of
+  // the line is still read surely around it), and every band of strokes in the picture is
+  // a line it read (none left out: a short line under a name, a menu's entry).
   static bool read_beyond_doubt(const Reading& r, const page::Prepared& prepared, const page::Grey& brightness) {
     constexpr double kSureLine = 85, kSureCharacter = 80;
     if (r.lines.empty()) return false;
