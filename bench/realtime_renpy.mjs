@@ -80,7 +80,6 @@ async function playLanguage(lang) {
     });
     // Its name is set in a way xdotool's search does not see; xwininfo lists it.
     s.gameWindow = await waitFor('the game window', () => /^\s*(0x[0-9a-f]+) "The Question":/m.exec(s.x('xwininfo', '-root', '-tree'))?.[1], 90000, 500);
-    s.x('xdotool', 'windowmove', s.gameWindow, 320, 180);
     // The player marks the box once the game shows its first line.
     await waitFor('the first line', () => read().some((e) => e.event === 'slow_done'), 90000, 500);
     await sleep(1000);
