@@ -148,6 +148,17 @@ int thread_count() {
   return n;
 }
 
+// Threads that last: the fewest alive over a moment. A reading's own helper thread, joined as
+// it ends, can still be listed for a moment after; a pool of the recognizer's stays.
+int lasting_thread_count() {
+  int least = thread_count();
+  for (int i = 0; i < 30 && least > 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    least = std::min(least, thread_count());
+  }
+  return least;
+}
+
 bool has_models(platform::OcrEngine& engine, std::initializer_list<const char*> tags) {
   auto langs = engine.recognizer_languages();
   if (!langs) return false;
@@ -314,10 +325,10 @@ TEST(TesseractThreadsProbe, RecognitionUnderFullLoadKeepsToItsThread) {
   // on both alike.
   const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
   std::vector<double> idle, loaded;
-  const int before = thread_count();
+  const int before = lasting_thread_count();
   for (int round = 0; round < 3; ++round) {
     idle.push_back(read_ms());
-    EXPECT_EQ(thread_count(), before) << "the recognizer started threads of its own";
+    EXPECT_EQ(lasting_thread_count(), before) << "the recognizer keeps threads of its own";
     std::atomic<bool> stop{false};
     std::vector<std::thread> busy;
     for (unsigned i = 0; i < cores; ++i)
