@@ -11,14 +11,13 @@
 // shown to its translate request.
 // Usage: node bench/realtime_renpy.mjs [--build DIR] [--langs ja,en] [--speeds 20,40] [--lines 12]
 //                                      [--busy N] [--game DIR] [--display N]
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 
-import { OVERLAY, Session, inPrivateNetwork, markGameRegion, signUp, sleep, waitFor } from '../tests/e2e/harness.mjs';
-import { classify, squash, summarise } from '../tests/e2e/typing.mjs';
+import { Session, attempt, inPrivateNetwork, sleep, startBusyLoops, waitFor } from '../tests/e2e/harness.mjs';
+import { classify, realtimeOver, squash, summarise } from '../tests/e2e/typing.mjs';
 import { DEFAULT_GAME, RENPY, RENPY_LANGUAGES, hookedCopy, shownText, truthFiles } from './ocr/renpy_frames.mjs';
 
 await inPrivateNetwork();
@@ -49,9 +48,7 @@ const perSpeed = Number(opts.lines);
 const WHOLE_BOX = { x1: 170, y1: 528, x2: 1110, y2: 718 };
 const QUICK_MENU = ['Back', 'History', 'Skip', 'Auto', 'Save', 'Q.Save', 'Q.Load', 'Prefs'];
 
-const busyLoops = Array.from({ length: Number(opts.busy) }, () => spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
-const endBusy = () => busyLoops.forEach((b) => b.kill('SIGKILL'));
-process.on('exit', endBusy);
+const busyLoops = startBusyLoops(Number(opts.busy));
 
 async function playLanguage(lang) {
   const folder = RENPY_LANGUAGES[lang];
@@ -61,8 +58,7 @@ async function playLanguage(lang) {
   const log = path.join(s.dir, 'lines.jsonl');
   const go = path.join(s.dir, 'go');
   const read = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
-  let failed = null;
-  try {
+  const failed = await attempt(s, async () => {
     console.error(`[bench] ${lang}: desktop, backend, the game`);
     await s.startDesktop();
     await s.startBackend();
@@ -85,15 +81,7 @@ async function playLanguage(lang) {
     await sleep(1000);
 
     console.error(`[bench] ${lang}: start the program, sign up, mark the whole dialogue box, realtime on`);
-    await s.startOrlu();
-    await sleep(2500);
-    await signUp(s, 'player@example.com', 'a-real-game-at-last-9');
-    await markGameRegion(s, WHOLE_BOX);
-    await sleep(800);
-    await s.click(OVERLAY.source[lang].x, OVERLAY.source[lang].y);
-    await sleep(800);
-    await s.click(OVERLAY.realtime.x, OVERLAY.realtime.y);
-    await sleep(2500);
+    await realtimeOver(s, WHOLE_BOX, { sourceLang: lang });
 
     console.error(`[bench] ${lang}: the game plays ${perSpeed} lines at each of ${speeds.join(', ')} characters a second`);
     fs.writeFileSync(go, '');
@@ -101,14 +89,7 @@ async function playLanguage(lang) {
     // The last line's request may still be on its way.
     await sleep(4000);
     s.screenshot('realtime-renpy-end.png');
-  } catch (e) {
-    failed = e;
-    try {
-      s.screenshot('failure.png');
-    } catch {
-      // No display left to photograph.
-    }
-  }
+  });
   const events = read();
   const requests = s.hostTranslations().map((r) => ({ at: Date.parse(r.at), text: String(r.body?.text ?? '') }));
   const left = await s.stop();
@@ -143,7 +124,7 @@ async function playLanguage(lang) {
   const firstDone = Math.min(...entries.map((e) => e.clearedAt ?? Infinity));
   const fmt = (ms) => (Number.isFinite(ms) ? `${(ms / 1000).toFixed(2)} s` : 'n/a');
   const dialogue = (e) => squash(e.text.slice(e.text.indexOf('\n') + 1));
-  console.log(`realtime beside The Question (${lang}, whole box with the quick menu; ${busyLoops.length} busy loops beside)`);
+  console.log(`realtime beside The Question (${lang}, whole box with the quick menu; ${busyLoops.count} busy loops beside)`);
   for (const cps of speeds) {
     const mine = entries.filter((e) => e.cps === cps);
     // A fragment belongs to the line on screen when it was sent.
@@ -163,4 +144,4 @@ async function playLanguage(lang) {
 }
 
 for (const lang of langs) await playLanguage(lang);
-endBusy();
+busyLoops.end();

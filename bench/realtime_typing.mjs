@@ -15,13 +15,12 @@
 // language read; Japanese by default.
 // Usage: node bench/realtime_typing.mjs [--build DIR] [--speeds 20,40] [--scene animate] [--short] [--busy N]
 //                                      [--lang ja|en] [--display N]
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 
-import { inPrivateNetwork, sleep } from '../tests/e2e/harness.mjs';
+import { inPrivateNetwork, sleep, startBusyLoops } from '../tests/e2e/harness.mjs';
 import { SCRIPTS_DIR, classify, entriesFromGame, runTyping, squash, summarise } from '../tests/e2e/typing.mjs';
 
 await inPrivateNetwork();
@@ -48,10 +47,7 @@ const gameFlags = scene.flatMap((name) => {
   if (!SCENE_FLAGS[name]) throw new Error(`unknown scene ${name}`);
   return SCENE_FLAGS[name];
 });
-// Busy loops beside the run, each its own process, ended by its id when the run is done.
-const busyLoops = Array.from({ length: Number(opts.busy) }, () => spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
-const endBusy = () => busyLoops.forEach((b) => b.kill('SIGKILL'));
-process.on('exit', endBusy);
+const busyLoops = startBusyLoops(Number(opts.busy));
 
 const TICK = 100; // clock ticks a second of /proc/PID/stat
 function cpuSeconds(pid) {
@@ -101,7 +97,7 @@ const run = await runTyping({
   },
 });
 const left = await run.session.stop();
-endBusy();
+busyLoops.end();
 if (run.failed) {
   console.error(`[bench] FAILED: ${run.failed.stack ?? run.failed}`);
   process.exit(1);
@@ -119,7 +115,7 @@ const labels = (run.events.find((e) => e.event === 'ready')?.buttons ?? '').spli
 const firstDone = Math.min(...entries.map((e) => e.clearedAt ?? Infinity));
 const carriesLabels = (text) => labels.length > 0 && labels.filter((l) => squash(text).includes(l)).length * 2 >= labels.length;
 console.log(`realtime beside the typing game (scene: ${scene.join(', ')}${opts.short ? ', short lines' : ''}; ` +
-  `${busyLoops.length} busy loops beside)`);
+  `${busyLoops.count} busy loops beside)`);
 for (const cps of speeds) {
   const mine = entries.filter((e) => e.cps === cps);
   const own = classified.filter((c) => c.kind === 'fragment' ? fragmentOf(c, mine) : c.entry && mine.includes(c.entry));

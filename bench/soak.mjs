@@ -14,7 +14,8 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 
-import { OVERLAY, Session, descendants, inPrivateNetwork, markGameRegion, pssParts, signUp, sleep, waitFor } from '../tests/e2e/harness.mjs';
+import { Session, attempt, descendants, inPrivateNetwork, pssParts, sleep, waitFor } from '../tests/e2e/harness.mjs';
+import { realtimeOver } from '../tests/e2e/typing.mjs';
 import { backendErrors, matchEntries, mbPerHour, median, programErrors } from './soak/analysis.mjs';
 import { entry, script } from './soak/dialogue.mjs';
 
@@ -194,22 +195,16 @@ const game = opts.game === 'file' ? new FileGame(s)
   : new TypingGame(s, { cps: Number(opts.cps), hold: Number(opts.hold), animate: !opts.plain, blink: !opts.plain,
     count: Math.ceil(minutes * 20) + 60 });
 const samples = [];
-let failed = null;
 let runFrom = Infinity;
 let runTo = -Infinity;
 // The entries that count: first shown once realtime was on, fully shown by `until`.
 const measured = (until = runTo) => game.entries.filter((e) => e.shownAt >= runFrom && e.completeAt !== null
   && e.completeAt <= until);
-try {
+const failed = await attempt(s, async () => {
   await s.startDesktop();
   await s.startBackend();
   await game.start();
-  await s.startOrlu();
-  await sleep(2500);
-  await signUp(s, 'soak@example.com', 'soak-pass-123');
-  await markGameRegion(s, game.box);
-  await s.click(OVERLAY.realtime.x, OVERLAY.realtime.y);
-  await sleep(2500);
+  await realtimeOver(s, game.box);
 
   say(`soak: ${minutes} min of realtime over the ${opts.game === 'file' ? `file game, a new entry every ${everyMs / 1000} s`
     : `typing game at ${opts.cps} characters a second, held ${opts.hold} s${opts.plain ? '' : ', animated, blinking'}`}`
@@ -236,14 +231,7 @@ try {
   }
   // The entries completed in time get their translations; the game goes on meanwhile.
   await sleep(15000);
-} catch (e) {
-  failed = e;
-  try {
-    s.screenshot('failure.png');
-  } catch {
-    // No display left to photograph.
-  }
-}
+});
 
 const requests = translateRequests(s);
 const lines = matchEntries(measured(), requests, { known: game.entries.filter((e) => e.text) });

@@ -1,7 +1,6 @@
 #include "realtime/change.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 namespace orlu {
@@ -116,22 +115,19 @@ CapturedImage middle_picture(const CapturedImage& a, const CapturedImage& b, con
 
 namespace {
 
-struct Box {
-  int32_t left, top, right, bottom;
-  int64_t area() const { return int64_t{std::max(0, right - left)} * std::max(0, bottom - top); }
-};
+using Box = PixelRect;
+
+int64_t area(const Box& b) { return int64_t{std::max(0, b.right - b.left)} * std::max(0, b.bottom - b.top); }
 
 Box pixel_box(const Rect& r, int32_t width, int32_t height) {
-  auto at = [](double f, int32_t extent) {
-    return static_cast<int32_t>(std::clamp(std::lround(std::clamp(f, 0.0, 1.0) * extent), 0L, long{extent}));
-  };
-  return Box{at(r.x, width), at(r.y, height), at(r.x + r.w, width), at(r.y + r.h, height)};
+  return Box{fraction_to_pixel(r.x, width), fraction_to_pixel(r.y, height), fraction_to_pixel(r.x + r.w, width),
+             fraction_to_pixel(r.y + r.h, height)};
 }
 
 double overlap(const Box& a, const Box& b) {
   Box i{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  int64_t both = i.area();
-  int64_t either = a.area() + b.area() - both;
+  int64_t both = area(i);
+  int64_t either = area(a) + area(b) - both;
   return either > 0 ? static_cast<double>(both) / static_cast<double>(either) : 0.0;
 }
 
@@ -148,7 +144,7 @@ constexpr int32_t kMargin = 3;
 bool unchanged(const CapturedImage& a, const CapturedImage& b, Box box) {
   box = Box{std::max(0, box.left - kMargin), std::max(0, box.top - kMargin), std::min(a.width, box.right + kMargin),
             std::min(a.height, box.bottom + kMargin)};
-  const int64_t allowed = std::min(kUnchangedMost, box.area() / kUnchangedShare);
+  const int64_t allowed = std::min(kUnchangedMost, area(box) / kUnchangedShare);
   int64_t differ = 0;
   for (int32_t y = box.top; y < box.bottom; ++y) {
     const size_t row = (static_cast<size_t>(y) * static_cast<size_t>(a.width)) * 4;

@@ -66,21 +66,35 @@ export async function endRun(session, failed) {
   console.log('[e2e] passed');
 }
 
-// Runs a session's steps, photographs the screen when one fails and ends the run with the
-// outcome, so every script reports a failure the same way.
-export async function runSession(session, steps, failureShot = 'failure.png') {
-  let failed = null;
+// Runs a session's steps and photographs the screen when one fails; returns the failure, or
+// null.
+export async function attempt(session, steps, failureShot = 'failure.png') {
   try {
     await steps();
+    return null;
   } catch (e) {
-    failed = e;
     try {
       session.screenshot(failureShot);
     } catch {
       // No display left to photograph.
     }
+    return e;
   }
-  await endRun(session, failed);
+}
+
+// Runs a session's steps, photographs the screen when one fails and ends the run with the
+// outcome, so every script reports a failure the same way.
+export async function runSession(session, steps, failureShot = 'failure.png') {
+  await endRun(session, await attempt(session, steps, failureShot));
+}
+
+// Busy loops beside a run, as a loaded machine has them: each its own process, ended by `end`
+// or when the script exits.
+export function startBusyLoops(n) {
+  const loops = Array.from({ length: n }, () => spawn('sh', ['-c', 'while :; do :; done'], { stdio: 'ignore' }));
+  const end = () => loops.forEach((b) => b.kill('SIGKILL'));
+  process.on('exit', end);
+  return { count: loops.length, end };
 }
 
 export class Session {

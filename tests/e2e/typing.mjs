@@ -5,7 +5,7 @@ import { execFile, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 
-import { OVERLAY, Session, markGameRegion, signUp, sleep, waitFor } from './harness.mjs';
+import { OVERLAY, Session, attempt, markGameRegion, signUp, sleep, waitFor } from './harness.mjs';
 
 export const SCRIPTS_DIR = path.join(path.dirname(new URL(import.meta.url).pathname), 'scripts');
 export const GAME_GEOMETRY = [200, 450, 1200, 360];
@@ -158,6 +158,24 @@ function readPicture(png, lang = 'jpn') {
   }
 }
 
+// A fresh program, signed in to the local backend, with realtime on over `box` of the game's
+// window (relative to it); `sourceLang` is chosen on the overlay first when given, and
+// `beforeRealtime` runs once the box is marked.
+export async function realtimeOver(s, box, { sourceLang = null, beforeRealtime = null } = {}) {
+  await s.startOrlu();
+  await sleep(2500);
+  await signUp(s, 'typist@example.com', 'typed-out-lines-7');
+  await markGameRegion(s, box);
+  await sleep(800);
+  if (sourceLang) {
+    await s.click(OVERLAY.source[sourceLang].x, OVERLAY.source[sourceLang].y);
+    await sleep(800);
+  }
+  if (beforeRealtime) await beforeRealtime(s);
+  await s.click(OVERLAY.realtime.x, OVERLAY.realtime.y);
+  await sleep(2500);
+}
+
 // Plays `scripts` at `speeds` in the game with realtime mode on over its dialogue box, from a
 // fresh program signed in to the local backend. Returns the game's reports (with wall-clock
 // times), the translate requests that reached the backend, and, when `subtitle` is set, what
@@ -169,9 +187,8 @@ export async function runTyping({ root, orlu, game, artifacts, display, scripts,
   const s = new Session({ root, orlu, game, artifacts, display });
   const events = [];
   let gameChild = null;
-  let failed = null;
   const result = { events, requests: [], subtitles: [], session: s };
-  try {
+  const failed = await attempt(s, async () => {
     log('desktop, backend, typing game');
     await s.startDesktop();
     await s.startBackend();
@@ -200,18 +217,7 @@ export async function runTyping({ root, orlu, game, artifacts, display, scripts,
     s.gameWindow = await waitFor('the game window', () => s.x('xdotool', 'search', '--name', '^Test Game$').split('\n')[0], 20000, 200);
 
     log('start the program, sign up, mark the dialogue box, realtime on');
-    await s.startOrlu();
-    await sleep(2500);
-    await signUp(s, 'typist@example.com', 'typed-out-lines-7');
-    await markGameRegion(s, DIALOGUE_BOX);
-    await sleep(800);
-    if (sourceLang) {
-      await s.click(OVERLAY.source[sourceLang].x, OVERLAY.source[sourceLang].y);
-      await sleep(800);
-    }
-    if (beforeRealtime) await beforeRealtime(s);
-    await s.click(OVERLAY.realtime.x, OVERLAY.realtime.y);
-    await sleep(2500);
+    await realtimeOver(s, DIALOGUE_BOX, { sourceLang, beforeRealtime });
 
     log(`the game plays ${scripts.length} script(s) at ${speeds.join(', ')} characters a second`);
     const startedAt = Date.now();
@@ -240,14 +246,7 @@ export async function runTyping({ root, orlu, game, artifacts, display, scripts,
     // The last entry's request may still be on its way.
     await sleep(4000);
     s.screenshot('realtime-typing-end.png');
-  } catch (e) {
-    failed = e;
-    try {
-      s.screenshot('failure.png');
-    } catch {
-      // No display left to photograph.
-    }
-  }
+  });
   // Game times are its own monotonic clock; the smallest gap between a report's time and when
   // it was received maps them onto the wall clock the backend records in.
   let offset = Infinity;

@@ -130,12 +130,18 @@ class RealtimeTest : public ScreenTest {
   std::atomic<size_t> read_{0};
 };
 
-// Dialogue frames the size of the fake screen: n glyphs typed, over still or moving scenery.
-CapturedImage dialogue(int glyphs, double phase = 0, bool mark = false) {
+// A dialogue box the size of the fake screen.
+test::BoxScene screen_scene() {
   test::BoxScene s;
   s.width = 90;
   s.height = 80;
   s.glyph = 16;
+  return s;
+}
+
+// Dialogue frames the size of the fake screen: n glyphs typed, over still or moving scenery.
+CapturedImage dialogue(int glyphs, double phase = 0, bool mark = false) {
+  test::BoxScene s = screen_scene();
   s.animated = phase != 0;
   s.phase = phase;
   s.mark = mark;
@@ -200,10 +206,7 @@ TEST_F(RealtimeTest, ALineBeingTypedIsReadOnceItStops) {
 // still box it is read all the same once it has stayed.
 TEST_F(RealtimeTest, ASmallFullStopTypedIntoAStillBoxIsRead) {
   auto scene = [](bool stop) {
-    test::BoxScene s;
-    s.width = 90;
-    s.height = 80;
-    s.glyph = 16;
+    test::BoxScene s = screen_scene();
     s.lines = {test::typed(1, 4), {10, 11}};
     if (stop) s.lines[1].push_back(0);
     return test::paint(s);
@@ -224,10 +227,7 @@ TEST_F(RealtimeTest, ASmallFullStopTypedIntoAStillBoxIsRead) {
 // once it stays, from a picture without the flakes.
 TEST_F(RealtimeTest, StillTextUnderFallingFlakesIsReadOnceAndWithoutThem) {
   auto scene = [](int glyphs, int phase, int particles) {
-    test::BoxScene s;
-    s.width = 90;
-    s.height = 80;
-    s.glyph = 16;
+    test::BoxScene s = screen_scene();
     s.phase = phase;
     s.particles = particles;
     s.lines = {test::typed(1, 4), test::typed(10, glyphs - 4)};

@@ -443,20 +443,13 @@ class TesseractEngine : public OcrEngine {
       auto bands = unread_strokes(read_so_far, prepared);
       if (bands.size() > kMostBands) bands.resize(kMostBands);
       for (const Rows& band : bands) {
-        const double top = band.top / prepared.scale, bottom = band.bottom / prepared.scale;
-        const double pad = (bottom - top) / 2 + 2;
-        const Rows rows{std::max(0, static_cast<int>(top - pad)), std::min(bitmap.height, static_cast<int>(bottom + pad + 1))};
-        const BitmapView part{bitmap.bgra + static_cast<size_t>(rows.top) * static_cast<size_t>(bitmap.width) * 4,
-                              bitmap.width, rows.bottom - rows.top};
-        auto r = reading_of(slot, part, model, false);
+        auto r = read_alone(slot, bitmap, model, band.top / prepared.scale, band.bottom / prepared.scale);
         if (!r) return err(r.error());
         // Only lines read surely, and only where nothing was read: scenery read alone is
         // never a line, and it never takes the place of one.
         constexpr double kSureAlone = 70;
         Reading found;
         for (auto& l : r->lines) {
-          l.top += static_cast<float>(rows.top), l.bottom += static_cast<float>(rows.top);
-          for (auto& w : l.words) w.top += static_cast<float>(rows.top), w.bottom += static_cast<float>(rows.top);
           const bool sure = kept(l) && l.strays == 0 && confidence(l) >= kSureAlone;
           if (sure && std::none_of(read_so_far.begin(), read_so_far.end(), [&](const Line& o) { return overlap(l, o); }))
             found.lines.push_back(std::move(l));
@@ -468,6 +461,25 @@ class TesseractEngine : public OcrEngine {
     Reading out = combined(std::move(readings));
     if (whole) read_unsure_lines_alone(slot, bitmap, model, out);
     return out;
+  }
+
+  // The rows from `top` to `bottom` of the bitmap (its pixels), with half their height of
+  // margin above and below, read as a picture of their own; lines and words come back in the
+  // bitmap's pixels.
+  Result<Reading> read_alone(Slot& slot, const BitmapView& bitmap, const std::string& model, double top,
+                             double bottom) {
+    const double pad = (bottom - top) / 2 + 2;
+    const Rows rows{std::max(0, static_cast<int>(top - pad)), std::min(bitmap.height, static_cast<int>(bottom + pad + 1))};
+    const BitmapView part{bitmap.bgra + static_cast<size_t>(rows.top) * static_cast<size_t>(bitmap.width) * 4,
+                          bitmap.width, rows.bottom - rows.top};
+    auto r = reading_of(slot, part, model, false);
+    if (!r) return r;
+    const auto shift = static_cast<float>(rows.top);
+    for (auto& l : r->lines) {
+      l.top += shift, l.bottom += shift;
+      for (auto& w : l.words) w.top += shift, w.bottom += shift;
+    }
+    return r;
   }
 
   // A line read far less surely than the others around it is often one of another size (a
@@ -487,18 +499,10 @@ class TesseractEngine : public OcrEngine {
       if (std::none_of(out.lines.begin(), out.lines.end(), [&](const Line& o) { return confidence(o) >= kSureRest; }))
         return;
       ++tried;
-      const double h = line.bottom - line.top;
-      const double pad = h / 2 + 2;
-      const Rows rows{std::max(0, static_cast<int>(line.top - pad)),
-                      std::min(bitmap.height, static_cast<int>(line.bottom + pad + 1))};
-      const BitmapView part{bitmap.bgra + static_cast<size_t>(rows.top) * static_cast<size_t>(bitmap.width) * 4,
-                            bitmap.width, rows.bottom - rows.top};
-      auto alone = reading_of(slot, part, model, false);
+      auto alone = read_alone(slot, bitmap, model, line.top, line.bottom);
       if (!alone) continue;  // the reading of the whole picture stands
       Line* best = nullptr;
       for (Line& l : alone->lines) {
-        l.top += static_cast<float>(rows.top), l.bottom += static_cast<float>(rows.top);
-        for (auto& w : l.words) w.top += static_cast<float>(rows.top), w.bottom += static_cast<float>(rows.top);
         // Read alone, glyphs doubled go; glyphs left out are no better reading.
         const bool whole_line = 4 * characters(l) >= 3 * characters(line);
         if (kept(l) && whole_line && l.strays <= line.strays && overlap(l, line) &&
