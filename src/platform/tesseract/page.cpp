@@ -94,20 +94,50 @@ Grey scaled(const Grey& g, double factor) {
 
 namespace {
 
-// Running extreme over windows of 2r+1 along one line of n values `stride` apart, in a
-// constant number of comparisons per value (van Herk / Gil-Werman). The line is padded with
-// `neutral` so that every window is whole and spans at most two blocks of 2r+1.
+// Running extremes over windows of 2r+1 (van Herk / Gil-Werman): in blocks of 2r+1 the
+// extreme from each block's start forwards and from its end backwards; a window spans at most
+// two blocks, so its extreme is that of the backward value at its start and the forward one
+// at its end — a constant number of comparisons per value. Lines are padded with `neutral`
+// so that every window is whole.
 template <class Pick>
-void line_extreme(const uint8_t* in, uint8_t* out, int n, size_t stride, int r, uint8_t neutral, Pick pick,
-                  std::vector<uint8_t>& pad, std::vector<uint8_t>& f, std::vector<uint8_t>& b) {
+void line_extreme(const uint8_t* in, uint8_t* out, int n, int r, uint8_t neutral, Pick pick, std::vector<uint8_t>& pad,
+                  std::vector<uint8_t>& f, std::vector<uint8_t>& b) {
   const int k = 2 * r + 1, m = n + 2 * r;
   pad.assign(static_cast<size_t>(m), neutral);
-  for (int i = 0; i < n; ++i) pad[static_cast<size_t>(i + r)] = in[static_cast<size_t>(i) * stride];
+  std::copy(in, in + n, pad.begin() + r);
   f.resize(static_cast<size_t>(m));
   b.resize(static_cast<size_t>(m));
-  for (int i = 0; i < m; ++i) f[i] = (i % k == 0) ? pad[i] : pick(f[i - 1], pad[i]);
-  for (int i = m - 1; i >= 0; --i) b[i] = (i == m - 1 || (i + 1) % k == 0) ? pad[i] : pick(b[i + 1], pad[i]);
-  for (int i = 0; i < n; ++i) out[static_cast<size_t>(i) * stride] = pick(b[i], f[i + 2 * r]);
+  for (int s = 0; s < m; s += k) {
+    const int e = std::min(s + k, m);
+    f[s] = pad[s];
+    for (int i = s + 1; i < e; ++i) f[i] = pick(f[i - 1], pad[i]);
+    b[e - 1] = pad[e - 1];
+    for (int i = e - 2; i >= s; --i) b[i] = pick(b[i + 1], pad[i]);
+  }
+  for (int i = 0; i < n; ++i) out[i] = pick(b[i], f[i + 2 * r]);
+}
+
+// The same down the columns, a whole row at a time: rows are contiguous, so this reads the
+// picture in order instead of a pixel per cache line.
+template <class Pick>
+void column_extreme(const Grey& in, Grey& out, int r, uint8_t neutral, Pick pick) {
+  const int h = in.height, k = 2 * r + 1, m = h + 2 * r;
+  const size_t w = static_cast<size_t>(in.width);
+  const std::vector<uint8_t> blank(w, neutral);
+  auto row = [&](int i) { const int y = i - r; return y < 0 || y >= h ? blank.data() : &in.px[static_cast<size_t>(y) * w]; };
+  std::vector<uint8_t> f(static_cast<size_t>(m) * w), b(static_cast<size_t>(m) * w);
+  auto combine = [&](uint8_t* to, const uint8_t* x, const uint8_t* y) {
+    for (size_t j = 0; j < w; ++j) to[j] = pick(x[j], y[j]);
+  };
+  for (int s = 0; s < m; s += k) {
+    const int e = std::min(s + k, m);
+    std::copy(row(s), row(s) + w, &f[static_cast<size_t>(s) * w]);
+    for (int i = s + 1; i < e; ++i) combine(&f[static_cast<size_t>(i) * w], &f[static_cast<size_t>(i - 1) * w], row(i));
+    std::copy(row(e - 1), row(e - 1) + w, &b[static_cast<size_t>(e - 1) * w]);
+    for (int i = e - 2; i >= s; --i) combine(&b[static_cast<size_t>(i) * w], &b[static_cast<size_t>(i + 1) * w], row(i));
+  }
+  for (int y = 0; y < h; ++y)
+    combine(&out.px[static_cast<size_t>(y) * w], &b[static_cast<size_t>(y) * w], &f[static_cast<size_t>(y + 2 * r) * w]);
 }
 
 template <class Pick>
@@ -117,11 +147,9 @@ Grey extreme(const Grey& g, int radius, uint8_t neutral, Pick pick) {
   std::vector<uint8_t> pad, f, b;
   for (int32_t y = 0; y < g.height; ++y) {
     size_t row = static_cast<size_t>(y) * g.width;
-    line_extreme(g.px.data() + row, tmp.px.data() + row, g.width, 1, radius, neutral, pick, pad, f, b);
+    line_extreme(g.px.data() + row, tmp.px.data() + row, g.width, radius, neutral, pick, pad, f, b);
   }
-  for (int32_t x = 0; x < g.width; ++x)
-    line_extreme(tmp.px.data() + x, out.px.data() + x, g.height, static_cast<size_t>(g.width), radius, neutral, pick,
-                 pad, f, b);
+  column_extreme(tmp, out, radius, neutral, pick);
   return out;
 }
 
