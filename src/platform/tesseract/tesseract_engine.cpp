@@ -341,7 +341,7 @@ class TesseractEngine : public OcrEngine {
   // `whole`: the bitmap is the whole picture given, not rows of it read again alone.
   Result<Reading> reading_of(Slot& slot, const BitmapView& bitmap, const std::string& model, bool whole) {
     // Two kinds of reading are weighed on their evidence. The plain one gives the recognizer
-    // the picture as it is, to binarize itself and to look at unsure lines inverted: it is
+    // the picture as it is (only its brightness turned round), to binarize itself and to look at unsure lines inverted: it is
     // never scrambled by the preparation, and keeps lines of any colour and size. The
     // prepared ones find the strokes against what is around them and bring them to the
     // recognizer's size: far better on small, outlined or shadowed text and over busy
@@ -368,11 +368,15 @@ class TesseractEngine : public OcrEngine {
     }
     // The plain reading is needed on most pictures: it goes on beside the prepared ones, on a
     // recognizer of its own, so that a reading takes as long as the longer of the two, not both.
+    // Light text is handed over inverted, dark on light, as the recognizer reads first: it
+    // looks at a line the other way round only when that first look was unsure, so light
+    // lines given as they are were each read twice. Lines of the other brightness still are.
     std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
+    const uint8_t flip = light ? 255 : 0;
     for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
-      rgb[i * 3] = bitmap.bgra[i * 4 + 2];
-      rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1];
-      rgb[i * 3 + 2] = bitmap.bgra[i * 4];
+      rgb[i * 3] = bitmap.bgra[i * 4 + 2] ^ flip;
+      rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1] ^ flip;
+      rgb[i * 3 + 2] = bitmap.bgra[i * 4] ^ flip;
     }
     Slot& plain_slot = slot_for(model + kPlainSlot);
     // Stopped at the next word once a prepared reading is beyond doubt.
@@ -487,7 +491,7 @@ class TesseractEngine : public OcrEngine {
   // scale that suits the rest and read with its glyphs split or doubled ("行こう" as
   // "行こつう"). Read alone it is brought to its own size; the surer of its two readings is kept.
   void read_unsure_lines_alone(Slot& slot, const BitmapView& bitmap, const std::string& model, Reading& out) {
-    constexpr double kUnsure = 75, kSureRest = 85, kSurer = 15;
+    constexpr double kUnsure = 85, kSureRest = 85, kSurer = 10;
     constexpr int kMostLines = 2;
     int tried = 0;
     // Only lines between others: a name above the text or a last line read unsurely is as
@@ -717,18 +721,21 @@ class TesseractEngine : public OcrEngine {
   }
 
   // A sprite's edge or a frame's corner at the far end of a short line (a speaker's name) is
-  // read as an unsure word of its own, well away from the line's words; it is not part of
-  // the line.
+  // read as an unsure word of its own, well away from the line's words, or one far taller
+  // than they are (the box's side beside the end of a line, read as a colon); it is not
+  // part of the line.
   static void without_stray_ends(Line& line) {
-    constexpr float kUnsure = 50, kFarApart = 3;
+    constexpr float kUnsure = 50, kFarApart = 3, kFarTaller = 3;
     auto height = [](const Word& w) { return w.bottom - w.top; };
-    float h = 0;
-    for (const auto& w : line.words) h = std::max(h, height(w));
     auto stray = [&](size_t i, size_t neighbour) {
       const Word& w = line.words[i];
+      if (w.confidence >= kUnsure) return false;
+      float h = 0;  // of the rest of the line
+      for (size_t j = 0; j < line.words.size(); ++j)
+        if (j != i) h = std::max(h, height(line.words[j]));
       const Word& n = line.words[neighbour];
       const float gap = std::max(w.left - n.right, n.left - w.right);
-      return w.confidence < kUnsure && gap > kFarApart * h;
+      return gap > kFarApart * std::max(h, height(w)) || height(w) > kFarTaller * h;
     };
     while (line.words.size() > 1 && stray(line.words.size() - 1, line.words.size() - 2)) {
       const std::string t = line.words.back().text;
