@@ -1,4 +1,4 @@
-import { useEffect } from 'react';
+import { useEffect, useLayoutEffect } from 'react';
 import { host } from '../shared/host';
 import { EVENT_NAMES } from '../shared/events';
 import { TitleBar } from './TitleBar';
@@ -13,9 +13,13 @@ import { useGlossaryStore } from './glossary/glossaryStore';
 import { useOnboardingStore } from './learning/onboardingStore';
 import { OnboardingDialog } from './learning/OnboardingDialog';
 
-/** Start-up wiring: account, host figures, the overlay's translations, capture and heartbeat. */
+/**
+ * Start-up wiring: account, host figures, the overlay's translations, capture and heartbeat.
+ * Asked for as soon as the page is in the document, not after its first frame is painted:
+ * the host answers while that frame is laid out and drawn.
+ */
 function useStartup() {
-  useEffect(() => {
+  useLayoutEffect(() => {
     void useAuthStore.getState().init();
     const app = useAppStore.getState();
     void app.refreshStats();

@@ -1,4 +1,4 @@
-import { useEffect } from 'react';
+import { useEffect, useLayoutEffect } from 'react';
 import type { Host } from '../../shared/host';
 import type { OverlayController } from '../engine/controller';
 import { AllKnownChip } from './AllKnownChip';
@@ -62,8 +62,10 @@ function Screen({ report }: { report: () => void }) {
 export function OverlayApp({ controller, host }: { controller: OverlayController; host: Host }) {
   const report = useInteractiveRegions(host);
 
-  useEffect(() => controller.setRegionReporter(report), [controller, report]);
-  useEffect(() => controller.start(), [controller]);
+  // Started as soon as the overlay is in the document, not after its first frame is painted:
+  // the host answers its first questions while that frame is laid out and drawn.
+  useLayoutEffect(() => controller.setRegionReporter(report), [controller, report]);
+  useLayoutEffect(() => controller.start(), [controller]);
   useEffect(() => {
     const onFocus = () => void controller.refreshOcrLangs();
     window.addEventListener('focus', onFocus);
