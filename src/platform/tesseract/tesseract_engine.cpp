@@ -486,10 +486,11 @@ class TesseractEngine : public OcrEngine {
     return r;
   }
 
-  // A line read far less surely than the others around it is often one of another size (a
+  // A line read less than surely between others read surely is often one of another size (a
   // short line in large type between a name and the game's small buttons), prepared at the
   // scale that suits the rest and read with its glyphs split or doubled ("行こう" as
-  // "行こつう"). Read alone it is brought to its own size; the surer of its two readings is kept.
+  // "行こつう" or "行こつ"). Read alone it is brought to its own size; its reading alone is
+  // kept when it is clearly the surer.
   void read_unsure_lines_alone(Slot& slot, const BitmapView& bitmap, const std::string& model, Reading& out) {
     constexpr double kUnsure = 85, kSureRest = 85, kSurer = 10;
     constexpr int kMostLines = 2;
