@@ -280,6 +280,8 @@ describe('a refusing backend', () => {
     await failTable('PATCH', 1, 400);
     const failing = s().updateTerm(a.id, { target_term: ' one ', note: 'x' });
     expect(s().terms[0]).toMatchObject({ target_term: 'one', note: 'x' }); // shown at once
+    // The backend refuses the next edit it is sent, which must be a's.
+    await until(() => p.requests.some((r) => r.method === 'PATCH' && r.url.includes(a.id)));
     const passing = s().updateTerm(b.id, { target_term: 'two' });
     await Promise.all([failing, passing]);
     expect(s().terms.map((r) => [r.source_term, r.target_term, r.note])).toEqual([
@@ -298,6 +300,8 @@ describe('a refusing backend', () => {
     await failTable('DELETE');
     const failing = s().removeTerm(b.id);
     expect(sources(s().terms)).toEqual(['a', 'c']);
+    // The backend refuses the next removal it is sent, which must be b's.
+    await until(() => p.requests.some((r) => r.method === 'DELETE' && r.url.includes(b.id)));
     const passing = s().removeTerm(a.id);
     await Promise.all([failing, passing]);
     expect(sources(s().terms)).toEqual(['b', 'c']);
