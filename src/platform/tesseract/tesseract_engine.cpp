@@ -177,8 +177,9 @@ class TesseractEngine : public OcrEngine {
     return st;
   }
 
-  // Called with the slot's lock held.
-  Result<void> load(Slot& slot, const std::string& model) {
+  // Called with the slot's lock held. `invert_unsure`: the recognizer reads a line again
+  // inverted when it was unsure of it (the plain reading's recognizer).
+  Result<void> load(Slot& slot, const std::string& model, bool invert_unsure = false) {
     if (slot.ready) return {};
     const std::string failure = "engine: cannot load the " + model + " recognizer from " + dir_.string();
     FileStamp now = stamp(model);
@@ -191,9 +192,9 @@ class TesseractEngine : public OcrEngine {
     // CJK text has no spaces between its words; keep only those that are in the picture.
     slot.api.SetVariable("preserve_interword_spaces", "1");
     slot.api.SetVariable("debug_file", "/dev/null");
-    // The reading path hands over dark text on light; looking for inverted lines again
-    // only costs time.
-    slot.api.SetVariable("tessedit_do_invert", "0");
+    // The prepared pictures are dark text on light; looking for inverted lines again only
+    // costs time there.
+    slot.api.SetVariable("tessedit_do_invert", invert_unsure ? "1" : "0");
     // A marked rectangle is one block of text: a box, a menu, a subtitle.
     slot.api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     slot.ready = true;
@@ -341,8 +342,9 @@ class TesseractEngine : public OcrEngine {
   // `whole`: the bitmap is the whole picture given, not rows of it read again alone.
   Result<Reading> reading_of(Slot& slot, const BitmapView& bitmap, const std::string& model, bool whole) {
     // Two kinds of reading are weighed on their evidence. The plain one gives the recognizer
-    // the picture as it is (only its brightness turned round), to binarize itself and to look at unsure lines inverted: it is
-    // never scrambled by the preparation, and keeps lines of any colour and size. The
+    // the picture as it is (only its brightness turned round), to binarize itself and to look
+    // at unsure lines inverted: it is never scrambled by the preparation, and keeps lines of
+    // any colour and size. The
     // prepared ones find the strokes against what is around them and bring them to the
     // recognizer's size: far better on small, outlined or shadowed text and over busy
     // scenes, but a sprite's edges behind a translucent box can cut strokes apart there.
@@ -387,10 +389,9 @@ class TesseractEngine : public OcrEngine {
     auto read_plainly = [&]() -> Result<Reading> {
       keep_recognition_on_this_thread();
       std::lock_guard lock(plain_slot.mu);
-      if (auto loaded = load(plain_slot, model); !loaded) return err(loaded.error());
+      if (auto loaded = load(plain_slot, model, true); !loaded) return err(loaded.error());
       // What a screenshot's resolution is taken as when it names none.
       constexpr int kScreenshotResolution = 70;
-      plain_slot.api.SetVariable("tessedit_do_invert", "1");
       return recognize_once(plain_slot.api, rgb.data(), bitmap.width, bitmap.height, 3, kScreenshotResolution, 1.0,
                             bitmap, &monitor);
     };
