@@ -94,31 +94,41 @@ Grey scaled(const Grey& g, double factor) {
 
 namespace {
 
-// Running extremes over windows of 2r+1 (van Herk / Gil-Werman): in blocks of 2r+1 the
-// extreme from each block's start forwards and from its end backwards; a window spans at most
-// two blocks, so its extreme is that of the backward value at its start and the forward one
-// at its end — a constant number of comparisons per value. Lines are padded with `neutral`
-// so that every window is whole.
+// The extreme of each window of 2r+1 along the rows, from the extremes of windows of doubling
+// width (1, 2, 4, ... up to the widest that fits in one window), the last two of which overlap
+// to make up the whole: each step is one pass along a row with no value depending on the one
+// before, which the compiler makes vector code of (`omp simd` starts no threads). Rows are
+// padded with `neutral` so that every window is whole.
 template <class Pick>
-void line_extreme(const uint8_t* in, uint8_t* out, int n, int r, uint8_t neutral, Pick pick, std::vector<uint8_t>& pad,
-                  std::vector<uint8_t>& f, std::vector<uint8_t>& b) {
-  const int k = 2 * r + 1, m = n + 2 * r;
-  pad.assign(static_cast<size_t>(m), neutral);
-  std::copy(in, in + n, pad.begin() + r);
-  f.resize(static_cast<size_t>(m));
-  b.resize(static_cast<size_t>(m));
-  for (int s = 0; s < m; s += k) {
-    const int e = std::min(s + k, m);
-    f[s] = pad[s];
-    for (int i = s + 1; i < e; ++i) f[i] = pick(f[i - 1], pad[i]);
-    b[e - 1] = pad[e - 1];
-    for (int i = e - 2; i >= s; --i) b[i] = pick(b[i + 1], pad[i]);
+void row_extreme(const Grey& in, Grey& out, int r, uint8_t neutral, Pick pick) {
+  const int w = in.width, k = 2 * r + 1, m = w + 2 * r;
+  std::vector<uint8_t> a(static_cast<size_t>(m)), b(static_cast<size_t>(m));
+  for (int32_t y = 0; y < in.height; ++y) {
+    const uint8_t* row = &in.px[static_cast<size_t>(y) * static_cast<size_t>(w)];
+    std::fill(a.begin(), a.begin() + r, neutral);
+    std::copy(row, row + w, a.begin() + r);
+    std::fill(a.begin() + r + w, a.end(), neutral);
+    // x[i] is the extreme of the padded row from i for `width` values.
+    uint8_t* x = a.data();
+    uint8_t* z = b.data();
+    int width = 1;
+    for (; 2 * width <= k; width *= 2) {
+      const int n = m - 2 * width + 1;
+#pragma omp simd
+      for (int i = 0; i < n; ++i) z[i] = pick(x[i], x[i + width]);
+      std::swap(x, z);
+    }
+    uint8_t* o = &out.px[static_cast<size_t>(y) * static_cast<size_t>(w)];
+    const int last = k - width;
+#pragma omp simd
+    for (int i = 0; i < w; ++i) o[i] = pick(x[i], x[i + last]);
   }
-  for (int i = 0; i < n; ++i) out[i] = pick(b[i], f[i + 2 * r]);
 }
 
-// The same down the columns, a whole row at a time: rows are contiguous, so this reads the
-// picture in order instead of a pixel per cache line.
+// Down the columns, a whole row at a time, by van Herk and Gil-Werman's running extremes: in
+// blocks of 2r+1 rows the extreme from each block's start forwards and from its end backwards;
+// a window spans at most two blocks, so its extreme is that of the backward value at its start
+// and the forward one at its end. Rows are contiguous, so this reads the picture in order.
 template <class Pick>
 void column_extreme(const Grey& in, Grey& out, int r, uint8_t neutral, Pick pick) {
   const int h = in.height, k = 2 * r + 1, m = h + 2 * r;
@@ -127,6 +137,7 @@ void column_extreme(const Grey& in, Grey& out, int r, uint8_t neutral, Pick pick
   auto row = [&](int i) { const int y = i - r; return y < 0 || y >= h ? blank.data() : &in.px[static_cast<size_t>(y) * w]; };
   std::vector<uint8_t> f(static_cast<size_t>(m) * w), b(static_cast<size_t>(m) * w);
   auto combine = [&](uint8_t* to, const uint8_t* x, const uint8_t* y) {
+#pragma omp simd
     for (size_t j = 0; j < w; ++j) to[j] = pick(x[j], y[j]);
   };
   for (int s = 0; s < m; s += k) {
@@ -144,11 +155,7 @@ template <class Pick>
 Grey extreme(const Grey& g, int radius, uint8_t neutral, Pick pick) {
   if (radius < 1 || g.px.empty()) return g;
   Grey tmp = g, out = g;
-  std::vector<uint8_t> pad, f, b;
-  for (int32_t y = 0; y < g.height; ++y) {
-    size_t row = static_cast<size_t>(y) * g.width;
-    line_extreme(g.px.data() + row, tmp.px.data() + row, g.width, radius, neutral, pick, pad, f, b);
-  }
+  row_extreme(g, tmp, radius, neutral, pick);
   column_extreme(tmp, out, radius, neutral, pick);
   return out;
 }
@@ -233,13 +240,19 @@ Grey dark_strokes(const Grey& g, int radius) {
   // Closing fills every dark shape narrower than the square; what it filled is the text.
   Grey closed = eroded(dilated(g, radius), radius);
   Grey hat = g;
-  for (size_t i = 0; i < hat.px.size(); ++i) hat.px[i] = static_cast<uint8_t>(closed.px[i] - g.px[i]);
+  const size_t n = hat.px.size();
+  uint8_t* h = hat.px.data();
+  const uint8_t* c = closed.px.data();
+  const uint8_t* o = g.px.data();
+#pragma omp simd
+  for (size_t i = 0; i < n; ++i) h[i] = static_cast<uint8_t>(c[i] - o[i]);
   // A threshold below Otsu's, meant to keep text of less contrast elsewhere in the picture,
   // read worse on game scenes: it lets their grain through. On a picture without text (an
   // empty dialogue box over soft scenery) Otsu splits grain of a few levels; the floor keeps
   // that out, where the recognizer would take seconds to read thousands of specks as nothing.
-  int t = std::max(otsu_threshold(hat), kLeastStrokeContrast);
-  for (auto& v : hat.px) v = v > t ? 0 : 255;
+  const uint8_t t = static_cast<uint8_t>(std::max(otsu_threshold(hat), kLeastStrokeContrast));
+#pragma omp simd
+  for (size_t i = 0; i < n; ++i) h[i] = h[i] > t ? 0 : 255;
   return hat;
 }
 
