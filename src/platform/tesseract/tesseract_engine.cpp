@@ -177,9 +177,8 @@ class TesseractEngine : public OcrEngine {
     return st;
   }
 
-  // Called with the slot's lock held. `invert_unsure`: the recognizer reads a line again
-  // inverted when it was unsure of it (the plain reading's recognizer).
-  Result<void> load(Slot& slot, const std::string& model, bool invert_unsure = false) {
+  // Called with the slot's lock held.
+  Result<void> load(Slot& slot, const std::string& model) {
     if (slot.ready) return {};
     const std::string failure = "engine: cannot load the " + model + " recognizer from " + dir_.string();
     FileStamp now = stamp(model);
@@ -192,9 +191,10 @@ class TesseractEngine : public OcrEngine {
     // CJK text has no spaces between its words; keep only those that are in the picture.
     slot.api.SetVariable("preserve_interword_spaces", "1");
     slot.api.SetVariable("debug_file", "/dev/null");
-    // The prepared pictures are dark text on light; looking for inverted lines again only
-    // costs time there.
-    slot.api.SetVariable("tessedit_do_invert", invert_unsure ? "1" : "0");
+    // Every picture is handed over dark text on light, the likelier way round. The recognizer's
+    // own second look at each unsure line inverted read busy scenery twice for nothing: which
+    // way round a picture is read is chosen here, on the evidence of the whole reading.
+    slot.api.SetVariable("tessedit_do_invert", "0");
     // A marked rectangle is one block of text: a box, a menu, a subtitle.
     slot.api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
     slot.ready = true;
@@ -370,9 +370,9 @@ class TesseractEngine : public OcrEngine {
     }
     // The plain reading is needed on most pictures: it goes on beside the prepared ones, on a
     // recognizer of its own, so that a reading takes as long as the longer of the two, not both.
-    // Light text is handed over inverted, dark on light, as the recognizer reads first: it
-    // looks at a line the other way round only when that first look was unsure, so light
-    // lines given as they are were each read twice. Lines of the other brightness still are.
+    // Light text is handed over inverted, dark on light, as the recognizer reads best; the
+    // picture is read the other way round only when nothing was read surely this way (light
+    // text that the brightness of the whole mistook for dark, a name on a plate of its own).
     std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
     const uint8_t flip = light ? 255 : 0;
     for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
@@ -389,11 +389,20 @@ class TesseractEngine : public OcrEngine {
     auto read_plainly = [&]() -> Result<Reading> {
       keep_recognition_on_this_thread();
       std::lock_guard lock(plain_slot.mu);
-      if (auto loaded = load(plain_slot, model, true); !loaded) return err(loaded.error());
+      if (auto loaded = load(plain_slot, model); !loaded) return err(loaded.error());
       // What a screenshot's resolution is taken as when it names none.
       constexpr int kScreenshotResolution = 70;
-      return recognize_once(plain_slot.api, rgb.data(), bitmap.width, bitmap.height, 3, kScreenshotResolution, 1.0,
-                            bitmap, &monitor);
+      auto once = [&] {
+        return recognize_once(plain_slot.api, rgb.data(), bitmap.width, bitmap.height, 3, kScreenshotResolution, 1.0,
+                              bitmap, &monitor);
+      };
+      Reading r = once();
+      // Read the wrong way round, a picture comes back as a few unsure scraps.
+      constexpr double kNothingSure = 20;
+      if (r.failed || r.confidence >= kNothingSure) return r;
+      for (auto& v : rgb) v = static_cast<uint8_t>(255 - v);
+      Reading other = once();
+      return !other.failed && other.confidence > r.confidence ? other : r;
     };
     std::future<Result<Reading>> beside;
     try {
