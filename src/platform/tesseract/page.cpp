@@ -15,10 +15,10 @@ Grey per_pixel(const BitmapView& bitmap, Value value) {
   g.height = bitmap.height;
   const size_t n = static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height);
   g.px.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const uint8_t* p = bitmap.bgra + i * 4;
-    g.px[i] = value(p[0], p[1], p[2]);
-  }
+  uint8_t* out = g.px.data();
+  const uint8_t* in = bitmap.bgra;
+#pragma omp simd
+  for (size_t i = 0; i < n; ++i) out[i] = value(in[i * 4], in[i * 4 + 1], in[i * 4 + 2]);
   return g;
 }
 
@@ -40,7 +40,10 @@ Grey greatest_channel(const BitmapView& bitmap) {
 
 Grey inverted(const Grey& g) {
   Grey out = g;
-  for (auto& v : out.px) v = static_cast<uint8_t>(255 - v);
+  uint8_t* px = out.px.data();
+  const size_t n = out.px.size();
+#pragma omp simd
+  for (size_t i = 0; i < n; ++i) px[i] = static_cast<uint8_t>(255 - px[i]);
   return out;
 }
 

@@ -352,12 +352,8 @@ class TesseractEngine : public OcrEngine {
     // and the other only when nothing read so far was sure. The plain reading costs the most
     // of the three; it is stopped and left out where a prepared reading is beyond doubt.
     constexpr double kSure = 85, kFairlySure = 60, kLeastSureScore = 4;
-    // Light text is read from the least of the colours, dark text from the greatest.
     const page::Grey brightness = page::to_grey(bitmap);
     const bool light = page::light_text_likelier(brightness);
-    page::Grey grey = page::greatest_channel(bitmap);
-    page::Grey flipped = page::inverted(page::least_channel(bitmap));
-    const page::Grey* order[2] = {light ? &flipped : &grey, light ? &grey : &flipped};
     const Script script = script_of(model);
     std::vector<Reading> readings;
     auto failed = [&] {
@@ -373,13 +369,6 @@ class TesseractEngine : public OcrEngine {
     // Light text is handed over inverted, dark on light, as the recognizer reads best; the
     // picture is read the other way round only when nothing was read surely this way (light
     // text that the brightness of the whole mistook for dark, a name on a plate of its own).
-    std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
-    const uint8_t flip = light ? 255 : 0;
-    for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
-      rgb[i * 3] = bitmap.bgra[i * 4 + 2] ^ flip;
-      rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1] ^ flip;
-      rgb[i * 3 + 2] = bitmap.bgra[i * 4] ^ flip;
-    }
     Slot& plain_slot = slot_for(model + kPlainSlot);
     // Stopped at the next word once a prepared reading is beyond doubt.
     std::atomic<bool> unneeded{false};
@@ -390,6 +379,13 @@ class TesseractEngine : public OcrEngine {
       keep_recognition_on_this_thread();
       std::lock_guard lock(plain_slot.mu);
       if (auto loaded = load(plain_slot, model); !loaded) return err(loaded.error());
+      std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
+      const uint8_t flip = light ? 255 : 0;
+      for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
+        rgb[i * 3] = bitmap.bgra[i * 4 + 2] ^ flip;
+        rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1] ^ flip;
+        rgb[i * 3 + 2] = bitmap.bgra[i * 4] ^ flip;
+      }
       // What a screenshot's resolution is taken as when it names none.
       constexpr int kScreenshotResolution = 70;
       auto once = [&] {
@@ -410,6 +406,10 @@ class TesseractEngine : public OcrEngine {
     } catch (const std::system_error&) {
       // No thread to be had: read plainly after the prepared readings, as needed.
     }
+    // Light text is read from the least of the colours, dark text from the greatest.
+    page::Grey grey = page::greatest_channel(bitmap);
+    page::Grey flipped = page::inverted(page::least_channel(bitmap));
+    const page::Grey* order[2] = {light ? &flipped : &grey, light ? &grey : &flipped};
     bool beyond_doubt = false;
     std::optional<page::Prepared> sure_way_round;  // the prepared picture that was read fairly surely
     for (const page::Grey* dark_text : order) {
