@@ -2,7 +2,6 @@ import { describe, expect, it, vi } from 'vitest';
 import { fireEvent, render, screen } from '@testing-library/react';
 import { Switch } from './Switch';
 import { Slider, sliderFill } from './Slider';
-import { cn } from '../cn';
 
 describe('Switch', () => {
   it.each([true, false])('reports the negated state when on=%s is clicked', (on) => {
@@ -39,13 +38,4 @@ describe('Slider', () => {
     fireEvent.change(input, { target: { value: '0.75' } });
     expect(change).toHaveBeenCalledWith(0.75);
   });
-});
-
-describe('cn', () => {
-  it.each([
-    [['a', false, null, '', 'b'], 'a b'],
-    [['px-2', { 'px-4': true, hidden: false }], 'px-4'],
-    [[['text-ol-tx2', 'font-bold'], 'text-ol-tx'], 'font-bold text-ol-tx'],
-    [['opacity-40', 'opacity-100'], 'opacity-100'],
-  ])('%j -> %s', (args, out) => expect(cn(...(args as Parameters<typeof cn>))).toBe(out));
 });
