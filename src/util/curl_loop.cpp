@@ -16,13 +16,16 @@ constexpr int kIdleWaitMs = 1000;
 }  // namespace
 
 CurlLoop::CurlLoop() {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  multi_ = curl_multi_init();
+  std::string why;
+  curl_ = curl_library(why);
+  if (!curl_) return;
+  curl_->global_init(CURL_GLOBAL_DEFAULT);
+  multi_ = curl_->multi_init();
   if (!multi_) return;
   try {
     thread_ = std::thread([this] { run(); });
   } catch (const std::system_error&) {
-    curl_multi_cleanup(multi_);
+    curl_->multi_cleanup(multi_);
     multi_ = nullptr;
   }
 }
@@ -34,12 +37,13 @@ CurlLoop::~CurlLoop() {
       stopping_ = true;
     }
     wake_.notify_all();
-    curl_multi_wakeup(multi_);
+    curl_->multi_wakeup(multi_);
     thread_.join();
-    curl_multi_cleanup(multi_);
+    curl_->multi_cleanup(multi_);
   }
-  for (CURL* h : idle_) curl_easy_cleanup(h);
-  curl_global_cleanup();
+  if (!curl_) return;
+  for (CURL* h : idle_) curl_->easy_cleanup(h);
+  curl_->global_cleanup();
 }
 
 void CurlLoop::add(CURL* easy, Done done) {
@@ -53,7 +57,7 @@ void CurlLoop::add(CURL* easy, Done done) {
     }
     incoming_.push_back({easy, std::move(done)});
     if (driving_) {
-      curl_multi_wakeup(multi_);
+      curl_->multi_wakeup(multi_);
       return;
     }
     driving_ = true;
@@ -71,7 +75,7 @@ void CurlLoop::add(CURL* easy, Done done) {
     if (!running_.count(easy)) break;
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    curl_multi_poll(multi_, nullptr, 0, static_cast<int>(left.count()), nullptr);
+    curl_->multi_poll(multi_, nullptr, 0, static_cast<int>(left.count()), nullptr);
   }
 }
 
@@ -93,11 +97,11 @@ CURL* CurlLoop::take_handle() {
       return h;
     }
   }
-  return curl_easy_init();
+  return curl_ ? curl_->easy_init() : nullptr;
 }
 
 void CurlLoop::give_back(CURL* easy) {
-  curl_easy_reset(easy);
+  curl_->easy_reset(easy);
   {
     std::lock_guard lock(mu_);
     if (idle_.size() < kMaxIdleHandles) {
@@ -105,7 +109,7 @@ void CurlLoop::give_back(CURL* easy) {
       return;
     }
   }
-  curl_easy_cleanup(easy);
+  curl_->easy_cleanup(easy);
 }
 
 void CurlLoop::admit() {
@@ -115,7 +119,7 @@ void CurlLoop::admit() {
     batch.swap(incoming_);
   }
   for (auto& a : batch) {
-    if (curl_multi_add_handle(multi_, a.easy) != CURLM_OK) {
+    if (curl_->multi_add_handle(multi_, a.easy) != CURLM_OK) {
       finish(a.done, CURLE_FAILED_INIT);
       continue;
     }
@@ -125,14 +129,14 @@ void CurlLoop::admit() {
 
 void CurlLoop::advance() {
   int still_running = 0;
-  curl_multi_perform(multi_, &still_running);
+  curl_->multi_perform(multi_, &still_running);
   int left = 0;
-  while (CURLMsg* m = curl_multi_info_read(multi_, &left)) {
+  while (CURLMsg* m = curl_->multi_info_read(multi_, &left)) {
     if (m->msg != CURLMSG_DONE) continue;
     // The message is gone once its handle leaves the multi handle.
     CURL* easy = m->easy_handle;
     CURLcode code = m->data.result;
-    curl_multi_remove_handle(multi_, easy);
+    curl_->multi_remove_handle(multi_, easy);
     auto it = running_.find(easy);
     if (it == running_.end()) continue;
     auto done = std::move(it->second);
@@ -152,7 +156,7 @@ void CurlLoop::abort_all() {
   auto running = std::move(running_);
   running_.clear();
   for (auto& [easy, done] : running) {
-    curl_multi_remove_handle(multi_, easy);
+    curl_->multi_remove_handle(multi_, easy);
     finish(done, CURLE_ABORTED_BY_CALLBACK);
   }
 }
@@ -194,7 +198,7 @@ void CurlLoop::run() {
           break;
         }
       }
-      curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
+      curl_->multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
     }
     if (stop) {
       abort_all();

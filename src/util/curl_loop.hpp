@@ -7,7 +7,7 @@
 // that hands over a transfer drives it itself for a few milliseconds: an answer that comes
 // that soon (a near server) is read without any thread switch. Whatever is still running
 // after that goes to the loop's thread, so the caller never waits on a slow server.
-#include <curl/curl.h>
+#include "util/curl_library.hpp"
 
 #include <condition_variable>
 #include <functional>
@@ -36,7 +36,8 @@ class CurlLoop {
   // (no memory, no thread, stopping) `done` runs at once with an error.
   void add(CURL* easy, std::function<void(CURLcode)> done);
 
-  // Easy handles are kept between transfers rather than made anew for each.
+  // Easy handles are kept between transfers rather than made anew for each. Without the
+  // library, nullptr.
   CURL* take_handle();
   void give_back(CURL* easy);
 
@@ -57,6 +58,7 @@ class CurlLoop {
   void release() noexcept;
   static void finish(Done& done, CURLcode code) noexcept;
 
+  const CurlLibrary* curl_ = nullptr;  // nullptr: no library, so no loop
   CURLM* multi_ = nullptr;
   std::mutex mu_;
   std::condition_variable wake_;  // the loop's thread waits here while it has nothing to drive

@@ -1,11 +1,11 @@
 #include "util/http.hpp"
 
-#include <curl/curl.h>
 
 #include <future>
 #include <memory>
 #include <string_view>
 
+#include "util/curl_library.hpp"
 #include "util/curl_loop.hpp"
 #include "util/text.hpp"
 
@@ -175,11 +175,11 @@ Reply failure(FailureKind kind, std::string message) {
 }
 
 // The reply of a transfer that libcurl has finished with `code`.
-Reply reply_of(Transfer& t, CURLcode code) {
+Reply reply_of(const CurlLibrary& c, Transfer& t, CURLcode code) {
   const Request& request = t.request;
   long status = 0;
-  if (code == CURLE_OK) curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
-  std::string message = t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(code));
+  if (code == CURLE_OK) c.easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &status);
+  std::string message = t.errbuf[0] ? std::string(t.errbuf) : std::string(c.easy_strerror(code));
 
   if (code == CURLE_OK) {
     Reply r;
@@ -203,7 +203,7 @@ Reply reply_of(Transfer& t, CURLcode code) {
   return failure(classify(code), message);
 }
 
-void configure(Transfer& t, const std::string& ca_file) {
+void configure(const CurlLibrary& c, Transfer& t, const std::string& ca_file) {
   CURL* h = t.handle;
   const Request& request = t.request;
   bool has_expect = false;
@@ -211,46 +211,46 @@ void configure(Transfer& t, const std::string& ca_file) {
     if (text::ascii_lower(name) == "expect") has_expect = true;
     // "Name;" is libcurl's way of sending a header with an empty value.
     std::string line = value.empty() ? name + ";" : name + ": " + value;
-    t.headers = curl_slist_append(t.headers, line.c_str());
+    t.headers = c.slist_append(t.headers, line.c_str());
   }
   // Without this libcurl waits for "100 Continue" before sending larger bodies.
-  if (!has_expect) t.headers = curl_slist_append(t.headers, "Expect:");
+  if (!has_expect) t.headers = c.slist_append(t.headers, "Expect:");
 
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, t.errbuf);
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(h, CURLOPT_URL, request.url.c_str());
+  c.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  c.easy_setopt(h, CURLOPT_ERRORBUFFER, t.errbuf);
+  c.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   // Left alone without a file of our own: a null would also drop the system's bundle.
-  if (!ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str());
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  if (!ca_file.empty()) c.easy_setopt(h, CURLOPT_CAINFO, ca_file.c_str());
+  c.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  c.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+  c.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   if (request.max_body_bytes)
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.max_body_bytes));
+    c.easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.max_body_bytes));
   if (request.low_speed && request.low_speed->bytes_per_second > 0 && request.low_speed->window.count() > 0) {
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.low_speed->bytes_per_second));
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.low_speed->window.count()));
+    c.easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(request.low_speed->bytes_per_second));
+    c.easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.low_speed->window.count()));
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, t.headers);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
+  c.easy_setopt(h, CURLOPT_HTTPHEADER, t.headers);
+  c.easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  c.easy_setopt(h, CURLOPT_HEADERDATA, &t);
+  c.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+  c.easy_setopt(h, CURLOPT_WRITEDATA, &t);
   if (request.on_progress) {
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &t);
+    c.easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    c.easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+    c.easy_setopt(h, CURLOPT_XFERINFODATA, &t);
   }
 
   if (request.method == "GET") {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    c.easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else if (request.method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    c.easy_setopt(h, CURLOPT_NOBODY, 1L);
   } else {
-    if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+    if (request.method != "POST") c.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    c.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    c.easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
   }
 }
 
@@ -267,6 +267,9 @@ class CurlClient final : public Client {
         return done(failure(FailureKind::Other, "builder error: invalid value for header " + name));
     }
 
+    std::string why;
+    const CurlLibrary* c = curl_library(why);
+    if (!c) return done(failure(FailureKind::Other, "client error: " + why));
     CURL* h = loop_.take_handle();
     if (!h) return done(failure(FailureKind::Other, "client error: could not create a transfer"));
 
@@ -274,10 +277,10 @@ class CurlClient final : public Client {
     t->request = std::move(request);
     t->done = std::move(done);
     t->handle = h;
-    configure(*t, ca_file_);
-    loop_.add(h, [this, t](CURLcode code) {
-      Reply reply = reply_of(*t, code);
-      curl_slist_free_all(t->headers);
+    configure(*c, *t, ca_file_);
+    loop_.add(h, [this, c, t](CURLcode code) {
+      Reply reply = reply_of(*c, *t, code);
+      c->slist_free_all(t->headers);
       t->headers = nullptr;
       loop_.give_back(t->handle);
       t->handle = nullptr;

@@ -1,11 +1,9 @@
 #include "platform/tesseract/tesseract_engine.hpp"
 
 #include "platform/tesseract/page.hpp"
+#include "platform/tesseract/tesseract_library.hpp"
 
-#include <omp.h>
-#include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
 
 #include <algorithm>
 #include <atomic>
@@ -103,14 +101,23 @@ std::vector<std::string> user_profile_tags() {
 // parallel regions override omp_set_num_threads, but no region becomes active while the
 // calling thread allows no active levels. That setting belongs to the thread that sets it,
 // so every recognizing thread sets it for itself.
-void keep_recognition_on_this_thread() { omp_set_max_active_levels(0); }
+void keep_recognition_on_this_thread(const TesseractLibrary& tess) {
+  if (tess.set_max_active_levels) tess.set_max_active_levels(0);
+}
+
+// The library, once recognize() has found that it opens.
+const TesseractLibrary& tess() {
+  std::string why;
+  return *tesseract_library(why);
+}
 
 class TesseractEngine : public OcrEngine {
  public:
   explicit TesseractEngine(fs::path dir) : dir_(dir.empty() ? default_data_dir() : std::move(dir)) {}
 
   ~TesseractEngine() override {
-    for (auto& [name, slot] : slots_) slot->api.End();
+    for (auto& [name, slot] : slots_)
+      if (slot->api) tess().destroy(slot->api);
   }
 
   Result<std::vector<std::string>> recognizer_languages() override {
@@ -144,7 +151,10 @@ class TesseractEngine : public OcrEngine {
     }
     if (!bitmap.bgra || bitmap.width < 1 || bitmap.height < 1) return err("recognize: empty bitmap");
 
-    keep_recognition_on_this_thread();
+    std::string why;
+    const TesseractLibrary* lib = tesseract_library(why);
+    if (!lib) return err(why);
+    keep_recognition_on_this_thread(*lib);
     return read(slot_for(model), bitmap, model);
   }
 
@@ -161,7 +171,7 @@ class TesseractEngine : public OcrEngine {
 
   struct Slot {
     std::mutex mu;  // a TessBaseAPI serves one recognition at a time
-    tesseract::TessBaseAPI api;
+    TessBaseAPI* api = nullptr;
     bool ready = false;
     std::optional<FileStamp> failed;  // the model file when its load failed
   };
@@ -183,20 +193,22 @@ class TesseractEngine : public OcrEngine {
     const std::string failure = "engine: cannot load the " + model + " recognizer from " + dir_.string();
     FileStamp now = stamp(model);
     if (slot.failed && *slot.failed == now) return err(failure);
-    if (slot.api.Init(dir_.c_str(), model.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
+    const TesseractLibrary& t = tess();
+    if (!slot.api) slot.api = t.create();
+    if (t.init(slot.api, dir_.c_str(), model.c_str(), tesseract::OEM_LSTM_ONLY) != 0) {
       slot.failed = now;
       return err(failure);
     }
     slot.failed.reset();
     // CJK text has no spaces between its words; keep only those that are in the picture.
-    slot.api.SetVariable("preserve_interword_spaces", "1");
-    slot.api.SetVariable("debug_file", "/dev/null");
+    t.set_variable(slot.api, "preserve_interword_spaces", "1");
+    t.set_variable(slot.api, "debug_file", "/dev/null");
     // Every picture is handed over dark text on light, the likelier way round. The recognizer's
     // own second look at each unsure line inverted read busy scenery twice for nothing: which
     // way round a picture is read is chosen here, on the evidence of the whole reading.
-    slot.api.SetVariable("tessedit_do_invert", "0");
+    t.set_variable(slot.api, "tessedit_do_invert", "0");
     // A marked rectangle is one block of text: a box, a menu, a subtitle.
-    slot.api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    t.set_page_seg_mode(slot.api, tesseract::PSM_SINGLE_BLOCK);
     slot.ready = true;
     return {};
   }
@@ -216,7 +228,7 @@ class TesseractEngine : public OcrEngine {
   static std::string take_text(char* t) {
     if (!t) return {};
     std::string s = t;
-    delete[] t;
+    tess().delete_text(t);
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
     return s;
   }
@@ -261,19 +273,20 @@ class TesseractEngine : public OcrEngine {
 
   // Reads `picture`, which was scaled by `scale` from the bitmap; boxes come back in the
   // bitmap's pixels, widened outwards to whole pixels and kept inside it.
-  static Reading recognize_once(tesseract::TessBaseAPI& api, const page::Grey& picture, double scale,
+  static Reading recognize_once(TessBaseAPI* api, const page::Grey& picture, double scale,
                                 const BitmapView& bitmap) {
     return recognize_once(api, picture.px.data(), picture.width, picture.height, 1, 96, scale, bitmap);
   }
 
-  static Reading recognize_once(tesseract::TessBaseAPI& api, const uint8_t* px, int32_t width, int32_t height,
+  static Reading recognize_once(TessBaseAPI* api, const uint8_t* px, int32_t width, int32_t height,
                                 int bytes_per_pixel, int resolution, double scale, const BitmapView& bitmap,
                                 tesseract::ETEXT_DESC* monitor = nullptr) {
     Reading out;
-    api.SetImage(px, width, height, bytes_per_pixel, width * bytes_per_pixel);
-    api.SetSourceResolution(resolution);
-    if (api.Recognize(monitor) != 0) {
-      api.Clear();
+    const TesseractLibrary& t = tess();
+    t.set_image(api, px, width, height, bytes_per_pixel, width * bytes_per_pixel);
+    t.set_source_resolution(api, resolution);
+    if (t.recognize(api, monitor) != 0) {
+      t.clear(api);
       out.failed = true;
       return out;
     }
@@ -285,33 +298,39 @@ class TesseractEngine : public OcrEngine {
     };
     double weighted = 0;
     size_t chars = 0;
-    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (it && !it->Empty(tesseract::RIL_WORD)) {
+    using Iterator = std::unique_ptr<TessResultIterator, decltype(t.iterator_delete)>;
+    // An iterator has no word under it once it is past the last one.
+    auto has = [&](const TessResultIterator* at, TessPageIteratorLevel level, int* l, int* top, int* r, int* b) {
+      return t.bounding_box(t.page_iterator(at), level, l, top, r, b) != 0;
+    };
+    auto at_beginning_of = [&](const TessResultIterator* at, TessPageIteratorLevel level) {
+      return t.is_at_beginning_of(t.page_iterator(at), level) != 0;
+    };
+    Iterator it(t.get_iterator(api), t.iterator_delete);
+    int l = 0, top = 0, r = 0, b = 0;
+    if (it && has(it.get(), tesseract::RIL_WORD, &l, &top, &r, &b)) {
       do {
-        if (it->Empty(tesseract::RIL_WORD)) continue;
-        if (out.lines.empty() || it->IsAtBeginningOf(tesseract::RIL_TEXTLINE))
-          out.lines.push_back(Line{take_text(it->GetUTF8Text(tesseract::RIL_TEXTLINE)), {}});
+        if (!has(it.get(), tesseract::RIL_WORD, &l, &top, &r, &b)) continue;
+        if (out.lines.empty() || at_beginning_of(it.get(), tesseract::RIL_TEXTLINE))
+          out.lines.push_back(Line{take_text(t.text(it.get(), tesseract::RIL_TEXTLINE)), {}});
         Word w;
-        w.text = take_text(it->GetUTF8Text(tesseract::RIL_WORD));
-        w.confidence = it->Confidence(tesseract::RIL_WORD);
+        w.text = take_text(t.text(it.get(), tesseract::RIL_WORD));
+        w.confidence = t.confidence(it.get(), tesseract::RIL_WORD);
         w.least = w.confidence;
-        {
-          tesseract::ResultIterator symbol(*it);
-          do w.least = std::min(w.least, symbol.Confidence(tesseract::RIL_SYMBOL));
-          while (symbol.Next(tesseract::RIL_SYMBOL) && !symbol.IsAtBeginningOf(tesseract::RIL_WORD));
+        if (Iterator symbol(t.iterator_copy(it.get()), t.iterator_delete); symbol) {
+          do w.least = std::min(w.least, t.confidence(symbol.get(), tesseract::RIL_SYMBOL));
+          while (t.next(symbol.get(), tesseract::RIL_SYMBOL) && !at_beginning_of(symbol.get(), tesseract::RIL_WORD));
         }
-        int l = 0, t = 0, r = 0, b = 0;
-        it->BoundingBox(tesseract::RIL_WORD, &l, &t, &r, &b);
-        w.left = low(l, bitmap.width), w.top = low(t, bitmap.height);
+        w.left = low(l, bitmap.width), w.top = low(top, bitmap.height);
         w.right = high(r, bitmap.width), w.bottom = high(b, bitmap.height);
         size_t n = code_points(w.text).size();
         weighted += w.confidence * static_cast<double>(n);
         chars += n;
         out.lines.back().words.push_back(std::move(w));
-      } while (it->Next(tesseract::RIL_WORD));
+      } while (t.next(it.get(), tesseract::RIL_WORD));
     }
     it.reset();
-    api.Clear();
+    t.clear(api);
     out.confidence = chars ? weighted / static_cast<double>(chars) : 0;
     return out;
   }
@@ -376,7 +395,7 @@ class TesseractEngine : public OcrEngine {
     monitor.cancel = [](void* flag, int) { return static_cast<std::atomic<bool>*>(flag)->load(); };
     monitor.cancel_this = &unneeded;
     auto read_plainly = [&]() -> Result<Reading> {
-      keep_recognition_on_this_thread();
+      keep_recognition_on_this_thread(tess());
       std::lock_guard lock(plain_slot.mu);
       if (auto loaded = load(plain_slot, model); !loaded) return err(loaded.error());
       std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);

@@ -1,0 +1,2 @@
+# Calls libcurl itself, beside the client.
+target_link_libraries(test_${name} PRIVATE CURL::libcurl)
