@@ -1,67 +1,49 @@
 #include "platform/tesseract/tesseract_library.hpp"
 
-#include <dlfcn.h>
 #include <tesseract/version.h>
+
+#include "util/runtime_library.hpp"
 
 namespace orlu::platform {
 
 namespace {
 
-struct Opened {
-  TesseractLibrary lib{};
-  std::string error;  // empty when lib is whole
-};
-
-Opened open_library() {
-  Opened o;
-  const std::string name = "libtesseract.so." + std::to_string(TESSERACT_MAJOR_VERSION);
-  // Local: its symbols serve only the calls made through the table.
-  void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* e = dlerror();
-    o.error = "engine: the recognizer library " + name + " cannot be loaded: " + (e ? e : "unknown error");
-    return o;
-  }
-  auto need = [&](auto& fn, const char* symbol) {
-    fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(handle, symbol));
-    if (!fn && o.error.empty()) o.error = "engine: the recognizer library " + name + " has no " + symbol;
-  };
-  TesseractLibrary& l = o.lib;
-  need(l.create, "TessBaseAPICreate");
-  need(l.destroy, "TessBaseAPIDelete");
-  need(l.init, "TessBaseAPIInit2");
-  need(l.set_variable, "TessBaseAPISetVariable");
-  need(l.set_page_seg_mode, "TessBaseAPISetPageSegMode");
-  need(l.set_image, "TessBaseAPISetImage");
-  need(l.set_source_resolution, "TessBaseAPISetSourceResolution");
-  need(l.recognize, "TessBaseAPIRecognize");
-  need(l.get_iterator, "TessBaseAPIGetIterator");
-  need(l.clear, "TessBaseAPIClear");
-  need(l.end, "TessBaseAPIEnd");
-  need(l.delete_text, "TessDeleteText");
-  need(l.iterator_delete, "TessResultIteratorDelete");
-  need(l.iterator_copy, "TessResultIteratorCopy");
-  need(l.page_iterator, "TessResultIteratorGetPageIteratorConst");
-  need(l.next, "TessResultIteratorNext");
-  need(l.text, "TessResultIteratorGetUTF8Text");
-  need(l.confidence, "TessResultIteratorConfidence");
-  need(l.is_at_beginning_of, "TessPageIteratorIsAtBeginningOf");
-  need(l.bounding_box, "TessPageIteratorBoundingBox");
-  // Looked up among the library's own dependencies.
-  l.set_max_active_levels = reinterpret_cast<void (*)(int)>(dlsym(handle, "omp_set_max_active_levels"));
-  // The handle stays open for the life of the process, whatever was found.
+Opened<TesseractLibrary> open_library() {
+  const std::string file = "libtesseract.so." + std::to_string(TESSERACT_MAJOR_VERSION);
+  RuntimeLibrary from("engine: the recognizer library " + file, file);
+  Opened<TesseractLibrary> o;
+  TesseractLibrary& l = o.table;
+  from.need(l.create, "TessBaseAPICreate");
+  from.need(l.destroy, "TessBaseAPIDelete");
+  from.need(l.init, "TessBaseAPIInit2");
+  from.need(l.set_variable, "TessBaseAPISetVariable");
+  from.need(l.set_page_seg_mode, "TessBaseAPISetPageSegMode");
+  from.need(l.set_image, "TessBaseAPISetImage");
+  from.need(l.set_source_resolution, "TessBaseAPISetSourceResolution");
+  from.need(l.recognize, "TessBaseAPIRecognize");
+  from.need(l.get_iterator, "TessBaseAPIGetIterator");
+  from.need(l.clear, "TessBaseAPIClear");
+  from.need(l.end, "TessBaseAPIEnd");
+  from.need(l.delete_text, "TessDeleteText");
+  from.need(l.iterator_delete, "TessResultIteratorDelete");
+  from.need(l.iterator_copy, "TessResultIteratorCopy");
+  from.need(l.page_iterator, "TessResultIteratorGetPageIteratorConst");
+  from.need(l.next, "TessResultIteratorNext");
+  from.need(l.text, "TessResultIteratorGetUTF8Text");
+  from.need(l.confidence, "TessResultIteratorConfidence");
+  from.need(l.is_at_beginning_of, "TessPageIteratorIsAtBeginningOf");
+  from.need(l.bounding_box, "TessPageIteratorBoundingBox");
+  // Found among the library's own dependencies.
+  from.want(l.set_max_active_levels, "omp_set_max_active_levels");
+  o.error = from.error();
   return o;
 }
 
 }  // namespace
 
 const TesseractLibrary* tesseract_library(std::string& why) {
-  static const Opened opened = open_library();
-  if (!opened.error.empty()) {
-    why = opened.error;
-    return nullptr;
-  }
-  return &opened.lib;
+  static const auto opened = open_library();
+  return usable(opened, why);
 }
 
 }  // namespace orlu::platform
