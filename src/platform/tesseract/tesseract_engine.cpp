@@ -225,10 +225,10 @@ class TesseractEngine : public OcrEngine {
     return *s;
   }
 
-  static std::string take_text(char* t) {
+  static std::string take_text(const TesseractLibrary& lib, char* t) {
     if (!t) return {};
     std::string s = t;
-    tess().delete_text(t);
+    lib.delete_text(t);
     while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
     return s;
   }
@@ -312,9 +312,9 @@ class TesseractEngine : public OcrEngine {
       do {
         if (!has(it.get(), tesseract::RIL_WORD, &l, &top, &r, &b)) continue;
         if (out.lines.empty() || at_beginning_of(it.get(), tesseract::RIL_TEXTLINE))
-          out.lines.push_back(Line{take_text(t.text(it.get(), tesseract::RIL_TEXTLINE)), {}});
+          out.lines.push_back(Line{take_text(t, t.text(it.get(), tesseract::RIL_TEXTLINE)), {}});
         Word w;
-        w.text = take_text(t.text(it.get(), tesseract::RIL_WORD));
+        w.text = take_text(t, t.text(it.get(), tesseract::RIL_WORD));
         w.confidence = t.confidence(it.get(), tesseract::RIL_WORD);
         w.least = w.confidence;
         if (Iterator symbol(t.iterator_copy(it.get()), t.iterator_delete); symbol) {
@@ -361,12 +361,11 @@ class TesseractEngine : public OcrEngine {
   // `whole`: the bitmap is the whole picture given, not rows of it read again alone.
   Result<Reading> reading_of(Slot& slot, const BitmapView& bitmap, const std::string& model, bool whole) {
     // Two kinds of reading are weighed on their evidence. The plain one gives the recognizer
-    // the picture as it is (only its brightness turned round), to binarize itself and to look
-    // at unsure lines inverted: it is never scrambled by the preparation, and keeps lines of
-    // any colour and size. The
-    // prepared ones find the strokes against what is around them and bring them to the
-    // recognizer's size: far better on small, outlined or shadowed text and over busy
-    // scenes, but a sprite's edges behind a translucent box can cut strokes apart there.
+    // the picture as it is (only its brightness turned round), to binarize itself: it is never
+    // scrambled by the preparation, and keeps lines of any colour and size. The prepared ones
+    // find the strokes against what is around them and bring them to the recognizer's size:
+    // far better on small, outlined or shadowed text and over busy scenes, but a sprite's
+    // edges behind a translucent box can cut strokes apart there.
     // Which way round the text is, is not known for sure: the likelier way is prepared first,
     // and the other only when nothing read so far was sure. The plain reading costs the most
     // of the three; it is stopped and left out where a prepared reading is beyond doubt.
