@@ -38,7 +38,9 @@ const FUNCTION_WORDS = new Set(
   する した して します しました しません しない しなかった しよう しろ される させる すれば しちゃ
   いる いた います いました いない いて ある あった あります ありました あって あれば だから それで
   という といった として について によって にとって ずつ ぞよ かね かよ さあ ほら ねぇ ものの によると によれば しなさい なさい
-  こと もの これ それ あれ この その あの ここ そこ そして しかし たち さん さま くん ちゃん`
+  こと もの これ それ あれ この その あの ここ そこ そして しかし たち さん さま くん ちゃん
+  ありません ありませんでした できる できない できます できた できなかった できません できれば
+  よう ようだ ような ように みたい みたいな みたいに らしい そう そうだ どの しまう しまった しまいました ちゃった じゃった`
     .split(/\s+/u)
     .filter(Boolean),
 );
@@ -74,9 +76,11 @@ rule('なさい: ます: ました: ません: ませんでした: ましょう:
 // Continuative stem to the dictionary form; ichidan stems only once a stem is certain.
 rule('き:く ぎ:ぐ し:す ち:つ に:ぬ び:ぶ み:む り:る い:う', ['any', 's'], 'd');
 rule(':る し:する き:くる :い', ['s'], 'd');
+// The honorific verbs in -aru keep an い in their stem (いらっしゃいます, ください).
+rule('しゃい:しゃる さい:さる', ['any', 's'], 'd');
 // Te- and ta-forms.
-rule('して:す いて:く いで:ぐ って:う って:つ って:る って:く んで:ぬ んで:ぶ んで:む て:る して:する きて:くる', ['any', 't'], 'd');
-rule('した:す いた:く いだ:ぐ った:う った:つ った:る った:く んだ:ぬ んだ:ぶ んだ:む た:る した:する きた:くる', ANY_D, 'd');
+rule('して:す いて:く いで:ぐ って:く って:う って:つ って:る んで:ぬ んで:ぶ んで:む て:る して:する きて:くる', ['any', 't'], 'd');
+rule('した:す いた:く いだ:ぐ った:く った:う った:つ った:る んだ:ぬ んだ:ぶ んだ:む た:る した:する きた:くる', ANY_D, 'd');
 // Verbs that continue a te-form, and their contractions.
 rule(
   'ちゃう:て ちまう:て じゃう:で とく:て どく:で たら:た だら:だ たり:た だり:だ ' +
@@ -97,9 +101,13 @@ rule(
 );
 // Adjectives.
 rule('かった:い くて:い く:い くない:い ければ:い かろう:い さ:い', ANY_D, 'd');
+// よい lives on only in its forms; the lists hold it as いい.
+rule('よかった:いい よくない:いい よければ:いい よくて:いい', ANY_D, 'd');
 // Potential, passive and causative.
 rule(
-  'える:う ける:く げる:ぐ せる:す てる:つ ねる:ぬ べる:ぶ める:む れる:る られる:る かれる:く がれる:ぐ される:す たれる:つ ばれる:ぶ まれる:む われる:う かせる:く がせる:ぐ させる:す たせる:つ ばせる:ぶ ませる:む らせる:る わせる:う させる:る させる:する できる:する',
+  'える:う ける:く げる:ぐ せる:す てる:つ ねる:ぬ べる:ぶ める:む れる:る られる:る かれる:く がれる:ぐ される:す たれる:つ ばれる:ぶ まれる:む われる:う かせる:く がせる:ぐ させる:す たせる:つ ばせる:ぶ ませる:む らせる:る わせる:う させる:る させる:する できる:する ' +
+    // the short causative passive (行かされる)
+    'かされる:く がされる:ぐ たされる:つ ばされる:ぶ まされる:む らされる:る わされる:う',
   ANY_D,
   'd',
 );
@@ -141,11 +149,11 @@ function rulesFor(text: string, type: Ty): IndexedRule[] {
   const bit = TYPE_BIT[type];
   const found: IndexedRule[] = [];
   let node: SuffixNode | undefined = SUFFIXES;
-  // A rule never takes the whole form.
-  for (let k = text.length - 1; k > 0; k--) {
+  // A rule never takes the whole form, unless it puts another in its place (よかった: いい).
+  for (let k = text.length - 1; k >= 0; k--) {
     node = node.next.get(text.charCodeAt(k));
     if (!node) break;
-    for (const r of node.rules) if (r.inMask & bit) found.push(r);
+    for (const r of node.rules) if (r.inMask & bit && (k > 0 || r.to.length > 1)) found.push(r);
   }
   if (found.length > 1) found.sort((x, y) => x.order - y.order);
   return found;
@@ -187,12 +195,23 @@ function withoutInnerKana(chars: readonly string[], kinds: readonly Kind[], from
   let out = '';
   let dropped = false;
   for (let i = from; i < to; i++) {
-    const inner = kinds[i] === 'hira' && i > from && i < to - 1 && kinds[i - 1] === 'kanji' && kinds[i + 1] === 'kanji';
+    const inner = kinds[i] === 'hira' && i > from && i < to - 1 && kinds[i - 1] === 'kanji' && kinds[i + 1] === 'kanji' && !NOUN_PARTICLES.has(chars[i]);
     if (inner) dropped = true;
     else out += chars[i];
   }
   return dropped ? out : null;
 }
+
+// A number and its counter are two words (百|枚|手, not 百枚手), unless the list has them as one (一人).
+const NUMERALS = new Set(Array.from('一二三四五六七八九十百千万億〇零何'));
+const COUNTERS = new Set(Array.from('枚人匹階回個本冊台杯歳才年月日時分秒度番頭羽軒件円名倍週段点通着足隻機発割話章'));
+// A continuative stem ending in these, with a particle after it, is a noun (魔法使いが, 助けを).
+const STEM_NOUN = /^\p{sc=Han}+\p{sc=Hiragana}?[いきぎしちにびみりえけげせねべめれ]$/u;
+const NOUN_PARTICLES = new Set(Array.from('がをはにでとのもへや'));
+// Verbs that make compound verbs after another verb's stem (助け出す, 読み終わる).
+export const COMPOUNDING_VERBS = new Set(
+  `出す 出る 込む 続ける 始める 終わる 終る 終える 合う 切る 上げる 上がる 直す 返す 付ける 回る 回す 過ぎる 抜く 尽くす 戻す 落とす 慣れる 忘れる 逃す 取る 掛ける 続く 出せる`.split(' '),
+);
 
 const MAX_WORD = 10;
 // Piece costs of the cheapest path: known words and function words are cheap, guesses dear.
@@ -208,8 +227,18 @@ function plausibleOkurigana(form: string, kanjiLength: number): boolean {
 /** Of the dictionary forms the lexicon knows, the longest (足りる before 足る from 足りません). */
 function knownForm(forms: readonly Form[], has: (w: string) => boolean): string | undefined {
   let best: string | undefined;
-  for (const f of forms) if (f.type === 'd' && has(f.text) && (!best || f.text.length > best.length)) best = f.text;
-  return best ?? forms.find((f) => f.type !== 'any' && has(f.text))?.text;
+  for (const f of forms) {
+    const listed = has(f.text) ? f.text : f.type === 'd' ? shortOkurigana(f.text) : undefined;
+    if (f.type === 'd' && listed && has(listed) && (!best || listed.length > best.length)) best = listed;
+  }
+  // A te-form is no word of its own (ついて is つく's, not a card).
+  return best ?? forms.find((f) => f.type === 's' && has(f.text))?.text;
+}
+
+/** The spelling some lists give with the わ of the okurigana left out (終わる as 終る). */
+function shortOkurigana(form: string): string | undefined {
+  const m = /^(\p{sc=Han}+)わる$/u.exec(form);
+  return m ? `${m[1]}る` : undefined;
 }
 
 interface Edge {
@@ -258,6 +287,21 @@ export function cutJapaneseRun(
       }
     }
   }
+  // Runs of numerals, and the counter right after one, stand apart from the kanji around them.
+  const numeral = chars.map((c, k) => kinds[k] === 'kanji' && NUMERALS.has(c));
+  const counter = chars.map((c, k) => k > 0 && numeral[k - 1] && !numeral[k] && COUNTERS.has(c));
+  const bareEnd = (i: number) => {
+    let e = i;
+    if (numeral[i]) {
+      while (e < n && numeral[e]) e++;
+      return e;
+    }
+    if (counter[i]) return i + 1;
+    while (e < n && kinds[e] === 'kanji' && !numeral[e]) e++;
+    return e;
+  };
+  // Where a word may end: also before the quoting って after a te-form (泣かないで|って).
+  for (let j = 2; j < n; j++) if (chars[j] === 'っ' && chars[j + 1] === 'て' && chars[j - 1] === 'で') mayEnd[j] = true;
   const deinflected = (w: string) => {
     let f = forms.get(w);
     if (!f) forms.set(w, (f = deinflect(w)));
@@ -306,9 +350,13 @@ export function cutJapaneseRun(
         push(j, COST.func, w, true);
         continue;
       }
+      // A counter is one word with its number or one of its own (一|日|中, not 一|日中).
+      if (counter[i] && j - i > 1) continue;
       if (has(w)) {
-        // One kanji out of a longer run is seldom a word of its own there (宝|箱 is 宝箱).
-        const lone = j - i === 1 && kinds[i] === 'kanji' && (kinds[i - 1] === 'kanji' || kinds[j] === 'kanji');
+        // One kanji out of a longer run is seldom a word of its own there (宝|箱 is 宝箱), but
+        // a number's counter is.
+        // 中 after a time or a place is its suffix (一日|中).
+        const lone = j - i === 1 && kinds[i] === 'kanji' && !counter[i] && !numeral[i] && chars[i] !== '中' && (kinds[i - 1] === 'kanji' || kinds[j] === 'kanji');
         push(j, lone ? COST.loneKanji : COST.known, w);
         continue;
       }
@@ -320,8 +368,15 @@ export function cutJapaneseRun(
       if (!mayConjugate || kinds[j - 1] !== 'hira' || !mayEnd[j] || j - i < 2) continue;
       const candidates = deinflected(w);
       const found = lexicon ? knownForm(candidates, has) : undefined;
+      // A stem before a particle that no list has as a verb's form is a noun as written.
+      const nounStem = j < n && NOUN_PARTICLES.has(chars[j]) && STEM_NOUN.test(w);
       if (found) {
-        push(j, COST.known, found);
+        // A little dearer than the word as listed: 申し訳|ありません, not 申し|訳ありません.
+        push(j, COST.known + 1, found);
+        continue;
+      }
+      if (nounStem) {
+        push(j, COST.conj - 4, w);
         continue;
       }
       if (kinds[i] !== 'kanji' || kanjiEnd >= j || !kinds.slice(kanjiEnd, j).every((k) => k === 'hira')) continue;
@@ -331,7 +386,8 @@ export function cutJapaneseRun(
       // A compound whose last kanji with the kana is a known verb (旅 + 立った) is that verb's
       // compound (旅立つ).
       let compound: string | undefined;
-      for (let k = i + 1; k < kanjiEnd && lexicon && !compound; k++) {
+      // Only where the kanji run starts: inside one (一日|中|歩き) the kanji before belong elsewhere.
+      for (let k = i + 1; k === i + 1 && kinds[i - 1] !== 'kanji' && k < kanjiEnd && lexicon && !compound; k++) {
         const rest = slice(k, j);
         const tail = has(rest) ? rest : knownForm(deinflected(rest), has);
         if (tail) compound = slice(i, k) + tail;
@@ -348,7 +404,10 @@ export function cutJapaneseRun(
       const shortest = [...new Set(near.filter((g) => g.text.length === fewest).map((g) => g.text))];
       push(j, COST.conj, shortest.length === 1 ? shortest[0] : w);
     }
-    if (kinds[i] === 'kanji') push(kanjiEnd, COST.bare, slice(i, kanjiEnd), false, true);
+    if (kinds[i] === 'kanji') {
+      const end = bareEnd(i);
+      push(end, numeral[i] ? COST.known + 1 : counter[i] ? COST.known : COST.bare, slice(i, end), false, true);
+    }
     for (const end of platformEnds.get(i) ?? []) {
       if (end > i && end <= n && chars.slice(i, end).every((_, k) => kinds[i + k] === 'hira')) push(end, COST.platform, slice(i, end));
     }
@@ -402,4 +461,22 @@ export function cutJapaneseRun(
     state = prevBare[cell];
   }
   return pieces.reverse();
+}
+
+const STEM_TEXT = /^\p{sc=Han}+[\p{sc=Hiragana}]*[いきぎしちにびみりえけげせてねべめれ]$/u;
+
+/** A verb's stem and a compounding verb after it are one verb (助け|出さなければ is 助け出す). */
+export function joinCompoundVerbs(pieces: readonly JaPiece[]): JaPiece[] {
+  const out: JaPiece[] = [];
+  for (const p of pieces) {
+    const last = out[out.length - 1];
+    const joins = last && !last.functional && !p.functional && STEM_TEXT.test(last.text) && /^\p{sc=Han}/u.test(p.text);
+    if (joins && COMPOUNDING_VERBS.has(p.normalized)) {
+      out[out.length - 1] = { text: last.text + p.text, normalized: last.text + p.normalized, functional: false, stray: false };
+    } else if (joins && STEM_TEXT.test(p.text) && p.normalized === p.text) {
+      // Two stems are a noun of both (聞き|覚え is 聞き覚え).
+      out[out.length - 1] = { text: last.text + p.text, normalized: last.text + p.text, functional: false, stray: false };
+    } else out.push(p);
+  }
+  return out;
 }

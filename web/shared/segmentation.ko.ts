@@ -9,12 +9,38 @@ const words = (list: string) => list.split(/\s+/u).filter(Boolean);
 const PARTICLES = words(`에서부터 에게서 한테서 으로부터 로부터 에서는 에서도 에서의 에게는 에게도 한테는 으로는 으로도 로는 로도
   까지는 까지도 부터는 이라도 라도 이라고 라고 이라는 라는 이라면 라면 이에요 예요 입니다 이었어 였어 이었다 였다 이었던 였던 이지만 지만
   이니까 이야 이여 이랑 랑 이나 이든 든 이고 이다 이지 이라 이면 이죠
-  에서 에게 한테 께서 으로 까지 부터 처럼 보다 마저 조차 만큼 밖에 하고 이며 께 와 과 의 도 만 은 는 이 가 을 를 에 로 나 야 여 요 아 고 면 지 죠 다`)
+  에서 에게 한테 께서 으로 까지 부터 처럼 보다 마저 조차 만큼 밖에 하고 이며 께 와 과 의 도 만 은 는 이 가 을 를 에 로 나 야 여 요 아 고 면 지 죠 다
+  께서는 께는 따라 이잖아 잖아 이구나 구나 이네 이군 서부터는 서부터 서는 서도 서`)
   .sort((a, b) => b.length - a.length);
 // Particles that end few nouns: stripped even when the stem is not in any list.
 const SURE_PARTICLES = new Set(words(`에서부터 에게서 한테서 으로부터 로부터 에서는 에서도 에서의 에게는 에게도 한테는 으로는 으로도 까지는 까지도 부터는
   이라도 이라고 이라는 이라면 이에요 입니다 이었어 이었다 이었던 에서 에게 한테 께서 으로 까지 부터 처럼 보다 마저 조차 만큼 밖에
-  은 는 을 를 의 에 도 이야 야 이여 여 이 가 와 과 로 이랑 랑 이나 이고 이다 이지`));
+  은 는 을 를 의 에 도 이야 야 이여 여 이 가 와 과 로 이랑 랑 이나 이고 이다 이지
+  께 께서는 께는 따라 이잖아 이구나 이네 서부터는 서부터 서는 서도 서`));
+// 서 is 에서 only after a place word (여기서); elsewhere it is a verb's ending (써서).
+const PLACE_WORDS = new Set(words('여기 거기 저기 어디 이곳 그곳 저곳 이리 그리'));
+// Particles that follow only a syllable without a final consonant, and those that follow
+// only one with it (검을 is 검 + 을; 누군가 cannot be 누군 + 가).
+const AFTER_VOWEL = new Set(words(`가 는 를 와 랑 야 여 나 라도 라고 라는 라면 예요 였어 였다 였던 든 며 잖아 구나 서부터는 서부터 서는 서도 서`));
+const AFTER_CONSONANT = new Set(words(`이 은 을 과 이랑 이야 이여 이나 이라도 이라고 이라는 이라면 이에요 이었어 이었다 이었던 이든 이며 이지 이다 이라 이면 이죠 이잖아 이구나 이네 이군
+  으로 으로부터 으로는 으로도`));
+// 로 and its compounds follow a vowel or ㄹ (길로).
+const RO = /^로/u;
+// Bound nouns that an adnominal form stands before (볼 수, 먹을 것, 갈 때).
+const BOUND_NOUNS = new Set(words('수 것 거 게 건 걸 때 줄 적 뿐 리 데 만큼 듯'));
+// Contracted topic and object forms of pronouns (우린 is 우리는).
+const CONTRACTED = new Map([
+  ['우린', '우리'],
+  ['난', '나'],
+  ['넌', '너'],
+  ['이건', '이것'],
+  ['그건', '그것'],
+  ['저건', '저것'],
+  ['이걸', '이것'],
+  ['그걸', '그것'],
+  ['저걸', '저것'],
+  ['뭘', '뭐'],
+]);
 
 // Verb and adjective endings after the stem (the part the stem's last syllable does not hold).
 const ENDINGS = new Set(
@@ -24,7 +50,9 @@ const ENDINGS = new Set(
   습니다 습니까 니다 세요 으세요 셨어요 으셨어요 셨다 으셨다 십시오 으십시오 시오 자 려고 으려고 러 으러 도 어도 아도 야 어야 아야 라 어라 아라 거라 너라
   잖아 잖아요 거든 거든요 냐 느냐 으냐 니 나 나요 는지 은지 래 래요 대 대요 답니다 는다 ㄴ다 ㄴ다고 는다고 다고 자고 라고 냐고 려면 으려면
   지만 는데요 은데요 더라 더라고 던데 게요 을게 을게요 을까 을까요 까 까요 ㄹ게 마 렴 구요 고요 는걸 은걸 죠 지마 지마요 지 않아 지 않다
-  어야지 아야지 어서요 아서요 어라 봐 봐요 보자 버려 버렸어 줘 줘요 주세요 어줘 아줘 어주세요 아주세요 있어 있다 있어요`),
+  어야지 아야지 어서요 아서요 어라 봐 봐요 보자 버려 버렸어 줘 줘요 주세요 어줘 아줘 어주세요 아주세요 있어 있다 있어요
+  겠습니까 겠어요 야겠다 야겠어 어야겠다 아야겠다 래 래요 을래 을래요 게 게요 까 ㄹ까 렀다 렀어 렀어요 랐다 랐어 랐어요 러 라
+  는 은 을 ㄴ ㄹ 는데 던 습니다 습니까 어요 아요 었습니다 았습니다 였습니다`),
 );
 
 const VERB_ALONE = new Map([
@@ -109,8 +137,8 @@ function stemVariants(head: string, tail: string): string[] {
       swap(V.a, T.h);
     }
     swap(o.v, T.r); // 마, 아세요 from 말다, 알다
-    if (o.l === L_NG && (o.v === V.wo || o.v === V.wa) && before) {
-      // 추워, 고마워 from 춥다, 고맙다
+    if (o.l === L_NG && (o.v === V.wo || o.v === V.wa || o.v === V.u) && before) {
+      // 추워, 고마워, 무서운 from 춥다, 고맙다, 무섭다
       const pc = Array.from(before);
       const p = pc[pc.length - 1];
       if (isSyllable(p) && split(p).t === T.none) add(pc.slice(0, -1).join('') + join({ ...split(p), t: T.b }));
@@ -118,6 +146,8 @@ function stemVariants(head: string, tail: string): string[] {
   }
   return out;
 }
+
+const HONORIFIC = new Set(words('시 셨 세 실 신 십 셔'));
 
 /** The dictionary forms (다 forms) a conjugated eojeol may come from, longest stem first. */
 export function koreanVerbForms(word: string): string[] {
@@ -127,7 +157,15 @@ export function koreanVerbForms(word: string): string[] {
     const head = chars.slice(0, k).join('');
     const tail = chars.slice(k).join('');
     if (tail !== '' && !ENDINGS.has(tail)) continue;
-    for (const stem of stemVariants(head, tail)) {
+    const stems = stemVariants(head, tail);
+    // The honorific 시 (셨, 세, 실, 신, 십, 셔) before the ending: 쉬시겠습니까, 오셨습니다, 가세요.
+    const last = chars[k - 1];
+    if (k >= 2 && HONORIFIC.has(last)) {
+      let bare = chars.slice(0, k - 1).join('');
+      if (bare.endsWith('으') && bare.length > 1) bare = bare.slice(0, -1);
+      stems.push(`${chars.slice(0, k - 1).join('')}시`, ...stemVariants(bare, '시'));
+    }
+    for (const stem of stems) {
       const form = `${stem}다`;
       if (!out.includes(form)) out.push(form);
       // 공부했어: the verb 공부하다, or just the noun 공부; 무서워해: also 무섭다
@@ -141,6 +179,18 @@ export function koreanVerbForms(word: string): string[] {
   return out;
 }
 
+/** Whether the particle can follow this stem: some want a final consonant before them, some none. */
+function fitsParticle(stem: string, particle: string): boolean {
+  const last = stem[stem.length - 1];
+  if (!last || !isSyllable(last)) return true;
+  const t = split(last).t;
+  if (particle.startsWith('서')) return PLACE_WORDS.has(stem);
+  if (AFTER_VOWEL.has(particle)) return t === T.none;
+  if (AFTER_CONSONANT.has(particle)) return t !== T.none;
+  if (RO.test(particle)) return t === T.none || t === T.r;
+  return true;
+}
+
 /** A noun with its particles cut off, longest stem first. */
 function nounForms(word: string): { stem: string; particle: string }[] {
   const out: { stem: string; particle: string }[] = [];
@@ -148,6 +198,7 @@ function nounForms(word: string): { stem: string; particle: string }[] {
     for (const p of PARTICLES) {
       if (w.length <= p.length || !w.endsWith(p)) continue;
       const stem = w.slice(0, -p.length);
+      if (!fitsParticle(stem, p)) continue;
       out.push({ stem, particle: p });
       if (stem.endsWith('들') && stem.length > 1) out.push({ stem: stem.slice(0, -1), particle: `들${p}` });
       if (depth < 1) strip(stem, depth + 1);
@@ -162,13 +213,37 @@ function nounForms(word: string): { stem: string; particle: string }[] {
  * without particles or its verb's 다 form when the lexicon knows that, else the noun without
  * a particle that hardly ends a noun, else the eojeol as read.
  */
-export function koreanWordForm(word: string, lexicon: Lexicon | undefined): string {
+export interface KoreanContext {
+  /** The eojeol before, as read. */
+  prev?: string;
+  /** The eojeol after, as read. */
+  next?: string;
+}
+
+const hasFinal = (syllable: string | undefined, t: number) => syllable !== undefined && isSyllable(syllable) && split(syllable).t === t;
+
+export function koreanWordForm(word: string, lexicon: Lexicon | undefined, context: KoreanContext = {}): string {
   if (!/\p{sc=Hangul}/u.test(word)) return word;
   // The commonest forms of 하다 and 되다 alone, rather than the nouns they spell (해 "sun").
-  const bare = VERB_ALONE.get(word);
+  const bare = VERB_ALONE.get(word) ?? CONTRACTED.get(word);
   if (bare) return bare;
+  const lastSyllable = Array.from(word).at(-1);
+  // Before 수, 것, 때...: a verb's adnominal form (보여 줄 수 is 주다, not the noun 줄).
+  const afterNumber = context.prev !== undefined && NUMBER_WORDS.has(context.prev);
+  if (lexicon && !afterNumber && context.next !== undefined && BOUND_NOUNS.has(context.next) && (hasFinal(lastSyllable, T.r) || hasFinal(lastSyllable, T.n))) {
+    const verb = koreanVerbForms(word).find((f) => f.endsWith('다') && f !== `${word}다` && lexicon.has(f));
+    if (verb) return verb;
+  }
   if (lexicon?.has(word)) return word;
   const nouns = nounForms(word);
+  // After 이, 그, 저, or with a verb after it, 검을 and 검은 are a noun with its particle: a
+  // verb's modifier would stand before a noun.
+  const caseNoun = nouns.find((n) => CASE_ENDINGS.has(n.particle) && Array.from(n.stem).length === Array.from(word).length - 1);
+  if (caseNoun && lexicon && context.next !== undefined && !BOUND_NOUNS.has(context.next)) {
+    const determined = context.prev !== undefined && DETERMINERS.has(context.prev);
+    const verbAfter = !looksLikeNoun(context.next, lexicon) && koreanVerbForms(context.next).some((f) => f.endsWith('다') && lexicon.has(f));
+    if (determined || (verbAfter && (caseNoun.particle === '을' || caseNoun.particle === '를' || lexicon.has(caseNoun.stem)))) return caseNoun.stem;
+  }
   if (lexicon) {
     // The longest known stem is the likeliest reading (사이에 is 사이, not 사 + 이에); on a tie
     // the verb (가요 is 가다).
@@ -180,17 +255,61 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined): stri
         bestScore = score;
       }
     };
+    // A known noun with an object or topic particle is the noun (검을, 성 안은), not a verb's
+    // modifier (검은 그림자: black), unless a noun follows the topic form with no 이/그/저 before.
+    const nextIsNoun = context.next !== undefined && looksLikeNoun(context.next, lexicon);
+    const determined = context.prev !== undefined && DETERMINERS.has(context.prev);
     for (const n of nouns) {
       const syllables = Array.from(n.stem).length;
       // 여기는 is 여기 + 는 rather than 여기다's modifier
       const sure = SURE_PARTICLES.has(n.particle) && (syllables >= 2 || PRONOUNS.has(n.stem));
-      consider(n.stem, syllables + (sure ? 1 : 0));
+      const objectOrTopic = n.particle === '을' || n.particle === '를' || ((n.particle === '은' || n.particle === '는') && (determined || !nextIsNoun));
+      consider(n.stem, syllables + (sure ? 1 : 0) + (objectOrTopic ? 1 : 0));
     }
-    for (const f of koreanVerbForms(word)) consider(f, Array.from(f).length - 1 + (f.endsWith('다') ? 0.5 : 0));
+    const dropsR = hasFinal(lastSyllable, T.r) || /[갈줄할볼올살알]/u.test(word);
+    for (const f of koreanVerbForms(word)) {
+      // 갈게, 줄래: the ㄹ is the ending's (가다, 주다), more often than a stem's own (갈다).
+      const stem = Array.from(f.slice(0, -1));
+      const keepsR = dropsR && hasFinal(stem.at(-1), T.r) && Array.from(word).length > stem.length;
+      consider(f, Array.from(f).length - 1 + (f.endsWith('다') ? 0.5 : 0) - (keepsR ? 0.25 : 0));
+    }
     if (best !== null) return best;
   }
+  const guessed = unknownVerb(word);
+  if (guessed) return guessed;
   const sure = nouns.find((n) => SURE_PARTICLES.has(n.particle) && Array.from(n.stem).length >= 2);
   if (!sure) return word;
+  // 왕비님께: the honorific 님 after a listed noun goes with the particle.
+  if (sure.stem.endsWith('님') && lexicon?.has(sure.stem.slice(0, -1))) return sure.stem.slice(0, -1);
   // 병사들은: the plural goes too
   return Array.from(sure.stem).length >= 3 && sure.stem.endsWith('들') ? sure.stem.slice(0, -1) : sure.stem;
+}
+
+const DETERMINERS = new Set(words('이 그 저 이런 그런 저런 어느 무슨 이번'));
+const NUMBER_WORDS = new Set(words('한 두 세 네 다섯 여섯 일곱 여덟 아홉 열 스무 백 천 몇'));
+const CASE_ENDINGS = new Set(words('을 를 은 는'));
+
+/** A known noun, bare or with a particle that sits on nouns only. */
+function looksLikeNoun(eojeol: string, lexicon: Lexicon): boolean {
+  if (lexicon.has(eojeol)) return !eojeol.endsWith('다');
+  return nounForms(eojeol).some((n) => SURE_PARTICLES.has(n.particle) && lexicon.has(n.stem) && !n.stem.endsWith('다'));
+}
+
+// An unlisted verb whose ending leaves no doubt where the stem ends: a ㅕ that contracts 이 +
+// 어 (물리쳐, 던져서, 물리쳤다), after two syllables or more.
+const CONTRACTED_YEO = /^(.+)([가-힣])(요|서|도|야|라|줘|줘요|)$/u;
+const CONTRACTED_YEOT = /^(.+)([가-힣])(다|어|어요|습니다|지만|고|던|는데)$/u;
+
+function unknownVerb(word: string): string | null {
+  for (const [re, t] of [
+    [CONTRACTED_YEO, T.none],
+    [CONTRACTED_YEOT, T.ss],
+  ] as const) {
+    const m = re.exec(word);
+    if (!m || !isSyllable(m[2])) continue;
+    const j = split(m[2]);
+    if (j.v !== V.yeo || j.t !== t || j.l === L_NG || Array.from(m[1]).length < 2) continue;
+    return `${m[1]}${join({ l: j.l, v: V.i, t: T.none })}다`;
+  }
+  return null;
 }

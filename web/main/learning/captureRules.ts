@@ -1,0 +1,164 @@
+// Which words of a translated line may become word cards, and which lines may give practice
+// sentences. What the overlay hands over is what the recognizer read: a speaker's name box
+// above the line, a name glued to it, misread characters. Only words the line really says
+// become cards; a word no list knows, from a reading that may be wrong, waits for a second line.
+import { isJunkWord, segmentationLanguage, uniqueContentWords, type Lexicon } from '../../shared/segmentation';
+import { detectOcrSuspect } from '../../overlay/engine/text';
+
+/** The speaker's name box and the line under it. */
+export interface SpokenLine {
+  /** The name box as read, or null without one. */
+  speaker: string | null;
+  /** The text without the name box. */
+  dialogue: string;
+  /** The name was read into the line itself (シルビーーあのさ…). */
+  glued: boolean;
+}
+
+const SENTENCE_MARKS = /[。！？!?…、,，.「」『』"“”:：]/u;
+const MAX_NAME = 12;
+
+/** A first line that is a name box: short, no sentence marks, one or two words. */
+function isNameBox(line: string): boolean {
+  const chars = Array.from(line);
+  return chars.length <= MAX_NAME && !SENTENCE_MARKS.test(line) && /\p{L}/u.test(line) && line.split(/\s+/u).length <= 2 && !/\p{Nd}/u.test(line);
+}
+
+// A katakana or Hangul name run into its line by a stretched dash (シルビーーあのさ, 민수——너).
+const GLUED_NAME = /^([\p{sc=Katakana}\p{sc=Hangul}ー]{2,12}?)(?:ー{2,}|[—―]+|[:：])\s*(?=[\p{sc=Hiragana}\p{sc=Han}\p{sc=Hangul}\p{sc=Katakana}])/u;
+
+/** Splits off the speaker: a name box on a line of its own, or a name glued to the line. */
+export function spokenLine(text: string, known: ReadonlySet<string> = new Set()): SpokenLine {
+  const lines = text
+    .split(/\r?\n/u)
+    .map((l) => l.trim())
+    .filter(Boolean);
+  if (lines.length >= 2 && isNameBox(lines[0])) return { speaker: lines[0], dialogue: lines.slice(1).join('\n'), glued: false };
+  const first = lines[0] ?? '';
+  for (const name of known) {
+    // A name seen in a name box before, read at the start of the line with a mark after it.
+    if (first.length > name.length && first.startsWith(name) && /^[ー—―:：\s]/u.test(first.slice(name.length))) {
+      const rest = first.slice(name.length).replace(/^[ー—―:：\s]+/u, '');
+      return { speaker: name, dialogue: [rest, ...lines.slice(1)].join('\n'), glued: true };
+    }
+  }
+  const m = GLUED_NAME.exec(first);
+  if (m) {
+    return { speaker: m[1].replace(/ー+$/u, 'ー'), dialogue: [first.slice(m[0].length), ...lines.slice(1)].join('\n'), glued: true };
+  }
+  return { speaker: null, dialogue: lines.join('\n'), glued: false };
+}
+
+const ACCEPTED = /[\p{L}\p{N}\s.,!?…:;'"()[\]\-—~·、。！？，：；「」『』（）〜“”‘’ー・]/u;
+const CJK = '\\p{sc=Han}\\p{sc=Hiragana}\\p{sc=Katakana}\\p{sc=Hangul}';
+const GLUED_FIGURE = new RegExp(`[${CJK}][\\p{Nd}A-Za-z]|[\\p{Nd}A-Za-z][${CJK}]`, 'u');
+// The long-vowel mark stretched after something that is no katakana (僕ーーー), or very long.
+const STRETCHED = /[^\p{sc=Katakana}ー]ー{2,}|ー{3,}/u;
+// A lone jamo is a syllable the recognizer took apart.
+const JAMO = /[\u1100-\u11ff\u3130-\u318f]/u;
+
+/** Signs of a reading the recognizer was not sure of: marks no game line has, figures glued to words, stretched dashes. */
+export function looksMisread(text: string): boolean {
+  for (const ch of text) if (!ACCEPTED.test(ch)) return true;
+  return GLUED_FIGURE.test(text) || STRETCHED.test(text) || JAMO.test(text);
+}
+
+/** A reading that is not text at all: the overlay's suspect test. */
+export function isNotText(text: string): boolean {
+  return text.trim() === '' || detectOcrSuspect(text).suspect;
+}
+
+export interface PickedWords {
+  /** Words to store as cards now. */
+  words: string[];
+  /** Words no list knows, kept back until another line has them. */
+  waiting: string[];
+}
+
+export interface CaptureRules {
+  /** The words of a line fit to become cards; nothing for a reading that is not text. */
+  pick(text: string, lang: string, lexicon: Lexicon): PickedWords;
+  /** The text practice sentences may come from: the line without its name box, when it was read whole; else null. */
+  wholeText(text: string, lang: string, lexicon: Lexicon): string | null;
+}
+
+// Bounds of what is remembered for a session: a long evening of reading stays small.
+const MAX_REMEMBERED = 4000;
+
+function remember<K, V>(map: Map<K, V>, key: K, value: V): void {
+  map.delete(key);
+  map.set(key, value);
+  if (map.size > MAX_REMEMBERED) map.delete(map.keys().next().value as K);
+}
+
+export function createCaptureRules(): CaptureRules {
+  // Per language: names read in name boxes, and words waiting with the lines they were read in.
+  const speakers = new Map<string, Set<string>>();
+  const waiting = new Map<string, Set<string>>();
+  const speakersOf = (lang: string) => {
+    const seg = segmentationLanguage(lang);
+    let set = speakers.get(seg);
+    if (!set) speakers.set(seg, (set = new Set()));
+    return set;
+  };
+
+  const read = (text: string, lang: string, lexicon: Lexicon) => {
+    if (isNotText(text)) return null;
+    const names = speakersOf(lang);
+    const spoken = spokenLine(text, names);
+    const nameWords = new Set<string>();
+    if (spoken.speaker !== null) {
+      if (names.size >= MAX_REMEMBERED) names.clear();
+      names.add(spoken.speaker);
+      for (const w of uniqueContentWords(spoken.speaker, lang, lexicon)) {
+        nameWords.add(w);
+        names.add(w);
+      }
+    }
+    const words = uniqueContentWords(spoken.dialogue, lang, lexicon).filter(
+      // A speaker's name is no word to learn, unless the lists have it as a word (先生, 노인).
+      (w) => !isJunkWord(w, lang) && (lexicon.has(w) || (!names.has(w) && !nameWords.has(w))),
+    );
+    return { spoken, words, misread: spoken.glued || looksMisread(spoken.dialogue) };
+  };
+
+  return {
+    pick(text, lang, lexicon) {
+      const line = read(text, lang, lexicon);
+      if (!line) return { words: [], waiting: [] };
+      const out: PickedWords = { words: [], waiting: [] };
+      const seg = segmentationLanguage(lang);
+      const where = line.spoken.dialogue.trim();
+      for (const w of line.words) {
+        // A reading with signs of misread characters gives no card at once, not even of a
+        // listed word: 0l제 is a piece of 이제.
+        if (lexicon.has(w) && !line.misread) {
+          out.words.push(w);
+          continue;
+        }
+        // The pages are not told how sure the recognizer was, so a word no list knows counts
+        // as a possible misread until a second, different line has it too.
+        const key = `${seg}\u0000${w}`;
+        const lines = waiting.get(key) ?? new Set<string>();
+        lines.add(where);
+        remember(waiting, key, lines);
+        if (lines.size >= 2 && !line.misread) out.words.push(w);
+        else out.waiting.push(w);
+      }
+      return out;
+    },
+    wholeText(text, lang, lexicon) {
+      const line = read(text, lang, lexicon);
+      if (!line || line.misread) return null;
+      const seg = segmentationLanguage(lang);
+      // A line with a word still waiting was not captured whole.
+      const where = line.spoken.dialogue.trim();
+      const held = line.words.some((w) => {
+        if (lexicon.has(w) && !line.misread) return false;
+        const lines = waiting.get(`${seg}\u0000${w}`);
+        return (lines?.size ?? 0) + (lines?.has(where) ? 0 : 1) < 2;
+      });
+      return held ? null : line.spoken.dialogue;
+    },
+  };
+}
