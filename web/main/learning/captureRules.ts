@@ -25,7 +25,7 @@ function isNameBox(line: string): boolean {
 }
 
 // A katakana or Hangul name run into its line by a stretched dash (シルビーーあのさ, 민수——너).
-const GLUED_NAME = /^([\p{sc=Katakana}\p{sc=Hangul}ー]{2,12}?)(?:ー{2,}|[—―]+|[:：])\s*(?=[\p{sc=Hiragana}\p{sc=Han}\p{sc=Hangul}\p{sc=Katakana}])/u;
+const GLUED_NAME = /^([\p{sc=Katakana}\p{sc=Hangul}ー]{2,13}?)(ー{2,}|[—―]+|[:：])\s*(?=[\p{sc=Hiragana}\p{sc=Han}\p{sc=Hangul}\p{sc=Katakana}])/u;
 
 /** Splits off the speaker: a name box on a line of its own, or a name glued to the line. */
 export function spokenLine(text: string, known: ReadonlySet<string> = new Set()): SpokenLine {
@@ -44,7 +44,10 @@ export function spokenLine(text: string, known: ReadonlySet<string> = new Set())
   }
   const m = GLUED_NAME.exec(first);
   if (m) {
-    return { speaker: m[1].replace(/ー+$/u, 'ー'), dialogue: [first.slice(m[0].length), ...lines.slice(1)].join('\n'), glued: true };
+    // シルビーー is シルビー or シルビ with the dash: the name keeps one long vowel, and its
+    // form without it is remembered too.
+    const name = m[2].startsWith('ー') ? `${m[1]}ー` : m[1];
+    return { speaker: name, dialogue: [first.slice(m[0].length), ...lines.slice(1)].join('\n'), glued: true };
   }
   return { speaker: null, dialogue: lines.join('\n'), glued: false };
 }
@@ -82,6 +85,8 @@ export interface CaptureRules {
   wholeText(text: string, lang: string, lexicon: Lexicon): string | null;
 }
 
+const CHECKED_LANGUAGES = new Set(['ja', 'ko']);
+
 // Bounds of what is remembered for a session: a long evening of reading stays small.
 const MAX_REMEMBERED = 4000;
 
@@ -110,6 +115,7 @@ export function createCaptureRules(): CaptureRules {
     if (spoken.speaker !== null) {
       if (names.size >= MAX_REMEMBERED) names.clear();
       names.add(spoken.speaker);
+      if (spoken.glued && spoken.speaker.endsWith('ー')) names.add(spoken.speaker.slice(0, -1));
       for (const w of uniqueContentWords(spoken.speaker, lang, lexicon)) {
         nameWords.add(w);
         names.add(w);
@@ -119,7 +125,10 @@ export function createCaptureRules(): CaptureRules {
       // A speaker's name is no word to learn, unless the lists have it as a word (先生, 노인).
       (w) => !isJunkWord(w, lang) && (lexicon.has(w) || (!names.has(w) && !nameWords.has(w))),
     );
-    return { spoken, words, misread: spoken.glued || looksMisread(spoken.dialogue) };
+    // Only the Japanese and Korean word layers give every word under a form the lists hold; an
+    // English or Chinese word missing from its list is as likely a plural or a rare word.
+    const checked = CHECKED_LANGUAGES.has(segmentationLanguage(lang));
+    return { spoken, words, misread: spoken.glued || looksMisread(spoken.dialogue), checked };
   };
 
   return {
@@ -132,7 +141,7 @@ export function createCaptureRules(): CaptureRules {
       for (const w of line.words) {
         // A reading with signs of misread characters gives no card at once, not even of a
         // listed word: 0l제 is a piece of 이제.
-        if (lexicon.has(w) && !line.misread) {
+        if ((lexicon.has(w) || !line.checked) && !line.misread) {
           out.words.push(w);
           continue;
         }
@@ -149,16 +158,9 @@ export function createCaptureRules(): CaptureRules {
     },
     wholeText(text, lang, lexicon) {
       const line = read(text, lang, lexicon);
-      if (!line || line.misread) return null;
-      const seg = segmentationLanguage(lang);
-      // A line with a word still waiting was not captured whole.
-      const where = line.spoken.dialogue.trim();
-      const held = line.words.some((w) => {
-        if (lexicon.has(w) && !line.misread) return false;
-        const lines = waiting.get(`${seg}\u0000${w}`);
-        return (lines?.size ?? 0) + (lines?.has(where) ? 0 : 1) < 2;
-      });
-      return held ? null : line.spoken.dialogue;
+      // A name box on a line of its own comes off cleanly; a name read into the line, or
+      // misread characters, leave no sentence to rebuild as the game wrote it.
+      return !line || line.misread ? null : line.spoken.dialogue;
     },
   };
 }

@@ -5,7 +5,7 @@ import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { host as defaultHost, type Host } from '../../shared/host';
 import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
 import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../shared/storage';
-import { isJunkWord, normalizeWord, splitSentences, uniqueContentWords } from '../../shared/segmentation';
+import { normalizeWord, splitSentences } from '../../shared/segmentation';
 import { currentUserId, supabase, type BackendClient } from '../backend';
 import { OVERLAY_LABEL } from '../overlayLink';
 import { levelWords } from './gradedWordLists';
@@ -14,6 +14,7 @@ import { asWordCard as asCard, readAllCards } from './cardRows';
 import { createStoredQueue, outcomeOf, type AttemptOutcome } from '../stores/storedQueue';
 import { gradeKey, isStudyWrite, STUDY_QUEUE_KEY, type StudyWrite } from './studyQueue';
 import { alignSentences, sentenceRow, type SentencePair } from './sentences';
+import { createCaptureRules, type CaptureRules } from './captureRules';
 import { chunks, ENRICH_CHUNK, ENRICH_PAUSE_MS, groupByLang, needsEnrichment, requestEnrichment } from './enrichment';
 import { dueQueue, gradeChanges, type ReviewRating } from './scheduler';
 import { emptySchedule, type ActionResult, type CaptureItem, type NewPracticeSentence, type WordCard } from './types';
@@ -64,6 +65,8 @@ export interface VocabularyDeps {
   now?: () => Date;
   /** Waits before retrying failed captures and grades; the last one repeats. */
   retryDelaysMs?: readonly number[];
+  /** What of a line may become cards and sentences; one set of rules per store when not given. */
+  captureRules?: CaptureRules;
 }
 
 export const ADD_MESSAGES = {
@@ -85,6 +88,7 @@ export function createVocabularyStore({
   storage,
   now = () => new Date(),
   retryDelaysMs = DEFAULT_RETRY_DELAYS_MS,
+  captureRules = createCaptureRules(),
 }: VocabularyDeps): VocabularyStore {
   // Bumped by `clear`: an answer that arrives after a sign-out belongs to nobody on screen.
   let epoch = 0;
@@ -355,7 +359,7 @@ export function createVocabularyStore({
       if (!uid) return;
       const level = Object.prototype.hasOwnProperty.call(get().levels, lang) ? get().levels[lang] : undefined;
       const levelSet = level ? levelWords(lang, level) : null;
-      const words = uniqueContentWords(text, lang, wordLexicon(get().cards, lang)).filter((w) => !isJunkWord(w, lang) && !levelSet?.has(w));
+      const words = captureRules.pick(text, lang, wordLexicon(get().cards, lang)).words.filter((w) => !levelSet?.has(w));
       if (words.length === 0) return;
       const items: CaptureItem[] = words.map((term) => ({ term, lang, context: text, context_translation: translation }));
       const outcome = await write(uid, { kind: 'words', items });
@@ -368,13 +372,16 @@ export function createVocabularyStore({
       if (!client || !s.autoCapture || s.captureEnabled[sourceLang] === false) return;
       const whole = translation.trim();
       if (whole === '' || !sourceLang || !targetLang) return;
-      const sentences = splitSentences(text, sourceLang);
+      const lexicon = wordLexicon(get().cards, sourceLang);
+      // Only a line read whole, without its name box.
+      const spoken = captureRules.wholeText(text, sourceLang, lexicon);
+      if (spoken === null) return;
+      const sentences = splitSentences(spoken, sourceLang);
       if (sentences.length === 0) return;
       const pairs: SentencePair[] =
-        sentences.length === 1 ? [{ src: sentences[0], tgt: whole }] : await alignSentences(client, text, sourceLang, targetLang);
+        sentences.length === 1 ? [{ src: sentences[0], tgt: whole }] : await alignSentences(client, spoken, sourceLang, targetLang);
       if (pairs.length === 0) return;
       const known = get().knownWordSet(sourceLang);
-      const lexicon = wordLexicon(get().cards, sourceLang);
       const rows = new Map<string, Omit<NewPracticeSentence, 'user_id'>>();
       for (const pair of pairs) {
         let row: Omit<NewPracticeSentence, 'user_id'> | null = null;

@@ -1,0 +1,83 @@
+import { describe, expect, it } from 'vitest';
+import { createCaptureRules, looksMisread, spokenLine } from './captureRules';
+import { wordLexicon } from './knownWords';
+
+const ja = wordLexicon([], 'ja');
+const ko = wordLexicon([], 'ko');
+
+describe('the speaker of a line', () => {
+  it.each([
+    ['a name box above the line', 'アリス\nねえ、聞いてる？', 'アリス', 'ねえ、聞いてる？', false],
+    ['a name box of two words', '기사 단장\n모두 성문 앞으로 모여라!', '기사 단장', '모두 성문 앞으로 모여라!', false],
+    ['a first line that is a sentence of its own', '待って。\n行かないで！', null, '待って。\n行かないで！', false],
+    ['one line without a name', 'ここは霧の森の入り口よ。', null, 'ここは霧の森の入り口よ。', false],
+    ['a name read into the line by a stretched dash', 'シルビーーあのさ…', 'シルビー', 'あのさ…', true],
+    ['a Korean name glued with a dash', '민수——너 어디 가?', '민수', '너 어디 가?', true],
+  ])('%s', (_, text, speaker, dialogue, glued) => {
+    expect(spokenLine(text)).toEqual({ speaker, dialogue, glued });
+  });
+
+  it('knows a name from an earlier name box at the start of a line', () => {
+    expect(spokenLine('エイリーン：もう行くね', new Set(['エイリーン']))).toEqual({ speaker: 'エイリーン', dialogue: 'もう行くね', glued: true });
+  });
+});
+
+describe('signs of a misread reading', () => {
+  it.each([
+    ['a figure and a slash glued to the words', 'シルビー本7/今日は休み', true],
+    ['a stretched dash after a kanji', '僕ーーー本当にごめん', true],
+    ['a lone jamo', '그건 안 돼ㅛ.', true],
+    ['a bar no game line has', '문을 열어⏐주세요.', true],
+    ['a katakana word with its long vowel', 'ポーションを使いますか？', false],
+    ['quotes, a dash and an ellipsis', '「待って」——もう遅い…', false],
+    ['Korean with its punctuation', '여기서 잠깐 쉬시겠습니까?', false],
+  ])('%s', (_, text, misread) => expect(looksMisread(text)).toBe(misread));
+});
+
+describe('words a line gives as cards', () => {
+  it('never takes the name box, nor later a word seen only as a speaker, but keeps a listed word that spoke', () => {
+    const rules = createCaptureRules();
+    expect(rules.pick('エイリーン\n一緒に帰ろうよ。', 'ja', ja).words).toEqual(['一緒', '帰る']);
+    expect(rules.pick('先生\n静かにしなさい。', 'ja', ja).words).toEqual(['静か']);
+    const again = rules.pick('エイリーンの傘を持ってきた。', 'ja', ja);
+    expect([...again.words, ...again.waiting]).not.toContain('エイリーン');
+    expect(rules.pick('先生が来た。', 'ja', ja).words).toContain('先生');
+  });
+
+  it('gives nothing from a reading that is not text', () => {
+    const rules = createCaptureRules();
+    expect(rules.pick('##%&*@!ー=', 'ja', ja)).toEqual({ words: [], waiting: [] });
+    expect(rules.pick('하ㄴ늘이 맑다', 'ko', ko)).toEqual({ words: [], waiting: [] });
+  });
+
+  it('holds a word no list knows until another line has it; the same line again is no second sighting', () => {
+    const rules = createCaptureRules();
+    const first = rules.pick('数授の部屋はどこですか？', 'ja', ja);
+    expect(first.words).toEqual(['部屋', 'どこ']);
+    expect(first.waiting).toEqual(['数授']);
+    expect(rules.pick('数授の部屋はどこですか？', 'ja', ja).waiting).toEqual(['数授']);
+    expect(rules.pick('数授は優しい人だ。', 'ja', ja).words).toContain('数授');
+    // Each language keeps its own.
+    expect(rules.pick('동굴에 들어가면 돌아올 수 없어.', 'ko', ko).waiting).toEqual(['동굴']);
+  });
+
+  it('makes no card at once from a misread reading, not even of a listed word', () => {
+    const rules = createCaptureRules();
+    expect(rules.pick('0l제 가자.', 'ko', ko)).toEqual({ words: [], waiting: ['제', '가다'] });
+    expect(rules.pick('빨리 가자.', 'ko', ko).words).toEqual(['빨리', '가다']);
+  });
+
+  it('takes English words as they come: its list holds no plurals or past forms', () => {
+    expect(createCaptureRules().pick('The dragon sleeps.', 'en', wordLexicon([], 'en')).words).toEqual(['dragon', 'sleeps']);
+  });
+});
+
+describe('the text practice sentences come from', () => {
+  it.each([
+    ['the line under its name box', 'アリス\nねえ、聞いてる？', 'ねえ、聞いてる？'],
+    ['a line with no name box as it is', '彼女はずっと泣いていた。', '彼女はずっと泣いていた。'],
+    ['nothing from a name read into the line', 'シルビーーあのさ、今日ひま？', null],
+    ['nothing from a misread reading', 'シルビー本7/今日は休みだよ。', null],
+    ['nothing from a reading that is not text', '##%&*@!ー=', null],
+  ])('%s', (_, text, whole) => expect(createCaptureRules().wholeText(text, 'ja', ja)).toBe(whole));
+});
