@@ -126,8 +126,17 @@ const during = ['ja', 'ko'].map((lang) => L.wordLexicon(deck, lang));
 const withDeck = heap() - before;
 console.log(`${'memory: lexicons of every ja and ko word, kept'.padEnd(64)} ${(listed / 2 ** 20).toFixed(2).padStart(9)} MB`);
 console.log(`${'memory: with a capture\'s set of the 5,000 deck terms, during it'.padEnd(64)} ${(withDeck / 2 ** 20).toFixed(2).padStart(9)} MB`);
+// The capture rules remember speakers and the words that wait for a second line; an evening of
+// 10,000 lines, each with a name box and a word no list knows, fills what they keep at most.
+const rulesBefore = heap();
+const evening = L.createCaptureRules();
+const jaLexicon = kept[0];
+for (let i = 0; i < 10000; i++) evening.pick(`ゾルバ${i % 50}\n${pick(jaNouns)}の${'ガ'.repeat(2 + (i % 7))}${i}ラを見た。`.replace(/\d/gu, (d) => 'ァィゥェォャュョッヮ'[d]), 'ja', jaLexicon);
+const rulesKept = heap() - rulesBefore;
+console.log(`${'memory: capture rules after 10,000 lines, kept'.padEnd(64)} ${(rulesKept / 2 ** 20).toFixed(2).padStart(9)} MB`);
 void kept;
 void during;
+void evening;
 
 // ---- in the page ----------------------------------------------------------------------------
 
@@ -156,6 +165,10 @@ const captureWords = (text, lang) => {
 };
 row('capture: the words of a 40-word line, in the page', await timeIt(runs, () => void captureWords(enLine, 'en')));
 row('capture: the words of a 40-word Japanese line, in the page', await timeIt(runs, () => void captureWords(jaConjugated, 'ja')));
+const rules = L.createCaptureRules();
+const koLexicon = L.wordLexicon([], 'ko');
+row('capture rules: a 40-word Japanese line under a name box', await timeIt(runs, () => void rules.pick(`アリス\n${jaConjugated}`, 'ja', jaLexicon)));
+row('capture rules: a 40-word Korean line under a name box', await timeIt(runs, () => void rules.pick(`민수\n${koLine}`, 'ko', koLexicon)));
 
 
 

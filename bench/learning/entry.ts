@@ -7,3 +7,4 @@ export { isAllKnown } from '../../web/overlay/engine/text';
 export { knownWordSets } from '../../web/shared/knownWords';
 export { isJunkWord, segmentWords, uniqueContentWords } from '../../web/shared/segmentation';
 export { emptySchedule } from '../../web/main/learning/types';
+export { createCaptureRules } from '../../web/main/learning/captureRules';
