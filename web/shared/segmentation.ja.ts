@@ -40,7 +40,8 @@ const FUNCTION_WORDS = new Set(
   という といった として について によって にとって ずつ ぞよ かね かよ さあ ほら ねぇ ものの によると によれば しなさい なさい
   こと もの これ それ あれ この その あの ここ そこ そして しかし たち さん さま くん ちゃん
   ありません ありませんでした できる できない できます できた できなかった できません できれば
-  よう ようだ ような ように みたい みたいな みたいに らしい そう そうだ どの しまう しまった しまいました ちゃった じゃった`
+  よう ようだ ような ように みたい みたいな みたいに らしい そう そうだ どの しまう しまった しまいました ちゃった じゃった
+  だと でしょ でしょう させる させない させて させた させます させられる`
     .split(/\s+/u)
     .filter(Boolean),
 );
@@ -213,14 +214,22 @@ export const COMPOUNDING_VERBS = new Set(
   `出す 出る 込む 続ける 始める 終わる 終る 終える 合う 切る 上げる 上がる 直す 返す 付ける 回る 回す 過ぎる 抜く 尽くす 戻す 落とす 慣れる 忘れる 逃す 取る 掛ける 続く 出せる`.split(' '),
 );
 
+// Kana that a guessed verb's okurigana never start with: they are particles there (音楽|の|ついた).
+// Not が: 怖がる, 嫌がる.
+const GUESS_NEVER_STARTS = new Set(Array.from('をのはにでともへな'));
+// Kanji that stand before a verb as a word of their own, not as the first half of a compound (今|帰る).
+const NO_VERB_PREFIX = new Set(Array.from('今再全最各毎両'));
+
 const MAX_WORD = 10;
 // Piece costs of the cheapest path: known words and function words are cheap, guesses dear.
-const COST = { loneKanji: 8, afterBare: 25, known: 5, func: 5, bare: 12, compound: 9, conj: 24, platform: 20, stray: 40 } as const;
+const COST = { loneKanji: 6.5, afterBare: 25, known: 5, func: 5, bare: 12, compound: 9, conj: 24, platform: 20, stray: 40 } as const;
 
 /** Kana after the kanji of a dictionary form, as verbs and adjectives have them (覚える, 美しい). */
 function plausibleOkurigana(form: string, kanjiLength: number): boolean {
   const kana = Array.from(form).slice(kanjiLength);
-  if (kana.length === 0 || kana[0] === 'を' || !DICTIONARY_END.test(form)) return false;
+  if (kana.length === 0 || GUESS_NEVER_STARTS.has(kana[0]) || !DICTIONARY_END.test(form)) return false;
+  // Of the verbs in ぬ only 死ぬ is left.
+  if (form.endsWith('ぬ') && !form.startsWith('死')) return false;
   return kana.length <= 2 || (kana.length <= 4 && form.endsWith('しい'));
 }
 
@@ -387,7 +396,7 @@ export function cutJapaneseRun(
       // compound (旅立つ).
       let compound: string | undefined;
       // Only where the kanji run starts: inside one (一日|中|歩き) the kanji before belong elsewhere.
-      for (let k = i + 1; k === i + 1 && kinds[i - 1] !== 'kanji' && k < kanjiEnd && lexicon && !compound; k++) {
+      for (let k = i + 1; k === i + 1 && kinds[i - 1] !== 'kanji' && !NO_VERB_PREFIX.has(chars[i]) && k < kanjiEnd && lexicon && !compound; k++) {
         const rest = slice(k, j);
         const tail = has(rest) ? rest : knownForm(deinflected(rest), has);
         if (tail) compound = slice(i, k) + tail;
@@ -463,7 +472,7 @@ export function cutJapaneseRun(
   return pieces.reverse();
 }
 
-const STEM_TEXT = /^\p{sc=Han}+[\p{sc=Hiragana}]*[いきぎしちにびみりえけげせてねべめれ]$/u;
+const STEM_TEXT = /^\p{sc=Han}+[いきぎしちにびみりえけげせねべめれ]$/u;
 
 /** A verb's stem and a compounding verb after it are one verb (助け|出さなければ is 助け出す). */
 export function joinCompoundVerbs(pieces: readonly JaPiece[]): JaPiece[] {

@@ -242,7 +242,9 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
   if (caseNoun && lexicon && context.next !== undefined && !BOUND_NOUNS.has(context.next)) {
     const determined = context.prev !== undefined && DETERMINERS.has(context.prev);
     const verbAfter = !looksLikeNoun(context.next, lexicon) && koreanVerbForms(context.next).some((f) => f.endsWith('다') && lexicon.has(f));
-    if (determined || (verbAfter && (caseNoun.particle === '을' || caseNoun.particle === '를' || lexicon.has(caseNoun.stem)))) return caseNoun.stem;
+    // An unlisted stem only of one syllable: a longer one may hold a particle of its own (마을에는).
+    const plausible = lexicon.has(caseNoun.stem) || Array.from(caseNoun.stem).length === 1;
+    if (plausible && (determined || (verbAfter && (caseNoun.particle === '을' || caseNoun.particle === '를' || lexicon.has(caseNoun.stem))))) return caseNoun.stem;
   }
   if (lexicon) {
     // The longest known stem is the likeliest reading (사이에 is 사이, not 사 + 이에); on a tie

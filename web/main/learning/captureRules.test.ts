@@ -56,6 +56,7 @@ describe('words a line gives as cards', () => {
     expect(first.words).toEqual(['部屋', 'どこ']);
     expect(first.waiting).toEqual(['数授']);
     expect(rules.pick('数授の部屋はどこですか？', 'ja', ja).waiting).toEqual(['数授']);
+    expect(rules.pick('数授の部屋は、どこですか', 'ja', ja).waiting).toEqual(['数授']);
     expect(rules.pick('数授は優しい人だ。', 'ja', ja).words).toContain('数授');
     // Each language keeps its own.
     expect(rules.pick('동굴에 들어가면 돌아올 수 없어.', 'ko', ko).waiting).toEqual(['동굴']);

@@ -87,6 +87,24 @@ export interface CaptureRules {
 
 const CHECKED_LANGUAGES = new Set(['ja', 'ko']);
 
+const bigrams = (text: string) => {
+  const chars = Array.from(text.replace(/\s+/gu, ''));
+  const out = new Set<string>();
+  for (let i = 1; i < chars.length; i++) out.add(chars[i - 1] + chars[i]);
+  return out;
+};
+
+/** Two readings of one line: most of their character pairs shared. */
+function alike(a: string, b: string): boolean {
+  if (a === b) return true;
+  const x = bigrams(a);
+  const y = bigrams(b);
+  if (x.size === 0 || y.size === 0) return false;
+  let shared = 0;
+  for (const g of x) if (y.has(g)) shared++;
+  return (2 * shared) / (x.size + y.size) >= 0.6;
+}
+
 // Bounds of what is remembered for a session: a long evening of reading stays small.
 const MAX_REMEMBERED = 4000;
 
@@ -149,7 +167,8 @@ export function createCaptureRules(): CaptureRules {
         // as a possible misread until a second, different line has it too.
         const key = `${seg}\u0000${w}`;
         const lines = waiting.get(key) ?? new Set<string>();
-        lines.add(where);
+        // The same line read again, or read a little differently, is no second sighting.
+        if (![...lines].some((l) => alike(l, where))) lines.add(where);
         remember(waiting, key, lines);
         if (lines.size >= 2 && !line.misread) out.words.push(w);
         else out.waiting.push(w);
