@@ -40,6 +40,10 @@ const CONTRACTED = new Map([
   ['그걸', '그것'],
   ['저걸', '저것'],
   ['뭘', '뭐'],
+  ['내게', '나'],
+  ['네게', '너'],
+  ['제게', '저'],
+  ['내겐', '나'],
 ]);
 
 // Verb and adjective endings after the stem (the part the stem's last syllable does not hold).
@@ -230,7 +234,7 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
   const lastSyllable = Array.from(word).at(-1);
   // Before 수, 것, 때...: a verb's adnominal form (보여 줄 수 is 주다, not the noun 줄).
   const afterNumber = context.prev !== undefined && NUMBER_WORDS.has(context.prev);
-  if (lexicon && !afterNumber && context.next !== undefined && BOUND_NOUNS.has(context.next) && (hasFinal(lastSyllable, T.r) || hasFinal(lastSyllable, T.n))) {
+  if (lexicon && !afterNumber && context.next !== undefined && isBoundNoun(context.next) && (hasFinal(lastSyllable, T.r) || hasFinal(lastSyllable, T.n))) {
     const verb = koreanVerbForms(word).find((f) => f.endsWith('다') && f !== `${word}다` && lexicon.has(f));
     if (verb) return verb;
   }
@@ -239,7 +243,7 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
   // After 이, 그, 저, or with a verb after it, 검을 and 검은 are a noun with its particle: a
   // verb's modifier would stand before a noun.
   const caseNoun = nouns.find((n) => CASE_ENDINGS.has(n.particle) && Array.from(n.stem).length === Array.from(word).length - 1);
-  if (caseNoun && lexicon && context.next !== undefined && !BOUND_NOUNS.has(context.next)) {
+  if (caseNoun && lexicon && context.next !== undefined && !isBoundNoun(context.next)) {
     const determined = context.prev !== undefined && DETERMINERS.has(context.prev);
     const verbAfter = !looksLikeNoun(context.next, lexicon) && koreanVerbForms(context.next).some((f) => f.endsWith('다') && lexicon.has(f));
     // An unlisted stem only of one syllable: a longer one may hold a particle of its own (마을에는).
@@ -285,6 +289,14 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
   if (sure.stem.endsWith('님') && lexicon?.has(sure.stem.slice(0, -1))) return sure.stem.slice(0, -1);
   // 병사들은: the plural goes too
   return Array.from(sure.stem).length >= 3 && sure.stem.endsWith('들') ? sure.stem.slice(0, -1) : sure.stem;
+}
+
+/** A bound noun, bare or with its particle or copula (거야, 수가, 때는). */
+function isBoundNoun(eojeol: string): boolean {
+  if (BOUND_NOUNS.has(eojeol)) return true;
+  const first = Array.from(eojeol)[0];
+  const rest = eojeol.slice(first.length);
+  return BOUND_NOUNS.has(first) && PARTICLES.includes(rest) && fitsParticle(first, rest);
 }
 
 const DETERMINERS = new Set(words('이 그 저 이런 그런 저런 어느 무슨 이번'));
