@@ -4,7 +4,10 @@
 // capturing a 40-word line (in the page, and with the local backend: procedure call and the
 // re-read of the whole deck). Medians of repeated runs, in milliseconds. Also the memory the
 // Japanese and Korean word lexicons keep in the main window.
+// With --script, instead: the cards a new player's capture would make from a Ren'Py game's
+// translated script, each line under its speaker's name box as the game shows it.
 // Usage: node bench/learning.mjs [--runs N] [--backend-runs N] [--no-backend]
+//        node bench/learning.mjs --script game/tl/japanese/script.rpy --lang ja --speakers s=シルビー,m=僕
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -21,6 +24,9 @@ const { values: opts } = parseArgs({
     runs: { type: 'string', default: '200' },
     'backend-runs': { type: 'string', default: '15' },
     'no-backend': { type: 'boolean', default: false },
+    script: { type: 'string' },
+    lang: { type: 'string', default: 'ja' },
+    speakers: { type: 'string', default: '' },
   },
 });
 
@@ -64,6 +70,34 @@ globalThis.WebSocket ??= class {
   }
 };
 const L = await import(pathToFileURL(path.join(out, 'entry.mjs')).href);
+
+if (opts.script) {
+  const names = Object.fromEntries(opts.speakers.split(',').filter(Boolean).map((p) => p.split('=')));
+  const lines = [];
+  for (const m of readFileSync(opts.script, 'utf8').matchAll(/^ {4}(?:([a-z_]+) )?"((?:[^"\\]|\\.)*)"\s*$/gmu)) {
+    const text = m[2].replace(/\\"/gu, '"').replace(/\{[^}]*\}/gu, '');
+    if (text.trim()) lines.push(m[1] && names[m[1]] ? `${names[m[1]]}\n${text}` : text);
+  }
+  const lexicon = L.wordLexicon([], opts.lang);
+  const rules = L.createCaptureRules();
+  const cards = new Map();
+  const waiting = new Set();
+  for (const line of lines) {
+    const picked = rules.pick(line, opts.lang, lexicon);
+    for (const w of picked.words) if (!cards.has(w)) cards.set(w, line);
+    for (const w of picked.waiting) waiting.add(w);
+  }
+  const script = lines.join('\n');
+  const held = [...waiting].filter((w) => !cards.has(w));
+  console.log(`${lines.length} lines, ${cards.size} cards, ${held.length} words still waiting for a second line`);
+  console.log(`cards: ${[...cards.keys()].join(' ')}`);
+  console.log(`cards not written so in the script (dictionary forms to check by eye):`);
+  for (const [w, line] of cards) if (!script.includes(w)) console.log(`  ${w}  ← ${line.replace(/\n/gu, ' ⏎ ')}`);
+  console.log(`still waiting: ${held.join(' ')}`);
+  console.log(`speakers that became cards: ${Object.values(names).filter((n) => cards.has(n)).join(' ') || 'none'}`);
+  rmSync(out, { recursive: true, force: true });
+  process.exit(0);
+}
 
 // ---- a deck of 5,000 cards and two 40-word lines ------------------------------------------
 
