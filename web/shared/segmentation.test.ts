@@ -118,6 +118,10 @@ describe('Japanese and Korean words', () => {
     expect(content(segs)).toEqual(words);
   });
 
+  it('keeps a kanji the lexicon lacks a content word, so a line with it is never taken as all known', () => {
+    expect(content(segmentWords('猫が好き', 'ja', new Set(['好き'])))).toEqual(['猫', '好き']);
+  });
+
   it('cuts Japanese into whole words without a lexicon or a platform segmenter too', () => {
     disablePlatformSegmenterForTests(true);
     expect(content(segmentWords('やっと目を覚ましたのね。ポーションを使いますか？', 'ja'))).toEqual(['目', '覚ます', 'ポーション', '使う']);

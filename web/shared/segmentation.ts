@@ -149,7 +149,7 @@ function platformWordEnds(run: string): Map<number, number[]> {
 }
 
 /** Japanese: runs of Japanese script are cut by the word layer, everything else by the platform. */
-function japanesePieces(input: string, lexicon: Lexicon | undefined, listed: boolean): Piece[] {
+function japanesePieces(input: string, lexicon: Lexicon | undefined): Piece[] {
   const out: Piece[] = [];
   const chars = Array.from(input);
   let i = 0;
@@ -167,11 +167,7 @@ function japanesePieces(input: string, lexicon: Lexicon | undefined, listed: boo
       let cut = cutJapaneseRun(run, lexicon, NO_HINTS, forms);
       // Kana that nothing explains: the platform's words, by code point, may (やっと).
       if (cut.some((p) => p.stray)) cut = cutJapaneseRun(run, lexicon, platformWordEnds(run), forms);
-      for (const p of joinCompoundVerbs(cut)) {
-        // One kanji that no list knows is a piece of a word the reading or the cut got wrong.
-        const loneKanji = listed && /^\p{sc=Han}$/u.test(p.text) && lexicon?.has(p.normalized) !== true;
-        out.push({ text: p.text, normalized: p.normalized, wordLike: !p.functional && !loneKanji });
-      }
+      for (const p of joinCompoundVerbs(cut)) out.push({ text: p.text, normalized: p.normalized, wordLike: !p.functional });
     }
     i = j;
   }
@@ -187,7 +183,7 @@ export function segmentWords(text: string, language: string, lexicon?: Lexicon):
   const input = squashesSpaces(seg) ? normalizeLine(text, language) : text;
   // The stop words are words too: 있었어 is 있다 whatever else the lexicon holds.
   const words = seg === 'ja' || seg === 'ko' ? unionLexicon(lexicon, STOP_WORDS[seg]) : undefined;
-  const pieces = seg === 'ja' ? japanesePieces(input, words, lexicon !== undefined) : platformPieces(input, seg);
+  const pieces = seg === 'ja' ? japanesePieces(input, words) : platformPieces(input, seg);
   // Korean eojeol are read with their neighbours: 검은 before a noun is "black", 줄 before 수 a verb.
   const wordAt = seg === 'ko' ? pieces.map((p, k) => (p.wordLike && /\S/u.test(p.text) ? k : -1)).filter((k) => k >= 0) : [];
   const neighbours = new Map(wordAt.map((k, at) => [k, { prev: pieces[wordAt[at - 1]]?.text.trim(), next: pieces[wordAt[at + 1]]?.text.trim() }]));

@@ -86,6 +86,7 @@ export interface CaptureRules {
 }
 
 const CHECKED_LANGUAGES = new Set(['ja', 'ko']);
+const LONE_KANJI = /^\p{sc=Han}$/u;
 
 const bigrams = (text: string) => {
   const chars = Array.from(text.replace(/\s+/gu, ''));
@@ -141,7 +142,8 @@ export function createCaptureRules(): CaptureRules {
     }
     const words = uniqueContentWords(spoken.dialogue, lang, lexicon).filter(
       // A speaker's name is no word to learn, unless the lists have it as a word (先生, 노인).
-      (w) => !isJunkWord(w, lang) && (lexicon.has(w) || (!names.has(w) && !nameWords.has(w))),
+      // One kanji that no list knows is a piece of a word the reading or the cut got wrong.
+      (w) => !isJunkWord(w, lang) && (lexicon.has(w) || (!names.has(w) && !nameWords.has(w) && !LONE_KANJI.test(w))),
     );
     // Only the Japanese and Korean word layers give every word under a form the lists hold; an
     // English or Chinese word missing from its list is as likely a plural or a rare word.
