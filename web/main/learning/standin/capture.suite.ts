@@ -201,6 +201,21 @@ export function describeCapture(suite: StandinSuite): void {
       await settle(150);
       expect(terms(r)).toEqual(['wyvern']);
     });
+
+    it('a line under a name box gives cards and a sentence without the speaker; a reading that is not text gives neither', async () => {
+      const r = await rig();
+      // N5 knows 一緒 and 行く: 原っぱ is the sentence's one new word.
+      r.store.setState({ levels: { ja: 'N5' } });
+      const ja = (text: string) => line(text, 'ไปทุ่งหญ้าด้วยกันนะ', { sourceLang: 'ja' });
+      const spoken = ja('エイリーン\n一緒に原っぱへ行こう。');
+      await Promise.all([r.store.getState().capture(spoken.text, spoken.translation, 'ja'), r.store.getState().captureSentences(spoken)]);
+      expect(terms(r)).toEqual(['原っぱ']);
+      expect((await storedSentences(r)).map((s) => [s.source_text, s.target_word])).toEqual([['一緒に原っぱへ行こう。', '原っぱ']]);
+      await r.store.getState().capture('##%&*@!ー=', 'x', 'ja');
+      await r.store.getState().captureSentences(ja('##%&*@!ー='));
+      expect(rpcCalls(r)).toHaveLength(1);
+      expect(await storedSentences(r)).toHaveLength(1);
+    });
   });
 
   // Content words of the A1 list: known once level A1 is chosen.
