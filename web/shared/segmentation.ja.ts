@@ -361,6 +361,8 @@ export function cutJapaneseRun(
       }
       // A counter is one word with its number or one of its own (一|日|中, not 一|日中).
       if (counter[i] && j - i > 1) continue;
+      // After こんな or a noun's の, ところで is ところ with its particle, not "by the way".
+      if (w === 'ところで' && (chars[i - 1] === 'な' || chars[i - 1] === 'の')) continue;
       if (has(w)) {
         // One kanji out of a longer run is seldom a word of its own there (宝|箱 is 宝箱), but
         // a number's counter is.

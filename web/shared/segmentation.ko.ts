@@ -152,6 +152,7 @@ function stemVariants(head: string, tail: string): string[] {
 }
 
 const HONORIFIC = new Set(words('시 셨 세 실 신 십 셔'));
+const AFTER_CONNECTIVE = new Set(words('도 서 야 요'));
 
 /** The dictionary forms (다 forms) a conjugated eojeol may come from, longest stem first. */
 export function koreanVerbForms(word: string): string[] {
@@ -161,6 +162,8 @@ export function koreanVerbForms(word: string): string[] {
     const head = chars.slice(0, k).join('');
     const tail = chars.slice(k).join('');
     if (tail !== '' && !ENDINGS.has(tail)) continue;
+    // 도, 서, 야, 요 stand for 어도, 어서... only after a vowel (가도, 먹어도): 말도 is 말 + 도.
+    if (AFTER_CONNECTIVE.has(tail) && isSyllable(chars[k - 1]) && split(chars[k - 1]).t !== T.none) continue;
     const stems = stemVariants(head, tail);
     // The honorific 시 (셨, 세, 실, 신, 십, 셔) before the ending: 쉬시겠습니까, 오셨습니다, 가세요.
     const last = chars[k - 1];
