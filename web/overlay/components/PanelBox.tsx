@@ -1,5 +1,6 @@
 import { useLayoutEffect, useRef, useState } from 'react';
 import { fontForLanguage } from '../../shared/languages';
+import { joinLines } from '../../shared/segmentation';
 import { useOverlay } from './context';
 import { KnownWordHighlight } from './KnownWordHighlight';
 
@@ -69,7 +70,7 @@ export function PanelBox() {
             <KnownWordHighlight text={readText} language={sourceLang} known={knownSet} font={src.font} />
           ) : (
             <div className="truncate text-[11px] text-ol-tx3" style={{ fontFamily: src.font }}>
-              {readText}
+              {joinLines(readText, sourceLang)}
             </div>
           )}
         </div>

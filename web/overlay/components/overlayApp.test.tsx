@@ -40,6 +40,21 @@ describe('text from the screen and the model', () => {
     expect((window as { __pwned?: number }).__pwned).toBeUndefined();
   });
 
+  // A line break in the reading would be drawn as a blank in the middle of a Japanese word.
+  it.each(['pill', 'panel'] as const)('shows a wrapped Japanese reading without a blank at the wrap in %s mode', async (mode) => {
+    await mount();
+    await set({
+      region: { ...REGION },
+      displayMode: mode,
+      ocr: { text: 'ストーリー\nを作った', lines: 2, lang: 'ja' },
+      translation: translation('สร้างเรื่องราว'),
+    });
+    await act(() => new Promise((r) => setTimeout(r, 20)));
+    const shown = mode === 'pill' ? screen.getByTestId('result-source') : screen.getByTestId('panel-box');
+    expect(shown.textContent).toContain('ストーリーを作った');
+    expect(shown.textContent).not.toMatch(/ストーリー\s/);
+  });
+
   it('shows a realtime line and an error as text too', async () => {
     const { container } = await mount();
     await set({ region: { ...REGION } });
