@@ -251,6 +251,36 @@ describe('display modes', () => {
   });
 });
 
+// A rectangle of a couple of glyphs is a region still: the tag must stay one line above it,
+// and the result must lay out as a box of words rather than a column, on the page.
+describe('a tiny region', () => {
+  const box = (page: Page, id: string) => page.locator(`[data-testid="${id}"]`).evaluate((el) => el.getBoundingClientRect().toJSON());
+
+  it.each([
+    ['in the middle', [[600, 300], [624, 320]]],
+    ['at the right edge', [[1250, 300], [1274, 320]]],
+  ] as const)('lays out the panel %s', async (_where, region) => {
+    const page = await translatedPage({ mode: 'panel', text: 'ผู้กล้าเอ๋ย ตื่นขึ้นมาเถิด โลกกำลังรอเจ้าอยู่', region: region as never });
+    const panel = await box(page, 'panel-box');
+    expect(panel.width).toBeGreaterThanOrEqual(240);
+    expect(panel.left).toBeGreaterThanOrEqual(0);
+    expect(panel.right).toBeLessThanOrEqual(1280);
+    expect(panel.height).toBeLessThan(200);
+    await page.screenshot({ path: join(SHOTS, `tiny-region-panel-${region[0][0]}.png`) });
+  });
+
+  it.each(['pill', 'panel', 'subtitle'])('keeps the region tag on one line in %s mode', async (mode) => {
+    const page = await translatedPage({ mode, text: 'ผู้กล้าเอ๋ย ตื่นขึ้นมาเถิด', region: [[600, 300], [624, 320]] });
+    const tag = await page.getByText('พื้นที่ที่เลือก', { exact: true }).evaluate((el) => el.getBoundingClientRect().toJSON());
+    expect(tag.height).toBeLessThanOrEqual(18);
+    expect(tag.width).toBeGreaterThan(24);
+    if (mode === 'subtitle') {
+      const sub = await box(page, 'subtitle-box');
+      expect(sub.width).toBeGreaterThan(100);
+    }
+  });
+});
+
 describe('security policy', () => {
   it('loads, reads and translates under the host policy without a violation', async () => {
     const page = await translatedPage({ mode: 'pill', text: 'ทดสอบ', region: [[300, 420], [980, 520]] });

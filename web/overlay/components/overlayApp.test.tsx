@@ -104,6 +104,24 @@ describe('region selection', () => {
     expect(h.fake.calls('remember_target')).toHaveLength(0);
   });
 
+  it.each([
+    ['a 6 by 5 px drag over a marked region', true, [100, 100], [106, 105], 'พื้นที่เล็กเกินไป ลากให้กว้างและสูงอย่างน้อย 8 พิกเซล ยังใช้พื้นที่เดิมอยู่'],
+    ['a 7 px wide drag with no region yet', false, [100, 100], [107, 600], 'พื้นที่เล็กเกินไป ลากให้กว้างและสูงอย่างน้อย 8 พิกเซล'],
+    ['a click without movement', true, [200, 200], [200, 200], null],
+  ] as const)('after %s tells the player, or not', async (_, marked, from, to, notice) => {
+    await mount();
+    if (marked) await set({ region: { ...REGION } });
+    start();
+    await drag(from as unknown as [number, number], to as unknown as [number, number]);
+    if (notice) expect(screen.getByTestId('notice').textContent).toBe(notice);
+    else expect(screen.queryByTestId('notice')).toBeNull();
+    // A drag that marks a region ends the notice.
+    start();
+    await drag([102.4, 76.8], [409.6, 230.4]);
+    expect(screen.queryByTestId('notice')).toBeNull();
+    expect(h.fake.argsOf('remember_target')).toHaveLength(1);
+  });
+
   it('leaves selection on Escape without changing the region', async () => {
     await mount();
     start();
