@@ -70,30 +70,14 @@ class LinuxSystem : public System {
   }
 
   Outcome spawn_detached(const std::string& program, const std::vector<std::string>& args) override {
-    // The caller does not wait; a reaper thread collects the child so no zombie stays.
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) return err(std::strerror(rc));
-    std::thread([pid] {
-      int status;
-      waitpid(pid, &status, 0);
-    }).detach();
+    ORLU_TRY(pid_t pid, start(program, args));
+    reap_later(pid);
     return {};
   }
 
   Outcome spawn_watched(const std::string& program, const std::vector<std::string>& args,
                         std::chrono::milliseconds watch) override {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid;
-    int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) return err(std::strerror(rc));
+    ORLU_TRY(pid_t pid, start(program, args));
     auto until = std::chrono::steady_clock::now() + watch;
     while (std::chrono::steady_clock::now() < until) {
       int status = 0;
@@ -107,16 +91,32 @@ class LinuxSystem : public System {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // Still running (a file manager that stays in the foreground): it opened.
-    std::thread([pid] {
-      int status;
-      waitpid(pid, &status, 0);
-    }).detach();
+    reap_later(pid);
     return {};
   }
 
   std::string file_manager_program() override { return "xdg-open"; }
 
  private:
+  static Result<pid_t> start(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid;
+    int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) return err(std::strerror(rc));
+    return pid;
+  }
+
+  // The caller does not wait; a reaper thread collects the child so no zombie stays.
+  static void reap_later(pid_t pid) {
+    std::thread([pid] {
+      int status;
+      waitpid(pid, &status, 0);
+    }).detach();
+  }
+
   std::mutex mu_;
   Display* display_ = nullptr;
 };
