@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "app/autostart.hpp"
 #include "app/click_through.hpp"
 #include "app/log_commands.hpp"
 #include "app/windows.hpp"
@@ -129,6 +130,16 @@ Command in_order(Command command) {
           }};
 }
 
+// A command answered as `now` does, on the blocking pool: its body waits on another program.
+Command waiting(Command command) {
+  return {command.name, [run = std::move(command.run)](App& app, shell::PageCall& call) {
+            App* handle = &app;
+            app.tasks.spawn_blocking([handle, run, call = std::move(call)]() mutable {
+              guarded(call.without_args(), [&] { run(*handle, call); });
+            });
+          }};
+}
+
 // Readers of the table, one argument each.
 auto boolean(const char* key) {
   return [key](const shell::PageCall& c) { return args::boolean(c, key); };
@@ -155,7 +166,9 @@ const std::vector<Command>& commands() {
       now("ping", no_args, [](App&) { return Json("pong"); }),
       now("os_info", no_args, os_info),
       now("log_info", no_args, log_info),
-      now("open_log_dir", no_args, open_log_dir),
+      waiting(now("open_log_dir", no_args, open_log_dir)),
+      now("autostart_status", no_args, autostart_status),
+      now("set_autostart", reads(boolean("enabled")), set_autostart),
       now("update_support", no_args, update_support),
       now("overlay_visible", no_args, overlay_visible),
       now("set_overlay_visible", reads(boolean("visible")), set_overlay_visible),

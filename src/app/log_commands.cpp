@@ -8,6 +8,8 @@ namespace orlu {
 
 namespace fs = std::filesystem;
 
+constexpr std::chrono::milliseconds kOpenerWatch{1500};
+
 Json log_info(const App& app) {
   auto last = app.log.last_error();
   Json out = Json::object();
@@ -41,7 +43,9 @@ Result<std::string> open_log_dir(const App& app) {
   if (ec) return err("create dir: " + ec.message());
   auto* system = app.platform.system;
   if (!system) return err("explorer: no system services");
-  auto started = system->spawn_detached(system->file_manager_program(), {dir.string()});
+  // An opener that finds no file manager ends at once with a failure; that is worth telling
+  // the player, who can then open the folder by its path.
+  auto started = system->spawn_watched(system->file_manager_program(), {dir.string()}, kOpenerWatch);
   if (!started) return err("explorer: " + started.error());
   return text::utf8_lossy(dir.string());
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Operating-system services used by the application shell.
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -19,7 +20,8 @@ class System {
   virtual ~System() = default;
   // The OS build number, or an error when the version query fails.
   virtual Result<uint32_t> os_build() = 0;
-  // true when the process runs with a package identity (updates come from the packager).
+  // true when the process runs with a package identity or was installed by the system's
+  // package manager: updates then come from the packager, never from the program itself.
   virtual bool has_package_identity() = 0;
   // The user's local application-data folder.
   virtual Result<std::filesystem::path> local_app_data_dir() = 0;
@@ -27,8 +29,17 @@ class System {
   virtual Result<CursorPos> cursor_pos() = 0;
   // Starts `program` with `args` without waiting for it.
   virtual Outcome spawn_detached(const std::string& program, const std::vector<std::string>& args) = 0;
+  // Starts `program` with `args` and watches it for at most `watch`: when it ends within that
+  // time with a failure, that is the error. One still running afterwards counts as started.
+  // For openers that hand the work to another program and end, reporting when none could.
+  virtual Outcome spawn_watched(const std::string& program, const std::vector<std::string>& args,
+                                std::chrono::milliseconds watch) = 0;
   // The program that shows a folder in the file manager.
   virtual std::string file_manager_program() = 0;
+  // The user's configuration folder (where the session's start-up entries live).
+  virtual Result<std::filesystem::path> user_config_dir() = 0;
+  // The running program's own executable.
+  virtual Result<std::filesystem::path> executable_path() = 0;
 };
 
 }  // namespace orlu::platform

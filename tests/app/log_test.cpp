@@ -130,6 +130,15 @@ TEST(Log, OpenLogDirCreatesTheFolderAndStartsTheFileManager) {
   EXPECT_EQ(t.call("open_log_dir")->error(), "explorer: No such file or directory");
 }
 
+// A desktop without a file manager: the opener starts, finds nothing to open folders with
+// and ends with a failure. The page must hear of it rather than see nothing happen.
+TEST(Log, OpenLogDirReportsAnOpenerThatEndsWithAFailure) {
+  test::TestApp t;
+  ASSERT_TRUE(t.start());
+  t.system.set_watched_error("xdg-open ended with status 3");
+  EXPECT_EQ(t.call("open_log_dir")->error(), "explorer: xdg-open ended with status 3");
+}
+
 TEST(OsInfo, LogsOnceAndClassifiesTheBuild) {
   struct Case {
     std::optional<uint32_t> build;

@@ -189,9 +189,16 @@ describe('toolbar position', () => {
   });
 });
 
-async function translatedPage(opts: { mode: string; text: string; region: [[number, number], [number, number]]; fontScale?: number; showSource?: boolean }) {
+async function translatedPage(opts: {
+  mode: string;
+  text: string;
+  region: [[number, number], [number, number]];
+  fontScale?: number;
+  showSource?: boolean;
+  storage?: Record<string, string>;
+}) {
   const page = await openOverlay(browsers[0] ?? (await browser()), server.url, {
-    storage: { 'ol:displayMode': opts.mode },
+    storage: { 'ol:displayMode': opts.mode, ...opts.storage },
     replies: {
       ocr_screen_region_frac: {
         ok: true,
@@ -248,6 +255,81 @@ describe('display modes', () => {
     if (mode === 'subtitle') await expect(page.locator('[data-testid="subtitle-box"]').count()).resolves.toBe(1);
     await page.screenshot({ path: join(SHOTS, `mode-${mode}.png`) });
     expect(pageErrors(page)).toEqual([]);
+  });
+});
+
+// A rectangle of a couple of glyphs is a region still: the tag must stay one line above it,
+// and the result must lay out as a box of words rather than a column, on the page.
+describe('a tiny region', () => {
+  const box = (page: Page, id: string) => page.locator(`[data-testid="${id}"]`).evaluate((el) => el.getBoundingClientRect().toJSON());
+
+  it.each([
+    ['in the middle', [[600, 300], [624, 320]]],
+    ['at the right edge', [[1250, 300], [1274, 320]]],
+  ] as const)('lays out the panel %s', async (_where, region) => {
+    const page = await translatedPage({ mode: 'panel', text: 'ผู้กล้าเอ๋ย ตื่นขึ้นมาเถิด โลกกำลังรอเจ้าอยู่', region: region as never });
+    const panel = await box(page, 'panel-box');
+    expect(panel.width).toBeGreaterThanOrEqual(240);
+    expect(panel.left).toBeGreaterThanOrEqual(0);
+    expect(panel.right).toBeLessThanOrEqual(1280);
+    expect(panel.height).toBeLessThan(200);
+    await page.screenshot({ path: join(SHOTS, `tiny-region-panel-${region[0][0]}.png`) });
+  });
+
+  it.each(['pill', 'panel', 'subtitle'])('keeps the region tag on one line in %s mode', async (mode) => {
+    // In subtitle mode the frame shows beside a translation only with its hiding turned off.
+    const page = await translatedPage({ mode, text: 'ผู้กล้าเอ๋ย ตื่นขึ้นมาเถิด', region: [[600, 300], [624, 320]], storage: { 'ol:hideRegionSub': '0' } });
+    const tag = await page.getByText('พื้นที่ที่เลือก', { exact: true }).evaluate((el) => el.getBoundingClientRect().toJSON());
+    expect(tag.height).toBeLessThanOrEqual(18);
+    expect(tag.width).toBeGreaterThan(24);
+    if (mode === 'subtitle') {
+      const sub = await box(page, 'subtitle-box');
+      expect(sub.width).toBeGreaterThan(100);
+    }
+  });
+});
+
+// WCAG's relative luminance and contrast ratio of two sRGB colours.
+function luminance([r, g, b]: number[]): number {
+  const lin = (c: number) => (c / 255 <= 0.04045 ? c / 255 / 12.92 : ((c / 255 + 0.055) / 1.055) ** 2.4);
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+const contrast = (a: number[], b: number[]) => {
+  const [x, y] = [luminance(a), luminance(b)].sort((p, q) => q - p);
+  return (x + 0.05) / (y + 0.05);
+};
+
+describe('the control card over a bright scene', () => {
+  it('keeps every label and status at AA contrast on the card at its lowest opacity', async () => {
+    const page = await openOverlay(await browser(), server.url, { storage: { 'ol:displayMode': 'panel' } });
+    await page.addStyleTag({ content: 'body { background: #ffffff !important; }' });
+    await dispatch(page, 'ol://overlay-config', { opacity: 0.2, fontScale: 1, showSource: true });
+    await dispatch(page, 'ol://known-words', { byLang: { ja: Array.from({ length: 702 }, (_, i) => `語${i}`) } });
+    await selectRegion(page, [300, 420], [980, 520]);
+    await page.getByTestId('realtime-toggle').click();
+    await dispatch(page, 'ol://realtime-stats', { poll: 3, skip: 2, ocr: 1, distance: 0, changed: false });
+    await page.getByText('เนื้อหายาก (Vision)').click();
+    await page.getByTestId('realtime-stats').waitFor();
+    const texts = await page.locator('[data-testid="toolbar"]').evaluate((bar) => {
+      const wanted = ['จาก', 'เป็น', 'โหมด', 'รู้แล้ว 702 คำ', 'กด F9 แปลทีละภาพ · เรียลไทม์ใช้ OCR ปกติ'];
+      const out: { text: string; color: string; shadow: string }[] = [];
+      for (const el of bar.querySelectorAll<HTMLElement>('*')) {
+        const own = [...el.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent!.trim()).join('');
+        if (wanted.includes(own) || el.dataset.testid === 'realtime-stats') {
+          const cs = getComputedStyle(el);
+          out.push({ text: el.textContent!, color: cs.color, shadow: cs.textShadow });
+        }
+      }
+      return out;
+    });
+    expect(texts.length).toBeGreaterThanOrEqual(6);
+    const rgb = (css: string) => css.match(/\d+(\.\d+)?/g)!.slice(0, 3).map(Number);
+    for (const t of texts) {
+      // The halo is the card's colour at full strength: the text's own background whatever the game shows.
+      expect(t.shadow, t.text).toContain('rgb(8, 13, 28)');
+      expect(contrast(rgb(t.color), [8, 13, 28]), t.text).toBeGreaterThanOrEqual(4.5);
+    }
+    await page.locator('[data-testid="toolbar"]').screenshot({ path: join(SHOTS, 'toolbar-bright-scene.png') });
   });
 });
 

@@ -1,4 +1,4 @@
-import { beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { createFakeHost } from '../shared/testing/fakeHost';
 import { Sidebar, SIDEBAR_ENTRIES } from './Sidebar';
@@ -21,6 +21,8 @@ beforeEach(() => {
   useVocabularyStore.setState({ cards: [] });
 });
 
+afterEach(() => vi.unstubAllEnvs());
+
 const accountButton = () => screen.getByTestId('account-avatar').closest('button')!;
 
 describe('Sidebar', () => {
@@ -32,7 +34,16 @@ describe('Sidebar', () => {
     expect(labels).toEqual(['หน้าหลัก', 'โอเวอร์เลย์', 'ประวัติการแปล', 'คลังคำศัพท์', 'ความคืบหน้า', 'ตั้งค่า']);
     expect(screen.getByText('เมนู')).toBeTruthy();
     expect(screen.getByText('ค้นหาคำสั่ง')).toBeTruthy();
-    expect(screen.getByText('⌘K')).toBeTruthy();
+  });
+
+  // The key hint names the modifier of the keyboard in front of the player.
+  it.each([
+    ['windows', '⌘K'],
+    ['linux', 'Ctrl+K'],
+  ])('the command search on %s shows %s', (desktop, keys) => {
+    vi.stubEnv('VITE_ORLU_DESKTOP', desktop);
+    render(<Sidebar />);
+    expect(screen.getByText('ค้นหาคำสั่ง').parentElement!.querySelector('kbd')!.textContent).toBe(keys);
   });
 
   it.each(SIDEBAR_ENTRIES.map((e) => [e.id, e.label] as const))('a click on %s opens that page and marks it', (id, label) => {

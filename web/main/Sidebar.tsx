@@ -1,6 +1,7 @@
 import type { ComponentType } from 'react';
 import { BookText, History, House, MonitorPlay, Search, SlidersHorizontal, TrendingUp } from 'lucide-react';
 import { cn } from '../shared/cn';
+import { onWindows } from '../shared/desktop';
 import { useAppStore, type PageId } from './stores/appStore';
 import { useAuthStore } from './stores/authStore';
 import { useVocabularyStore } from './learning/vocabularyStore';
@@ -71,7 +72,7 @@ export function Sidebar() {
         >
           <Search className="h-3.5 w-3.5" aria-hidden />
           <span className="flex-1 text-left">ค้นหาคำสั่ง</span>
-          <kbd className="font-mono text-[10px]">⌘K</kbd>
+          <kbd className="font-mono text-[10px]">{onWindows() ? '⌘K' : 'Ctrl+K'}</kbd>
         </button>
         <button
           type="button"

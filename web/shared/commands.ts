@@ -83,6 +83,12 @@ export interface TranslatorStats {
   misses: number;
 }
 
+/** Whether the program starts with the desktop session (an XDG autostart entry). */
+export interface AutostartStatus {
+  supported: boolean;
+  enabled: boolean;
+}
+
 export interface OsInfo {
   build: number;
   is_windows_11: boolean;
@@ -176,6 +182,8 @@ export interface HostCommands {
   /** Answers the log directory it opened. */
   open_log_dir: Command<NoArgs, string>;
   update_support: Command<NoArgs, UpdateSupport>;
+  autostart_status: Command<NoArgs, AutostartStatus>;
+  set_autostart: Command<{ enabled: boolean }, AutostartStatus>;
   check_for_update: Command<NoArgs, UpdateCheckResult>;
   overlay_visible: Command<NoArgs, boolean>;
   set_overlay_visible: Command<{ visible: boolean }, null>;

@@ -3,6 +3,7 @@ import {
   disablePlatformSegmenterForTests,
   isContentWord,
   isJunkWord,
+  joinLines,
   normalizeLine,
   normalizeWord,
   segmentWords,
@@ -195,6 +196,19 @@ describe('isJunkWord', () => {
     ['ok', 'th', false],
     ['٣', 'th', true],
   ])('%j in %s -> %s', (w, lang, out) => expect(isJunkWord(w, lang)).toBe(out));
+});
+
+describe('joinLines', () => {
+  it.each([
+    ['a Japanese line that wrapped', 'ストーリー\nを作った', 'ja', 'ストーリーを作った'],
+    ['Chinese, with blanks the reading left at the break', '我们一起 \r\n 去吧', 'zh-Hans', '我们一起去吧'],
+    ['a figure meeting Latin letters at a Japanese break', 'HP 120\nMP 30', 'ja', 'HP 120 MP 30'],
+    ['a blank inside a Japanese line stays', 'ＨＰ が 少ない\nです', 'ja', 'ＨＰ が 少ないです'],
+    ['English', 'The door\nwon\'t open', 'en', "The door won't open"],
+    ['Korean keeps its spacing', '문이\n열리지 않아', 'ko', '문이 열리지 않아'],
+    ['empty lines between', '\n一行目\n\n二行目\n', 'ja', '一行目二行目'],
+    ['nothing', '', 'ja', ''],
+  ])('%s', (_what, text, lang, joined) => expect(joinLines(text, lang)).toBe(joined));
 });
 
 describe('splitSentences', () => {

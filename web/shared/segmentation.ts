@@ -194,6 +194,25 @@ export function segmentWords(text: string, language: string, lexicon?: Lexicon):
   });
 }
 
+/**
+ * The lines of a reading as one line, for showing: where a line of Japanese or Chinese
+ * wrapped nothing stands between its two parts ("ストーリー" + "を作った" is "ストーリーを作った"),
+ * unless Latin letters or figures meet there; in other languages one blank does. A line break
+ * shown as is would be drawn as a blank.
+ */
+export function joinLines(text: string, language: string): string {
+  const squash = squashesSpaces(segmentationLanguage(language));
+  let joined = '';
+  for (const raw of text.split(/\r?\n/u)) {
+    const line = raw.trim();
+    if (!line) continue;
+    if (joined === '') joined = line;
+    else if (!squash || (LATIN_OR_FIGURE.test(joined.at(-1)!) && LATIN_OR_FIGURE.test(line[0]))) joined += ' ' + line;
+    else joined += line;
+  }
+  return joined;
+}
+
 const SENTENCE_END = /[.!?。！？…]$/u;
 
 export function splitSentences(text: string, language: string): string[] {

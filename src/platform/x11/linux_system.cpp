@@ -1,11 +1,14 @@
 #include "platform/x11/linux_system.hpp"
 
+#include "platform/package_manager.hpp"
+
 #include <X11/Xlib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -25,7 +28,27 @@ class LinuxSystem : public System {
 
   Result<uint32_t> os_build() override { return uint32_t{0}; }
 
-  bool has_package_identity() override { return std::getenv("FLATPAK_ID") || std::getenv("SNAP"); }
+  // A sandboxed package, or a program apt installed: apt replaces its files on updates, so
+  // the program must never replace them itself.
+  bool has_package_identity() override {
+    if (std::getenv("FLATPAK_ID") || std::getenv("SNAP")) return true;
+    auto exe = executable_path();
+    return exe && listed_in_package(*exe, kOwnPackageList);
+  }
+
+  Result<std::filesystem::path> user_config_dir() override {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg);
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return err("neither XDG_CONFIG_HOME nor HOME is set");
+    return std::filesystem::path(home) / ".config";
+  }
+
+  Result<std::filesystem::path> executable_path() override {
+    std::error_code ec;
+    auto p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return err(ec.message());
+    return p;
+  }
 
   Result<std::filesystem::path> local_app_data_dir() override {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg);
@@ -47,7 +70,35 @@ class LinuxSystem : public System {
   }
 
   Outcome spawn_detached(const std::string& program, const std::vector<std::string>& args) override {
-    // The caller does not wait; a reaper thread collects the child so no zombie stays.
+    ORLU_TRY(pid_t pid, start(program, args));
+    reap_later(pid);
+    return {};
+  }
+
+  Outcome spawn_watched(const std::string& program, const std::vector<std::string>& args,
+                        std::chrono::milliseconds watch) override {
+    ORLU_TRY(pid_t pid, start(program, args));
+    auto until = std::chrono::steady_clock::now() + watch;
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+        if (WIFEXITED(status)) return err(program + " ended with status " + std::to_string(WEXITSTATUS(status)));
+        return err(program + " ended by signal " + std::to_string(WTERMSIG(status)));
+      }
+      if (done < 0) return {};
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    // Still running (a file manager that stays in the foreground): it opened.
+    reap_later(pid);
+    return {};
+  }
+
+  std::string file_manager_program() override { return "xdg-open"; }
+
+ private:
+  static Result<pid_t> start(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -55,16 +106,17 @@ class LinuxSystem : public System {
     pid_t pid;
     int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) return err(std::strerror(rc));
+    return pid;
+  }
+
+  // The caller does not wait; a reaper thread collects the child so no zombie stays.
+  static void reap_later(pid_t pid) {
     std::thread([pid] {
       int status;
       waitpid(pid, &status, 0);
     }).detach();
-    return {};
   }
 
-  std::string file_manager_program() override { return "xdg-open"; }
-
- private:
   std::mutex mu_;
   Display* display_ = nullptr;
 };

@@ -28,9 +28,15 @@ export function LogSection() {
         </Button>
       </SettingRow>
       {openError && (
-        <p role="alert" className="pb-3 text-xs text-amber-300">
-          {openError}
-        </p>
+        <div role="alert" className="pb-3 text-xs text-amber-300">
+          <p>{openError}</p>
+          {info?.dir && (
+            // Selectable, unlike the rest of the page, so it can be copied into a file manager or terminal.
+            <p className="mt-1 text-ol-tx2">
+              เปิดเองได้ที่ <span data-testid="log-dir" className="select-text break-all font-mono text-ol-tx">{info.dir}</span>
+            </p>
+          )}
+        </div>
       )}
     </SettingsCard>
   );

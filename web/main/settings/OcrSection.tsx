@@ -7,7 +7,7 @@ import { Badge, Button, SettingRow } from '../components';
 import { useAppStore } from '../stores/appStore';
 import type { OcrPacksStatus } from '../../shared/commands';
 import { fetchPacksStatus, installPack } from './hostCalls';
-import { PACK_READY_TEXT, formatElapsed, installNote, packName, packStatusText } from './texts';
+import { PACK_READY_TEXT, formatElapsed, installNote, ocrEngineTexts, packName, packStatusText } from './texts';
 import { SettingsCard } from './SettingsCard';
 
 export const PACK_POLL_MS = 1000;
@@ -64,13 +64,14 @@ export function OcrSection() {
   const packKeys = new Set(status?.packs.map((p) => p.key.toLowerCase()) ?? []);
   const others = ocrLangs.filter((l) => !packKeys.has(l.toLowerCase()));
   const installedCount = status ? status.packs.filter((p) => installed(p.key)).length : 0;
+  const texts = ocrEngineTexts();
 
   return (
     <SettingsCard>
-      <SettingRow label="เอนจิน" hint="ใช้ Windows OCR ในเครื่อง (ออฟไลน์)">
-        <Badge variant="success">Windows OCR</Badge>
+      <SettingRow label="เอนจิน" hint={texts.engineHint}>
+        <Badge variant="success">{texts.engine}</Badge>
       </SettingRow>
-      <SettingRow label="ภาษาที่อ่านได้" hint={packMessage || 'ติดตั้งจากตรงนี้ได้เลย จะไม่เพิ่มแป้นพิมพ์ใน Win + Space'}>
+      <SettingRow label="ภาษาที่อ่านได้" hint={packMessage || texts.packsHint}>
         <span data-testid="pack-count" className="text-sm tabular-nums text-ol-tx">
           {status ? `${installedCount}/${status.packs.length}` : 'กำลังตรวจสอบ…'}
         </span>
@@ -123,7 +124,7 @@ export function OcrSection() {
               ))}
             </div>
           )}
-          <p className="mt-3 text-xs text-ol-tx3">ถ้าปุ่มใช้ไม่ได้ เพิ่มแพ็กภาษาจาก Windows Settings → Language ได้เหมือนเดิม</p>
+          <p className="mt-3 text-xs text-ol-tx3">{texts.packsNote}</p>
         </div>
       )}
     </SettingsCard>

@@ -9,7 +9,7 @@ import { useAppStore } from '../stores/appStore';
 import { SettingsPage } from './SettingsPage';
 import { ErrorBoundary, ERROR_BOUNDARY_TEXT } from './ErrorBoundary';
 import type { LogInfo } from '../../shared/commands';
-import { formatElapsed, logHint, packStatusText, progressText, updateCheckText } from './texts';
+import { formatElapsed, installNote, logHint, packStatusText, progressText, updateCheckText } from './texts';
 
 // Each test renders a whole page; on a loaded machine the first one also pays for the imports.
 vi.setConfig({ testTimeout: 20_000 });
@@ -39,7 +39,9 @@ beforeEach(() => {
 });
 afterEach(() => {
   vi.useRealTimers();
+  vi.unstubAllEnvs();
 });
+const onDesktop = (desktop: 'windows' | 'linux') => vi.stubEnv('VITE_ORLU_DESKTOP', desktop);
 
 /** Lets pending promise chains finish; timers may be fake. */
 const flush = () =>
@@ -57,6 +59,8 @@ async function renderPage() {
 const row = (label: string) => screen.getByText(label).closest('.border-b, .last\\:border-b-0') as HTMLElement;
 
 describe('texts of host answers', () => {
+  beforeEach(() => onDesktop('windows'));
+
   it.each([
     [0, 'ผ่านไป 0 วินาที'],
     [59, 'ผ่านไป 59 วินาที'],
@@ -78,6 +82,25 @@ describe('texts of host answers', () => {
     ['constructor', 'constructor'],
     [null, ''],
   ])('packStatusText(%s)', (status, text) => expect(packStatusText(status)).toBe(text));
+
+  // On Linux a pack is a Debian package behind the administrator prompt; no Windows in sight.
+  it.each([
+    ['cancelled', 'ยกเลิกแล้ว ต้องยืนยันรหัสผ่านผู้ดูแลในหน้าต่างที่ขึ้นมาเพื่อติดตั้ง'],
+    ['timeout', 'ใช้เวลานานกว่าปกติ ตัวติดตั้งแพ็กเกจอาจยังทำงานอยู่เบื้องหลัง ลองเปิดหน้านี้ใหม่ภายหลังเพื่อดูผล'],
+    ['installed', 'ติดตั้งแล้ว ใช้งานได้เลย'],
+    ['failed', 'ติดตั้งไม่สำเร็จ ลองรีสตาร์ทเครื่องแล้วกดใหม่อีกครั้ง ระหว่างนี้ใช้โหมดเนื้อหายาก (Vision) แปลภาษานี้ได้เลย'],
+  ])('packStatusText(%s) on Linux', (status, text) => {
+    onDesktop('linux');
+    expect(packStatusText(status)).toBe(text);
+  });
+
+  it.each([
+    ['windows', 'ปกติไม่กี่นาที บางเครื่องนานได้ถึง 15 นาที ออกจากหน้านี้ได้ ผลจะยังอยู่ กดอนุญาตในหน้าต่างของ Windows ถ้ามีขึ้นมา'],
+    ['linux', 'ปกติไม่กี่นาที บางเครื่องนานได้ถึง 15 นาที ออกจากหน้านี้ได้ ผลจะยังอยู่ ใส่รหัสผ่านผู้ดูแลในหน้าต่างที่ขึ้นมา ถ้ามี'],
+  ] as const)('installNote on %s', (desktop, text) => {
+    onDesktop(desktop);
+    expect(installNote(900)).toBe(text);
+  });
 
   it.each([
     [{ status: 'up_to_date', version: null, reason: null }, 'ใช้เวอร์ชันล่าสุดอยู่แล้ว'],
@@ -154,6 +177,7 @@ describe('OCR packs', () => {
   const packRow = (key: string) => screen.getAllByTestId('pack-row').find((r) => r.textContent!.startsWith(key))!;
 
   it('lists the packs in the host order with their Thai names and the other machine languages', async () => {
+    onDesktop('windows');
     await renderPage();
     expect(screen.getAllByTestId('pack-row').map((r) => r.textContent)).toEqual([
       'en-USอังกฤษติดตั้งแล้ว',
@@ -167,6 +191,31 @@ describe('OCR packs', () => {
     expect(screen.getByText('ติดตั้งจากตรงนี้ได้เลย จะไม่เพิ่มแป้นพิมพ์ใน Win + Space')).toBeTruthy();
   });
 
+  // What the section says about the engine and where packs come from is this desktop's truth.
+  it.each([
+    {
+      desktop: 'windows',
+      engine: 'Windows OCR',
+      engineHint: 'ใช้ Windows OCR ในเครื่อง (ออฟไลน์)',
+      packsHint: 'ติดตั้งจากตรงนี้ได้เลย จะไม่เพิ่มแป้นพิมพ์ใน Win + Space',
+      note: 'ถ้าปุ่มใช้ไม่ได้ เพิ่มแพ็กภาษาจาก Windows Settings → Language ได้เหมือนเดิม',
+    },
+    {
+      desktop: 'linux',
+      engine: 'Tesseract',
+      engineHint: 'ใช้ Tesseract OCR ในเครื่อง (ออฟไลน์)',
+      packsHint: 'ติดตั้งจากตรงนี้ได้เลย แต่ละภาษาเป็นแพ็กเกจ Debian (tesseract-ocr-…) ไม่เปลี่ยนแป้นพิมพ์',
+      note: 'ถ้าปุ่มใช้ไม่ได้ ติดตั้งแพ็กเกจเองได้ เช่น sudo apt install tesseract-ocr-jpn',
+    },
+  ] as const)('names the engine and the packs of $desktop', async ({ desktop, engine, engineHint, packsHint, note }) => {
+    onDesktop(desktop);
+    await renderPage();
+    expect(row('เอนจิน').textContent).toBe(`เอนจิน${engineHint}${engine}`);
+    expect(row('ภาษาที่อ่านได้').textContent).toContain(packsHint);
+    expect(screen.getByText(note)).toBeTruthy();
+    if (desktop === 'linux') expect(row('เอนจิน').closest('section')!.textContent).not.toMatch(/Windows|Win \+/);
+  });
+
   it('shows "checking" until the status arrives, and nothing more when it never does', async () => {
     fake.fail('ocr_packs_status', 'boom');
     await renderPage();
@@ -175,6 +224,7 @@ describe('OCR packs', () => {
   });
 
   it('polls the status every second while an install runs, and stops when it ends', async () => {
+    onDesktop('windows');
     vi.useFakeTimers();
     let phase: 'idle' | 'running' | 'done' = 'idle';
     let secs = 0;
@@ -294,6 +344,14 @@ describe('updates', () => {
     expect(button().textContent).toBe('ตรวจหาอัปเดต');
   });
 
+  it('a failed check stands beside the version, which stays in view', async () => {
+    fake.fail('check_for_update', 'boom');
+    await renderPage();
+    fireEvent.click(button());
+    await flush();
+    expect(hint()).toBe('เวอร์ชันปัจจุบันORLU 1.0.11 · ตรวจสอบไม่สำเร็จ ลองใหม่อีกครั้งตรวจหาอัปเดต');
+  });
+
   it('shows progress with and without a percent, and an error returns to idle', async () => {
     await renderPage();
     act(() => fake.dispatch(UPDATE_EVENTS.progress, { downloaded: 3_000_000, total: 10_000_000, percent: 30 }));
@@ -342,6 +400,70 @@ describe('log file', () => {
     expect(screen.getByText('เปิดโฟลเดอร์ไม่สำเร็จ: explorer: not found')).toBeTruthy();
     expect(row('ไฟล์บันทึกการทำงาน').textContent).toContain('เขียนไฟล์ไม่สำเร็จ: write: disk full');
     expect(fake.calls('log_info')).toHaveLength(2);
+  });
+
+  it('a folder that could not be opened is shown by its path, to open by hand', async () => {
+    fake.fail('open_log_dir', 'explorer: xdg-open ended with status 3');
+    await renderPage();
+    expect(screen.queryByTestId('log-dir')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'เปิดโฟลเดอร์' }));
+    await flush();
+    const alert = screen.getByRole('alert');
+    expect(alert.textContent).toContain('เปิดโฟลเดอร์ไม่สำเร็จ: explorer: xdg-open ended with status 3');
+    expect(within(alert).getByTestId('log-dir').textContent).toBe(LOG.dir);
+    expect(within(alert).getByTestId('log-dir').className).toContain('select-text');
+  });
+
+  it('an opened folder shows no path and clears an earlier failure', async () => {
+    fake.fail('open_log_dir', 'explorer: xdg-open ended with status 3');
+    await renderPage();
+    fireEvent.click(screen.getByRole('button', { name: 'เปิดโฟลเดอร์' }));
+    await flush();
+    fake.reply('open_log_dir', LOG.dir);
+    fireEvent.click(screen.getByRole('button', { name: 'เปิดโฟลเดอร์' }));
+    await flush();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+});
+
+describe('starting with the session', () => {
+  const startRow = () => screen.getByText(/^เปิดโปรแกรมเมื่อเข้า/).closest('.border-b, .last\\:border-b-0') as HTMLElement;
+
+  it('on Windows keeps the option for later', async () => {
+    onDesktop('windows');
+    await renderPage();
+    expect(startRow().textContent).toBe('เปิดโปรแกรมเมื่อเข้าระบบ Windowsเริ่ม ORLU อัตโนมัติพร้อมเครื่อง (เร็วๆ นี้)เร็วๆ นี้');
+    expect(fake.calls('autostart_status')).toHaveLength(0);
+  });
+
+  it('on Linux turns the autostart entry on and off', async () => {
+    onDesktop('linux');
+    fake.reply('autostart_status', { supported: true, enabled: false });
+    fake.handle('set_autostart', (args) => ({ supported: true, enabled: (args as { enabled: boolean }).enabled }));
+    await renderPage();
+    expect(startRow().textContent).toContain('~/.config/autostart/orlu.desktop');
+    expect(startRow().textContent).not.toContain('Windows');
+    const toggle = within(startRow()).getByRole('switch');
+    expect(toggle.getAttribute('aria-checked')).toBe('false');
+    fireEvent.click(toggle);
+    await flush();
+    expect(fake.argsOf('set_autostart')).toEqual([{ enabled: true }]);
+    expect(within(startRow()).getByRole('switch').getAttribute('aria-checked')).toBe('true');
+    fireEvent.click(within(startRow()).getByRole('switch'));
+    await flush();
+    expect(fake.argsOf('set_autostart')).toEqual([{ enabled: true }, { enabled: false }]);
+    expect(within(startRow()).getByRole('switch').getAttribute('aria-checked')).toBe('false');
+  });
+
+  it('on Linux a refusal keeps the switch and says why', async () => {
+    onDesktop('linux');
+    fake.reply('autostart_status', { supported: true, enabled: false });
+    fake.fail('set_autostart', 'create dir: Permission denied');
+    await renderPage();
+    fireEvent.click(within(startRow()).getByRole('switch'));
+    await flush();
+    expect(within(startRow()).getByRole('switch').getAttribute('aria-checked')).toBe('false');
+    expect(screen.getByText('ตั้งค่าไม่สำเร็จ: create dir: Permission denied')).toBeTruthy();
   });
 });
 

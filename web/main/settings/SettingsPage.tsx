@@ -17,6 +17,7 @@ import { LogSection } from './LogSection';
 import { OcrDiagnostics } from './OcrDiagnostics';
 import { OcrSection } from './OcrSection';
 import { SettingsCard } from './SettingsCard';
+import { StartupSection } from './StartupSection';
 import { UpdateSection } from './UpdateSection';
 
 function Choice({ codes, chosen, onChoose }: { codes: readonly string[]; chosen: string; onChoose(code: string): void }) {
@@ -172,11 +173,7 @@ export function SettingsPage() {
       </Section>
 
       <Section title="การเริ่มทำงาน">
-        <SettingsCard>
-          <SettingRow label="เปิดโปรแกรมเมื่อเข้าระบบ Windows" hint="เริ่ม ORLU อัตโนมัติพร้อมเครื่อง (เร็วๆ นี้)">
-            <Badge variant="muted">เร็วๆ นี้</Badge>
-          </SettingRow>
-        </SettingsCard>
+        <StartupSection />
       </Section>
 
       <p className="pb-2 text-[11px] leading-relaxed text-ol-tx3">

@@ -11,6 +11,9 @@ import { SettingsCard } from './SettingsCard';
 
 type UpdateState = 'idle' | 'checking' | 'downloading';
 
+// The version stays in view: a check's outcome, a failure above all, is read beside it.
+export const versionHint = (version: string, message: string) => (message ? `ORLU ${version} · ${message}` : `ORLU ${version}`);
+
 const BUTTON_TEXT: Readonly<Record<UpdateState, string>> = {
   idle: 'ตรวจหาอัปเดต',
   checking: 'กำลังตรวจสอบ',
@@ -62,7 +65,7 @@ export function UpdateSection() {
   return (
     <Section title="อัปเดต">
       <SettingsCard>
-        <SettingRow label="เวอร์ชันปัจจุบัน" hint={message || `ORLU ${support.version}`}>
+        <SettingRow label="เวอร์ชันปัจจุบัน" hint={versionHint(support.version, message)}>
           <Button variant="secondary" size="sm" disabled={state !== 'idle'} onClick={() => void check()}>
             {BUTTON_TEXT[state]}
           </Button>

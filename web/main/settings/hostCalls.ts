@@ -1,6 +1,6 @@
 // The host commands of the settings page. Each answers null when the host rejects or
 // answers something of another shape, so the page shows "none" instead of breaking.
-import type { LogInfo, OcrPacksStatus, UpdateCheckResult, UpdateSupport } from '../../shared/commands';
+import type { AutostartStatus, LogInfo, OcrPacksStatus, UpdateCheckResult, UpdateSupport } from '../../shared/commands';
 import type { UpdateProgress } from '../../shared/events';
 import { rejectionText } from '../../shared/errors';
 import { host } from '../../shared/host';
@@ -78,6 +78,20 @@ export async function openLogDir(): Promise<string | null> {
   try {
     await host.invoke('open_log_dir');
     return null;
+  } catch (e) {
+    return rejectionText(e);
+  }
+}
+
+const readAutostart = (r: unknown): AutostartStatus | null =>
+  isRecord(r) && typeof r.supported === 'boolean' ? { supported: r.supported, enabled: r.enabled === true } : null;
+
+export const fetchAutostart = async () => readAutostart(await answer(() => host.invoke('autostart_status')));
+
+/** Turns the session entry on or off; answers the new status or the rejection text. */
+export async function setAutostart(enabled: boolean): Promise<AutostartStatus | string> {
+  try {
+    return readAutostart(await host.invoke('set_autostart', { enabled })) ?? 'no answer';
   } catch (e) {
     return rejectionText(e);
   }

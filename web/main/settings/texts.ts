@@ -2,6 +2,7 @@
 // download progress and the log file.
 import type { LogInfo } from '../../shared/commands';
 import type { UpdateProgress } from '../../shared/events';
+import { onWindows } from '../../shared/desktop';
 
 export const OCR_PACK_NAMES_TH: Readonly<Record<string, string>> = {
   'en-US': 'อังกฤษ',
@@ -26,9 +27,16 @@ const PACK_STATUS_TEXT: Readonly<Record<string, string>> = {
   unknown_key: 'ติดตั้งไม่สำเร็จ ลองรีสตาร์ทเครื่องแล้วกดใหม่อีกครั้ง ระหว่างนี้ใช้โหมดเนื้อหายาก (Vision) แปลภาษานี้ได้เลย',
 };
 
+// On Linux a pack is a Debian package, installed through the desktop's administrator prompt.
+const PACK_STATUS_TEXT_LINUX: Readonly<Record<string, string>> = {
+  cancelled: 'ยกเลิกแล้ว ต้องยืนยันรหัสผ่านผู้ดูแลในหน้าต่างที่ขึ้นมาเพื่อติดตั้ง',
+  timeout: 'ใช้เวลานานกว่าปกติ ตัวติดตั้งแพ็กเกจอาจยังทำงานอยู่เบื้องหลัง ลองเปิดหน้านี้ใหม่ภายหลังเพื่อดูผล',
+};
+
 /** The message for an install status word; an unknown word shows as itself. */
 export function packStatusText(status: string | null | undefined): string {
   if (status === null || status === undefined) return '';
+  if (!onWindows() && Object.hasOwn(PACK_STATUS_TEXT_LINUX, status)) return PACK_STATUS_TEXT_LINUX[status];
   return Object.hasOwn(PACK_STATUS_TEXT, status) ? PACK_STATUS_TEXT[status] : status;
 }
 
@@ -39,7 +47,25 @@ export function formatElapsed(seconds: number): string {
 }
 
 export function installNote(timeoutSecs: number): string {
-  return `ปกติไม่กี่นาที บางเครื่องนานได้ถึง ${Math.round(timeoutSecs / 60)} นาที ออกจากหน้านี้ได้ ผลจะยังอยู่ กดอนุญาตในหน้าต่างของ Windows ถ้ามีขึ้นมา`;
+  const prompt = onWindows() ? 'กดอนุญาตในหน้าต่างของ Windows ถ้ามีขึ้นมา' : 'ใส่รหัสผ่านผู้ดูแลในหน้าต่างที่ขึ้นมา ถ้ามี';
+  return `ปกติไม่กี่นาที บางเครื่องนานได้ถึง ${Math.round(timeoutSecs / 60)} นาที ออกจากหน้านี้ได้ ผลจะยังอยู่ ${prompt}`;
+}
+
+/** What the OCR section says about the engine and where packs come from, per desktop. */
+export function ocrEngineTexts() {
+  return onWindows()
+    ? {
+        engine: 'Windows OCR',
+        engineHint: 'ใช้ Windows OCR ในเครื่อง (ออฟไลน์)',
+        packsHint: 'ติดตั้งจากตรงนี้ได้เลย จะไม่เพิ่มแป้นพิมพ์ใน Win + Space',
+        packsNote: 'ถ้าปุ่มใช้ไม่ได้ เพิ่มแพ็กภาษาจาก Windows Settings → Language ได้เหมือนเดิม',
+      }
+    : {
+        engine: 'Tesseract',
+        engineHint: 'ใช้ Tesseract OCR ในเครื่อง (ออฟไลน์)',
+        packsHint: 'ติดตั้งจากตรงนี้ได้เลย แต่ละภาษาเป็นแพ็กเกจ Debian (tesseract-ocr-…) ไม่เปลี่ยนแป้นพิมพ์',
+        packsNote: 'ถ้าปุ่มใช้ไม่ได้ ติดตั้งแพ็กเกจเองได้ เช่น sudo apt install tesseract-ocr-jpn',
+      };
 }
 
 export const UPDATE_DONE_TEXT = 'ดาวน์โหลดเสร็จแล้ว กำลังติดตั้งแล้วเปิดแอปใหม่';

@@ -1,7 +1,11 @@
 import { useLayoutEffect, useRef, useState } from 'react';
 import { fontForLanguage } from '../../shared/languages';
+import { joinLines } from '../../shared/segmentation';
 import { useOverlay } from './context';
 import { KnownWordHighlight } from './KnownWordHighlight';
+
+/** The least width of the panel box, in CSS pixels. */
+export const PANEL_MIN_WIDTH = 240;
 
 /** The largest font size (22 x scale down to 14) at which the text fits above the page foot. */
 export function fitPanelFont(
@@ -55,9 +59,12 @@ export function PanelBox() {
       data-testid="panel-box"
       className="pointer-events-none absolute overflow-hidden rounded-xl border border-ol-indigo/30 px-3 py-2 shadow-[0_10px_30px_rgba(0,0,0,0.6)]"
       style={{
-        left: `${region.fx * 100}%`,
+        // A region narrower than a few words still gets a box that holds a line of them,
+        // kept on the page when the region lies at its right edge.
+        left: `min(${region.fx * 100}%, calc(100% - ${PANEL_MIN_WIDTH}px))`,
         top: `${region.fy * 100}%`,
         width: `${region.fw * 100}%`,
+        minWidth: PANEL_MIN_WIDTH,
         minHeight: `${region.fh * 100}%`,
         maxHeight: `${Math.max(8, 94 - region.fy * 100)}vh`,
         background: 'rgba(8,13,28,0.9)',
@@ -69,7 +76,7 @@ export function PanelBox() {
             <KnownWordHighlight text={readText} language={sourceLang} known={knownSet} font={src.font} />
           ) : (
             <div className="truncate text-[11px] text-ol-tx3" style={{ fontFamily: src.font }}>
-              {readText}
+              {joinLines(readText, sourceLang)}
             </div>
           )}
         </div>

@@ -35,7 +35,7 @@ export function RegionFrame() {
           maskComposite: 'exclude',
         }}
       />
-      <span className="ol-grad absolute -top-5 left-0 rounded-[3px] px-1.5 py-[1px] font-mono text-[10px] leading-[14px] text-white">
+      <span className="ol-grad absolute -top-5 left-0 whitespace-nowrap rounded-[3px] px-1.5 py-[1px] font-mono text-[10px] leading-[14px] text-white">
         พื้นที่ที่เลือก
       </span>
     </div>

@@ -1,5 +1,6 @@
 import { CircleCheck, Pencil, RotateCw, Sparkles, TriangleAlert } from 'lucide-react';
 import { fontForLanguage, shortLabel } from '../../shared/languages';
+import { joinLines } from '../../shared/segmentation';
 import type { OverlayState } from '../engine/state';
 import { useController, useOverlay } from './context';
 import { CrossfadeText } from './CrossfadeText';
@@ -145,7 +146,7 @@ export function ResultArea() {
           className="ol-target-text mb-1.5 text-[13px] text-ol-tx2"
           style={{ fontFamily: src.font, lineHeight: src.lineHeight }}
         >
-          {ocr.text === '' ? '(ว่าง)' : ocr.text}
+          {ocr.text === '' ? '(ว่าง)' : joinLines(ocr.text, sourceLang)}
         </div>
       )}
       <SuspectBox />

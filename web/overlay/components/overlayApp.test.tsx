@@ -40,6 +40,21 @@ describe('text from the screen and the model', () => {
     expect((window as { __pwned?: number }).__pwned).toBeUndefined();
   });
 
+  // A line break in the reading would be drawn as a blank in the middle of a Japanese word.
+  it.each(['pill', 'panel'] as const)('shows a wrapped Japanese reading without a blank at the wrap in %s mode', async (mode) => {
+    await mount();
+    await set({
+      region: { ...REGION },
+      displayMode: mode,
+      ocr: { text: 'ストーリー\nを作った', lines: 2, lang: 'ja' },
+      translation: translation('สร้างเรื่องราว'),
+    });
+    await act(() => new Promise((r) => setTimeout(r, 20)));
+    const shown = mode === 'pill' ? screen.getByTestId('result-source') : screen.getByTestId('panel-box');
+    expect(shown.textContent).toContain('ストーリーを作った');
+    expect(shown.textContent).not.toMatch(/ストーリー\s/);
+  });
+
   it('shows a realtime line and an error as text too', async () => {
     const { container } = await mount();
     await set({ region: { ...REGION } });
@@ -87,6 +102,24 @@ describe('region selection', () => {
     expect(h.ctl.state.region).toEqual(REGION);
     expect(h.ctl.state.selecting).toBe(false);
     expect(h.fake.calls('remember_target')).toHaveLength(0);
+  });
+
+  it.each([
+    ['a 6 by 5 px drag over a marked region', true, [100, 100], [106, 105], 'พื้นที่เล็กเกินไป ลากให้กว้างและสูงอย่างน้อย 8 พิกเซล ยังใช้พื้นที่เดิมอยู่'],
+    ['a 7 px wide drag with no region yet', false, [100, 100], [107, 600], 'พื้นที่เล็กเกินไป ลากให้กว้างและสูงอย่างน้อย 8 พิกเซล'],
+    ['a click without movement', true, [200, 200], [200, 200], null],
+  ] as const)('after %s tells the player, or not', async (_, marked, from, to, notice) => {
+    await mount();
+    if (marked) await set({ region: { ...REGION } });
+    start();
+    await drag(from as unknown as [number, number], to as unknown as [number, number]);
+    if (notice) expect(screen.getByTestId('notice').textContent).toBe(notice);
+    else expect(screen.queryByTestId('notice')).toBeNull();
+    // A drag that marks a region ends the notice.
+    start();
+    await drag([102.4, 76.8], [409.6, 230.4]);
+    expect(screen.queryByTestId('notice')).toBeNull();
+    expect(h.fake.argsOf('remember_target')).toHaveLength(1);
   });
 
   it('leaves selection on Escape without changing the region', async () => {

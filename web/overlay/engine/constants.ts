@@ -21,6 +21,9 @@ export const REALTIME_IDLE_MS = 10000;
 export const REALTIME_PAUSE_ERRORS: readonly ErrorKind[] = ['quota', 'auth'];
 export const REALTIME_MAX_FAILURES = 5;
 export const REALTIME_TIMEOUT_MS = 9000;
+// After a run of failures has paused realtime (the backend or the network away), the line that
+// failed last is tried again this often; the first success resumes.
+export const REALTIME_RECOVERY_MS = 5000;
 export const PREVIOUS_LINE_WINDOW_MS = 1500;
 export const PREVIOUS_LINE_SHOW_MS = 2000;
 

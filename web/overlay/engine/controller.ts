@@ -196,6 +196,11 @@ export class OverlayController {
 
   toggleRealtime(): void {
     const s = this.state;
+    // The paused button reads "พัก": a click on it resumes, as F9 does.
+    if (s.realtime.on && s.realtime.paused) {
+      this.realtime.togglePause();
+      return;
+    }
     if (s.realtime.on) {
       this.realtime.turnOff();
       this.set({ notice: '' });

@@ -364,6 +364,77 @@ describe('failures', () => {
     expect(rt().paused).toBe(false);
   });
 
+  // The backend stopped and started again: realtime must not stay paused on an old error.
+  it('a pause after a run of failures ends by itself once a translation succeeds again', async () => {
+    let down = true;
+    answer = (text) => {
+      if (down) throw 'network';
+      return { text: `T(${text})` };
+    };
+    await turnOn();
+    for (let i = 0; i < 5; i++) await commitAndSpace(`失敗${'あいうえお'[i]}の行。`);
+    expect(rt().paused).toBe(true);
+    const starts = h.fake.calls('start_realtime').length;
+
+    // Still down: the failed line is tried again now and then, and realtime stays paused.
+    await advance(5000);
+    expect(calls).toHaveLength(6);
+    expect(calls[5].text).toBe('失敗おの行。');
+    expect(rt()).toMatchObject({ paused: true, error: ERROR_TEXTS.network });
+    await advance(5000);
+    expect(calls).toHaveLength(7);
+
+    down = false;
+    await advance(5000);
+    await h.settle();
+    expect(rt()).toMatchObject({ on: true, paused: false, error: '' });
+    expect(realtimeDisplayText(rt())).toBe('T(失敗おの行。)');
+    expect(h.fake.calls('start_realtime').length).toBe(starts + 1);
+    // Once running again nothing more is retried.
+    await advance(20000);
+    expect(calls).toHaveLength(8);
+  });
+
+  it.each([
+    ['quota', 'quota'],
+    ['auth', 'auth'],
+    ['the player', null],
+  ] as const)('a pause by %s is never ended by a retry', async (_who, kind) => {
+    answer = () => {
+      if (kind) throw kind;
+      return { text: 'ok' };
+    };
+    await turnOn();
+    await commitAndSpace('一度だけ。');
+    if (!kind) await h.ctl.onF9();
+    expect(rt().paused).toBe(true);
+    const made = calls.length;
+    await advance(30000);
+    expect(calls).toHaveLength(made);
+    expect(rt().paused).toBe(true);
+  });
+
+  it('the player\'s own choice while recovering wins over a late answer', async () => {
+    const late = deferred<unknown>();
+    let n = 0;
+    answer = () => {
+      n += 1;
+      if (n <= 5) throw 'network';
+      return late.promise;
+    };
+    await turnOn();
+    for (let i = 0; i < 5; i++) await commitAndSpace(`失敗${'あいうえお'[i]}の行。`);
+    await advance(5000);
+    expect(calls).toHaveLength(6);
+    // Resumed by hand before the retry answered.
+    h.ctl.toggleRealtime();
+    await h.settle();
+    expect(rt()).toMatchObject({ on: true, paused: false });
+    late.resolve({ text: 'late' });
+    await h.settle();
+    expect(realtimeDisplayText(rt())).not.toBe('late');
+  });
+
   it.each(['quota', 'auth'] as const)('pauses at once on %s', async (kind) => {
     answer = () => {
       throw kind;
@@ -471,6 +542,21 @@ describe('idle, pause and the host loop', () => {
     await advance(0);
     expect(rt().idle).toBe(false);
     expect(calls).toHaveLength(2);
+  });
+
+  it('a click on the paused button resumes realtime; a click while running turns it off', async () => {
+    await turnOn();
+    await h.ctl.onF9();
+    await h.settle();
+    expect(rt()).toMatchObject({ on: true, paused: true });
+    const starts = h.fake.calls('start_realtime').length;
+    h.ctl.toggleRealtime();
+    await h.settle();
+    expect(rt()).toMatchObject({ on: true, paused: false });
+    expect(h.fake.calls('start_realtime').length).toBe(starts + 1);
+    h.ctl.toggleRealtime();
+    await h.settle();
+    expect(rt()).toMatchObject({ on: false, paused: false });
   });
 
   it('starts the host loop with the region and language, stops it when paused, restarts it for a new language', async () => {

@@ -18,6 +18,7 @@ import {
   REALTIME_MAX_FAILURES,
   REALTIME_MIN_INTERVAL_MS,
   REALTIME_PAUSE_ERRORS,
+  REALTIME_RECOVERY_MS,
   REALTIME_STALL_FRAMES,
   REALTIME_STALL_MS,
   REALTIME_TIMEOUT_MS,
@@ -114,6 +115,9 @@ export class RealtimeEngine {
   private readonly spacingTimer: TimerSlot;
   private readonly idleTimer: TimerSlot;
   private readonly previousTimer: TimerSlot;
+  private readonly recoveryTimer: TimerSlot;
+  /** The line tried again while paused by a run of failures; null in every other state. */
+  private recovering: string | null = null;
 
   readonly cache = new LruCache<string>(REALTIME_CACHE_SIZE);
 
@@ -122,6 +126,7 @@ export class RealtimeEngine {
     this.spacingTimer = new TimerSlot(deps.timers);
     this.idleTimer = new TimerSlot(deps.timers);
     this.previousTimer = new TimerSlot(deps.timers);
+    this.recoveryTimer = new TimerSlot(deps.timers);
   }
 
   get state(): RealtimeView {
@@ -145,6 +150,7 @@ export class RealtimeEngine {
   // ---- mode changes -----------------------------------------------------------------
 
   turnOn(): void {
+    this.stopRecovery();
     // Reset first: publishing "on" starts the host loop, which arms the idle timer.
     this.lastTranslatedSource = '';
     this.resetPipeline();
@@ -160,6 +166,7 @@ export class RealtimeEngine {
   }
 
   turnOff(): void {
+    this.stopRecovery();
     this.update({ on: false, paused: false, idle: false });
     this.resetPipeline();
   }
@@ -172,6 +179,7 @@ export class RealtimeEngine {
   /** F9 in realtime mode: pause a running or idle engine, resume a paused one. */
   togglePause(): void {
     if (!this.view.on) return;
+    this.stopRecovery();
     if (this.view.paused) this.update({ paused: false, error: '' });
     else this.pause();
   }
@@ -434,6 +442,7 @@ export class RealtimeEngine {
         if (this.failures >= REALTIME_MAX_FAILURES) {
           this.failures = 0;
           this.pause();
+          this.startRecovery(line);
         }
       }
     }
@@ -444,6 +453,45 @@ export class RealtimeEngine {
       if (this.view.translating) this.update({ translating: false });
     }
     this.translateStep();
+  }
+
+  // ---- recovery after an outage ----------------------------------------------------
+
+  // A pause the player chose, or one for quota or credentials, waits for the player. One from
+  // a run of failures is an outage that ends by itself: the failed line is tried again now
+  // and then, and the first answer resumes realtime with that line on screen.
+  private startRecovery(line: string): void {
+    this.recovering = line;
+    this.recoveryTimer.arm(REALTIME_RECOVERY_MS, () => this.tryRecovery(line));
+  }
+
+  private stopRecovery(): void {
+    this.recovering = null;
+    this.recoveryTimer.cancel();
+  }
+
+  private tryRecovery(line: string): void {
+    if (this.recovering !== line || !this.view.on || !this.view.paused) return;
+    const inputs = this.deps.inputs();
+    withTimeout(translateText(this.deps.host, line, inputs, []), REALTIME_TIMEOUT_MS, this.deps.timers).then(
+      (answer) => {
+        // The player resumed, paused or turned realtime off meanwhile: theirs is the last word.
+        if (this.recovering !== line || !this.view.on || !this.view.paused) return;
+        this.recovering = null;
+        const text = answer?.text ?? '';
+        this.update({ paused: false, error: '' });
+        this.showRealtimeLine(text);
+        this.lastTranslatedSource = line;
+        this.pushContext(line, text);
+        this.cache.set(this.cacheKey(line, inputs), text);
+        this.update({ counters: { ...this.view.counters, translated: this.view.counters.translated + 1 } });
+        this.deps.onTranslatedLine(line, inputs.sourceLang);
+        this.deps.capture(line, text, inputs.sourceLang, inputs.targetLang);
+      },
+      () => {
+        if (this.recovering === line) this.recoveryTimer.arm(REALTIME_RECOVERY_MS, () => this.tryRecovery(line));
+      },
+    );
   }
 
   // ---- display ----------------------------------------------------------------------
@@ -477,5 +525,6 @@ export class RealtimeEngine {
     this.spacingTimer.cancel();
     this.idleTimer.cancel();
     this.previousTimer.cancel();
+    this.stopRecovery();
   }
 }

@@ -5,6 +5,9 @@ import { TARGET_LOST_TEXT, targetLostText } from '../../shared/errors';
 import type { Host } from '../../shared/host';
 import { MIN_SELECTION_PX } from './constants';
 import type { OverlayStore } from './state';
+import { TOO_SMALL_KEPT_NOTICE, TOO_SMALL_NOTICE } from './texts';
+
+const isTooSmallNotice = (notice: string) => notice === TOO_SMALL_NOTICE || notice === TOO_SMALL_KEPT_NOTICE;
 
 export class RegionSelection {
   private seq = 0;
@@ -16,6 +19,7 @@ export class RegionSelection {
   ) {}
 
   enter(): void {
+    if (isTooSmallNotice(this.store.getState().notice)) this.store.setState({ notice: '' });
     this.store.setState({
       quickOpen: false,
       translation: null,
@@ -38,8 +42,15 @@ export class RegionSelection {
   /** Mouse up on the selection layer, with the dragged rectangle in CSS pixels or none. */
   finish(rect: { left: number; top: number; width: number; height: number } | null, viewport: { width: number; height: number }): void {
     this.store.setState({ selecting: false });
-    if (!rect || rect.width < MIN_SELECTION_PX || rect.height < MIN_SELECTION_PX) return;
+    if (!rect) return;
+    if (rect.width < MIN_SELECTION_PX || rect.height < MIN_SELECTION_PX) {
+      // A click without movement leaves selection quietly, as Escape does.
+      if (rect.width > 0 || rect.height > 0)
+        this.store.setState({ notice: this.store.getState().region ? TOO_SMALL_KEPT_NOTICE : TOO_SMALL_NOTICE });
+      return;
+    }
     if (!(viewport.width > 0 && viewport.height > 0)) return;
+    if (isTooSmallNotice(this.store.getState().notice)) this.store.setState({ notice: '' });
     const region: RegionFrac = {
       fx: rect.left / viewport.width,
       fy: rect.top / viewport.height,

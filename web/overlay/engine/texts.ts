@@ -6,6 +6,9 @@ export const SIGN_IN_TEXT = '⚠️ เข้าสู่ระบบก่อ�
 // Notices of the toolbar.
 export const NO_REALTIME_TEXT = 'โหมดเรียลไทม์ยังไม่รองรับภาษานี้ กด F9 เพื่อแปลทีละภาพได้ตามปกติ';
 export const RECHECKED_NOTICE = 'ตรวจแล้ว ถ้ายังไม่ขึ้นให้เปิดแอปใหม่อีกครั้ง';
+// A drag under the least size marks nothing; the player is told rather than left guessing.
+export const TOO_SMALL_NOTICE = 'พื้นที่เล็กเกินไป ลากให้กว้างและสูงอย่างน้อย 8 พิกเซล';
+export const TOO_SMALL_KEPT_NOTICE = 'พื้นที่เล็กเกินไป ลากให้กว้างและสูงอย่างน้อย 8 พิกเซล ยังใช้พื้นที่เดิมอยู่';
 export const ADD_LANGUAGE_NOTICE = 'เพิ่มภาษาเสร็จแล้วกดตรวจอีกครั้ง ถ้ายังไม่ขึ้นให้เปิดแอปใหม่';
 
 // Status of a one-shot read.

@@ -9,7 +9,7 @@ export interface RowProps {
 export function Row({ label, children }: RowProps) {
   return (
     <div className="flex items-center gap-1.5">
-      <span className="w-8 shrink-0 text-[11px] text-ol-tx3">{label}</span>
+      <span className="w-8 shrink-0 text-[11px] text-ol-tx2">{label}</span>
       <div className="flex flex-1 flex-wrap items-center gap-1">{children}</div>
     </div>
   );

@@ -35,7 +35,7 @@ export function QuickPanel() {
       </div>
       {mode === 'subtitle' && (
         <div className="mt-1 flex flex-col gap-2 border-t border-ol-line pt-2">
-          <div className="text-[11px] text-ol-tx3">กล่องคำบรรยาย</div>
+          <div className="text-[11px] text-ol-tx2">กล่องคำบรรยาย</div>
           <label className="flex flex-col gap-1">
             <span className="flex justify-between">
               ความทึบกล่อง <span className="font-mono">{`${Math.round(subOpacity * 100)}%`}</span>

@@ -33,7 +33,7 @@ export function Toolbar() {
   return (
     <div
       data-testid="toolbar"
-      className="ol-interactive pointer-events-auto absolute flex flex-col overflow-hidden rounded-[15px] border border-ol-indigo/30 shadow-[0_24px_60px_rgba(0,0,0,0.55)] backdrop-blur-[20px]"
+      className="ol-interactive ol-card-text pointer-events-auto absolute flex flex-col overflow-hidden rounded-[15px] border border-ol-indigo/30 shadow-[0_24px_60px_rgba(0,0,0,0.55)] backdrop-blur-[20px]"
       style={{ left: pos.x, top: pos.y, width: TOOLBAR_WIDTH, background: `rgba(8,13,28,${opacity})` }}
     >
       <ToolbarHeader />

@@ -48,7 +48,7 @@ export function ToolbarSwitches() {
         {stats && (
           // Every count stays readable: too long for one line, the line wraps between its
           // parts rather than cutting any of them off.
-          <span data-testid="realtime-stats" className="min-w-0 text-[10px] leading-tight tabular-nums text-ol-tx3">
+          <span data-testid="realtime-stats" className="min-w-0 text-[10px] leading-tight tabular-nums text-ol-tx2">
             {stats.map((part, i) => (
               <Fragment key={i}>
                 {i > 0 && ' · '}
@@ -73,7 +73,7 @@ export function ToolbarSwitches() {
           <Sparkles size={13} className={cn(visionRunning && 'animate-pulse')} /> เนื้อหายาก (Vision)
         </button>
         {vision && (
-          <span className="text-[11px] text-ol-tx3">{visionRunning ? 'กำลังอ่าน…' : 'กด F9 แปลทีละภาพ · เรียลไทม์ใช้ OCR ปกติ'}</span>
+          <span className="text-[11px] text-ol-tx2">{visionRunning ? 'กำลังอ่าน…' : 'กด F9 แปลทีละภาพ · เรียลไทม์ใช้ OCR ปกติ'}</span>
         )}
       </div>
 
@@ -83,7 +83,7 @@ export function ToolbarSwitches() {
             {subHidden ? <EyeOff size={13} /> : <Eye size={13} />}
             {subHidden ? 'แสดงกล่อง' : 'ซ่อนกล่อง'}
           </Chip>
-          <span className="text-[11px] text-ol-tx3">ลากกล่องที่แถบจับด้านบน</span>
+          <span className="text-[11px] text-ol-tx2">ลากกล่องที่แถบจับด้านบน</span>
         </div>
       )}
 
@@ -100,7 +100,7 @@ export function ToolbarSwitches() {
         >
           {suppress ? <Eye size={13} /> : <EyeOff size={13} />} ซ่อนคำที่รู้แล้ว
         </button>
-        {knownCount > 0 && <span className="text-[11px] text-ol-tx3">{`รู้แล้ว ${knownCount} คำ`}</span>}
+        {knownCount > 0 && <span className="text-[11px] text-ol-tx2">{`รู้แล้ว ${knownCount} คำ`}</span>}
       </div>
     </>
   );
