@@ -17,6 +17,9 @@ Result<DecodedImage> png(std::span<const uint8_t> bytes) {
   if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
     return err(std::string("decode: ") + image.message);
   if (auto ok = check_size(image.width, image.height); !ok) return err(ok.error());
+  // Samples of 16 bits with nothing said of their gamma are taken as the screen's, as they
+  // are at 8 bits, not as linear light (which would brighten every mid-tone).
+  image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
   image.format = PNG_FORMAT_BGRA;
   DecodedImage img = blank(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height));
   if (!png_image_finish_read(&image, nullptr, img.bgra.data(), 0, nullptr))
