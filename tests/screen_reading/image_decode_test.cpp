@@ -120,6 +120,9 @@ TEST(ImageDecode, HostileFilesAreRefusedWithAClearError) {
          return f;
        }(), "decode: compressed BMP pictures are not read"},
       {"a cut PNG", files::png(3, 2, kSix).substr(0, 40), "decode: "},
+      // Found by the fuzzer: libpng sized its buffer by the claim, 1.2 GB.
+      {"a PNG chunk claiming 1.2 GB", files::png(3, 2, kSix).substr(0, 33) + std::string("\x49\x44\x41\x26zTXtIDAT\x08\x82", 14),
+       "decode: the PNG file is cut short"},
       {"a cut JPEG", baseline.substr(0, baseline.size() / 2), "decode: "},
       {"a cut GIF", files::gif(3, 2, {0, 1, 0, 1, 0, 1}, {0, 0, 0, 255, 255, 255}).substr(0, 30), "decode: "},
       {"TIFF", std::string("II*\0\x08\0\0\0", 8), "decode: not a PNG, JPEG, GIF or BMP picture"},
