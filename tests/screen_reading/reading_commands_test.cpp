@@ -55,8 +55,8 @@ TEST_F(ReadingCommands, RunOffTheCallingThreadOneAtATimeInOrder) {
   }
   auto file = std::make_shared<shell::RecordingResponder>();
   ASSERT_TRUE(t.shell.call("main", "ocr_image_file", Json{{"path", "  "}}, file));
-  ASSERT_TRUE(file->wait()) << "a file reading waited behind the readings of the screen";
-  EXPECT_EQ(file->error(), "empty image path");
+  // Judged once the readings are let go: a failed check here must not leave them held.
+  const bool file_answered = file->wait();
   for (auto& r : answers) EXPECT_EQ(r->answers(), 0);
 
   {
@@ -64,6 +64,8 @@ TEST_F(ReadingCommands, RunOffTheCallingThreadOneAtATimeInOrder) {
     released = true;
   }
   cv.notify_all();
+  EXPECT_TRUE(file_answered) << "a file reading waited behind the readings of the screen";
+  EXPECT_EQ(file->error(), "empty image path");
   for (auto& r : answers) ASSERT_TRUE(r->wait());
   EXPECT_FALSE(on_caller.load());
   EXPECT_EQ(most_at_once, 1);
