@@ -111,14 +111,12 @@ std::string with_jpeg_size(std::string file, uint16_t width, uint16_t height) {
 }
 
 std::string jpeg_with_overfull_huffman_table() {
-  // Start of image, then a DC table whose 16 code counts add up to 272 where 256 fit, and the
-  // file ends 51 values into it: 74 bytes.
-  std::string s("\xff\xd8\xff\xc4", 4);
-  s += '\0';
-  s += static_cast<char>(70);
-  s += '\0';  // class 0, table 0
+  // Start of image and the frame header of an 8 x 8 grey picture, then a DC table whose 16
+  // code counts add up to 272 where 256 fit, and the file ends 38 values into it: 74 bytes.
+  std::string s("\xff\xd8\xff\xc0\x00\x0b\x08\x00\x08\x00\x08\x01\x01\x11\x00", 15);
+  s += std::string("\xff\xc4\x00\x39\x00", 5);  // 57 bytes long, class 0, table 0
   for (int i = 0; i < 16; ++i) s += static_cast<char>(17);
-  for (int i = 0; i < 51; ++i) s += static_cast<char>(i);
+  for (int i = 0; i < 38; ++i) s += static_cast<char>(i);
   return s;
 }
 
