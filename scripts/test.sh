@@ -96,6 +96,9 @@ run_step() {
 run_step host-unit ctest ctest --test-dir build -L unit -j "$(nproc)" --output-on-failure --timeout 300
 run_step host-x11 ctest ctest --test-dir build -L x11 --output-on-failure --timeout 300
 run_step fuzz-sanitized single fuzz_sanitized
+# The decoding of image files under libFuzzer, sanitized, for a short run; the corpus it grows
+# is kept in build-fuzz/ for the next run.
+run_step fuzz-decode single "$root/bench/fuzz_decode/run.sh" 45
 if [ -f web/package.json ] && grep -q '"test"' web/package.json; then
   run_step pages plain npm --prefix web test --silent
 fi

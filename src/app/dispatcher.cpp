@@ -120,13 +120,18 @@ Command task(std::string_view name, void (*body)(App&, shell::PageCall)) {
 
 // A command that reads its arguments and answers as `now` does, but off the toolkit's thread:
 // as a task, one such command at a time, in the order the calls came. A reading takes from a
-// few milliseconds to a few hundred; the windows keep painting meanwhile.
-Command in_order(Command command) {
-  return {command.name, [run = std::move(command.run)](App& app, shell::PageCall& call) {
+// few milliseconds to a few hundred; the windows keep painting meanwhile. Readings of the
+// screen and readings of image files keep to lines of their own: a file the player picked
+// (a large picture, a slow disk) never holds up the reading of the game under the hotkey.
+enum class Line { Screen, Files };
+Command in_order(Command command, Line line = Line::Screen) {
+  return {command.name, [run = std::move(command.run), line](App& app, shell::PageCall& call) {
             App* handle = &app;
-            app.tasks.spawn_in_order([handle, run, call = std::move(call)]() mutable {
+            auto task = [handle, run, call = std::move(call)]() mutable {
               guarded(call.without_args(), [&] { run(*handle, call); });
-            });
+            };
+            if (line == Line::Files) app.tasks.spawn_in_second_order(std::move(task));
+            else app.tasks.spawn_in_order(std::move(task));
           }};
 }
 
@@ -177,7 +182,7 @@ const std::vector<Command>& commands() {
       now("remember_target", reads(region_frac()),
           [](App& app, const RegionFrac& region) { return remember_target(app, app.target, region); }),
       in_order(now("ocr_screen_region_frac", reads(region_frac(), opt_string("lang")), ocr_screen_region_frac)),
-      in_order(now("ocr_image_file", reads(string("path"), opt_string("lang")), ocr_image_file)),
+      in_order(now("ocr_image_file", reads(string("path"), opt_string("lang")), ocr_image_file), Line::Files),
       now("ocr_available_languages", no_args, ocr_available_languages),
       now("ocr_packs_status", no_args, ocr_packs_status),
       now("start_realtime", reads(region_frac(), opt_string("lang")),

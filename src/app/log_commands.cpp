@@ -1,6 +1,7 @@
 #include "app/log_commands.hpp"
 
 #include "core/app.hpp"
+#include "platform/private_dir.hpp"
 #include "platform/system.hpp"
 #include "util/text.hpp"
 
@@ -38,9 +39,7 @@ Json log_info(const App& app) {
 
 Result<std::string> open_log_dir(const App& app) {
   ORLU_TRY(fs::path dir, app.log.dir());
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return err("create dir: " + ec.message());
+  if (auto made = platform::make_private_dir(dir); !made) return err("create dir: " + made.error());
   auto* system = app.platform.system;
   if (!system) return err("explorer: no system services");
   // An opener that finds no file manager ends at once with a failure; that is worth telling

@@ -61,11 +61,21 @@ Result<CapturedImage> capture_window_region(platform::Desktop& desktop, platform
   return img;
 }
 
+namespace {
+bool has_area(const PixelRect& px) { return int64_t{px.right} - px.left > 0 && int64_t{px.bottom} - px.top > 0; }
+}  // namespace
+
+Result<void> check_capture_region(App& app, const RegionFrac& region) {
+  platform::Desktop* d = app.platform.desktop;
+  if (!d || !has_area(region_pixels(region, d->screen_width(), d->screen_height()))) return err(kRegionTooSmall);
+  return {};
+}
+
 Result<CapturedImage> capture_target_region(App& app, const RegionFrac& region) {
   platform::Desktop* d = app.platform.desktop;
   int32_t W = d ? d->screen_width() : 0, H = d ? d->screen_height() : 0;
   PixelRect px = region_pixels(region, W, H);
-  if (int64_t{px.right} - px.left <= 0 || int64_t{px.bottom} - px.top <= 0) return err(kRegionTooSmall);
+  if (!has_area(px)) return err(kRegionTooSmall);
 
   auto remembered = app.target.get();
   if (!remembered) {

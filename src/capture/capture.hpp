@@ -48,6 +48,10 @@ PixelPoint region_centre(const RegionFrac& region, int32_t screen_w, int32_t scr
 Result<CapturedImage> capture_window_region(platform::Desktop& desktop, platform::WindowId window, int32_t x,
                                             int32_t y, int32_t w, int32_t h);
 
+// Whether `region` covers at least one pixel of the primary screen, as a capture measures
+// it; kRegionTooSmall when it does not (no area, NaN, or wholly off the screen).
+Result<void> check_capture_region(App& app, const RegionFrac& region);
+
 // Captures `region` from the remembered game window. Errors: kRegionTooSmall, kTargetLost
 // or kCannotRender, nothing else. Writes the deduplicated target state line. Safe to call
 // from any thread.

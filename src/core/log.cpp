@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "platform/append_file.hpp"
+#include "platform/private_dir.hpp"
 
 namespace orlu {
 
@@ -29,9 +30,8 @@ Result<fs::path> Log::dir() const {
 std::optional<std::string> Log::write_line(std::string_view message) {
   auto d = dir();
   if (!d) return d.error();
+  if (auto made = platform::make_private_dir(*d); !made) return "create dir: " + made.error();
   std::error_code ec;
-  fs::create_directories(*d, ec);
-  if (ec) return "create dir: " + ec.message();
 
   fs::path file = *d / "orlu.log";
   std::lock_guard lock(write_mu_);

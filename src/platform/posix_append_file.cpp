@@ -10,7 +10,7 @@
 namespace orlu::platform {
 
 Outcome append_to_file(const std::filesystem::path& file, std::string_view bytes) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return err(std::string("open: ") + std::strerror(errno));
   Outcome result;
   size_t written = 0;

@@ -212,6 +212,9 @@ void realtime_poll_loop(App& app, RealtimeParams params) {
 
 Result<Json> start_realtime(App& app, RealtimeState& state, const RegionFrac& region,
                             const std::optional<std::string>& lang) {
+  // A region no capture could read would leave a loop idling unseen; it is refused before
+  // anything changes, and a loop already running goes on.
+  if (auto ok = check_capture_region(app, region); !ok) return err(ok.error());
   auto flag = std::make_shared<std::atomic<bool>>(true);
   {
     std::lock_guard lock(state.mu);

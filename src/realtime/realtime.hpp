@@ -41,7 +41,8 @@ void realtime_poll_loop(App& app, RealtimeParams params);
 
 class RealtimeState;
 
-// The commands: start replaces the running loop, if any; stop ends it.
+// The commands: start replaces the running loop, if any (a region without a pixel on the
+// screen is refused with kRegionTooSmall and changes nothing); stop ends it.
 Result<Json> start_realtime(App& app, RealtimeState& state, const RegionFrac& region,
                             const std::optional<std::string>& lang);
 Result<Json> stop_realtime(RealtimeState& state);

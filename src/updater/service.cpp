@@ -249,19 +249,25 @@ void UpdateService::download(const Release& release, ChunkFn on_chunk, std::func
   fetch(*env_.tasks, *env_.client, std::move(req),
         [self, staged, signature = release.signature, on_received = std::move(on_received),
          done = std::move(done)](http::Reply reply) mutable {
-          if (staged->write_failed) return done(fail(FailureKind::Io, "writing the new executable failed"));
+          // The transfer may hold the package's file a while after it ends; a failed download
+          // removes it here, before the failure is reported and another download can begin.
+          auto failed = [&](Failure f) {
+            staged->discard();
+            done(std::move(f));
+          };
+          if (staged->write_failed) return failed(fail(FailureKind::Io, "writing the new executable failed"));
           if (!reply.ok()) {
-            if (reply.failure.kind == http::FailureKind::BadUrl) return done(fail(FailureKind::Other, reply.failure.message));
-            return done(fail(FailureKind::Network, reply.failure.message));
+            if (reply.failure.kind == http::FailureKind::BadUrl) return failed(fail(FailureKind::Other, reply.failure.message));
+            return failed(fail(FailureKind::Network, reply.failure.message));
           }
           if (reply.response->status < 200 || reply.response->status >= 300)
-            return done(fail(FailureKind::HttpStatus,
-                             "the package download answered " + std::to_string(reply.response->status)));
+            return failed(fail(FailureKind::HttpStatus,
+                               "the package download answered " + std::to_string(reply.response->status)));
           staged->out.close();
-          if (!staged->out) return done(fail(FailureKind::Io, "writing the new executable failed"));
+          if (!staged->out) return failed(fail(FailureKind::Io, "writing the new executable failed"));
           on_received();
           if (auto v = verify_file_signature(self->key_, signature, staged->path); !v)
-            return done(fail(FailureKind::Signature, v.error()));
+            return failed(fail(FailureKind::Signature, v.error()));
           done(staged->keep());
         });
 }

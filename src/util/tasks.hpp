@@ -33,6 +33,9 @@ class TaskRuntime {
   // Runs tasks on a worker one at a time, in the order given: work that must not overlap
   // itself and whose answers keep the order of the calls.
   void spawn_in_order(std::function<void()> task) { asio::post(in_order_, counted(std::move(task))); }
+  // The same, on a line of its own: work of another kind that must never wait behind the
+  // first line's, nor hold it up.
+  void spawn_in_second_order(std::function<void()> task) { asio::post(second_order_, counted(std::move(task))); }
 
   // Runs `task` on a worker after `delay` without holding a worker while it waits.
   void spawn_after(std::chrono::milliseconds delay, std::function<void()> task) {
@@ -91,6 +94,7 @@ class TaskRuntime {
   asio::thread_pool workers_;
   asio::thread_pool blocking_;
   asio::strand<asio::thread_pool::executor_type> in_order_{asio::make_strand(workers_)};
+  asio::strand<asio::thread_pool::executor_type> second_order_{asio::make_strand(workers_)};
 };
 
 }  // namespace orlu

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <algorithm>
 #include <bit>
 #include <tuple>
@@ -345,6 +348,51 @@ TEST_F(RealtimeTest, ARegionWithoutPixelsOrAMissingOverlayKeepsTheLoopIdle) {
     t.call("stop_realtime");
     EXPECT_TRUE(t.realtime.wait_loops_ended(5s));
   }
+}
+
+// A region no capture could read is refused at once, as a capture refuses it, and the loop
+// that runs goes on; one that a capture would cut to the screen is started.
+TEST_F(RealtimeTest, ARegionNoCaptureCouldReadIsRefusedAtOnce) {
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    double fx, fy, fw, fh;
+    bool starts;
+  } cases[] = {
+      {"NaN left", nan, 0.1, 0.5, 0.5, false},
+      {"NaN width", 0.1, 0.1, nan, 0.5, false},
+      {"NaN height", 0.1, 0.1, 0.5, nan, false},
+      {"zero width", 0.1, 0.1, 0, 0.5, false},
+      {"zero height", 0.1, 0.1, 0.5, 0, false},
+      {"negative width", 0.5, 0.1, -0.25, 0.5, false},
+      {"left of the screen", -1, 0.1, 0.5, 0.5, false},
+      {"below the screen", 0.1, 1.5, 0.5, 0.5, false},
+      {"far right", 1e308, 0.1, 0.5, 0.5, false},
+      {"infinitely far down", 0.1, inf, 0.5, 0.5, false},
+      {"a sliver under a pixel", 0.5, 0.5, 1e-9, 0.5, false},
+      {"huge, cut to the screen's edge", 0.5, 0.5, 1e308, 1e308, true},
+      {"partly left of the screen", -0.25, 0.1, 0.5, 0.5, true},
+  };
+  t.call("start_realtime", Json{{"fx", 0}, {"fy", 0}, {"fw", 1}, {"fh", 1}});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto before = t.realtime.running;
+    ASSERT_TRUE(before && before->load());
+    auto r = t.call("start_realtime", Json{{"fx", c.fx}, {"fy", c.fy}, {"fw", c.fw}, {"fh", c.fh}});
+    if (c.starts) {
+      ASSERT_TRUE(r->resolved()) << r->error();
+      EXPECT_EQ(r->value(), Json(nullptr));
+      EXPECT_NE(t.realtime.running, before) << "a new loop replaced the old one";
+      EXPECT_FALSE(before->load());
+    } else {
+      ASSERT_FALSE(r->resolved());
+      EXPECT_EQ(r->error(), "selected region is too small");
+      EXPECT_EQ(t.realtime.running, before) << "nothing changed";
+      EXPECT_TRUE(before->load()) << "the running loop goes on";
+    }
+  }
+  t.call("stop_realtime");
+  EXPECT_TRUE(t.realtime.wait_loops_ended(5s));
 }
 
 TEST_F(RealtimeTest, StartReplacesTheRunningLoopAndStopEndsIt) {

@@ -32,6 +32,15 @@ std::filesystem::path make_root() {
   std::filesystem::create_directories(root / "data");
   std::filesystem::create_directories(root / "cache");
   std::filesystem::create_directories(root / "runtime");
+  // Folders as an older version left them, open to every user: the shell closes them.
+  const std::string id = config::build_builtin_config().identifier;
+  for (const auto& dir : {root / "data" / id / "webview", root / "cache" / id / "webview"}) {
+    std::filesystem::create_directories(dir);
+    for (const auto& d : {dir, dir.parent_path()})
+      std::filesystem::permissions(d, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                          std::filesystem::perms::others_exec);
+  }
   std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
   // The system opener, replaced by one that writes down what it was asked to open.
   std::ofstream opener(root / "bin" / "xdg-open");

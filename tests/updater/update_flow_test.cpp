@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <iostream>
 #include <thread>
@@ -615,6 +616,15 @@ TEST_F(UpdateFlow, AHostilePackageServerCostsLittleMemoryAndGivesUp) {
       hostile = c.how;
     }
     ASSERT_EQ(check(), check_result("update_found", "1.0.12"));
+    // What lies beside the executable when the error goes out: the page may offer the next
+    // try at once, so nothing of this one may still be waiting to be removed.
+    std::atomic<int> files_at_error{-1};
+    t.shell.on_emit([&](const shell::RecordedEvent& e) {
+      if (e.event != "update-error") return;
+      int files = 0;
+      for ([[maybe_unused]] const auto& f : fs::directory_iterator(install_dir.path())) ++files;
+      files_at_error = files;
+    });
     uint64_t before = peak_resident_bytes();
     auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(t.shell.answer_dialog(shell::DialogAnswer::Accept));
@@ -634,6 +644,8 @@ TEST_F(UpdateFlow, AHostilePackageServerCostsLittleMemoryAndGivesUp) {
     size_t files = 0;
     for ([[maybe_unused]] const auto& f : fs::directory_iterator(install_dir.path())) ++files;
     EXPECT_EQ(files, 1u) << "a partial package was left beside the executable";
+    EXPECT_EQ(files_at_error.load(), 1) << "the partial package was still there when the error was reported";
+    t.shell.on_emit(nullptr);
   }
   // A manual check after them is answered, not "busy".
   {

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "config/builtin_config.hpp"
+#include "platform/private_dir.hpp"
 #include "shell/gtk/gtk_hotkeys.hpp"
 #include "shell/gtk/gtk_tray.hpp"
 #include "shell/gtk/gtk_window.hpp"
@@ -63,6 +64,12 @@ void GtkShell::Impl::emit_now(const std::string* label, const std::string& event
 void GtkShell::Impl::init_context() {
   std::filesystem::path data = std::filesystem::path(g_get_user_data_dir()) / config.identifier / "webview";
   std::filesystem::path cache = std::filesystem::path(g_get_user_cache_dir()) / config.identifier / "webview";
+  // The pages' storage holds the player's session tokens: the program's folders are the
+  // player's alone, those of older versions too, before the web process writes a thing.
+  for (const auto& dir : {data.parent_path(), data, cache.parent_path(), cache}) {
+    if (auto made = platform::make_private_dir(dir); !made)
+      std::cerr << "[app] could not make " << dir.string() << " private: " << made.error() << '\n';
+  }
   // One persistent store for both windows: what one page keeps in local storage the other
   // reads, and it outlives the process.
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(

@@ -169,18 +169,24 @@ void HeadlessShell::remove_window(std::string_view label) {
 
 bool HeadlessShell::failing(const std::string& op) const { return failing_.count(op) > 0; }
 
-Outcome HeadlessShell::emit(const std::string& event, const Json& payload) {
-  std::lock_guard lock(mu_);
-  if (failing("emit")) return err("emit failed");
-  events_.push_back({"*", event, payload});
+Outcome HeadlessShell::emit(const std::string& event, const Json& payload) { return emit_to("*", event, payload); }
+
+Outcome HeadlessShell::emit_to(const std::string& label, const std::string& event, const Json& payload) {
+  std::shared_ptr<const std::function<void(const RecordedEvent&)>> watcher;
+  RecordedEvent recorded{label, event, payload};
+  {
+    std::lock_guard lock(mu_);
+    if (failing("emit")) return err("emit failed");
+    events_.push_back(recorded);
+    watcher = emit_watcher_;
+  }
+  if (watcher) (*watcher)(recorded);
   return {};
 }
 
-Outcome HeadlessShell::emit_to(const std::string& label, const std::string& event, const Json& payload) {
+void HeadlessShell::on_emit(std::function<void(const RecordedEvent&)> watcher) {
   std::lock_guard lock(mu_);
-  if (failing("emit")) return err("emit failed");
-  events_.push_back({label, event, payload});
-  return {};
+  emit_watcher_ = watcher ? std::make_shared<const std::function<void(const RecordedEvent&)>>(std::move(watcher)) : nullptr;
 }
 
 void HeadlessShell::set_shortcut_handler(ShortcutHandler handler) {

@@ -96,6 +96,9 @@ class HeadlessShell : public Shell {
   void remove_window(std::string_view label);
   std::vector<RecordedEvent> events() const;
   void clear_events();
+  // Called on the emitting thread as each event is emitted, before the emitter goes on: what
+  // was true when an event went out, not when a test looked.
+  void on_emit(std::function<void(const RecordedEvent&)> watcher);
   std::vector<Shortcut> shortcuts() const;
   void press(const Shortcut& s, ShortcutState state = ShortcutState::Pressed);
   const std::optional<TraySpec>& tray() const { return tray_; }
@@ -121,6 +124,7 @@ class HeadlessShell : public Shell {
   mutable std::mutex mu_;
   std::map<std::string, std::unique_ptr<HeadlessWindow>, std::less<>> windows_;
   std::vector<RecordedEvent> events_;
+  std::shared_ptr<const std::function<void(const RecordedEvent&)>> emit_watcher_;
   std::vector<Shortcut> shortcuts_;
   ShortcutHandler shortcut_handler_;
   std::optional<TraySpec> tray_;
