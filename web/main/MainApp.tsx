@@ -12,6 +12,7 @@ import { startCaptureListener } from './learning/captureListener';
 import { useGlossaryStore } from './glossary/glossaryStore';
 import { useOnboardingStore } from './learning/onboardingStore';
 import { OnboardingDialog } from './learning/OnboardingDialog';
+import { UNSAVED_QUEUE_MESSAGE } from './stores/storedQueue';
 
 /**
  * Start-up wiring: account, host figures, the overlay's translations, capture and heartbeat.
@@ -65,6 +66,7 @@ export function MainApp() {
   const page = useAppStore((s) => s.page);
   const signedIn = useAuthStore((s) => s.session !== null);
   const showOnboarding = useOnboardingStore((s) => s.show === true);
+  const studyUnsaved = useVocabularyStore((s) => s.queueUnsaved);
   const Page = PAGES[page] ?? PAGES.home;
   const onboarding = signedIn && showOnboarding;
 
@@ -77,6 +79,12 @@ export function MainApp() {
           <Sidebar />
           <main className="min-w-0 flex-1 overflow-y-auto">
             <div className="mx-auto w-full max-w-[64rem] px-8 py-8">
+              {/* Captures and grades happen on every page, so the warning does too. */}
+              {studyUnsaved && (
+                <div role="alert" className="mb-4 rounded-lg border border-ol-pink/30 bg-ol-pink/10 px-3 py-1.5 text-xs text-ol-pink">
+                  {UNSAVED_QUEUE_MESSAGE}
+                </div>
+              )}
               <Page />
             </div>
           </main>

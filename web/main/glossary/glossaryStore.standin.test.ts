@@ -7,6 +7,8 @@ import { AUTH_STORAGE_KEY, type BackendClient } from '../backend';
 import { memoryStorage } from '../testing/memoryStorage';
 import { until } from '../testing/stubServer';
 import { readGlossaryEdits } from './glossaryQueue';
+import { signedInUser } from '../learning/testing/backendRig';
+import { quotaStorage } from '../testing/memoryStorage';
 import { startStandin, STANDIN_KEY, uniqueEmail, type Standin, STANDIN_HOOK_MS } from '../testing/standin';
 import { createGlossaryStore, FETCH_PAGE_ROWS, GLOSSARY_MESSAGES, GLOSSARY_TABLE, UNCATEGORIZED, type GlossaryStore, type GlossaryTerm } from './glossaryStore';
 
@@ -496,4 +498,39 @@ describe('edits the backend cannot take now', () => {
     expect((await stored(p)).map((t) => [t.target_term, t.note])).toEqual([['one', 'n'], ['two', null]]);
     expect(patches() - before).toBe(2);
   }, 30_000);
+
+  it('an edit that fails after a newer edit of its row was made never lands over it', async () => {
+    const u = await signedInUser(standin);
+    const storage = memoryStorage();
+    const store = createGlossaryStore({ client: u.client, userId: () => u.userId, send: async () => {}, storage, retryDelaysMs: [50] });
+    store.getState().createTitle('T', '');
+    expect(await store.getState().addTerm('T', 'a', '1', '')).toEqual({ ok: true });
+    const [row] = store.getState().terms;
+    const held = u.net.holdNext(`/rest/v1/${GLOSSARY_TABLE}?`, 'PATCH');
+    const first = store.getState().updateTerm(row.id, { note: 'first edit' });
+    await held.arrived;
+    await store.getState().updateTerm(row.id, { note: 'second edit' });
+    held.release('network');
+    await first;
+    await until(() => readGlossaryEdits(storage).length === 0, 5000);
+    await new Promise((r) => setTimeout(r, 200));
+    const { data } = await u.client.from(GLOSSARY_TABLE).select('note');
+    expect(data).toEqual([{ note: 'second edit' }]);
+    expect(store.getState().terms[0].note).toBe('second edit');
+  });
+
+  it('an edit that page storage cannot hold is kept and said to the player until it is sent', async () => {
+    const u = await signedInUser(standin);
+    const storage = quotaStorage(0);
+    const store = createGlossaryStore({ client: u.client, userId: () => u.userId, send: async () => {}, storage, retryDelaysMs: [50] });
+    store.getState().createTitle('T', '');
+    expect(await store.getState().addTerm('T', 'a', '1', '')).toEqual({ ok: true });
+    u.net.failNext(`/rest/v1/${GLOSSARY_TABLE}?`, 503, 2);
+    await store.getState().updateTerm(store.getState().terms[0].id, { note: 'kept' });
+    expect(store.getState().notice).toBe(GLOSSARY_MESSAGES.queueUnsaved);
+    expect(readGlossaryEdits(storage)).toEqual([]);
+    await until(() => u.net.callsTo(`/rest/v1/${GLOSSARY_TABLE}?`, 'PATCH').length === 3 && store.getState().notice === '', 5000);
+    const { data } = await u.client.from(GLOSSARY_TABLE).select('note');
+    expect(data).toEqual([{ note: 'kept' }]);
+  });
 });

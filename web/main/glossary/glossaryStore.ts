@@ -10,7 +10,7 @@ import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../s
 import { supabase, type BackendClient } from '../backend';
 import { sendGlossary } from '../overlayLink';
 import { useAuthStore } from '../stores/authStore';
-import { createStoredQueue, outcomeOf } from '../stores/storedQueue';
+import { createStoredQueue, outcomeOf, UNSAVED_QUEUE_MESSAGE } from '../stores/storedQueue';
 import { editKey, GLOSSARY_QUEUE_KEY, isGlossaryEdit, type GlossaryEdit } from './glossaryQueue';
 
 export const GLOSSARY_TABLE = 'orlu_glossary_terms';
@@ -65,6 +65,7 @@ export const GLOSSARY_MESSAGES = {
   deleteTitleRefused: 'ลบหัวข้อไม่สำเร็จ ลองใหม่',
   deleteCategoryRefused: 'ลบหมวดไม่สำเร็จ ลองใหม่',
   loadFailed: 'โหลด glossary ไม่สำเร็จ',
+  queueUnsaved: UNSAVED_QUEUE_MESSAGE,
 } as const;
 
 /** How far the read of the player's glossary has come. */
@@ -253,6 +254,10 @@ export function createGlossaryStore({
       storage,
       onDone: () => {
         if (get().notice === GLOSSARY_MESSAGES.savePending && edits.size === 0) set({ notice: '' });
+      },
+      onUnsaved: (unsaved) => {
+        if (unsaved) refused(GLOSSARY_MESSAGES.queueUnsaved);
+        else if (get().notice === GLOSSARY_MESSAGES.queueUnsaved) set({ notice: '' });
       },
       // Refused once it could be sent: the backend's rows are the truth again.
       onDropped: () => {
@@ -548,12 +553,11 @@ export function createGlossaryStore({
           id,
           fields: { source_term: row.source_term, target_term: row.target_term, note: row.note },
         };
-        // An earlier edit of this row still waiting goes first; this one replaces it there.
-        const outcome = edits.has(edit.key) ? 'retry' : await sendEdit(uid, edit);
+        // An earlier edit of this row still waiting or on its way goes first; this one follows it.
+        const outcome = await edits.send(uid, edit);
         if (!live(s)) return;
         if (outcome === 'retry') {
-          edits.add(uid, edit);
-          refused(GLOSSARY_MESSAGES.savePending);
+          refused(edits.unsaved ? GLOSSARY_MESSAGES.queueUnsaved : GLOSSARY_MESSAGES.savePending);
           record({ kind: 'patch', id, patch });
           pushIfActive(before.title_key);
           return;

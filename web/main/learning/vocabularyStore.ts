@@ -12,7 +12,7 @@ import { levelWords } from './gradedWordLists';
 import { knownWordsByLang, knownWordsOf, wordLexicon } from './knownWords';
 import { asWordCard as asCard, readAllCards } from './cardRows';
 import { createStoredQueue, outcomeOf, type AttemptOutcome } from '../stores/storedQueue';
-import { gradeKey, isStudyWrite, STUDY_QUEUE_KEY, type StudyWrite } from './studyQueue';
+import { gradeKey, isStudyWrite, newCaptureId, STUDY_QUEUE_KEY, type StudyWrite } from './studyQueue';
 import { alignSentences, sentenceRow, type SentencePair } from './sentences';
 import { chunks, ENRICH_CHUNK, ENRICH_PAUSE_MS, groupByLang, needsEnrichment, requestEnrichment } from './enrichment';
 import { dueQueue, gradeChanges, type ReviewRating } from './scheduler';
@@ -27,6 +27,8 @@ export interface VocabularyStoreState {
   levels: Record<string, string>;
   /** Capture per language; a missing entry counts as on. */
   captureEnabled: Record<string, boolean>;
+  /** Page storage refused the captures and grades that wait: they last only while the program runs. */
+  queueUnsaved: boolean;
 
   fetch(): Promise<void>;
   fetchLevels(): Promise<void>;
@@ -100,7 +102,9 @@ export function createVocabularyStore({
     if (!client) return 'drop';
     try {
       if (write.kind === 'words') {
-        const { error, status } = await client.rpc('orlu_capture_words', { p_words: write.items });
+        // The key lets the backend count a line once when its answer was lost and it is sent again.
+        const args = write.captureId === undefined ? { p_words: write.items } : { p_words: write.items, p_capture_id: write.captureId };
+        const { error, status } = await client.rpc('orlu_capture_words', args);
         return outcomeOf(error, status);
       }
       if (write.kind === 'sentences') {
@@ -131,15 +135,11 @@ export function createVocabularyStore({
     run: send,
     storage,
     onDone: () => void store.getState().fetch(),
+    onUnsaved: (unsaved) => store.setState({ queueUnsaved: unsaved }),
   });
 
   // Sends a write now; when it fails for a passing reason it waits in the queue.
-  const write = async (owner: string, w: StudyWrite): Promise<AttemptOutcome> => {
-    const outcome = await send(owner, w);
-    if (outcome === 'retry') retries.add(owner, w);
-    else if (outcome === 'done') void retries.flush();
-    return outcome;
-  };
+  const write = (owner: string, w: StudyWrite): Promise<AttemptOutcome> => retries.send(owner, w);
 
   // Updates one of the user's cards; true only when the backend reports the row changed.
   const updateCard = async (id: string, changes: Partial<WordCard>): Promise<boolean> => {
@@ -186,6 +186,7 @@ export function createVocabularyStore({
     autoCapture: readStored(STORAGE_KEYS.autoCapture, storage) !== '0',
     levels: {},
     captureEnabled: {},
+    queueUnsaved: false,
 
     fetch: async () => {
       if (!client) return;
@@ -358,7 +359,7 @@ export function createVocabularyStore({
       const words = uniqueContentWords(text, lang, wordLexicon(get().cards, lang)).filter((w) => !isJunkWord(w, lang) && !levelSet?.has(w));
       if (words.length === 0) return;
       const items: CaptureItem[] = words.map((term) => ({ term, lang, context: text, context_translation: translation }));
-      const outcome = await write(uid, { kind: 'words', items });
+      const outcome = await write(uid, { kind: 'words', items, captureId: newCaptureId() });
       if (outcome === 'done') await get().fetch();
       else if (outcome === 'drop') console.warn('[vocabulary] the backend refused the words of a line');
     },
@@ -413,12 +414,7 @@ export function createVocabularyStore({
         if (owner) retries.add(owner, { kind: 'grade', key: gradeKey(id), cardId: id, changes });
         return;
       }
-      // A grade of this card still waiting goes first; this one replaces it there.
-      if (retries.has(gradeKey(id))) {
-        retries.add(uid, { kind: 'grade', key: gradeKey(id), cardId: id, changes });
-        void retries.flush();
-        return;
-      }
+      // A grade of this card still waiting or on its way goes first; this one follows it.
       // A grade that meets no row: the card is gone, the backend's cards are the truth.
       if ((await write(uid, { kind: 'grade', key: gradeKey(id), cardId: id, changes })) === 'drop') await get().fetch();
     },

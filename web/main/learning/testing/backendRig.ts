@@ -22,16 +22,53 @@ export interface NetworkRig {
    * The next `times` requests whose path holds `part` fail: no connection, or an answer with
    * that status. (The client itself retries reads that fail these ways: 400 fails a read once.)
    */
-  failNext(part: string, how: 'network' | number, times?: number): void;
+  failNext(part: string, how: FailureKind, times?: number): void;
+  /**
+   * Holds the next request whose path holds `part` (and of that method, when given) until
+   * the test lets it go: answered as the server answers it, or failed as `failNext` fails.
+   */
+  holdNext(part: string, method?: string): HeldRequest;
+  /** Forgets the failures still set. */
+  heal(): void;
+}
+
+/** No connection; the server's answer lost on the way back; or an answer with that status. */
+export type FailureKind = 'network' | 'lost' | number;
+
+export interface HeldRequest {
+  /** Resolves when the request has been made. */
+  arrived: Promise<void>;
+  release(how: 'pass' | FailureKind): void;
 }
 
 export function networkRig(): NetworkRig {
   const calls: RecordedCall[] = [];
-  const failures: { part: string; how: 'network' | number; left: number }[] = [];
+  const failures: { part: string; how: FailureKind; left: number }[] = [];
+  const holds: { part: string; method?: string; arrive(): void; gate: Promise<'pass' | FailureKind> }[] = [];
+  const fail = async (how: FailureKind, input: Parameters<typeof fetch>[0], init: Parameters<typeof fetch>[1]) => {
+    if (how === 'lost') {
+      await fetch(input, init);
+      throw new TypeError('fetch failed');
+    }
+    if (how === 'network') throw new TypeError('fetch failed');
+    return new Response(JSON.stringify({ code: 'XX000', message: 'failure set by the test', details: null, hint: null }), {
+      status: how,
+      headers: { 'content-type': 'application/json' },
+    });
+  };
   const rig: NetworkRig = {
     calls,
     callsTo: (prefix, method) => calls.filter((c) => c.path.startsWith(prefix) && (method === undefined || c.method === method)),
     failNext: (part, how, times = 1) => void failures.push({ part, how, left: times }),
+    heal: () => void (failures.length = 0),
+    holdNext: (part, method) => {
+      let arrive = () => {};
+      let release: (how: 'pass' | FailureKind) => void = () => {};
+      const arrived = new Promise<void>((resolve) => (arrive = resolve));
+      const gate = new Promise<'pass' | FailureKind>((resolve) => (release = resolve));
+      holds.push({ part, method, arrive, gate });
+      return { arrived, release };
+    },
     fetch: async (input, init) => {
       const url = new URL(typeof input === 'string' ? input : input instanceof URL ? input.href : input.url);
       const method = (init?.method ?? (input instanceof Request ? input.method : 'GET')).toUpperCase();
@@ -45,14 +82,17 @@ export function networkRig(): NetworkRig {
         }
       }
       calls.push({ method, path, body });
+      const held = holds.findIndex((h) => path.includes(h.part) && (h.method === undefined || h.method === method));
+      if (held >= 0) {
+        const [hold] = holds.splice(held, 1);
+        hold.arrive();
+        const how = await hold.gate;
+        return how === 'pass' ? fetch(input, init) : fail(how, input, init);
+      }
       const failure = failures.find((f) => f.left > 0 && path.includes(f.part));
       if (failure) {
         failure.left -= 1;
-        if (failure.how === 'network') throw new TypeError('fetch failed');
-        return new Response(JSON.stringify({ code: 'XX000', message: 'failure set by the test', details: null, hint: null }), {
-          status: failure.how,
-          headers: { 'content-type': 'application/json' },
-        });
+        return fail(failure.how, input, init);
       }
       return fetch(input, init);
     },
