@@ -1,6 +1,7 @@
 import type { ComponentType } from 'react';
 import { BookText, History, House, MonitorPlay, Search, SlidersHorizontal, TrendingUp } from 'lucide-react';
 import { cn } from '../shared/cn';
+import { initialOf } from './account/initialOf';
 import { useAppStore, type PageId } from './stores/appStore';
 import { useAuthStore } from './stores/authStore';
 import { useVocabularyStore } from './learning/vocabularyStore';
@@ -19,12 +20,6 @@ export const SIDEBAR_ENTRIES: readonly SidebarEntry[] = [
   { id: 'progress', label: 'ความคืบหน้า', icon: TrendingUp },
   { id: 'settings', label: 'ตั้งค่า', icon: SlidersHorizontal },
 ];
-
-/** The first character (not UTF-16 unit) of the e-mail, upper-cased. */
-export function initialOf(email: string | null | undefined, fallback: string): string {
-  const first = email ? Array.from(email)[0] : undefined;
-  return first ? first.toUpperCase() : fallback;
-}
 
 export function Sidebar() {
   const page = useAppStore((s) => s.page);

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { Button } from '../components';
-import { initialOf } from '../Sidebar';
+import { initialOf } from './initialOf';
 import { useAuthStore } from '../stores/authStore';
 
 export function SignedInView() {

@@ -11,7 +11,10 @@ import { supabase, type BackendClient } from '../backend';
 import { sendGlossary } from '../overlayLink';
 import { useAuthStore } from '../stores/authStore';
 import { createStoredQueue, outcomeOf, UNSAVED_QUEUE_MESSAGE } from '../stores/storedQueue';
-import { editKey, GLOSSARY_QUEUE_KEY, isGlossaryEdit, type GlossaryEdit } from './glossaryQueue';
+import { editKey, forgetGlossaryEdits, GLOSSARY_QUEUE_KEY, isGlossaryEdit, type GlossaryEdit } from './glossaryQueue';
+import { onSignOut } from '../signOut';
+import { host } from '../../shared/host';
+import { EVENT_NAMES } from '../../shared/events';
 
 export const GLOSSARY_TABLE = 'orlu_glossary_terms';
 /** Filter value for titles without a category. */
@@ -639,3 +642,8 @@ export function createGlossaryStore({
 }
 
 export const useGlossaryStore: GlossaryStore = createGlossaryStore({ client: supabase });
+
+// The overlay asks for the active title's entries when it starts; answered from the
+// moment the main window's script loads.
+host.listen(EVENT_NAMES.glossaryRequest, () => useGlossaryStore.getState().pushGlossary());
+onSignOut(() => forgetGlossaryEdits());

@@ -12,7 +12,8 @@ import { levelWords } from './gradedWordLists';
 import { knownWordsByLang, knownWordsOf, wordLexicon } from './knownWords';
 import { asWordCard as asCard, readAllCards } from './cardRows';
 import { createStoredQueue, outcomeOf, type AttemptOutcome } from '../stores/storedQueue';
-import { gradeKey, isStudyWrite, newCaptureId, STUDY_QUEUE_KEY, type StudyWrite } from './studyQueue';
+import { forgetStudyJobs, gradeKey, isStudyWrite, newCaptureId, STUDY_QUEUE_KEY, type StudyWrite } from './studyQueue';
+import { onSignOut } from '../signOut';
 import { alignSentences, sentenceRow, type SentencePair } from './sentences';
 import { chunks, ENRICH_CHUNK, ENRICH_PAUSE_MS, groupByLang, needsEnrichment, requestEnrichment } from './enrichment';
 import { dueQueue, gradeChanges, type ReviewRating } from './scheduler';
@@ -486,6 +487,7 @@ export function createVocabularyStore({
 
 
 export const useVocabularyStore: VocabularyStore = createVocabularyStore({ client: supabase });
+onSignOut(() => forgetStudyJobs());
 
 /** Sentence capture of one translated line, with the page's store. */
 export const captureSentences = (captured: CapturedTranslation) => useVocabularyStore.getState().captureSentences(captured);

@@ -14,7 +14,6 @@ import {
   sendTargetLang,
   toggleOverlayVisible,
 } from '../overlayLink';
-import { useGlossaryStore } from '../glossary/glossaryStore';
 
 export type PageId =
   | 'home'
@@ -165,4 +164,3 @@ export const useAppStore = create<AppStoreState>()((set, get) => ({
 // the first render, narrows the window in which such a request finds nobody.
 host.listen(EVENT_NAMES.gameContextRequest, () => quietly(sendGameContext(useAppStore.getState().gameContext)));
 host.listen(EVENT_NAMES.honorificModeRequest, () => quietly(sendHonorificMode(useAppStore.getState().honorificMode)));
-host.listen(EVENT_NAMES.glossaryRequest, () => useGlossaryStore.getState().pushGlossary());

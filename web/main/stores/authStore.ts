@@ -5,8 +5,7 @@ import { EVENT_NAMES } from '../../shared/events';
 import { dropStoredSession, supabase, type BackendClient } from '../backend';
 import { authErrorText, messageOf } from '../authErrors';
 import { OVERLAY_LABEL } from '../overlayLink';
-import { forgetStudyJobs } from '../learning/studyQueue';
-import { forgetGlossaryEdits } from '../glossary/glossaryQueue';
+import { runSignOutHooks } from '../signOut';
 
 export type AuthResult = { ok: true; needsVerification?: boolean } | { ok: false; message: string };
 
@@ -33,7 +32,7 @@ export interface AuthStoreDeps {
   host?: Host;
   /** Forgets the client's stored session without the server. */
   dropSession?: () => void;
-  /** Forgets the study writes still waiting for the backend. */
+  /** Forgets what the features keep for the player (the writes still waiting for the backend). */
   forgetQueued?: () => void;
 }
 
@@ -54,10 +53,7 @@ export function createAuthStore({
   client,
   host = defaultHost,
   dropSession = dropStoredSession,
-  forgetQueued = () => {
-    forgetStudyJobs();
-    forgetGlossaryEdits();
-  },
+  forgetQueued = runSignOutHooks,
 }: AuthStoreDeps): AuthStore {
   let started = false;
   const send = (session: Session | null) => sendAuthToken(session, host);
