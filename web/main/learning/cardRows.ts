@@ -3,6 +3,7 @@
 import type { BackendClient } from '../backend';
 import { finiteOr, stringOrNull } from '../../shared/json';
 import { ROW_PAGE_SIZE, readAllPages } from './rowPages';
+import { CARDS_TABLE } from './tables';
 import type { WordCard } from './types';
 
 /** Rows per answer of the card table. */
@@ -56,7 +57,7 @@ export function asWordCard(raw: unknown): WordCard | null {
 export async function readAllCards(client: BackendClient, userId: string): Promise<WordCard[] | null> {
   const rows = await readAllPages((from, to) =>
     client
-      .from('orlu_cards')
+      .from(CARDS_TABLE)
       .select('*')
       .eq('user_id', userId)
       .order('updated_at', { ascending: false })

@@ -72,3 +72,46 @@ export function chunks<T>(list: readonly T[], size: number): T[][] {
   for (let i = 0; i < list.length; i += size) out.push(list.slice(i, i + size));
   return out;
 }
+
+export interface EnrichmentRun {
+  client: BackendClient;
+  uid: string;
+  cards: readonly WordCard[];
+  onProgress?: (done: number, total: number) => void;
+  shouldStop?: () => boolean;
+  /** False once the session the run started in has ended: nothing more is applied. */
+  isCurrent(): boolean;
+  /** Puts a card's answer on screen; it is then written to the card's row. */
+  apply(id: string, changes: EnrichedWord & { enriched_at: string }): void;
+  write(id: string, changes: EnrichedWord & { enriched_at: string }): Promise<void>;
+  now(): Date;
+}
+
+const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/**
+ * Asks for the meanings of the candidates among `cards` in chunks, one language group at a
+ * time, with a pause between chunks so that a large backlog is spread over time.
+ */
+export async function enrichInChunks({ client, cards, onProgress, shouldStop, isCurrent, apply, write, now }: EnrichmentRun): Promise<void> {
+  const candidates = cards.filter(needsEnrichment);
+  let handled = 0;
+  const parts = chunks(candidates, ENRICH_CHUNK);
+  for (let i = 0; i < parts.length; i++) {
+    if (shouldStop?.() === true || !isCurrent()) return;
+    for (const group of groupByLang(parts[i])) {
+      const answers = await requestEnrichment(client, group[0].lang, group);
+      if (answers && isCurrent()) {
+        const at = now().toISOString();
+        for (let k = 0; k < group.length; k++) {
+          const changes = { ...answers[k], enriched_at: at };
+          apply(group[k].id, changes);
+          await write(group[k].id, changes);
+        }
+      }
+      handled += group.length;
+      onProgress?.(handled, candidates.length);
+    }
+    if (i < parts.length - 1 && shouldStop?.() !== true) await pause(ENRICH_PAUSE_MS);
+  }
+}

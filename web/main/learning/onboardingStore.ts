@@ -1,6 +1,7 @@
 // Whether the first-sign-in questions are due for the signed-in user, and saving the answers.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { supabase, type BackendClient } from '../backend';
+import { ONBOARDING_TABLE } from './tables';
 
 export const REASON_SLUGS = ['games', 'drama', 'kpop', 'study', 'work'] as const;
 export type ReasonSlug = (typeof REASON_SLUGS)[number];
@@ -30,7 +31,7 @@ export function createOnboardingStore({ client, now = () => new Date() }: Onboar
 
   const save = async (row: Record<string, unknown>) => {
     try {
-      const { error } = await client!.from('orlu_onboarding').upsert(row, { onConflict: 'user_id' });
+      const { error } = await client!.from(ONBOARDING_TABLE).upsert(row, { onConflict: 'user_id' });
       // Nothing stored: the dialog comes back at the next sign-in, so the answers are not lost for good.
       if (error) console.warn('[onboarding] answers not saved:', (error as { message?: string }).message ?? error);
     } catch (e) {
@@ -63,7 +64,7 @@ export function createOnboardingStore({ client, now = () => new Date() }: Onboar
         }
         let show = false;
         try {
-          const { data, error } = await client.from('orlu_onboarding').select('onboarded_at').eq('user_id', userId).maybeSingle();
+          const { data, error } = await client.from(ONBOARDING_TABLE).select('onboarded_at').eq('user_id', userId).maybeSingle();
           if (!error) {
             const at = (data as { onboarded_at?: unknown } | null)?.onboarded_at;
             show = typeof at !== 'string' || at === '';

@@ -3,6 +3,7 @@ import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { currentUserId, supabase, type BackendClient } from '../backend';
 import { buildQuizItems, QUIZ_SENTENCES, type QuizItem, type QuizSentence } from './quiz';
 import { shuffled, type RandomSource } from './random';
+import { SENTENCES_TABLE } from './tables';
 import { useVocabularyStore, type VocabularyStore } from './vocabularyStore';
 
 export type QuizStatus = 'idle' | 'loading' | 'empty' | 'playing' | 'done';
@@ -54,7 +55,7 @@ export function createQuizStore({ client, vocabulary = useVocabularyStore, rando
       const uid = await currentUserId(client);
       if (!uid) return [];
       const { data, error } = await client
-        .from('orlu_sentences')
+        .from(SENTENCES_TABLE)
         .select('source_text,translation,target_word,source_lang,tokens')
         .eq('user_id', uid)
         .limit(QUIZ_SENTENCES);

@@ -1,73 +1,36 @@
 // The learner's word cards and per-language settings, with every action that reads or
 // writes them in the backend, the capture of translated lines and the known words handed
 // to the overlay.
-import { create, type StoreApi, type UseBoundStore } from 'zustand';
-import { host as defaultHost, type Host } from '../../shared/host';
+import { create } from 'zustand';
+import { host as defaultHost } from '../../shared/host';
 import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
-import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../shared/storage';
+import { readStored, STORAGE_KEYS, writeStored } from '../../shared/storage';
 import { isJunkWord, normalizeWord, splitSentences, uniqueContentWords } from '../../shared/segmentation';
-import { currentUserId, supabase, type BackendClient } from '../backend';
+import { currentUserId, supabase } from '../backend';
 import { OVERLAY_LABEL } from '../overlayLink';
 import { levelWords } from './gradedWordLists';
 import { knownWordsByLang, knownWordsOf, wordLexicon } from './knownWords';
-import { asWordCard as asCard, readAllCards } from './cardRows';
-import { createStoredQueue, outcomeOf, type AttemptOutcome } from '../stores/storedQueue';
+import { readAllCards } from './cardRows';
+import { createStoredQueue, type AttemptOutcome } from '../stores/storedQueue';
+import {
+  deleteCardRow,
+  insertCardReadBack,
+  patchCardRow,
+  readLearnerSettings,
+  sendStudyWrite,
+  updateCardReadBack,
+  updateCardRow,
+  upsertLearnerSettings,
+} from './vocabularyApi';
 import { forgetStudyJobs, gradeKey, isStudyWrite, newCaptureId, STUDY_QUEUE_KEY, type StudyWrite } from './studyQueue';
 import { onSignOut } from '../signOut';
 import { alignSentences, sentenceRow, type SentencePair } from './sentences';
-import { chunks, ENRICH_CHUNK, ENRICH_PAUSE_MS, groupByLang, needsEnrichment, requestEnrichment } from './enrichment';
-import { dueQueue, gradeChanges, type ReviewRating } from './scheduler';
+import { enrichInChunks, needsEnrichment } from './enrichment';
+import { dueQueue, gradeChanges } from './scheduler';
 import { emptySchedule, type ActionResult, type CaptureItem, type NewPracticeSentence, type WordCard } from './types';
+import type { VocabularyDeps, VocabularyStore, VocabularyStoreState } from './vocabularyState';
 
-export interface VocabularyStoreState {
-  /** Most recently updated first. */
-  cards: WordCard[];
-  loading: boolean;
-  autoCapture: boolean;
-  /** Chosen level per language. */
-  levels: Record<string, string>;
-  /** Capture per language; a missing entry counts as on. */
-  captureEnabled: Record<string, boolean>;
-  /** Page storage refused the captures and grades that wait: they last only while the program runs. */
-  queueUnsaved: boolean;
-
-  fetch(): Promise<void>;
-  fetchLevels(): Promise<void>;
-  setLevel(lang: string, level: string): Promise<void>;
-  clearLevel(lang: string): Promise<void>;
-  setCaptureEnabled(lang: string, on: boolean): Promise<void>;
-  add(term: string, lang: string, meaning: string): Promise<ActionResult>;
-  toggleKnown(id: string): Promise<void>;
-  toggleSuspended(id: string): Promise<void>;
-  remove(id: string): Promise<void>;
-  setAutoCapture(on: boolean): void;
-  /** Word capture of one translated line. */
-  capture(text: string, translation: string, lang: string): Promise<void>;
-  /** Sentence capture of one translated line. */
-  captureSentences(captured: CapturedTranslation): Promise<void>;
-  grade(id: string, rating: ReviewRating): Promise<void>;
-  enrichCards(cards: readonly WordCard[], onProgress?: (done: number, total: number) => void, shouldStop?: () => boolean): Promise<void>;
-  pushKnown(): void;
-  clear(): void;
-  /** Cards the player marked known. */
-  knownCount(): number;
-  /** Cards waiting for review now, new ones included, earliest first. */
-  dueQueue(): WordCard[];
-  /** The known words of one language, from the cards and the chosen level. */
-  knownWordSet(lang: string): ReadonlySet<string>;
-}
-
-export type VocabularyStore = UseBoundStore<StoreApi<VocabularyStoreState>>;
-
-export interface VocabularyDeps {
-  client: BackendClient | null;
-  host?: Host;
-  /** The page's own storage when not given. */
-  storage?: PageStorage;
-  now?: () => Date;
-  /** Waits before retrying failed captures and grades; the last one repeats. */
-  retryDelaysMs?: readonly number[];
-}
+export type { VocabularyDeps, VocabularyStore, VocabularyStoreState } from './vocabularyState';
 
 export const ADD_MESSAGES = {
   notConfigured: 'ยังไม่ได้ตั้งค่าระบบบัญชี',
@@ -80,7 +43,6 @@ export const ADD_MESSAGES = {
 const DEFAULT_RETRY_DELAYS_MS = [3_000, 15_000, 60_000, 300_000];
 
 const failure = (message: string): ActionResult => ({ ok: false, message });
-const wait = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
 
 export function createVocabularyStore({
   client,
@@ -98,34 +60,8 @@ export function createVocabularyStore({
 
   const userId = () => currentUserId(client);
 
-  // One background write; a grade that meets no row (the card was removed) is done with.
-  const send = async (owner: string, write: StudyWrite): Promise<AttemptOutcome> => {
-    if (!client) return 'drop';
-    try {
-      if (write.kind === 'words') {
-        // The key lets the backend count a line once when its answer was lost and it is sent again.
-        const args = write.captureId === undefined ? { p_words: write.items } : { p_words: write.items, p_capture_id: write.captureId };
-        const { error, status } = await client.rpc('orlu_capture_words', args);
-        return outcomeOf(error, status);
-      }
-      if (write.kind === 'sentences') {
-        const { error, status } = await client
-          .from('orlu_sentences')
-          .upsert(write.rows, { onConflict: 'user_id,source_lang,target_lang,text_hash', ignoreDuplicates: true });
-        return outcomeOf(error, status);
-      }
-      const { data, error, status } = await client
-        .from('orlu_cards')
-        .update(write.changes)
-        .eq('id', write.cardId)
-        .eq('user_id', owner)
-        .select('id');
-      if (error) return outcomeOf(error, status);
-      return Array.isArray(data) && data.length === 1 ? 'done' : 'drop';
-    } catch {
-      return 'retry';
-    }
-  };
+  const send = async (owner: string, write: StudyWrite): Promise<AttemptOutcome> =>
+    client ? sendStudyWrite(client, owner, write) : 'drop';
 
   const retries = createStoredQueue<StudyWrite>({
     storageKey: STUDY_QUEUE_KEY,
@@ -146,13 +82,7 @@ export function createVocabularyStore({
   const updateCard = async (id: string, changes: Partial<WordCard>): Promise<boolean> => {
     if (!client) return false;
     const uid = await userId();
-    if (!uid) return false;
-    try {
-      const { data, error } = await client.from('orlu_cards').update(changes).eq('id', id).eq('user_id', uid).select('id');
-      return !error && Array.isArray(data) && data.length === 1;
-    } catch {
-      return false;
-    }
+    return uid ? updateCardRow(client, uid, id, changes) : false;
   };
 
   const patchCard = (id: string, patch: Partial<WordCard>) =>
@@ -170,13 +100,7 @@ export function createVocabularyStore({
     return true;
   };
 
-  const upsertSettings = async (row: Record<string, unknown>) => {
-    try {
-      await client!.from('orlu_learner_settings').upsert(row, { onConflict: 'user_id,lang' });
-    } catch {
-      // background write: the in-memory value stays as set
-    }
-  };
+  const upsertSettings = (row: Record<string, unknown>) => upsertLearnerSettings(client!, row);
 
   // Known-word sets are rebuilt only when the cards or the levels change.
   let knownMemo: { cards: WordCard[]; levels: Record<string, string>; sets: Map<string, ReadonlySet<string>> } | null = null;
@@ -221,21 +145,11 @@ export function createVocabularyStore({
       const started = epoch;
       const uid = await userId();
       if (!uid) return;
-      try {
-        const { data, error } = await client.from('orlu_learner_settings').select('lang,level,capture_enabled').eq('user_id', uid);
-        if (error || !Array.isArray(data) || started !== epoch) return;
-        const levels: Record<string, string> = {};
-        const captureEnabled: Record<string, boolean> = {};
-        for (const row of data as { lang?: unknown; level?: unknown; capture_enabled?: unknown }[]) {
-          if (typeof row.lang !== 'string') continue;
-          if (typeof row.level === 'string' && row.level !== '') levels[row.lang] = row.level;
-          captureEnabled[row.lang] = row.capture_enabled !== false;
-        }
-        set({ levels, captureEnabled });
-        get().pushKnown();
-      } catch {
-        // the settings stay as they were
-      }
+      const settings = await readLearnerSettings(client, uid);
+      // the settings stay as they were when the read fails
+      if (!settings || started !== epoch) return;
+      set(settings);
+      get().pushKnown();
     },
 
     setLevel: async (lang, level) => {
@@ -279,36 +193,23 @@ export function createVocabularyStore({
       const existing = get().cards.find((c) => c.lang === lang && normalizeWord(c.term, lang) === term);
       const at = now();
       if (existing) {
-        try {
-          const { data, error } = await client
-            .from('orlu_cards')
-            .update({ seen_count: existing.seen_count + 1, updated_at: at.toISOString() })
-            .eq('id', existing.id)
-            .eq('user_id', uid)
-            .select('*')
-            .single();
-          const row = error ? null : asCard(data);
-          if (!row) return failure(ADD_MESSAGES.updateFailed);
-          set((s) => ({ cards: s.cards.map((c) => (c.id === row.id ? row : c)) }));
-          return { ok: true };
-        } catch {
-          return failure(ADD_MESSAGES.updateFailed);
-        }
+        const row = await updateCardReadBack(client, uid, existing.id, { seen_count: existing.seen_count + 1, updated_at: at.toISOString() });
+        if (!row) return failure(ADD_MESSAGES.updateFailed);
+        set((s) => ({ cards: s.cards.map((c) => (c.id === row.id ? row : c)) }));
+        return { ok: true };
       }
       const meaning = rawMeaning.trim();
-      try {
-        const { data, error } = await client
-          .from('orlu_cards')
-          .insert({ user_id: uid, term, lang, meaning: meaning === '' ? null : meaning, meaning_lang: 'th', ...emptySchedule(at) })
-          .select('*')
-          .single();
-        const row = error ? null : asCard(data);
-        if (!row) return failure(ADD_MESSAGES.insertFailed);
-        set((s) => ({ cards: [row, ...s.cards.filter((c) => c.id !== row.id)] }));
-        return { ok: true };
-      } catch {
-        return failure(ADD_MESSAGES.insertFailed);
-      }
+      const row = await insertCardReadBack(client, {
+        user_id: uid,
+        term,
+        lang,
+        meaning: meaning === '' ? null : meaning,
+        meaning_lang: 'th',
+        ...emptySchedule(at),
+      });
+      if (!row) return failure(ADD_MESSAGES.insertFailed);
+      set((s) => ({ cards: [row, ...s.cards.filter((c) => c.id !== row.id)] }));
+      return { ok: true };
     },
 
     toggleKnown: async (id) => {
@@ -325,17 +226,8 @@ export function createVocabularyStore({
       if (at < 0 || !client) return;
       const card = cards[at];
       set({ cards: cards.filter((c) => c.id !== id) });
-      let removed = false;
       const uid = await userId();
-      if (uid) {
-        try {
-          const { data, error } = await client.from('orlu_cards').delete().eq('id', id).eq('user_id', uid).select('id');
-          removed = !error && Array.isArray(data) && data.length === 1;
-        } catch {
-          removed = false;
-        }
-      }
-      if (removed) return;
+      if (uid && (await deleteCardRow(client, uid, id))) return;
       // Back where it was, without undoing what changed on the other cards meanwhile.
       set((s) => {
         if (s.cards.some((c) => c.id === id)) return {};
@@ -429,29 +321,17 @@ export function createVocabularyStore({
       const uid = await userId();
       if (!uid) return;
       const started = epoch;
-      let handled = 0;
-      const parts = chunks(candidates, ENRICH_CHUNK);
-      for (let i = 0; i < parts.length; i++) {
-        if (shouldStop?.() === true || started !== epoch) return;
-        for (const group of groupByLang(parts[i])) {
-          const answers = await requestEnrichment(client, group[0].lang, group);
-          if (answers && started === epoch) {
-            const at = now().toISOString();
-            for (let k = 0; k < group.length; k++) {
-              const changes = { ...answers[k], enriched_at: at };
-              patchCard(group[k].id, changes);
-              try {
-                await client.from('orlu_cards').update(changes).eq('id', group[k].id).eq('user_id', uid);
-              } catch {
-                // the meaning stays on screen; the next fetch tells what was kept
-              }
-            }
-          }
-          handled += group.length;
-          onProgress?.(handled, candidates.length);
-        }
-        if (i < parts.length - 1 && shouldStop?.() !== true) await wait(ENRICH_PAUSE_MS);
-      }
+      await enrichInChunks({
+        client,
+        uid,
+        cards: candidates,
+        onProgress,
+        shouldStop,
+        isCurrent: () => started === epoch,
+        apply: patchCard,
+        write: (id, changes) => patchCardRow(client, uid, id, changes),
+        now,
+      });
     },
 
     pushKnown: () => {
@@ -484,7 +364,6 @@ export function createVocabularyStore({
   }));
   return store;
 }
-
 
 export const useVocabularyStore: VocabularyStore = createVocabularyStore({ client: supabase });
 onSignOut(() => forgetStudyJobs());

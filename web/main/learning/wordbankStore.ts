@@ -5,6 +5,7 @@ import { normalizeWord } from '../../shared/segmentation';
 import { currentUserId, supabase, type BackendClient } from '../backend';
 import { randomInt, shuffled, type RandomSource } from './random';
 import { readAllPages } from './rowPages';
+import { SENTENCES_TABLE } from './tables';
 import { asPracticeSentence } from './sentenceRows';
 import { useVocabularyStore, type VocabularyStore } from './vocabularyStore';
 import { CARD_STATE, type PracticeSentence, type WordCard } from './types';
@@ -102,7 +103,7 @@ export function createWordbankStore({
       batch.map(async (s) => {
         try {
           await client
-            .from('orlu_sentences')
+            .from(SENTENCES_TABLE)
             .update({ times_practiced: s.times_practiced + 1, last_practiced_at: at })
             .eq('id', s.id)
             .eq('user_id', uid);
@@ -127,7 +128,7 @@ export function createWordbankStore({
       let rows: unknown[] | null;
       try {
         rows = await readAllPages((from, to) =>
-          client.from('orlu_sentences').select('id,source_lang').eq('user_id', uid).order('id').range(from, to),
+          client.from(SENTENCES_TABLE).select('id,source_lang').eq('user_id', uid).order('id').range(from, to),
         );
       } catch {
         rows = null;
@@ -148,7 +149,7 @@ export function createWordbankStore({
       try {
         const uid = await userId();
         if (uid) {
-          let query = client.from('orlu_sentences').select(SENTENCE_COLUMNS).eq('user_id', uid);
+          let query = client.from(SENTENCES_TABLE).select(SENTENCE_COLUMNS).eq('user_id', uid);
           if (lang) query = query.eq('source_lang', lang);
           const { data, error } = await query.order('last_practiced_at', { ascending: true, nullsFirst: true }).limit(BATCH_POOL);
           if (!error && Array.isArray(data)) rows = data.map(asPracticeSentence).filter((s): s is PracticeSentence => s !== null);
