@@ -1,8 +1,8 @@
 // The glossary's rows in the backend: the table, the row as the pages use it, and the
 // requests the store sends more than once. Every request names the player beside the
 // backend's row rules.
-import type { BackendClient } from '../backend';
-import { outcomeOf, type AttemptOutcome } from '../stores/storedQueue';
+import type { BackendClient } from '../core/backend';
+import { outcomeOf, type AttemptOutcome } from '../core/storedQueue';
 import type { GlossaryEdit } from './glossaryQueue';
 
 export const GLOSSARY_TABLE = 'orlu_glossary_terms';

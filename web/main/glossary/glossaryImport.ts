@@ -1,6 +1,6 @@
 // A pasted list imported into one title: sources the title lacks are inserted together,
 // the ones it has are updated one by one.
-import type { BackendClient } from '../backend';
+import type { BackendClient } from '../core/backend';
 import { GLOSSARY_TABLE, type GlossaryTerm, type TermChanges } from './glossaryApi';
 import { GLOSSARY_MESSAGES, type BulkResult } from './glossaryMessages';
 

@@ -1,5 +1,5 @@
 // What the glossary store answers the editor, in words for the player.
-import { UNSAVED_QUEUE_MESSAGE } from '../stores/storedQueue';
+import { UNSAVED_QUEUE_MESSAGE } from '../core/storedQueue';
 
 export type GlossaryResult = { ok: true } | { ok: false; message: string };
 export type BulkResult = { added: number; updated: number } | { error: string };

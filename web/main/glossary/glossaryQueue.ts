@@ -1,7 +1,7 @@
 // Edits of glossary entries that wait for the backend, one stored queue per player.
 import { STORAGE_KEYS, type PageStorage } from '../../shared/storage';
-import type { BackendClient } from '../backend';
-import { createStoredQueue, forgetQueuedJobs, isRecord, readQueuedJobs, type QueuedJob, type StoredQueue } from '../stores/storedQueue';
+import type { BackendClient } from '../core/backend';
+import { createStoredQueue, forgetQueuedJobs, isRecord, readQueuedJobs, type QueuedJob, type StoredQueue } from '../core/storedQueue';
 import { sendEdit } from './glossaryApi';
 
 /** The whole of an entry's editable fields: the latest edit of a row holds all of them. */

@@ -2,7 +2,7 @@
 import type { StoreApi, UseBoundStore } from 'zustand';
 import type { GlossaryEntry } from '../../shared/glossary';
 import type { PageStorage } from '../../shared/storage';
-import type { BackendClient } from '../backend';
+import type { BackendClient } from '../core/backend';
 import type { GlossaryTerm, TermChanges } from './glossaryApi';
 import type { BulkEntry, BulkResult, GlossaryResult } from './glossaryMessages';
 

@@ -3,7 +3,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { createClient } from '@supabase/supabase-js';
 import type { GlossaryEntry } from '../../shared/glossary';
-import { AUTH_STORAGE_KEY, type BackendClient } from '../backend';
+import { AUTH_STORAGE_KEY, type BackendClient } from '../core/backend';
 import { memoryStorage } from '../testing/memoryStorage';
 import { until } from '../testing/stubServer';
 import { readGlossaryEdits } from './glossaryQueue';

@@ -6,12 +6,12 @@
 // is not applied.
 import { create } from 'zustand';
 import { readStored, STORAGE_KEYS, writeStored } from '../../shared/storage';
-import { supabase } from '../backend';
-import { sendGlossary } from '../overlayLink';
-import { useAuthStore } from '../stores/authStore';
+import { supabase } from '../core/backend';
+import { sendGlossary } from '../core/overlayLink';
+import { useAuthStore } from '../account/authStore';
 import { host } from '../../shared/host';
 import { EVENT_NAMES } from '../../shared/events';
-import { onSignOut } from '../signOut';
+import { onSignOut } from '../core/signOut';
 import { createEditQueue, editKey, forgetGlossaryEdits, type GlossaryEdit } from './glossaryQueue';
 import { GLOSSARY_TABLE, isUniqueViolation, readAllTerms, renameInColumn, type GlossaryTerm, type TermChanges } from './glossaryApi';
 import { importEntries } from './glossaryImport';

@@ -5,7 +5,7 @@ import { Briefcase, Check, Clapperboard, Gamepad2, GraduationCap, Music } from '
 import { cn } from '../../shared/cn';
 import { languageNameTh, SOURCE_LANGUAGES } from '../../shared/languages';
 import { Button } from '../components';
-import { useAuthStore } from '../stores/authStore';
+import { useAuthStore } from '../account/authStore';
 import { hasFiveSteps } from './gradedWordLists';
 import { LevelPicker } from './LevelPicker';
 import { useOnboardingStore, type GoalSlug, type ReasonSlug } from './onboardingStore';

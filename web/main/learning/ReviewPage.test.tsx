@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { deferred } from '../../shared/testing/fakeHost';
-import { useAppStore } from '../stores/appStore';
+import { useAppStore } from '../core/appStore';
 import { ReviewPage } from './ReviewPage';
 import { Rating } from './scheduler';
 import { useVocabularyStore } from './vocabularyStore';

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { deferred } from '../../shared/testing/fakeHost';
-import { useAppStore } from '../stores/appStore';
+import { useAppStore } from '../core/appStore';
 import { stateBadge, VocabularyPage } from './VocabularyPage';
 import { useVocabularyStore } from './vocabularyStore';
 import { makeCard } from './testing/cards';

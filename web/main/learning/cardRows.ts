@@ -1,6 +1,6 @@
 // Reading the card table: every row of the user, past the backend's row limit per answer,
 // each row checked so that a malformed one cannot take the pages down.
-import type { BackendClient } from '../backend';
+import type { BackendClient } from '../core/backend';
 import { finiteOr, stringOrNull } from '../../shared/json';
 import { ROW_PAGE_SIZE, readAllPages } from './rowPages';
 import { CARDS_TABLE } from './tables';

@@ -1,6 +1,6 @@
 // Meanings and readings of cards from the translate function, ten words at a time with a
 // pause between calls, so that a large backlog is spread over time.
-import type { BackendClient } from '../backend';
+import type { BackendClient } from '../core/backend';
 import type { WordCard } from './types';
 
 export const ENRICH_CHUNK = 10;

@@ -1,7 +1,7 @@
 // The sentence practice, exercise and progress pages on the page's own stores.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { useAppStore } from '../stores/appStore';
+import { useAppStore } from '../core/appStore';
 import { ProgressPage } from './ProgressPage';
 import { QuizPage } from './QuizPage';
 import { WordbankPage } from './WordbankPage';

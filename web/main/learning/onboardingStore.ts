@@ -1,6 +1,6 @@
 // Whether the first-sign-in questions are due for the signed-in user, and saving the answers.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
-import { supabase, type BackendClient } from '../backend';
+import { supabase, type BackendClient } from '../core/backend';
 import { ONBOARDING_TABLE } from './tables';
 
 export const REASON_SLUGS = ['games', 'drama', 'kpop', 'study', 'work'] as const;

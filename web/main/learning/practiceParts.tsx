@@ -5,7 +5,7 @@ import { Check, X } from 'lucide-react';
 import { CloseButton } from '../components';
 import { cn } from '../../shared/cn';
 import { languageNameTh } from '../../shared/languages';
-import { useAppStore } from '../stores/appStore';
+import { useAppStore } from '../core/appStore';
 
 /** What a subtitle gains while the learner has chosen one language. */
 export const languageFilterSuffix = (lang: string | null): string => (lang ? ` · เฉพาะภาษา${languageNameTh(lang)}` : '');

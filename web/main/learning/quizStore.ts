@@ -1,6 +1,6 @@
 // The exercise run: its items, the position and the number answered right.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
-import { currentUserId, supabase, type BackendClient } from '../backend';
+import { currentUserId, supabase, type BackendClient } from '../core/backend';
 import { buildQuizItems, QUIZ_SENTENCES, type QuizItem, type QuizSentence } from './quiz';
 import { shuffled, type RandomSource } from './random';
 import { SENTENCES_TABLE } from './tables';

@@ -1,6 +1,6 @@
 // Practice sentences from translated lines: a sentence of 3 to 12 tokens with exactly one
 // word the player does not know yet becomes a sentence to rebuild from word tiles.
-import type { BackendClient } from '../backend';
+import type { BackendClient } from '../core/backend';
 import { isJunkWord, segmentWords, type Lexicon } from '../../shared/segmentation';
 import type { NewPracticeSentence } from './types';
 

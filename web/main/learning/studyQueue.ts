@@ -1,6 +1,6 @@
 // The learner's captures and grades that wait for the backend, one stored queue per player.
 import { STORAGE_KEYS, type PageStorage } from '../../shared/storage';
-import { forgetQueuedJobs, isRecord, readQueuedJobs, type QueuedJob } from '../stores/storedQueue';
+import { forgetQueuedJobs, isRecord, readQueuedJobs, type QueuedJob } from '../core/storedQueue';
 import type { CaptureItem, NewPracticeSentence, WordCard } from './types';
 
 /** The schedule fields a grade writes; every value is absolute, so the latest grade holds all of them. */

@@ -1,8 +1,8 @@
 // The vocabulary store's requests to the backend: the card rows, the learner settings and
 // the background writes of the study queue. Every request names the player beside the
 // backend's row rules.
-import type { BackendClient } from '../backend';
-import { outcomeOf, type AttemptOutcome } from '../stores/storedQueue';
+import type { BackendClient } from '../core/backend';
+import { outcomeOf, type AttemptOutcome } from '../core/storedQueue';
 import { asWordCard } from './cardRows';
 import type { StudyWrite } from './studyQueue';
 import { CAPTURE_PROCEDURE, CARDS_TABLE, LEARNER_SETTINGS_TABLE, SENTENCES_TABLE } from './tables';

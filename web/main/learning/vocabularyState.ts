@@ -3,7 +3,7 @@ import type { StoreApi, UseBoundStore } from 'zustand';
 import type { Host } from '../../shared/host';
 import type { CapturedTranslation } from '../../shared/events';
 import type { PageStorage } from '../../shared/storage';
-import type { BackendClient } from '../backend';
+import type { BackendClient } from '../core/backend';
 import type { ReviewRating } from './scheduler';
 import type { ActionResult, WordCard } from './types';
 

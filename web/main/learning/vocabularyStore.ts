@@ -6,12 +6,12 @@ import { host as defaultHost } from '../../shared/host';
 import { EVENT_NAMES, type CapturedTranslation } from '../../shared/events';
 import { readStored, STORAGE_KEYS, writeStored } from '../../shared/storage';
 import { isJunkWord, normalizeWord, splitSentences, uniqueContentWords } from '../../shared/segmentation';
-import { currentUserId, supabase } from '../backend';
-import { OVERLAY_LABEL } from '../overlayLink';
+import { currentUserId, supabase } from '../core/backend';
+import { OVERLAY_LABEL } from '../core/overlayLink';
 import { levelWords } from './gradedWordLists';
 import { knownWordsByLang, knownWordsOf, wordLexicon } from './knownWords';
 import { readAllCards } from './cardRows';
-import { createStoredQueue, type AttemptOutcome } from '../stores/storedQueue';
+import { createStoredQueue, type AttemptOutcome } from '../core/storedQueue';
 import {
   deleteCardRow,
   insertCardReadBack,
@@ -23,7 +23,7 @@ import {
   upsertLearnerSettings,
 } from './vocabularyApi';
 import { forgetStudyJobs, gradeKey, isStudyWrite, newCaptureId, STUDY_QUEUE_KEY, type StudyWrite } from './studyQueue';
-import { onSignOut } from '../signOut';
+import { onSignOut } from '../core/signOut';
 import { alignSentences, sentenceRow, type SentencePair } from './sentences';
 import { enrichInChunks, needsEnrichment } from './enrichment';
 import { dueQueue, gradeChanges } from './scheduler';

@@ -2,7 +2,7 @@
 // queue and counters, and the distractor words drawn from the learner's known words.
 import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import { normalizeWord } from '../../shared/segmentation';
-import { currentUserId, supabase, type BackendClient } from '../backend';
+import { currentUserId, supabase, type BackendClient } from '../core/backend';
 import { randomInt, shuffled, type RandomSource } from './random';
 import { readAllPages } from './rowPages';
 import { SENTENCES_TABLE } from './tables';

@@ -7,7 +7,7 @@ import { Chip } from '../../shared/components/Chip';
 import { Slider } from '../../shared/components/Slider';
 import { Switch } from '../../shared/components/Switch';
 import { Badge, PageHeader, Section, SettingRow } from '../components';
-import { GAME_CONTEXT_MAX_UNITS, useAppStore } from '../stores/appStore';
+import { GAME_CONTEXT_MAX_UNITS, useAppStore } from '../core/appStore';
 import { GlossaryEditor } from '../glossary/GlossaryEditor';
 import { GameContextHelpButton } from '../glossary/HelpDialogs';
 import { CONTEXT_PLACEHOLDER } from '../glossary/helpTexts';

@@ -2,7 +2,7 @@
 // fetch that records every request and can make chosen ones fail as a network or a server
 // would.
 import { createClient } from '@supabase/supabase-js';
-import { AUTH_STORAGE_KEY, type BackendClient } from '../../backend';
+import { AUTH_STORAGE_KEY, type BackendClient } from '../../core/backend';
 import { memoryStorage } from '../../testing/memoryStorage';
 import { STANDIN_KEY, uniqueEmail, type Standin } from '../../testing/standin';
 

@@ -1,8 +1,8 @@
 // Page tests drive the page's own stores; this puts them back after each test and signs
 // the player in without a server.
 import type { Session } from '@supabase/supabase-js';
-import { useAuthStore } from '../../stores/authStore';
-import { useAppStore } from '../../stores/appStore';
+import { useAuthStore } from '../../account/authStore';
+import { useAppStore } from '../../core/appStore';
 import { useVocabularyStore } from '../vocabularyStore';
 
 const initialVocabulary = useVocabularyStore.getState();

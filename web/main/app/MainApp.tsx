@@ -1,18 +1,18 @@
 import { useEffect, useLayoutEffect } from 'react';
-import { host } from '../shared/host';
-import { EVENT_NAMES } from '../shared/events';
+import { host } from '../../shared/host';
+import { EVENT_NAMES } from '../../shared/events';
 import { TitleBar } from './TitleBar';
 import { Sidebar } from './Sidebar';
 import { PAGES } from './pageRegistry';
 import { startActivityHeartbeat } from './heartbeat';
-import { useAppStore } from './stores/appStore';
-import { useAuthStore } from './stores/authStore';
-import { useVocabularyStore } from './learning/vocabularyStore';
-import { startCaptureListener } from './learning/captureListener';
-import { useGlossaryStore } from './glossary/glossaryStore';
-import { useOnboardingStore } from './learning/onboardingStore';
-import { OnboardingDialog } from './learning/OnboardingDialog';
-import { UNSAVED_QUEUE_MESSAGE } from './stores/storedQueue';
+import { useAppStore } from '../core/appStore';
+import { useAuthStore } from '../account/authStore';
+import { useVocabularyStore } from '../learning/vocabularyStore';
+import { startCaptureListener } from '../learning/captureListener';
+import { useGlossaryStore } from '../glossary/glossaryStore';
+import { useOnboardingStore } from '../learning/onboardingStore';
+import { OnboardingDialog } from '../learning/OnboardingDialog';
+import { UNSAVED_QUEUE_MESSAGE } from '../core/storedQueue';
 
 /**
  * Start-up wiring: account, host figures, the overlay's translations, capture and heartbeat.

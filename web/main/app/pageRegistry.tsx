@@ -1,6 +1,6 @@
 import { lazy, Suspense, type ComponentType } from 'react';
-import type { PageId } from './stores/appStore';
-import { HomePage } from './pages/HomePage';
+import type { PageId } from '../core/appStore';
+import { HomePage } from '../pages/HomePage';
 
 // The window opens on the home page, so only that page is in the start-up script. Every
 // other page is fetched, parsed and kept the first time the player opens it: a player who
@@ -21,13 +21,13 @@ function onFirstOpen(load: () => Promise<ComponentType>): ComponentType {
 // `practice` the exercises and `recall` the review; `glossary` is the word-card list.
 export const PAGES: Readonly<Record<PageId, ComponentType>> = {
   home: HomePage,
-  overlay: onFirstOpen(() => import('./pages/OverlayPage').then((m) => m.OverlayPage)),
-  history: onFirstOpen(() => import('./pages/HistoryPage').then((m) => m.HistoryPage)),
-  glossary: onFirstOpen(() => import('./learning/VocabularyPage').then((m) => m.VocabularyPage)),
-  progress: onFirstOpen(() => import('./learning/ProgressPage').then((m) => m.ProgressPage)),
-  exercise: onFirstOpen(() => import('./learning/WordbankPage').then((m) => m.WordbankPage)),
-  recall: onFirstOpen(() => import('./learning/ReviewPage').then((m) => m.ReviewPage)),
-  practice: onFirstOpen(() => import('./learning/QuizPage').then((m) => m.QuizPage)),
-  settings: onFirstOpen(() => import('./settings/SettingsPage').then((m) => m.SettingsPage)),
-  account: onFirstOpen(() => import('./account/AccountPage').then((m) => m.AccountPage)),
+  overlay: onFirstOpen(() => import('../pages/OverlayPage').then((m) => m.OverlayPage)),
+  history: onFirstOpen(() => import('../pages/HistoryPage').then((m) => m.HistoryPage)),
+  glossary: onFirstOpen(() => import('../learning/VocabularyPage').then((m) => m.VocabularyPage)),
+  progress: onFirstOpen(() => import('../learning/ProgressPage').then((m) => m.ProgressPage)),
+  exercise: onFirstOpen(() => import('../learning/WordbankPage').then((m) => m.WordbankPage)),
+  recall: onFirstOpen(() => import('../learning/ReviewPage').then((m) => m.ReviewPage)),
+  practice: onFirstOpen(() => import('../learning/QuizPage').then((m) => m.QuizPage)),
+  settings: onFirstOpen(() => import('../settings/SettingsPage').then((m) => m.SettingsPage)),
+  account: onFirstOpen(() => import('../account/AccountPage').then((m) => m.AccountPage)),
 };

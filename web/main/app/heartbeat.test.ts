@@ -1,10 +1,10 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { createFakeHost, type FakeHost } from '../shared/testing/fakeHost';
-import { EVENT_NAMES } from '../shared/events';
-import { createBackendClient, type BackendClient } from './backend';
+import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
+import { EVENT_NAMES } from '../../shared/events';
+import { createBackendClient, type BackendClient } from '../core/backend';
 import { startActivityHeartbeat } from './heartbeat';
-import { settle, startStubServer, until, type StubServer } from './testing/stubServer';
-import { memoryStorage } from './testing/memoryStorage';
+import { settle, startStubServer, until, type StubServer } from '../testing/stubServer';
+import { memoryStorage } from '../testing/memoryStorage';
 
 let server: StubServer;
 let client: BackendClient;

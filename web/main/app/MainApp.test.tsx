@@ -1,16 +1,16 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, render, screen, waitFor } from '@testing-library/react';
 import type { Session } from '@supabase/supabase-js';
-import { createFakeHost, type FakeHost } from '../shared/testing/fakeHost';
-import { EVENT_NAMES } from '../shared/events';
+import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
+import { EVENT_NAMES } from '../../shared/events';
 import { MainApp } from './MainApp';
-import { useAppStore } from './stores/appStore';
-import { useAuthStore } from './stores/authStore';
-import { useVocabularyStore } from './learning/vocabularyStore';
-import { useGlossaryStore } from './glossary/glossaryStore';
-import { useOnboardingStore } from './learning/onboardingStore';
-import { storedSession } from './testing/session';
-import { settle } from './testing/stubServer';
+import { useAppStore } from '../core/appStore';
+import { useAuthStore } from '../account/authStore';
+import { useVocabularyStore } from '../learning/vocabularyStore';
+import { useGlossaryStore } from '../glossary/glossaryStore';
+import { useOnboardingStore } from '../learning/onboardingStore';
+import { storedSession } from '../testing/session';
+import { settle } from '../testing/stubServer';
 
 let fake: FakeHost;
 

@@ -13,7 +13,7 @@ import {
   sendSourceLang,
   sendTargetLang,
   toggleOverlayVisible,
-} from '../overlayLink';
+} from './overlayLink';
 
 export type PageId =
   | 'home'

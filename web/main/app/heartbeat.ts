@@ -1,9 +1,9 @@
 // Tells the backend that a signed-in player is actually using the program, once a minute
 // while there was input in the last three minutes.
-import { host as defaultHost, type Host } from '../shared/host';
-import { EVENT_NAMES } from '../shared/events';
-import { supabase, type BackendClient } from './backend';
-import { useAuthStore } from './stores/authStore';
+import { host as defaultHost, type Host } from '../../shared/host';
+import { EVENT_NAMES } from '../../shared/events';
+import { supabase, type BackendClient } from '../core/backend';
+import { useAuthStore } from '../account/authStore';
 
 export const HEARTBEAT_INTERVAL_MS = 60_000;
 export const ACTIVITY_WINDOW_MS = 180_000;

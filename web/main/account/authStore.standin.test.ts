@@ -2,8 +2,8 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
 import { EVENT_NAMES } from '../../shared/events';
-import { createBackendClient, dropStoredSession, type BackendClient } from '../backend';
-import { AUTH_FALLBACK_TEXT } from '../authErrors';
+import { createBackendClient, dropStoredSession, type BackendClient } from '../core/backend';
+import { AUTH_FALLBACK_TEXT } from './authErrors';
 import { createAuthStore, type AuthStore } from './authStore';
 import { memoryStorage } from '../testing/memoryStorage';
 import { closedPortUrl, scopedHost, type ScopedHost } from '../testing/scopedHost';

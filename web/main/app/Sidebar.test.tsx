@@ -1,12 +1,12 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { createFakeHost } from '../shared/testing/fakeHost';
+import { createFakeHost } from '../../shared/testing/fakeHost';
 import { Sidebar, SIDEBAR_ENTRIES } from './Sidebar';
-import { useAppStore } from './stores/appStore';
-import { useAuthStore } from './stores/authStore';
-import { useVocabularyStore } from './learning/vocabularyStore';
-import { makeCard } from './learning/testing/cards';
-import { storedSession } from './testing/session';
+import { useAppStore } from '../core/appStore';
+import { useAuthStore } from '../account/authStore';
+import { useVocabularyStore } from '../learning/vocabularyStore';
+import { makeCard } from '../learning/testing/cards';
+import { storedSession } from '../testing/session';
 import type { Session } from '@supabase/supabase-js';
 
 const signIn = (email: string) => {

@@ -1,7 +1,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
 import { EVENT_NAMES } from '../../shared/events';
-import { AUTH_STORAGE_KEY, createBackendClient, dropStoredSession } from '../backend';
+import { AUTH_STORAGE_KEY, createBackendClient, dropStoredSession } from '../core/backend';
 import { createAuthStore, NOT_CONFIGURED_MESSAGE, type AuthStore } from './authStore';
 import { memoryStorage } from '../testing/memoryStorage';
 import { storedSession } from '../testing/session';

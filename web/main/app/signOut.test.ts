@@ -1,11 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
-import { STORAGE_KEYS } from '../shared/storage';
-import { onSignOut, runSignOutHooks } from './signOut';
+import { STORAGE_KEYS } from '../../shared/storage';
+import { onSignOut, runSignOutHooks } from '../core/signOut';
 
 describe('sign-out hooks', () => {
   it('the study and glossary features forget their waiting writes when the player signs out', async () => {
-    await import('./learning/vocabularyStore');
-    await import('./glossary/glossaryStore');
+    await import('../learning/vocabularyStore');
+    await import('../glossary/glossaryStore');
     localStorage.setItem(STORAGE_KEYS.studyQueue, JSON.stringify([{ id: '1', owner: 'u', write: { kind: 'words', items: [] } }]));
     localStorage.setItem(STORAGE_KEYS.glossaryQueue, '[{"id":"2"}]');
     runSignOutHooks();

@@ -1,10 +1,10 @@
 import type { ComponentType } from 'react';
 import { BookText, History, House, MonitorPlay, Search, SlidersHorizontal, TrendingUp } from 'lucide-react';
-import { cn } from '../shared/cn';
-import { initialOf } from './account/initialOf';
-import { useAppStore, type PageId } from './stores/appStore';
-import { useAuthStore } from './stores/authStore';
-import { useVocabularyStore } from './learning/vocabularyStore';
+import { cn } from '../../shared/cn';
+import { initialOf } from '../account/initialOf';
+import { useAppStore, type PageId } from '../core/appStore';
+import { useAuthStore } from '../account/authStore';
+import { useVocabularyStore } from '../learning/vocabularyStore';
 
 interface SidebarEntry {
   id: PageId;

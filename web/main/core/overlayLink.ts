@@ -1,9 +1,9 @@
 // What the main window says to the overlay window and to the host about it. Each
 // operation rejects when the host does; callers decide whether that matters.
-import type { OverlayAppearance } from '../shared/appearance';
-import { EVENT_NAMES } from '../shared/events';
-import type { GlossaryEntry } from '../shared/glossary';
-import { host } from '../shared/host';
+import type { OverlayAppearance } from '../../shared/appearance';
+import { EVENT_NAMES } from '../../shared/events';
+import type { GlossaryEntry } from '../../shared/glossary';
+import { host } from '../../shared/host';
 
 export const OVERLAY_LABEL = 'overlay';
 

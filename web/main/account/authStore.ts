@@ -2,10 +2,10 @@ import { create, type StoreApi, type UseBoundStore } from 'zustand';
 import type { Session, User } from '@supabase/supabase-js';
 import { host as defaultHost, type Host } from '../../shared/host';
 import { EVENT_NAMES } from '../../shared/events';
-import { dropStoredSession, supabase, type BackendClient } from '../backend';
-import { authErrorText, messageOf } from '../authErrors';
-import { OVERLAY_LABEL } from '../overlayLink';
-import { runSignOutHooks } from '../signOut';
+import { dropStoredSession, supabase, type BackendClient } from '../core/backend';
+import { authErrorText, messageOf } from './authErrors';
+import { OVERLAY_LABEL } from '../core/overlayLink';
+import { runSignOutHooks } from '../core/signOut';
 
 export type AuthResult = { ok: true; needsVerification?: boolean } | { ok: false; message: string };
 

@@ -1,6 +1,6 @@
 import { useEffect, useState, type MouseEvent } from 'react';
 import { Minus, Square, X } from 'lucide-react';
-import { appVersion, getCurrentWindow } from '../shared/host';
+import { appVersion, getCurrentWindow } from '../../shared/host';
 
 // Stands in for the system title bar: pressing on the bar (not on its buttons) moves the window.
 export function TitleBar() {
