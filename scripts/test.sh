@@ -96,6 +96,7 @@ run_step() {
 run_step host-unit ctest ctest --test-dir build -L unit -j "$(nproc)" --output-on-failure --timeout 300
 run_step host-x11 ctest ctest --test-dir build -L x11 --output-on-failure --timeout 300
 run_step fuzz-sanitized single fuzz_sanitized
+run_step web-layering single node tools/check_web_layers.mjs web
 if [ -f web/package.json ] && grep -q '"test"' web/package.json; then
   run_step pages plain npm --prefix web test --silent
 fi
