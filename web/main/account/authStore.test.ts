@@ -8,7 +8,7 @@ import { storedSession } from '../testing/session';
 import { settle, startStubServer, until, type StubServer } from '../testing/stubServer';
 import { closedPortUrl, scopedHost, type ScopedHost } from '../testing/scopedHost';
 import { STORAGE_KEYS } from '../../shared/storage';
-import { forgetStudyJobs, readStudyJobs } from '../learning/studyQueue';
+import { forgetStudyJobs, readStudyJobs } from '../learning/vocabulary/studyQueue';
 import { forgetGlossaryEdits, readGlossaryEdits } from '../glossary/glossaryQueue';
 
 let DEAD = ''; // nothing listens there: every request fails to connect

@@ -6,9 +6,9 @@ import { EVENT_NAMES } from '../../shared/events';
 import { MainApp } from './MainApp';
 import { useAppStore } from '../core/appStore';
 import { useAuthStore } from '../account/authStore';
-import { useVocabularyStore } from '../learning/vocabularyStore';
+import { useVocabularyStore } from '../learning/vocabulary/vocabularyStore';
 import { useGlossaryStore } from '../glossary/glossaryStore';
-import { useOnboardingStore } from '../learning/onboardingStore';
+import { useOnboardingStore } from '../learning/onboarding/onboardingStore';
 import { storedSession } from '../testing/session';
 import { settle } from '../testing/stubServer';
 

@@ -7,11 +7,11 @@ import { PAGES } from './pageRegistry';
 import { startActivityHeartbeat } from './heartbeat';
 import { useAppStore } from '../core/appStore';
 import { useAuthStore } from '../account/authStore';
-import { useVocabularyStore } from '../learning/vocabularyStore';
-import { startCaptureListener } from '../learning/captureListener';
+import { useVocabularyStore } from '../learning/vocabulary/vocabularyStore';
+import { startCaptureListener } from '../learning/vocabulary/captureListener';
 import { useGlossaryStore } from '../glossary/glossaryStore';
-import { useOnboardingStore } from '../learning/onboardingStore';
-import { OnboardingDialog } from '../learning/OnboardingDialog';
+import { useOnboardingStore } from '../learning/onboarding/onboardingStore';
+import { OnboardingDialog } from '../learning/onboarding/OnboardingDialog';
 import { UNSAVED_QUEUE_MESSAGE } from '../core/storedQueue';
 
 /**

@@ -4,7 +4,7 @@ import { createFakeHost } from '../../shared/testing/fakeHost';
 import { Sidebar, SIDEBAR_ENTRIES } from './Sidebar';
 import { useAppStore } from '../core/appStore';
 import { useAuthStore } from '../account/authStore';
-import { useVocabularyStore } from '../learning/vocabularyStore';
+import { useVocabularyStore } from '../learning/vocabulary/vocabularyStore';
 import { makeCard } from '../learning/testing/cards';
 import { storedSession } from '../testing/session';
 import type { Session } from '@supabase/supabase-js';

@@ -4,7 +4,7 @@ import { cn } from '../../shared/cn';
 import { initialOf } from '../account/initialOf';
 import { useAppStore, type PageId } from '../core/appStore';
 import { useAuthStore } from '../account/authStore';
-import { useVocabularyStore } from '../learning/vocabularyStore';
+import { useVocabularyStore } from '../learning/vocabulary/vocabularyStore';
 
 interface SidebarEntry {
   id: PageId;

@@ -4,7 +4,7 @@ import { onSignOut, runSignOutHooks } from '../core/signOut';
 
 describe('sign-out hooks', () => {
   it('the study and glossary features forget their waiting writes when the player signs out', async () => {
-    await import('../learning/vocabularyStore');
+    await import('../learning/vocabulary/vocabularyStore');
     await import('../glossary/glossaryStore');
     localStorage.setItem(STORAGE_KEYS.studyQueue, JSON.stringify([{ id: '1', owner: 'u', write: { kind: 'words', items: [] } }]));
     localStorage.setItem(STORAGE_KEYS.glossaryQueue, '[{"id":"2"}]');

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { STORAGE_KEYS } from '../../shared/storage';
 import { memoryStorage } from '../testing/memoryStorage';
-import { readStudyJobs } from '../learning/studyQueue';
+import { readStudyJobs } from '../learning/vocabulary/studyQueue';
 
 describe('queued writes read back from page storage', () => {
   const good = { id: '1', owner: 'u', write: { kind: 'grade', key: 'grade:c', cardId: 'c', changes: { reps: 1 } } };

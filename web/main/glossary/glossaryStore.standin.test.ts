@@ -7,7 +7,7 @@ import { AUTH_STORAGE_KEY, type BackendClient } from '../core/backend';
 import { memoryStorage } from '../testing/memoryStorage';
 import { until } from '../testing/stubServer';
 import { readGlossaryEdits } from './glossaryQueue';
-import { signedInUser } from '../learning/testing/backendRig';
+import { signedInUser } from '../testing/backendRig';
 import { quotaStorage } from '../testing/memoryStorage';
 import { startStandin, STANDIN_KEY, uniqueEmail, type Standin, STANDIN_HOOK_MS } from '../testing/standin';
 import { createGlossaryStore, FETCH_PAGE_ROWS, GLOSSARY_MESSAGES, GLOSSARY_TABLE, UNCATEGORIZED, type GlossaryStore, type GlossaryTerm } from './glossaryStore';

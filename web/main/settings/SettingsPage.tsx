@@ -11,7 +11,7 @@ import { GAME_CONTEXT_MAX_UNITS, useAppStore } from '../core/appStore';
 import { GlossaryEditor } from '../glossary/GlossaryEditor';
 import { GameContextHelpButton } from '../glossary/HelpDialogs';
 import { CONTEXT_PLACEHOLDER } from '../glossary/helpTexts';
-import { CaptureLevelSettings } from '../learning/CaptureLevelSettings';
+import { CaptureLevelSettings } from '../learning/vocabulary/CaptureLevelSettings';
 import { ErrorBoundary } from './ErrorBoundary';
 import { LogSection } from './LogSection';
 import { OcrDiagnostics } from './OcrDiagnostics';

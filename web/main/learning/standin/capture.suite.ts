@@ -6,12 +6,12 @@ import { isJunkWord, STOP_WORDS } from '../../../shared/segmentation';
 import { memoryStorage } from '../../testing/memoryStorage';
 import type { StandinSuite } from '../testing/standinSuite';
 import { settle, until } from '../../testing/stubServer';
-import { levelWords } from '../gradedWordLists';
-import { createVocabularyStore, type VocabularyStore } from '../vocabularyStore';
-import { startCaptureListener } from '../captureListener';
-import { signedInUser, standinAdmin, type TestUser } from '../testing/backendRig';
-import { ENRICH_PAUSE_MS } from '../enrichment';
-import type { PracticeSentence } from '../types';
+import { levelWords } from '../common/gradedWordLists';
+import { createVocabularyStore, type VocabularyStore } from '../vocabulary/vocabularyStore';
+import { startCaptureListener } from '../vocabulary/captureListener';
+import { signedInUser, standinAdmin, type TestUser } from '../../testing/backendRig';
+import { ENRICH_PAUSE_MS } from '../vocabulary/enrichment';
+import type { PracticeSentence } from '../common/types';
 
 // Real waits while the test fakes setTimeout.
 const realSetTimeout = globalThis.setTimeout;

@@ -5,11 +5,11 @@ import { memoryStorage, quotaStorage } from '../../testing/memoryStorage';
 import { until } from '../../testing/stubServer';
 import { STORAGE_KEYS, type PageStorage } from '../../../shared/storage';
 import type { StandinSuite } from '../testing/standinSuite';
-import { signedInUser, standinAdmin, type TestUser } from '../testing/backendRig';
-import { createVocabularyStore, type VocabularyStore } from '../vocabularyStore';
-import { forgetStudyJobs, readStudyJobs } from '../studyQueue';
-import { Rating } from '../scheduler';
-import type { WordCard } from '../types';
+import { signedInUser, standinAdmin, type TestUser } from '../../testing/backendRig';
+import { createVocabularyStore, type VocabularyStore } from '../vocabulary/vocabularyStore';
+import { forgetStudyJobs, readStudyJobs } from '../vocabulary/studyQueue';
+import { Rating } from '../review/scheduler';
+import type { WordCard } from '../common/types';
 
 export function describeStudyQueue(suite: StandinSuite): void {
   afterEach(async () => {

@@ -3,7 +3,7 @@
 import type { Session } from '@supabase/supabase-js';
 import { useAuthStore } from '../../account/authStore';
 import { useAppStore } from '../../core/appStore';
-import { useVocabularyStore } from '../vocabularyStore';
+import { useVocabularyStore } from '../vocabulary/vocabularyStore';
 
 const initialVocabulary = useVocabularyStore.getState();
 const initialAuth = useAuthStore.getState();
