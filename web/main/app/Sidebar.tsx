@@ -2,7 +2,7 @@ import type { ComponentType } from 'react';
 import { BookText, History, House, MonitorPlay, Search, SlidersHorizontal, TrendingUp } from 'lucide-react';
 import { cn } from '../../shared/cn';
 import { initialOf } from '../account/initialOf';
-import { useAppStore, type PageId } from '../core/appStore';
+import { PAGE, useAppStore, type PageId } from '../core/appStore';
 import { useAuthStore } from '../account/authStore';
 import { useVocabularyStore } from '../learning/vocabulary/vocabularyStore';
 
@@ -16,7 +16,7 @@ export const SIDEBAR_ENTRIES: readonly SidebarEntry[] = [
   { id: 'home', label: 'หน้าหลัก', icon: House },
   { id: 'overlay', label: 'โอเวอร์เลย์', icon: MonitorPlay },
   { id: 'history', label: 'ประวัติการแปล', icon: History },
-  { id: 'glossary', label: 'คลังคำศัพท์', icon: BookText },
+  { id: PAGE.vocabulary, label: 'คลังคำศัพท์', icon: BookText },
   { id: 'progress', label: 'ความคืบหน้า', icon: TrendingUp },
   { id: 'settings', label: 'ตั้งค่า', icon: SlidersHorizontal },
 ];
@@ -48,7 +48,7 @@ export function Sidebar() {
                 {active && <span aria-hidden className="ol-grad absolute left-0 top-2.5 h-5 w-[3px] rounded-r-full" />}
                 <Icon className={cn('h-[18px] w-[18px] shrink-0', active ? 'text-ol-indigo-l' : 'text-ol-tx3')} />
                 <span className="flex-1 truncate text-left">{label}</span>
-                {id === 'glossary' && cardCount > 0 && (
+                {id === PAGE.vocabulary && cardCount > 0 && (
                   <span data-testid="card-count" className="rounded-md bg-white/[0.06] px-1.5 font-mono text-[11px] text-ol-tx2">
                     {cardCount}
                   </span>

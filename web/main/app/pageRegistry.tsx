@@ -1,5 +1,5 @@
 import { lazy, Suspense, type ComponentType } from 'react';
-import type { PageId } from '../core/appStore';
+import { PAGE, type PageId } from '../core/appStore';
 import { HomePage } from '../pages/HomePage';
 
 // The window opens on the home page, so only that page is in the start-up script. Every
@@ -17,17 +17,15 @@ function onFirstOpen(load: () => Promise<ComponentType>): ComponentType {
   return Page;
 }
 
-// Three ids keep their historical names: `exercise` is the sentence practice,
-// `practice` the exercises and `recall` the review; `glossary` is the word-card list.
 export const PAGES: Readonly<Record<PageId, ComponentType>> = {
-  home: HomePage,
-  overlay: onFirstOpen(() => import('../pages/OverlayPage').then((m) => m.OverlayPage)),
-  history: onFirstOpen(() => import('../pages/HistoryPage').then((m) => m.HistoryPage)),
-  glossary: onFirstOpen(() => import('../learning/vocabulary/VocabularyPage').then((m) => m.VocabularyPage)),
-  progress: onFirstOpen(() => import('../learning/progress/ProgressPage').then((m) => m.ProgressPage)),
-  exercise: onFirstOpen(() => import('../learning/sentencePractice/WordbankPage').then((m) => m.WordbankPage)),
-  recall: onFirstOpen(() => import('../learning/review/ReviewPage').then((m) => m.ReviewPage)),
-  practice: onFirstOpen(() => import('../learning/exercises/QuizPage').then((m) => m.QuizPage)),
-  settings: onFirstOpen(() => import('../settings/SettingsPage').then((m) => m.SettingsPage)),
-  account: onFirstOpen(() => import('../account/AccountPage').then((m) => m.AccountPage)),
+  [PAGE.home]: HomePage,
+  [PAGE.overlay]: onFirstOpen(() => import('../pages/OverlayPage').then((m) => m.OverlayPage)),
+  [PAGE.history]: onFirstOpen(() => import('../pages/HistoryPage').then((m) => m.HistoryPage)),
+  [PAGE.vocabulary]: onFirstOpen(() => import('../learning/vocabulary/VocabularyPage').then((m) => m.VocabularyPage)),
+  [PAGE.progress]: onFirstOpen(() => import('../learning/progress/ProgressPage').then((m) => m.ProgressPage)),
+  [PAGE.sentencePractice]: onFirstOpen(() => import('../learning/sentencePractice/WordbankPage').then((m) => m.WordbankPage)),
+  [PAGE.review]: onFirstOpen(() => import('../learning/review/ReviewPage').then((m) => m.ReviewPage)),
+  [PAGE.exercises]: onFirstOpen(() => import('../learning/exercises/QuizPage').then((m) => m.QuizPage)),
+  [PAGE.settings]: onFirstOpen(() => import('../settings/SettingsPage').then((m) => m.SettingsPage)),
+  [PAGE.account]: onFirstOpen(() => import('../account/AccountPage').then((m) => m.AccountPage)),
 };

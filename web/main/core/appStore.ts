@@ -15,17 +15,25 @@ import {
   toggleOverlayVisible,
 } from './overlayLink';
 
-export type PageId =
-  | 'home'
-  | 'overlay'
-  | 'history'
-  | 'glossary'
-  | 'progress'
-  | 'exercise'
-  | 'recall'
-  | 'practice'
-  | 'settings'
-  | 'account';
+/**
+ * The main window's page ids, under names that say what each page opens. Four ids keep
+ * the names the window has always used: `glossary` opens the vocabulary page, `exercise`
+ * the sentence practice, `practice` the exercises and `recall` the review.
+ */
+export const PAGE = {
+  home: 'home',
+  overlay: 'overlay',
+  history: 'history',
+  vocabulary: 'glossary',
+  progress: 'progress',
+  sentencePractice: 'exercise',
+  review: 'recall',
+  exercises: 'practice',
+  settings: 'settings',
+  account: 'account',
+} as const;
+
+export type PageId = (typeof PAGE)[keyof typeof PAGE];
 
 export const GAME_CONTEXT_MAX_UNITS = 500;
 

@@ -5,7 +5,7 @@ import { LogIn, TrendingUp } from 'lucide-react';
 import { cn } from '../../../shared/cn';
 import { languageNameTh, SOURCE_LANGUAGES } from '../../../shared/languages';
 import { Button, PageHeader, Section, StatCard } from '../../components';
-import { useAppStore, type PageId } from '../../core/appStore';
+import { PAGE, useAppStore } from '../../core/appStore';
 import { useAuthStore } from '../../account/authStore';
 import { hasLevels, levelDisplayName, levelWordCount } from '../common/gradedWordLists';
 import { NoticePanel } from '../common/NoticePanel';
@@ -18,7 +18,7 @@ import { useWordbankStore } from '../sentencePractice/wordbankStore';
 const HEADER = 'ความคืบหน้า';
 
 /** Opens a learning page for one language, or for all with null. */
-export function launch(page: Extract<PageId, 'recall' | 'exercise' | 'practice'>, lang: string | null): void {
+export function launch(page: (typeof PAGE)['review' | 'sentencePractice' | 'exercises'], lang: string | null): void {
   const app = useAppStore.getState();
   app.setLearnLang(lang);
   app.setPage(page);
@@ -161,7 +161,7 @@ export function ProgressPage() {
         <div data-testid="progress-empty" className="flex flex-col items-center rounded-2xl border border-dashed border-ol-line2 px-6 py-12 text-center">
           <h2 className="font-display text-lg font-semibold text-ol-tx">ยังไม่มีความคืบหน้า</h2>
           <p className="mt-1.5 max-w-md text-sm text-ol-tx2">เปิดจับคำอัตโนมัติแล้วเริ่มแปล คำที่เจอจะถูกเก็บและเริ่มนับความคืบหน้าให้เอง</p>
-          <Button className="mt-5" onClick={() => useAppStore.getState().setPage('glossary')}>
+          <Button className="mt-5" onClick={() => useAppStore.getState().setPage(PAGE.vocabulary)}>
             ไปที่คลังคำศัพท์
           </Button>
         </div>
@@ -179,7 +179,7 @@ export function ProgressPage() {
 
       <Section title="เรียนรู้">
         <div className="grid gap-3 md:grid-cols-3">
-          <Launcher testId="launch-review" title="ทบทวนคำ" caption="ถึงกำหนด" figure={due} unit=" คำ" button="ทบทวน" disabled={due === 0} onClick={() => launch('recall', null)} />
+          <Launcher testId="launch-review" title="ทบทวนคำ" caption="ถึงกำหนด" figure={due} unit=" คำ" button="ทบทวน" disabled={due === 0} onClick={() => launch(PAGE.review, null)} />
           <Launcher
             testId="launch-sentences"
             title="ฝึกประโยค"
@@ -188,7 +188,7 @@ export function ProgressPage() {
             unit=" ประโยค"
             button="เริ่มฝึก"
             disabled={sentenceCount === 0}
-            onClick={() => launch('exercise', null)}
+            onClick={() => launch(PAGE.sentencePractice, null)}
           />
           <Launcher
             testId="launch-exercises"
@@ -198,7 +198,7 @@ export function ProgressPage() {
             unit=" คำ"
             button="เริ่ม"
             disabled={exerciseReady < MIN_EXERCISE_CARDS}
-            onClick={() => launch('practice', null)}
+            onClick={() => launch(PAGE.exercises, null)}
           />
         </div>
       </Section>
@@ -258,10 +258,10 @@ export function ProgressPage() {
                   </div>
                   <div className="mt-0.5 text-xs text-ol-tx3">กำลังเรียน {thaiCount(byLang[l].learning)}</div>
                   <div className="mt-4 flex gap-2">
-                    <Button size="sm" variant="secondary" disabled={dueByLang[l] === 0} onClick={() => launch('recall', l)}>
+                    <Button size="sm" variant="secondary" disabled={dueByLang[l] === 0} onClick={() => launch(PAGE.review, l)}>
                       ทบทวน {dueByLang[l]}
                     </Button>
-                    <Button size="sm" variant="secondary" disabled={sentences === 0} onClick={() => launch('exercise', l)}>
+                    <Button size="sm" variant="secondary" disabled={sentences === 0} onClick={() => launch(PAGE.sentencePractice, l)}>
                       ฝึก {sentences}
                     </Button>
                   </div>
