@@ -11,6 +11,7 @@ import { useGlossaryStore } from '../glossary/glossaryStore';
 import { useOnboardingStore } from '../learning/onboarding/onboardingStore';
 import { storedSession } from '../testing/session';
 import { settle } from '../testing/stubServer';
+import { UNSAVED_QUEUE_MESSAGE } from '../core/storedQueue';
 
 let fake: FakeHost;
 
@@ -61,6 +62,15 @@ describe('start-up wiring', () => {
     expect(await screen.findByRole('heading', { name: 'ประวัติการแปล' })).toBeTruthy();
     act(() => useAppStore.getState().setPage('account'));
     expect(await screen.findByRole('heading', { name: 'บัญชี' })).toBeTruthy();
+  });
+
+  it('warns on every page while the captures and grades that wait cannot be stored', async () => {
+    await renderReady();
+    expect(screen.queryByText(UNSAVED_QUEUE_MESSAGE)).toBeNull();
+    act(() => useVocabularyStore.setState({ queueUnsaved: true }));
+    expect(screen.getByRole('alert').textContent).toBe(UNSAVED_QUEUE_MESSAGE);
+    act(() => useVocabularyStore.setState({ queueUnsaved: false }));
+    expect(screen.queryByText(UNSAVED_QUEUE_MESSAGE)).toBeNull();
   });
 
   it('keeps the version empty when the host cannot tell it', async () => {
