@@ -99,6 +99,7 @@ run_step fuzz-sanitized single fuzz_sanitized
 # The decoding of image files under libFuzzer, sanitized, for a short run; the corpus it grows
 # is kept in build-fuzz/ for the next run.
 run_step fuzz-decode single "$root/bench/fuzz_decode/run.sh" 45
+run_step web-layering single node tools/check_web_layers.mjs web
 if [ -f web/package.json ] && grep -q '"test"' web/package.json; then
   run_step pages plain npm --prefix web test --silent
 fi

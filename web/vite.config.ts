@@ -61,7 +61,7 @@ export default defineConfig({
         codeSplitting: {
           groups: [
             // The graded word lists: a large text that changes rarely, kept apart from the code.
-            { name: 'wordlists', test: /[\\/]learning[\\/]wordlists[\\/]/, priority: 2 },
+            { name: 'wordlists', test: /[\\/]learning[\\/]common[\\/]wordlists[\\/]/, priority: 2 },
             {
               name: (id, graph) => {
                 const start = startSetsOf(graph);

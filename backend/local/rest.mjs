@@ -409,13 +409,18 @@ export class RestService {
     }
     if (req.method !== 'POST') throw restError(405, 'PGRST101', 'Only POST calls this function');
     if (!isPlainObject(args)) throw restError(400, 'PGRST102', 'Empty or invalid json');
-    const expected = Object.keys(params);
-    if (keys.length !== expected.length || !keys.every((k) => expected.includes(k))) {
+    const known = Object.keys(params);
+    const required = known.filter((k) => !params[k].optional);
+    if (!keys.every((k) => known.includes(k)) || !required.every((k) => keys.includes(k))) {
       throw restError(404, 'PGRST202', `Could not find the function ${signature} in the schema cache`);
     }
     const sql = new Sql();
-    const list = expected
-      .map((k) => `${quoteIdent(k)} => ${sql.p(params[k] === 'jsonb' ? JSON.stringify(args[k]) : args[k])}::${params[k]}`)
+    // Named arguments: the ones left out take the procedure's defaults.
+    const list = keys
+      .map((k) => {
+        const { type } = params[k];
+        return `${quoteIdent(k)} => ${sql.p(type === 'jsonb' ? JSON.stringify(args[k]) : args[k])}::${type}`;
+      })
       .join(', ');
     const text = `select to_json(public.${quoteIdent(name)}(${list}))::text as body`;
     const result = await this.#run(caller, (tx) => tx.query(text, sql.params));

@@ -10,9 +10,13 @@ export const EXPOSED_TABLES = Object.freeze([
   'orlu_onboarding',
 ]);
 
-// Procedure name -> its parameters with their SQL types.
+// Procedure name -> its parameters with their SQL types; a parameter with a default in
+// the procedure may be left out of a call.
 export const EXPOSED_PROCEDURES = Object.freeze({
-  orlu_capture_words: Object.freeze({ p_words: 'jsonb' }),
+  orlu_capture_words: Object.freeze({
+    p_words: Object.freeze({ type: 'jsonb', optional: false }),
+    p_capture_id: Object.freeze({ type: 'uuid', optional: true }),
+  }),
 });
 
 const IDENTIFIER = /^[a-z_][a-z0-9_]*$/;

@@ -101,6 +101,29 @@ describe('study tables', () => {
     assert.equal(cards[0].term, '勇者', 'the card met last comes first by updated_at');
   });
 
+  it('counts a capture sent again under its key once, and one without a key every time', async () => {
+    const words = [{ term: '剣', lang: 'ja', context: '剣を取れ', context_translation: 'หยิบดาบ' }];
+    const seen = async (term) => (await u.client.from('orlu_cards').select('seen_count').eq('lang', 'ja').eq('term', term).single()).data.seen_count;
+    const key = crypto.randomUUID();
+    const first = await u.client.rpc('orlu_capture_words', { p_words: words, p_capture_id: key });
+    const again = await u.client.rpc('orlu_capture_words', { p_words: words, p_capture_id: key });
+    assert.deepEqual([first.error, first.data, again.error, again.data], [null, 1, null, 1], 'the repeat answers what the first call did');
+    assert.equal(await seen('剣'), 1);
+
+    const other = await signedInUser(standin);
+    const theirs = await other.client.rpc('orlu_capture_words', { p_words: words, p_capture_id: key });
+    assert.equal(theirs.data, 1, "another player's key is theirs alone");
+
+    assert.equal((await u.client.rpc('orlu_capture_words', { p_words: words, p_capture_id: crypto.randomUUID() })).error, null);
+    assert.equal((await u.client.rpc('orlu_capture_words', { p_words: words })).error, null);
+    assert.equal((await u.client.rpc('orlu_capture_words', { p_words: words, p_capture_id: null })).error, null);
+    assert.equal(await seen('剣'), 4);
+
+    const bad = await u.client.rpc('orlu_capture_words', { p_words: words, p_capture_id: 'not-a-key' });
+    assert.equal(bad.status, 400);
+    assert.equal(await seen('剣'), 4);
+  });
+
   it('refuses a procedure call whose words are not a list', async () => {
     for (const p_words of [{ term: 'x' }, 'x', null]) {
       const r = await u.client.rpc('orlu_capture_words', { p_words });

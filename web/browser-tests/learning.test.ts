@@ -9,7 +9,7 @@ import { createServer, type ViteDevServer } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launch, openMain, pageErrors, routeBackend, serveDist, SHOTS, storedSessionJson, type Browser } from './harness';
 import { makeCard } from '../main/learning/testing/cards';
-import type { WordCard } from '../main/learning/types';
+import type { WordCard } from '../main/learning/common/types';
 
 const WEB = fileURLToPath(new URL('..', import.meta.url));
 const USER_ID = '00000000-0000-4000-8000-000000000001';

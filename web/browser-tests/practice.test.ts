@@ -7,7 +7,7 @@ import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { launch, openMain, pageErrors, routeBackend, serveDist, SHOTS, storedSessionJson, type Browser } from './harness';
 import { makeCard } from '../main/learning/testing/cards';
-import type { PracticeSentence, WordCard } from '../main/learning/types';
+import type { PracticeSentence, WordCard } from '../main/learning/common/types';
 
 const USER_ID = '00000000-0000-4000-8000-000000000001';
 const HOUR = 3_600_000;

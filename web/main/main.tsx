@@ -3,8 +3,8 @@ import { createRoot } from 'react-dom/client';
 import '../shared/theme.css';
 import { firstFrameFonts } from '../shared/firstFrameFonts';
 // Loaded before the first render so the overlay's start-up requests find their listeners.
-import './stores/appStore';
-import { MainApp } from './MainApp';
+import './core/appStore';
+import { MainApp } from './app/MainApp';
 
 // Body text in three weights, headings, and the figures of the home page.
 const FIRST_FRAME_FACES = [

@@ -3,7 +3,7 @@
 // after the rules, as a check on lines they were not shaped by. Measured over the whole table: how many
 // expected words are found, and how many content pieces are no expected word (fragments).
 import { afterEach, describe, expect, it } from 'vitest';
-import { GRADED_WORD_LISTS, levelWords } from '../main/learning/gradedWordLists';
+import { GRADED_WORD_LISTS, levelWords } from '../main/learning/common/gradedWordLists';
 import { disablePlatformSegmenterForTests, segmentWords } from './segmentation';
 
 afterEach(() => disablePlatformSegmenterForTests(false));

@@ -55,11 +55,16 @@ export function readStored(key: StorageKey, storage?: PageStorage): string | nul
   }
 }
 
-/** Stores the text; a full or blocked storage keeps the value for this session only. */
-export function writeStored(key: StorageKey, value: string, storage?: PageStorage): void {
+/**
+ * Stores the text; false when a full or blocked storage refused it. A caller whose state
+ * holds the value anyway may ignore the answer; one for which storage is the only copy
+ * must not.
+ */
+export function writeStored(key: StorageKey, value: string, storage?: PageStorage): boolean {
   try {
     (storage ?? localStorage).setItem(key, value);
+    return true;
   } catch {
-    // the caller's state still holds the value
+    return false;
   }
 }

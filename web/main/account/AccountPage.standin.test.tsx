@@ -10,8 +10,8 @@ let standin: Standin;
 let fake: FakeHost;
 let ui: {
   AccountPage: typeof import('./AccountPage').AccountPage;
-  Sidebar: typeof import('../Sidebar').Sidebar;
-  useAuthStore: typeof import('../stores/authStore').useAuthStore;
+  Sidebar: typeof import('../app/Sidebar').Sidebar;
+  useAuthStore: typeof import('./authStore').useAuthStore;
 };
 
 beforeAll(async () => {
@@ -21,8 +21,8 @@ beforeAll(async () => {
   fake = createFakeHost({ label: 'main' });
   const [{ AccountPage }, { Sidebar }, { useAuthStore }] = await Promise.all([
     import('./AccountPage'),
-    import('../Sidebar'),
-    import('../stores/authStore'),
+    import('../app/Sidebar'),
+    import('./authStore'),
   ]);
   ui = { AccountPage, Sidebar, useAuthStore };
   await useAuthStore.getState().init();

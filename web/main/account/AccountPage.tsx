@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { InfoNote, PageHeader } from '../components';
-import { isBackendConfigured } from '../backend';
-import { useAuthStore } from '../stores/authStore';
+import { isBackendConfigured } from '../core/backend';
+import { useAuthStore } from './authStore';
 import { ResetView } from './ResetView';
 import { SignedInView } from './SignedInView';
 import { SignInForm, type FormMode } from './SignInForm';

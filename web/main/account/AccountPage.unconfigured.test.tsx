@@ -5,13 +5,13 @@ import { createFakeHost } from '../../shared/testing/fakeHost';
 
 vi.stubEnv('VITE_ORLU_PUBLISHABLE_KEY', '');
 
-let backend: typeof import('../backend');
-let auth: typeof import('../stores/authStore');
+let backend: typeof import('../core/backend');
+let auth: typeof import('./authStore');
 let page: typeof import('./AccountPage');
 
 beforeAll(async () => {
-  backend = await import('../backend');
-  auth = await import('../stores/authStore');
+  backend = await import('../core/backend');
+  auth = await import('./authStore');
   page = await import('./AccountPage');
 });
 

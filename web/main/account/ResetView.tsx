@@ -1,11 +1,11 @@
 import { useState, type FormEvent } from 'react';
 import { Button, Input } from '../components';
-import { isBackendConfigured } from '../backend';
-import { useAuthStore } from '../stores/authStore';
+import { isBackendConfigured } from '../core/backend';
+import { useAuthStore } from './authStore';
 import { CODE_MIN_DIGITS, CodeInput } from './CodeInput';
 import { ErrorBox, LinkButton } from './Notices';
 import { RESEND_SECONDS, resendLabel, useCountdown } from './useCountdown';
-import { useInFlight } from '../useInFlight';
+import { useInFlight } from '../core/useInFlight';
 
 export const PASSWORD_MIN_LENGTH = 6;
 export const PASSWORD_TOO_SHORT = 'รหัสผ่านสั้นเกินไป (อย่างน้อย 6 ตัวอักษร)';

@@ -1,8 +1,8 @@
 import { useState, type FormEvent } from 'react';
 import { cn } from '../../shared/cn';
 import { Button, Input } from '../components';
-import { isBackendConfigured } from '../backend';
-import { useAuthStore } from '../stores/authStore';
+import { isBackendConfigured } from '../core/backend';
+import { useAuthStore } from './authStore';
 import { ErrorBox, LinkButton } from './Notices';
 
 export type FormMode = 'login' | 'signup';

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { Button } from '../components';
-import { initialOf } from '../Sidebar';
-import { useAuthStore } from '../stores/authStore';
+import { initialOf } from './initialOf';
+import { useAuthStore } from './authStore';
 
 export function SignedInView() {
   const user = useAuthStore((s) => s.user);

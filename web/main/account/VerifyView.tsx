@@ -1,10 +1,10 @@
 import { useState, type FormEvent } from 'react';
 import { Button } from '../components';
-import { useAuthStore } from '../stores/authStore';
+import { useAuthStore } from './authStore';
 import { CODE_MIN_DIGITS, CodeInput } from './CodeInput';
 import { ErrorBox, LinkButton, SuccessBox } from './Notices';
 import { RESEND_SECONDS, resendLabel, useCountdown } from './useCountdown';
-import { useInFlight } from '../useInFlight';
+import { useInFlight } from '../core/useInFlight';
 
 export function VerifyView({ email, onBack }: { email: string; onBack(): void }) {
   const verifyOtp = useAuthStore((s) => s.verifyOtp);

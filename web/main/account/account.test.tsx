@@ -5,7 +5,7 @@ import { createFakeHost, deferred } from '../../shared/testing/fakeHost';
 import { AccountPage } from './AccountPage';
 import { keepCodeDigits } from './CodeInput';
 import { PASSWORD_TOO_SHORT, PASSWORDS_DIFFER } from './ResetView';
-import { useAuthStore, type AuthResult, type AuthStoreState } from '../stores/authStore';
+import { useAuthStore, type AuthResult, type AuthStoreState } from './authStore';
 import { storedSession } from '../testing/session';
 
 const original = useAuthStore.getState();

@@ -1,7 +1,7 @@
 import { useEffect, useState, type FormEvent } from 'react';
 import { Check, Plus, Trash2 } from 'lucide-react';
 import { Button, Input } from '../components';
-import { useInFlight } from '../useInFlight';
+import { useInFlight } from '../core/useInFlight';
 import { ENTRY_EXAMPLE } from './helpTexts';
 import type { GlossaryTerm, TermChanges } from './glossaryStore';
 

@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import type { Session } from '@supabase/supabase-js';
 import { createFakeHost } from '../../shared/testing/fakeHost';
-import { useAuthStore } from '../stores/authStore';
+import { useAuthStore } from '../account/authStore';
 import { storedSession } from '../testing/session';
 import { GlossaryEditor } from './GlossaryEditor';
 import { UNCATEGORIZED, useGlossaryStore, type GlossaryStoreState, type GlossaryTerm } from './glossaryStore';

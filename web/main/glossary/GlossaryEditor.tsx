@@ -5,7 +5,7 @@ import { Pencil, Plus, Trash2 } from 'lucide-react';
 import { cn } from '../../shared/cn';
 import { Chip } from '../../shared/components/Chip';
 import { Button, Input } from '../components';
-import { useAuthStore } from '../stores/authStore';
+import { useAuthStore } from '../account/authStore';
 import { ConfirmDialog } from './ConfirmDialog';
 import { EntryForm, EntryRow } from './EntryRow';
 import { GlossaryHelpButton } from './HelpDialogs';

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { ClipboardPaste } from 'lucide-react';
 import { Button } from '../components';
-import { useInFlight } from '../useInFlight';
+import { useInFlight } from '../core/useInFlight';
 import { PASTE_PLACEHOLDER } from './helpTexts';
 import { parseGlossaryPaste, type PasteResult } from './parseGlossaryPaste';
 import type { BulkEntry, BulkResult } from './glossaryStore';

@@ -1,6 +1,8 @@
 // Edits of glossary entries that wait for the backend, one stored queue per player.
 import { STORAGE_KEYS, type PageStorage } from '../../shared/storage';
-import { forgetQueuedJobs, isRecord, readQueuedJobs, type QueuedJob } from '../stores/storedQueue';
+import type { BackendClient } from '../core/backend';
+import { createStoredQueue, forgetQueuedJobs, isRecord, readQueuedJobs, type QueuedJob, type StoredQueue } from '../core/storedQueue';
+import { sendEdit } from './glossaryApi';
 
 /** The whole of an entry's editable fields: the latest edit of a row holds all of them. */
 export interface EntryFields {
@@ -30,3 +32,31 @@ export const readGlossaryEdits = (storage?: PageStorage): QueuedJob<GlossaryEdit
 
 /** Forgets every queued edit (the player signed out). */
 export const forgetGlossaryEdits = (storage?: PageStorage) => forgetQueuedJobs(GLOSSARY_QUEUE_KEY, storage);
+
+export interface EditQueueOptions {
+  client: BackendClient;
+  userId: () => string | null;
+  storage?: PageStorage;
+  retryDelaysMs: readonly number[];
+  /** A round sent some edit. */
+  onSent(): void;
+  onUnsaved(unsaved: boolean): void;
+  /** The backend refused a waiting edit outright. */
+  onRefused(): void;
+}
+
+/** The queue of the edits the backend could not take for a passing reason; they stay on screen meanwhile. */
+export function createEditQueue({ client, userId, storage, retryDelaysMs, onSent, onUnsaved, onRefused }: EditQueueOptions): StoredQueue<GlossaryEdit> {
+  return createStoredQueue<GlossaryEdit>({
+    storageKey: GLOSSARY_QUEUE_KEY,
+    isWrite: isGlossaryEdit,
+    label: 'glossary',
+    delaysMs: retryDelaysMs,
+    currentOwner: async () => userId(),
+    run: (owner, w) => sendEdit(client, owner, w),
+    storage,
+    onDone: onSent,
+    onUnsaved,
+    onDropped: onRefused,
+  });
+}

@@ -4,205 +4,31 @@
 // active title's entries go to the overlay after every change that touches them. An
 // answer that arrives after sign-out, after another user signed in, or after a newer read
 // is not applied.
-import { create, type StoreApi, type UseBoundStore } from 'zustand';
-import type { GlossaryEntry } from '../../shared/glossary';
-import { readStored, STORAGE_KEYS, writeStored, type PageStorage } from '../../shared/storage';
-import { supabase, type BackendClient } from '../backend';
-import { sendGlossary } from '../overlayLink';
-import { useAuthStore } from '../stores/authStore';
-import { createStoredQueue, outcomeOf } from '../stores/storedQueue';
-import { editKey, GLOSSARY_QUEUE_KEY, isGlossaryEdit, type GlossaryEdit } from './glossaryQueue';
+import { create } from 'zustand';
+import { readStored, STORAGE_KEYS, writeStored } from '../../shared/storage';
+import { supabase } from '../core/backend';
+import { sendGlossary } from '../core/overlayLink';
+import { useAuthStore } from '../account/authStore';
+import { host } from '../../shared/host';
+import { EVENT_NAMES } from '../../shared/events';
+import { onSignOut } from '../core/signOut';
+import { createEditQueue, editKey, forgetGlossaryEdits, type GlossaryEdit } from './glossaryQueue';
+import { GLOSSARY_TABLE, isUniqueViolation, readAllTerms, renameInColumn, type GlossaryTerm, type TermChanges } from './glossaryApi';
+import { importEntries } from './glossaryImport';
+import { blankToNull, mergeBySource, replay, restoreRows, revertFields, toEntry, type Change } from './glossaryRows';
+import type { GlossaryStore, GlossaryStoreDeps, GlossaryStoreState, PendingCategory } from './glossaryState';
+import {
+  CATEGORY_RENAME,
+  GLOSSARY_MESSAGES,
+  TITLE_RENAME,
+  type GlossaryResult,
+  type RenameMessages,
+} from './glossaryMessages';
 
-export const GLOSSARY_TABLE = 'orlu_glossary_terms';
-/** Filter value for titles without a category. */
-export const UNCATEGORIZED = '__ol_uncat__';
-
-/** The backend's answers come in pages of at most this many rows. */
-export const FETCH_PAGE_ROWS = 1000;
-
-export interface GlossaryTerm {
-  id: string;
-  user_id: string;
-  title_key: string;
-  source_term: string;
-  target_term: string;
-  note: string | null;
-  category: string | null;
-  created_at: string;
-}
-
-export type TermChanges = Partial<Pick<GlossaryTerm, 'source_term' | 'target_term' | 'note'>>;
-
-export interface PendingCategory {
-  title: string;
-  category: string | null;
-}
-
-export type GlossaryResult = { ok: true } | { ok: false; message: string };
-export type BulkResult = { added: number; updated: number } | { error: string };
-export interface BulkEntry {
-  source: string;
-  target: string;
-  note?: string | null;
-}
-
-export const GLOSSARY_MESSAGES = {
-  notConfigured: 'ยังไม่ได้ตั้งค่าระบบบัญชี',
-  noTitle: 'เลือกหรือพิมพ์ชื่อเนื้อหาก่อน',
-  needBoth: 'กรอกทั้งคำต้นทางและคำแปล',
-  signIn: 'เข้าสู่ระบบก่อนเพิ่มคำ',
-  addFailed: 'เพิ่มไม่สำเร็จ ลองใหม่',
-  titleBlank: 'ชื่อหัวข้อว่างไม่ได้',
-  titleTaken: 'ชื่อนี้มีอยู่แล้ว',
-  titleRenameFailed: 'เปลี่ยนชื่อไม่สำเร็จ ลองใหม่',
-  categoryBlank: 'ชื่อหมวดว่างไม่ได้',
-  categoryTaken: 'หมวดนี้มีอยู่แล้ว',
-  categoryRenameFailed: 'เปลี่ยนชื่อหมวดไม่สำเร็จ ลองใหม่',
-  sourceTaken: 'มีคำนี้ในหัวข้อนี้แล้ว',
-  saveRefused: 'บันทึกการแก้ไขไม่สำเร็จ ลองใหม่',
-  savePending: 'ยังบันทึกการแก้ไขไม่ได้ จะบันทึกให้เองเมื่อเชื่อมต่อได้',
-  removeRefused: 'ลบคำไม่สำเร็จ ลองใหม่',
-  deleteTitleRefused: 'ลบหัวข้อไม่สำเร็จ ลองใหม่',
-  deleteCategoryRefused: 'ลบหมวดไม่สำเร็จ ลองใหม่',
-  loadFailed: 'โหลด glossary ไม่สำเร็จ',
-} as const;
-
-/** How far the read of the player's glossary has come. */
-export type GlossaryLoad = 'idle' | 'loading' | 'loaded' | 'failed';
-
-// What a unique key answers when the row is already there.
-const UNIQUE_VIOLATION = '23505';
-const isUniqueViolation = (error: unknown) =>
-  typeof error === 'object' && error !== null && (error as { code?: unknown }).code === UNIQUE_VIOLATION;
-
-interface RenameMessages {
-  blank: string;
-  taken: string;
-  failed: string;
-}
-const TITLE_RENAME: RenameMessages = {
-  blank: GLOSSARY_MESSAGES.titleBlank,
-  taken: GLOSSARY_MESSAGES.titleTaken,
-  failed: GLOSSARY_MESSAGES.titleRenameFailed,
-};
-const CATEGORY_RENAME: RenameMessages = {
-  blank: GLOSSARY_MESSAGES.categoryBlank,
-  taken: GLOSSARY_MESSAGES.categoryTaken,
-  failed: GLOSSARY_MESSAGES.categoryRenameFailed,
-};
-
-export interface GlossaryStoreState {
-  terms: GlossaryTerm[];
-  activeTitle: string;
-  activeCategory: string;
-  pendingCategory: PendingCategory | null;
-  /** 'loaded' once a read succeeded for the signed-in player; 'failed' until a retry succeeds. */
-  load: GlossaryLoad;
-  /** The last change the backend refused, in words for the player; empty for none. */
-  notice: string;
-  dismissNotice(): void;
-  fetch(): Promise<void>;
-  activeTerms(): GlossaryTerm[];
-  categoryOfTitle(title: string): string | null;
-  setActiveTitle(title: string): void;
-  setActiveCategory(category: string): void;
-  createTitle(title: string, category: string): void;
-  addTerm(title: string, source: string, target: string, note: string): Promise<GlossaryResult>;
-  bulkUpsertTerms(title: string, entries: BulkEntry[]): Promise<BulkResult>;
-  updateTerm(id: string, changes: TermChanges): Promise<void>;
-  removeTerm(id: string): Promise<void>;
-  renameTitle(oldTitle: string, newTitle: string): Promise<GlossaryResult>;
-  renameCategory(oldCategory: string, newCategory: string): Promise<GlossaryResult>;
-  deleteTitle(title: string): Promise<void>;
-  deleteCategory(category: string): Promise<void>;
-  pushGlossary(): void;
-  clear(): void;
-}
-
-export type GlossaryStore = UseBoundStore<StoreApi<GlossaryStoreState>>;
-
-export interface GlossaryStoreDeps {
-  client: BackendClient | null;
-  /** The signed-in user's id, or null. */
-  userId?: () => string | null;
-  send?: (entries: GlossaryEntry[]) => Promise<void>;
-  /** The page's own storage when none is given. */
-  storage?: PageStorage;
-  /** Waits before sending an edit again that the backend could not take; the last one repeats. */
-  retryDelaysMs?: readonly number[];
-}
-
-const blankToNull = (text: string | null | undefined): string | null => {
-  const t = (text ?? '').trim();
-  return t === '' ? null : t;
-};
-
-export const toEntry = (t: GlossaryTerm): GlossaryEntry => ({ source: t.source_term, target: t.target_term, note: t.note });
-
-/**
- * Puts the rows of `removed` back into `current` where they stood in `before`, in front of
- * the first row that followed them there and is still present. Rows that other changes
- * added or removed meanwhile stay as those changes left them.
- */
-export function restoreRows(current: GlossaryTerm[], before: GlossaryTerm[], removed: ReadonlySet<string>): GlossaryTerm[] {
-  const out = [...current];
-  const present = new Set(out.map((t) => t.id));
-  for (let i = 0; i < before.length; i++) {
-    const row = before[i];
-    if (!removed.has(row.id) || present.has(row.id)) continue;
-    let at = out.length;
-    for (let j = i + 1; j < before.length; j++) {
-      if (!present.has(before[j].id)) continue;
-      at = out.findIndex((t) => t.id === before[j].id);
-      break;
-    }
-    out.splice(at, 0, row);
-    present.add(row.id);
-  }
-  return out;
-}
-
-/** Undoes `patch` on `row`, field by field, where no later change has replaced it. */
-function revertFields(row: GlossaryTerm, patch: TermChanges, before: GlossaryTerm): GlossaryTerm {
-  const out = { ...row };
-  for (const key of Object.keys(patch) as (keyof TermChanges)[]) {
-    if (out[key] === patch[key]) (out as Record<string, unknown>)[key] = before[key];
-  }
-  return out;
-}
-
-// A change made while a read was on its way, replayed over the rows that read answers.
-type Change =
-  | { kind: 'add'; rows: GlossaryTerm[] }
-  | { kind: 'patch'; id: string; patch: TermChanges }
-  | { kind: 'remove'; ids: ReadonlySet<string> }
-  | { kind: 'column'; column: 'title_key' | 'category'; from: string; to: string };
-
-function replay(rows: GlossaryTerm[], changes: readonly Change[]): GlossaryTerm[] {
-  let out = rows;
-  for (const c of changes) {
-    if (c.kind === 'add') {
-      const present = new Set(out.map((t) => t.id));
-      out = [...out, ...c.rows.filter((t) => !present.has(t.id))];
-    } else if (c.kind === 'patch') out = out.map((t) => (t.id === c.id ? { ...t, ...c.patch } : t));
-    else if (c.kind === 'remove') out = out.filter((t) => !c.ids.has(t.id));
-    else out = out.map((t) => (t[c.column] === c.from ? { ...t, [c.column]: c.to } : t));
-  }
-  return out;
-}
-
-/** Among entries with one source the last wins, in the place of the first. */
-function mergeBySource(entries: BulkEntry[]): { source: string; target: string; note: string | null }[] {
-  const bySource = new Map<string, { source: string; target: string; note: string | null }>();
-  for (const e of entries) {
-    const source = (e.source ?? '').trim();
-    const target = (e.target ?? '').trim();
-    if (!source || !target) continue;
-    // A Map keeps a key where it was first set.
-    bySource.set(source, { source, target, note: blankToNull(e.note) });
-  }
-  return [...bySource.values()];
-}
+export { FETCH_PAGE_ROWS, GLOSSARY_TABLE, type GlossaryTerm, type TermChanges } from './glossaryApi';
+export { restoreRows, toEntry, UNCATEGORIZED } from './glossaryRows';
+export { GLOSSARY_MESSAGES, type BulkEntry, type BulkResult, type GlossaryResult } from './glossaryMessages';
+export type { GlossaryLoad, GlossaryStore, GlossaryStoreDeps, GlossaryStoreState, PendingCategory } from './glossaryState';
 
 export function createGlossaryStore({
   client,
@@ -234,28 +60,20 @@ export function createGlossaryStore({
     };
     const refused = (message: string) => set({ notice: message });
 
-    // An edit the backend could not take for a passing reason stays on screen and waits here.
-    const sendEdit = async (owner: string, w: GlossaryEdit) => {
-      try {
-        const { error, status } = await table().update(w.fields).eq('id', w.id).eq('user_id', owner);
-        return outcomeOf(error, status);
-      } catch {
-        return 'retry' as const;
-      }
-    };
-    const edits = createStoredQueue<GlossaryEdit>({
-      storageKey: GLOSSARY_QUEUE_KEY,
-      isWrite: isGlossaryEdit,
-      label: 'glossary',
-      delaysMs: retryDelaysMs,
-      currentOwner: async () => userId(),
-      run: sendEdit,
+    const edits = createEditQueue({
+      client: client!,
+      userId,
       storage,
-      onDone: () => {
+      retryDelaysMs,
+      onSent: () => {
         if (get().notice === GLOSSARY_MESSAGES.savePending && edits.size === 0) set({ notice: '' });
       },
+      onUnsaved: (unsaved) => {
+        if (unsaved) refused(GLOSSARY_MESSAGES.queueUnsaved);
+        else if (get().notice === GLOSSARY_MESSAGES.queueUnsaved) set({ notice: '' });
+      },
       // Refused once it could be sent: the backend's rows are the truth again.
-      onDropped: () => {
+      onRefused: () => {
         refused(GLOSSARY_MESSAGES.saveRefused);
         void get().fetch();
       },
@@ -307,28 +125,6 @@ export function createGlossaryStore({
       return !failed;
     };
 
-    // Paged, so a glossary larger than the backend's answer limit is never cut short;
-    // `id` breaks the ties of rows written by one bulk import. Null when any page fails.
-    const readAll = async (uid: string): Promise<GlossaryTerm[] | null> => {
-      const rows: GlossaryTerm[] = [];
-      try {
-        for (let from = 0; ; from += FETCH_PAGE_ROWS) {
-          const { data, error } = await table()
-            .select('*')
-            .eq('user_id', uid)
-            .order('created_at', { ascending: true })
-            .order('id', { ascending: true })
-            .range(from, from + FETCH_PAGE_ROWS - 1);
-          if (error) return null;
-          const page = (data ?? []) as GlossaryTerm[];
-          rows.push(...page);
-          if (page.length < FETCH_PAGE_ROWS) return rows;
-        }
-      } catch {
-        return null;
-      }
-    };
-
     // A title or a category lives only in its rows: renaming one rewrites the column of
     // all of them, after the backend accepted it. The one just created here has no rows yet.
     const renameColumn = async (
@@ -345,14 +141,8 @@ export function createGlossaryStore({
       const uid = userId();
       if (!uid) return { ok: false, message: messages.failed };
       const s = session(uid);
-      if (get().terms.some((t) => t[column] === oldName)) {
-        try {
-          const { error } = await table().update({ [column]: name }).eq('user_id', uid).eq(column, oldName);
-          if (error) return { ok: false, message: messages.failed };
-        } catch {
-          return { ok: false, message: messages.failed };
-        }
-      }
+      const hasRows = get().terms.some((t) => t[column] === oldName);
+      if (hasRows && !(await renameInColumn(client, uid, column, oldName, name))) return { ok: false, message: messages.failed };
       if (!live(s)) return { ok: false, message: messages.failed };
       set({ terms: get().terms.map((t) => (t[column] === oldName ? { ...t, [column]: name } : t)) });
       record({ kind: 'column', column, from: oldName, to: name });
@@ -389,7 +179,7 @@ export function createGlossaryStore({
         const logFrom = changeBase + changeLog.length;
         readsRunning += 1;
         if (get().load !== 'loaded') set({ load: 'loading' });
-        const rows = await readAll(uid);
+        const rows = await readAllTerms(client, uid);
         readsRunning -= 1;
         if (live(s)) {
           if (rows && seq > newestApplied) {
@@ -473,62 +263,28 @@ export function createGlossaryStore({
         const merged = mergeBySource(entries);
         if (merged.length === 0) return { added: 0, updated: 0 };
         const s = session(uid);
-
-        const existing = new Map<string, GlossaryTerm>();
-        for (const t of get().terms) if (t.title_key === name && !existing.has(t.source_term)) existing.set(t.source_term, t);
-        const fresh = merged.filter((e) => !existing.has(e.source));
-        const known = merged.filter((e) => existing.has(e.source));
-
-        let added: GlossaryTerm[] = [];
-        if (fresh.length > 0) {
-          const category = get().categoryOfTitle(name);
-          const rows = fresh.map((e) => ({
-            user_id: uid,
-            title_key: name,
-            source_term: e.source,
-            target_term: e.target,
-            note: e.note,
-            category,
-          }));
-          try {
-            // A source the backend already holds under this title stays as it is: the
-            // list on screen may be older than the table.
-            const { data, error } = await table()
-              .upsert(rows, { onConflict: 'user_id,title_key,source_term', ignoreDuplicates: true })
-              .select();
-            if (error || !data) return { error: GLOSSARY_MESSAGES.addFailed };
-            added = data as GlossaryTerm[];
-          } catch {
-            return { error: GLOSSARY_MESSAGES.addFailed };
-          }
-          if (!live(s)) return { error: GLOSSARY_MESSAGES.addFailed };
-          const pending = get().pendingCategory;
-          set({
-            terms: [...get().terms, ...added],
-            pendingCategory: pending && pending.title === name ? null : pending,
-          });
-          record({ kind: 'add', rows: added });
-        }
-
-        let updated = 0;
-        for (const e of known) {
-          const row = existing.get(e.source)!;
-          // A line without a note keeps the note the entry already has.
-          const patch: TermChanges = e.note === null ? { target_term: e.target } : { target_term: e.target, note: e.note };
-          try {
-            const { error } = await table().update(patch).eq('id', row.id).eq('user_id', uid);
-            if (error) continue;
-          } catch {
-            continue;
-          }
-          if (!live(s)) return { error: GLOSSARY_MESSAGES.addFailed };
-          updated += 1;
-          set({ terms: get().terms.map((t) => (t.id === row.id ? { ...t, ...patch } : t)) });
-          record({ kind: 'patch', id: row.id, patch });
-        }
-        if (!live(s)) return { error: GLOSSARY_MESSAGES.addFailed };
-        pushIfActive(name);
-        return { added: added.length, updated };
+        const result = await importEntries(
+          {
+            client,
+            uid,
+            terms: () => get().terms,
+            categoryOfTitle: get().categoryOfTitle,
+            live: () => live(s),
+            added: (rows) => {
+              const pending = get().pendingCategory;
+              set({ terms: [...get().terms, ...rows], pendingCategory: pending && pending.title === name ? null : pending });
+              record({ kind: 'add', rows });
+            },
+            patched: (id, patch) => {
+              set({ terms: get().terms.map((t) => (t.id === id ? { ...t, ...patch } : t)) });
+              record({ kind: 'patch', id, patch });
+            },
+          },
+          name,
+          merged,
+        );
+        if (!('error' in result)) pushIfActive(name);
+        return result;
       },
 
       updateTerm: async (id, changes) => {
@@ -548,12 +304,11 @@ export function createGlossaryStore({
           id,
           fields: { source_term: row.source_term, target_term: row.target_term, note: row.note },
         };
-        // An earlier edit of this row still waiting goes first; this one replaces it there.
-        const outcome = edits.has(edit.key) ? 'retry' : await sendEdit(uid, edit);
+        // An earlier edit of this row still waiting or on its way goes first; this one follows it.
+        const outcome = await edits.send(uid, edit);
         if (!live(s)) return;
         if (outcome === 'retry') {
-          edits.add(uid, edit);
-          refused(GLOSSARY_MESSAGES.savePending);
+          refused(edits.unsaved ? GLOSSARY_MESSAGES.queueUnsaved : GLOSSARY_MESSAGES.savePending);
           record({ kind: 'patch', id, patch });
           pushIfActive(before.title_key);
           return;
@@ -635,3 +390,8 @@ export function createGlossaryStore({
 }
 
 export const useGlossaryStore: GlossaryStore = createGlossaryStore({ client: supabase });
+
+// The overlay asks for the active title's entries when it starts; answered from the
+// moment the main window's script loads.
+host.listen(EVENT_NAMES.glossaryRequest, () => useGlossaryStore.getState().pushGlossary());
+onSignOut(() => forgetGlossaryEdits());

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { createCaptureRules, looksMisread, spokenLine } from './captureRules';
-import { wordLexicon } from './knownWords';
+import { wordLexicon } from './common/knownWords';
 
 const ja = wordLexicon([], 'ja');
 const ko = wordLexicon([], 'ko');

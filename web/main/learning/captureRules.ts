@@ -3,7 +3,7 @@
 // above the line, a name glued to it, misread characters. Only words the line really says
 // become cards; a word no list knows, from a reading that may be wrong, waits for a second line.
 import { isJunkWord, segmentationLanguage, uniqueContentWords, type Lexicon } from '../../shared/segmentation';
-import { detectOcrSuspect } from '../../overlay/engine/text';
+import { detectOcrSuspect } from '../../shared/ocrSuspect';
 
 /** The speaker's name box and the line under it. */
 export interface SpokenLine {

@@ -5,7 +5,7 @@
 // Judged per line (only right words) and per word (content words that are wrong).
 import { describe, expect, it } from 'vitest';
 import { createCaptureRules } from './captureRules';
-import { wordLexicon } from './knownWords';
+import { wordLexicon } from './common/knownWords';
 
 const JA = `
 魔法使いが森に住んでいる。 | 魔法使い 森 住む

@@ -1,18 +1,18 @@
 // The sentence practice, exercise and progress pages on the page's own stores.
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
-import { useAppStore } from '../stores/appStore';
-import { ProgressPage } from './ProgressPage';
-import { QuizPage } from './QuizPage';
-import { WordbankPage } from './WordbankPage';
-import { useQuizStore } from './quizStore';
-import { useVocabularyStore } from './vocabularyStore';
-import { useWordbankStore } from './wordbankStore';
+import { useAppStore } from '../core/appStore';
+import { ProgressPage } from './progress/ProgressPage';
+import { QuizPage } from './exercises/QuizPage';
+import { WordbankPage } from './sentencePractice/WordbankPage';
+import { useQuizStore } from './exercises/quizStore';
+import { useVocabularyStore } from './vocabulary/vocabularyStore';
+import { useWordbankStore } from './sentencePractice/wordbankStore';
 import { makeCard } from './testing/cards';
 import { resetPageStores, signInAs } from './testing/pageRig';
-import { seededRandom, shuffled } from './random';
-import type { QuizItem } from './quiz';
-import type { PracticeSentence, WordCard } from './types';
+import { seededRandom, shuffled } from './common/random';
+import type { QuizItem } from './exercises/quiz';
+import type { PracticeSentence, WordCard } from './common/types';
 
 const initialWordbank = useWordbankStore.getState();
 const initialQuiz = useQuizStore.getState();

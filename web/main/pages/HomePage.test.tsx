@@ -3,7 +3,7 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { createFakeHost, deferred, type FakeHost } from '../../shared/testing/fakeHost';
 import { HomePage, SIGN_IN_FOR_SAMPLE, SAMPLE_SENTENCES } from './HomePage';
 import { DEFAULT_APPEARANCE } from '../../shared/appearance';
-import { useAppStore } from '../stores/appStore';
+import { useAppStore } from '../core/appStore';
 import { seedStoredSession } from '../testing/session';
 
 let fake: FakeHost;

@@ -5,9 +5,9 @@ import { host } from '../../shared/host';
 import { cn } from '../../shared/cn';
 import { LANGUAGE_NAMES_TH, SOURCE_LANGUAGES } from '../../shared/languages';
 import { Badge, Button, PageHeader, Section, StatCard } from '../components';
-import { currentAccessToken } from '../backend';
-import { useAppStore } from '../stores/appStore';
-import { useInFlight } from '../useInFlight';
+import { currentAccessToken } from '../core/backend';
+import { useAppStore } from '../core/appStore';
+import { useInFlight } from '../core/useInFlight';
 import './home.css';
 
 export const SAMPLE_SENTENCES: Readonly<Record<string, string>> = {

@@ -4,7 +4,7 @@ import { createFakeHost, type FakeHost } from '../../shared/testing/fakeHost';
 import { EVENT_NAMES } from '../../shared/events';
 import { OverlayPage } from './OverlayPage';
 import { DEFAULT_APPEARANCE } from '../../shared/appearance';
-import { useAppStore } from '../stores/appStore';
+import { useAppStore } from '../core/appStore';
 
 let fake: FakeHost;
 

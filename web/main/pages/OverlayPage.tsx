@@ -3,7 +3,7 @@ import { APPEARANCE_LIMITS } from '../../shared/appearance';
 import { Slider } from '../../shared/components/Slider';
 import { Switch } from '../../shared/components/Switch';
 import { Badge, Button, InfoNote, PageHeader, Section, SettingRow } from '../components';
-import { useAppStore } from '../stores/appStore';
+import { useAppStore } from '../core/appStore';
 
 export function OverlayPage() {
   const overlayRunning = useAppStore((s) => s.overlayRunning);

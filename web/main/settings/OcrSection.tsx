@@ -1,10 +1,10 @@
 // The OCR engine and its installable language packs. The host keeps a running install and
 // its last result, so a reopened page picks both up again from the status.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { useInFlight } from '../useInFlight';
+import { useInFlight } from '../core/useInFlight';
 import { cn } from '../../shared/cn';
 import { Badge, Button, SettingRow } from '../components';
-import { useAppStore } from '../stores/appStore';
+import { useAppStore } from '../core/appStore';
 import type { OcrPacksStatus } from '../../shared/commands';
 import { fetchPacksStatus, installPack } from './hostCalls';
 import { PACK_READY_TEXT, formatElapsed, installNote, ocrEngineTexts, packName, packStatusText } from './texts';

@@ -5,7 +5,7 @@ import { EVENT_NAMES } from '../../shared/events';
 import { DEFAULT_APPEARANCE } from '../../shared/appearance';
 import { UPDATE_EVENTS } from '../../shared/events';
 import { STORAGE_KEYS } from '../../shared/storage';
-import { useAppStore } from '../stores/appStore';
+import { useAppStore } from '../core/appStore';
 import { SettingsPage } from './SettingsPage';
 import { ErrorBoundary, ERROR_BOUNDARY_TEXT } from './ErrorBoundary';
 import type { LogInfo } from '../../shared/commands';

@@ -1,6 +1,6 @@
 // The update check and the download's progress, only on builds that update themselves.
 import { useEffect, useState } from 'react';
-import { useInFlight } from '../useInFlight';
+import { useInFlight } from '../core/useInFlight';
 import { host } from '../../shared/host';
 import { Button, Section, SettingRow } from '../components';
 import type { UpdateSupport } from '../../shared/commands';

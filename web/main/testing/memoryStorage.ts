@@ -12,3 +12,23 @@ export function memoryStorage(): Storage {
     setItem: (k, v) => void m.set(k, String(v)),
   };
 }
+
+/** A Storage that refuses a write, as a full page storage does, once its texts would pass `limit` characters. */
+export function quotaStorage(limit: number): Storage & { limit: number } {
+  const inner = memoryStorage();
+  const size = (except: string) => {
+    let n = 0;
+    for (let i = 0; i < inner.length; i++) {
+      const k = inner.key(i)!;
+      if (k !== except) n += k.length + inner.getItem(k)!.length;
+    }
+    return n;
+  };
+  const storage = Object.create(inner) as Storage & { limit: number };
+  storage.limit = limit;
+  storage.setItem = (k: string, v: string) => {
+    if (size(k) + k.length + String(v).length > storage.limit) throw new DOMException('the quota has been exceeded', 'QuotaExceededError');
+    inner.setItem(k, v);
+  };
+  return storage;
+}

@@ -2,32 +2,8 @@
 import type { GlossaryEntry } from '../../shared/glossary';
 import { segmentWords } from '../../shared/segmentation';
 import type { Timers } from './clock';
-import type { OcrSuspect } from './types';
 
-const CJK = '\\p{Script=Hangul}\\p{Script=Han}\\p{Script=Hiragana}\\p{Script=Katakana}';
-const LATIN_IN_CJK = new RegExp(`[${CJK}][A-Za-z][${CJK}]`, 'u');
-const JAMO_IN_HANGUL = /[\uAC00-\uD7A3][\u3130-\u318F\u1100-\u11FF][\uAC00-\uD7A3]/u;
-
-const ACCEPTED_MARKS = new Set(
-  [
-    0x2e, 0x2c, 0x21, 0x3f, 0x2026, 0x3a, 0x3b, 0x27, 0x22, 0x28, 0x29, 0x5b, 0x5d, 0x2d, 0x2014, 0x7e, 0xb7, 0x3001,
-    0x3002, 0xff01, 0xff1f, 0xff0c, 0xff1a, 0xff1b, 0x300c, 0x300d, 0x300e, 0x300f, 0xff08, 0xff09, 0x301c, 0x201c,
-    0x201d, 0x2018, 0x2019,
-  ].map((cp) => String.fromCodePoint(cp)),
-);
-
-/** Signs that a reading went wrong: scripts mixed inside a word, or mostly symbols. */
-export function detectOcrSuspect(text: string): OcrSuspect {
-  const t = text.trim();
-  if (t.length < 2) return { suspect: false };
-  if (LATIN_IN_CJK.test(t) || JAMO_IN_HANGUL.test(t)) return { suspect: true, reason: 'mixed-script' };
-  const chars = Array.from(t).filter((c) => !/\s/u.test(c));
-  if (chars.length >= 5) {
-    const odd = chars.filter((c) => !/[\p{L}\p{N}]/u.test(c) && !ACCEPTED_MARKS.has(c)).length;
-    if (odd / chars.length > 0.34) return { suspect: true, reason: 'symbols' };
-  }
-  return { suspect: false };
-}
+export { detectOcrSuspect } from '../../shared/ocrSuspect';
 
 /** True when skipping is on and every content word of the text is known (at least one). */
 export function isAllKnown(

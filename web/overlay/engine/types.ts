@@ -1,5 +1,4 @@
 // Records of the overlay's own; those exchanged with the host are in shared/commands.ts.
-import type { SuspectReason } from '../../shared/ocrSuspect';
 
 export type OcrEngine = 'win' | 'vision';
 
@@ -9,11 +8,7 @@ export interface Timings {
   engine: OcrEngine;
 }
 
-export interface OcrSuspect {
-  suspect: boolean;
-  /** Which test found it. */
-  reason?: Exclude<SuspectReason, 'other'>;
-}
+export type { OcrSuspect } from '../../shared/ocrSuspect';
 
 export type DisplayMode = 'pill' | 'panel' | 'subtitle';
 export type SubtitleSize = 'S' | 'M' | 'L';

@@ -6,12 +6,12 @@ import { isJunkWord, STOP_WORDS } from '../../../shared/segmentation';
 import { memoryStorage } from '../../testing/memoryStorage';
 import type { StandinSuite } from '../testing/standinSuite';
 import { settle, until } from '../../testing/stubServer';
-import { levelWords } from '../gradedWordLists';
-import { createVocabularyStore, type VocabularyStore } from '../vocabularyStore';
-import { startCaptureListener } from '../captureListener';
-import { signedInUser, standinAdmin, type TestUser } from '../testing/backendRig';
-import { ENRICH_PAUSE_MS } from '../enrichment';
-import type { PracticeSentence } from '../types';
+import { levelWords } from '../common/gradedWordLists';
+import { createVocabularyStore, type VocabularyStore } from '../vocabulary/vocabularyStore';
+import { startCaptureListener } from '../vocabulary/captureListener';
+import { signedInUser, standinAdmin, type TestUser } from '../../testing/backendRig';
+import { ENRICH_PAUSE_MS } from '../vocabulary/enrichment';
+import type { PracticeSentence } from '../common/types';
 
 // Real waits while the test fakes setTimeout.
 const realSetTimeout = globalThis.setTimeout;
@@ -106,7 +106,11 @@ export function describeCapture(suite: StandinSuite): void {
       expect(rpcCalls(r)).toEqual([]);
       await r.store.getState().capture('People think about the dragon.', 'ผู้คนคิดถึงมังกร', 'en');
       expect(rpcCalls(r).map((c) => c.body)).toEqual([
-        { p_words: [{ term: 'dragon', lang: 'en', context: 'People think about the dragon.', context_translation: 'ผู้คนคิดถึงมังกร' }] },
+        {
+          p_words: [{ term: 'dragon', lang: 'en', context: 'People think about the dragon.', context_translation: 'ผู้คนคิดถึงมังกร' }],
+          // each capture's own key, so a repeat of it is counted once
+          p_capture_id: expect.stringMatching(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/),
+        },
       ]);
       expect(terms(r)).toEqual(['dragon']);
     });

@@ -3,14 +3,14 @@
 import { describe, expect, it, vi } from 'vitest';
 import { memoryStorage } from '../../testing/memoryStorage';
 import type { StandinSuite } from '../testing/standinSuite';
-import { signedInUser, type TestUser } from '../testing/backendRig';
+import { signedInUser, type TestUser } from '../../testing/backendRig';
 import { makeCard } from '../testing/cards';
-import { seededRandom } from '../random';
-import { ROW_PAGE_SIZE } from '../rowPages';
-import { createVocabularyStore } from '../vocabularyStore';
-import { createWordbankStore, type WordbankStore } from '../wordbankStore';
-import { createOnboardingStore } from '../onboardingStore';
-import { CARD_STATE, type PracticeSentence } from '../types';
+import { seededRandom } from '../common/random';
+import { ROW_PAGE_SIZE } from '../common/rowPages';
+import { createVocabularyStore } from '../vocabulary/vocabularyStore';
+import { createWordbankStore, type WordbankStore } from '../sentencePractice/wordbankStore';
+import { createOnboardingStore } from '../onboarding/onboardingStore';
+import { CARD_STATE, type PracticeSentence } from '../common/types';
 
 const NOW = new Date('2026-03-10T12:00:00Z');
 const hash = (n: number) => n.toString(16).padStart(64, '0');

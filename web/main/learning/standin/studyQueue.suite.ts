@@ -1,15 +1,15 @@
 // Captures and grades that the backend did not take: kept in page storage across a restart,
 // sent at the next sign-in of the same player, dropped for another player.
 import { afterEach, describe, expect, it } from 'vitest';
-import { memoryStorage } from '../../testing/memoryStorage';
+import { memoryStorage, quotaStorage } from '../../testing/memoryStorage';
 import { until } from '../../testing/stubServer';
-import type { PageStorage } from '../../../shared/storage';
+import { STORAGE_KEYS, type PageStorage } from '../../../shared/storage';
 import type { StandinSuite } from '../testing/standinSuite';
-import { signedInUser, standinAdmin, type TestUser } from '../testing/backendRig';
-import { createVocabularyStore, type VocabularyStore } from '../vocabularyStore';
-import { forgetStudyJobs, readStudyJobs } from '../studyQueue';
-import { Rating } from '../scheduler';
-import type { WordCard } from '../types';
+import { signedInUser, standinAdmin, type TestUser } from '../../testing/backendRig';
+import { createVocabularyStore, type VocabularyStore } from '../vocabulary/vocabularyStore';
+import { forgetStudyJobs, readStudyJobs } from '../vocabulary/studyQueue';
+import { Rating } from '../review/scheduler';
+import type { WordCard } from '../common/types';
 
 export function describeStudyQueue(suite: StandinSuite): void {
   afterEach(async () => {
@@ -107,6 +107,94 @@ export function describeStudyQueue(suite: StandinSuite): void {
         await new Promise((r) => setTimeout(r, 200));
       }
       expect(await storedCards(user)).toEqual([]);
+    });
+  });
+
+  describe('writes that overlap, players that change and storage that is full', () => {
+    it('a grade that fails after a newer one of its card was given never lands over it', async () => {
+      const user = await signedInUser(suite.standin);
+      const storage = memoryStorage();
+      await user.client.from('orlu_cards').insert({ user_id: user.userId, lang: 'ja', term: '勇者' });
+      const store = start(user, storage);
+      await store.getState().fetch();
+      const id = cardOf(store, '勇者').id;
+      const held = user.net.holdNext('/rest/v1/orlu_cards?', 'PATCH');
+      const first = store.getState().grade(id, Rating.Good);
+      await held.arrived;
+      await store.getState().grade(id, Rating.Good);
+      expect(cardOf(store, '勇者').reps).toBe(2);
+      held.release('network');
+      await first;
+      await until(() => readStudyJobs(storage).length === 0, 5000);
+      await new Promise((r) => setTimeout(r, 200));
+      expect((await storedCards(user))[0].reps).toBe(2);
+      expect(cardOf(store, '勇者').reps).toBe(2);
+    });
+
+    it("a signed-out player's capture that fails late neither stays in storage nor touches the next player's queue", async () => {
+      const a = await signedInUser(suite.standin);
+      const b = await signedInUser(suite.standin);
+      const storage = memoryStorage();
+      // One page, so one store over one client, as the main window has.
+      const store = start(a, storage);
+      await store.getState().fetch();
+      const held = a.net.holdNext('/rest/v1/rpc/orlu_capture_words');
+      const late = store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
+      await held.arrived;
+
+      // What signing out does: the waiting writes are forgotten, the stores emptied.
+      forgetStudyJobs(storage);
+      store.getState().clear();
+      await a.client.auth.signOut({ scope: 'local' });
+      expect((await a.client.auth.signInWithPassword({ email: b.email, password: 'learner-pass-1' })).error).toBeNull();
+      await store.getState().fetch();
+      a.net.failNext('/rest/v1/rpc/orlu_capture_words', 'network', 1000);
+      await store.getState().capture('The knight waits.', 'อัศวินรอ', 'en');
+      expect(readStudyJobs(storage).map((j) => j.owner)).toEqual([b.userId]);
+
+      held.release('network');
+      await late;
+      expect(readStudyJobs(storage).map((j) => j.owner)).toEqual([b.userId]);
+      expect(storage.getItem(STORAGE_KEYS.studyQueue)).not.toContain('dragon');
+
+      a.net.heal();
+      await until(() => readStudyJobs(storage).length === 0, 5000);
+      expect((await storedCards(b)).map((c) => c.term)).toEqual(['knight', 'waits']);
+      store.getState().clear();
+      await a.client.auth.signOut({ scope: 'local' });
+      expect((await a.client.auth.signInWithPassword({ email: a.email, password: 'learner-pass-1' })).error).toBeNull();
+      expect(await storedCards(a)).toEqual([]);
+    });
+
+    it('a capture that page storage cannot hold is kept, said to the player and sent once the backend answers', async () => {
+      const user = await signedInUser(suite.standin);
+      const storage = quotaStorage(1_000_000);
+      const store = start(user, storage);
+      await store.getState().fetch();
+      storage.limit = 0;
+      user.net.failNext('/rest/v1/rpc/orlu_capture_words', 'network', 3);
+      await store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
+      expect(readStudyJobs(storage)).toEqual([]);
+      expect(store.getState().queueUnsaved).toBe(true);
+
+      await until(() => store.getState().cards.length === 2, 5000);
+      expect((await storedCards(user)).map((c) => c.term)).toEqual(['dragon', 'sleeps']);
+      expect(store.getState().queueUnsaved).toBe(false);
+    });
+
+    it('a capture sent again after its answer was lost counts the line once', async () => {
+      const user = await signedInUser(suite.standin);
+      const storage = memoryStorage();
+      const store = start(user, storage);
+      await store.getState().fetch();
+      user.net.failNext('/rest/v1/rpc/orlu_capture_words', 'lost');
+      await store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
+      await until(() => readStudyJobs(storage).length === 0, 5000);
+      expect(user.net.callsTo('/rest/v1/rpc/orlu_capture_words')).toHaveLength(2);
+      expect((await storedCards(user)).map((c) => [c.term, c.seen_count])).toEqual([
+        ['dragon', 1],
+        ['sleeps', 1],
+      ]);
     });
   });
 }

@@ -5,12 +5,12 @@ import { EVENT_NAMES } from '../../../shared/events';
 import type { KnownWords } from '../../../shared/knownWords';
 import { memoryStorage } from '../../testing/memoryStorage';
 import type { StandinSuite } from '../testing/standinSuite';
-import { levelWords } from '../gradedWordLists';
-import { CARD_PAGE_SIZE } from '../cardRows';
-import { ADD_MESSAGES, createVocabularyStore, type VocabularyStore } from '../vocabularyStore';
-import { Rating } from '../scheduler';
-import { signedInUser, type TestUser } from '../testing/backendRig';
-import type { WordCard } from '../types';
+import { levelWords } from '../common/gradedWordLists';
+import { CARD_PAGE_SIZE } from '../vocabulary/cardRows';
+import { ADD_MESSAGES, createVocabularyStore, type VocabularyStore } from '../vocabulary/vocabularyStore';
+import { Rating } from '../review/scheduler';
+import { signedInUser, type TestUser } from '../../testing/backendRig';
+import type { WordCard } from '../common/types';
 
 /** The store's reads and writes against the suite's backend. */
 export function describeVocabularyStore(suite: StandinSuite): void {

@@ -1,5 +1,5 @@
 // Card rows for tests: an empty card of the given term, with whatever the test changes.
-import { emptySchedule, type WordCard } from '../types';
+import { emptySchedule, type WordCard } from '../common/types';
 
 let next = 0;
 

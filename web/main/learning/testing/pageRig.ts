@@ -1,9 +1,9 @@
 // Page tests drive the page's own stores; this puts them back after each test and signs
 // the player in without a server.
 import type { Session } from '@supabase/supabase-js';
-import { useAuthStore } from '../../stores/authStore';
-import { useAppStore } from '../../stores/appStore';
-import { useVocabularyStore } from '../vocabularyStore';
+import { useAuthStore } from '../../account/authStore';
+import { useAppStore } from '../../core/appStore';
+import { useVocabularyStore } from '../vocabulary/vocabularyStore';
 
 const initialVocabulary = useVocabularyStore.getState();
 const initialAuth = useAuthStore.getState();
