@@ -21,8 +21,6 @@ class System {
   virtual Result<uint32_t> os_build() = 0;
   // true when the process runs with a package identity (updates come from the packager).
   virtual bool has_package_identity() = 0;
-  // The user's local application-data folder.
-  virtual Result<std::filesystem::path> local_app_data_dir() = 0;
   // The cursor in physical screen pixels.
   virtual Result<CursorPos> cursor_pos() = 0;
   // Starts `program` with `args` without waiting for it.
