@@ -14,10 +14,8 @@ struct CodeRow {
   std::optional<ErrorKind> vision;
 };
 constexpr CodeRow kCodes[] = {
-    {"rate_limited", ErrorKind::Rate, std::nullopt},
-    {"upstream_busy", ErrorKind::Busy, ErrorKind::Busy},
-    {"unauthorized", ErrorKind::Auth, ErrorKind::Auth},
-    {"too_long", ErrorKind::TooLong, std::nullopt},
+    {"rate_limited", ErrorKind::Rate, std::nullopt},    {"upstream_busy", ErrorKind::Busy, ErrorKind::Busy},
+    {"unauthorized", ErrorKind::Auth, ErrorKind::Auth}, {"too_long", ErrorKind::TooLong, std::nullopt},
     {"too_large", std::nullopt, ErrorKind::TooLong},
 };
 
@@ -40,9 +38,8 @@ http::Request request(const config::BackendSettings& settings, std::string_view 
   http::Request req;
   req.method = "POST";
   req.url = url::join(settings.url, path);
-  req.headers = {{"Authorization", "Bearer " + token},
-                 {"apikey", settings.publishable_key},
-                 {"Content-Type", "application/json"}};
+  req.headers = {
+      {"Authorization", "Bearer " + token}, {"apikey", settings.publishable_key}, {"Content-Type", "application/json"}};
   req.body = std::move(body);
   req.timeout = timeout;
   req.follow_redirects = false;

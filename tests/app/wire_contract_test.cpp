@@ -130,12 +130,13 @@ TEST(WireContract, AnswersHaveTheDescribedShape) {
   const Description& records = description.at("records");
   test::TestApp t;
   ASSERT_TRUE(t.start());
-  for (const char* name : {"ping", "os_info", "log_info", "update_support", "overlay_visible", "ocr_available_languages",
-                           "ocr_packs_status", "translator_stats", "stop_realtime"}) {
+  for (const char* name : {"ping", "os_info", "log_info", "update_support", "overlay_visible",
+                           "ocr_available_languages", "ocr_packs_status", "translator_stats", "stop_realtime"}) {
     const std::string type = description.at("commands").at(name).at("answer").get<std::string>();
     auto r = t.call(name);
     ASSERT_TRUE(r->resolved()) << name << ": " << r->error();
-    EXPECT_TRUE(fits(r->value(), type, records)) << name << " answered " << r->value().dump() << ", described as " << type;
+    EXPECT_TRUE(fits(r->value(), type, records))
+        << name << " answered " << r->value().dump() << ", described as " << type;
   }
 }
 
