@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds everything and runs every test: host unit tests, host
-# tests on a virtual display, page tests (unit and browser), backend tests and the
-# end-to-end run. Prints one closing line "N passed, N failed".
+# tests on a virtual display, the formatters' check and the linters, page tests (unit and
+# browser), backend tests and the end-to-end run. Prints one closing line "N passed, N failed".
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -95,6 +95,8 @@ run_step() {
 
 run_step host-unit ctest ctest --test-dir build -L unit -j "$(nproc)" --output-on-failure --timeout 300
 run_step host-x11 ctest ctest --test-dir build -L x11 --output-on-failure --timeout 300
+run_step format single "$root/tools/format.sh" --check
+run_step lint single "$root/tools/lint.sh"
 run_step fuzz-sanitized single fuzz_sanitized
 # The decoding of image files under libFuzzer, sanitized, for a short run; the corpus it grows
 # is kept in build-fuzz/ for the next run.

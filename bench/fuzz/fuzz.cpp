@@ -251,7 +251,11 @@ std::string text_of(const Json& v) {
 }
 
 Call make_call(Gen& g) {
-  static const std::vector<std::string_view> names = command_names();
+  static const std::vector<std::string_view> names = [] {
+    std::vector<std::string_view> all;
+    for (const auto& row : command_table()) all.push_back(row.name);
+    return all;
+  }();
   Call c;
   if (g.chance(0.06)) {
     static const char* const odd[] = {"", "PING", "ping ", "__proto__", "translate_text\0", "../ping", "plugin:x|y"};

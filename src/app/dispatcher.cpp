@@ -13,6 +13,7 @@
 #include "app/log_commands.hpp"
 #include "app/windows.hpp"
 #include "config/builtin_config.hpp"
+#include "config/wire.hpp"
 #include "core/app.hpp"
 #include "ocr/ocr.hpp"
 #include "ocrpack/install.hpp"
@@ -32,6 +33,7 @@ namespace {
 // One host command: its name, matched exactly and case-sensitively, and what answers a call.
 struct Command {
   std::string_view name;
+  Runs runs;
   std::function<void(App&, shell::PageCall&)> run;
 };
 
@@ -73,7 +75,7 @@ inline const Reads<> no_args{};
 // A command answered at once: its arguments are read, then `body(app, arguments...)` runs.
 template <class Body, class... Readers>
 Command now(std::string_view name, Reads<Readers...> args, Body body) {
-  return {name, [args = std::move(args), body](App& app, shell::PageCall& call) {
+  return {name, Runs::Now, [args = std::move(args), body](App& app, shell::PageCall& call) {
             std::optional<std::string> error;
             auto read = [&](const auto& reader) {
               using T = typename decltype(reader(call))::value_type;
@@ -110,7 +112,7 @@ void guarded(shell::PageCall guard, Work&& work) {
 
 // A command whose body runs as a task, reads its own arguments and answers later.
 Command task(std::string_view name, void (*body)(App&, shell::PageCall)) {
-  return {name, [body](App& app, shell::PageCall& call) {
+  return {name, Runs::Task, [body](App& app, shell::PageCall& call) {
             App* handle = &app;
             app.tasks.spawn([handle, body, call = std::move(call)]() mutable {
               guarded(call.without_args(), [&] { body(*handle, std::move(call)); });
@@ -125,7 +127,7 @@ Command task(std::string_view name, void (*body)(App&, shell::PageCall)) {
 // (a large picture, a slow disk) never holds up the reading of the game under the hotkey.
 enum class Line { Screen, Files };
 Command in_order(Command command, Line line = Line::Screen) {
-  return {command.name, [run = std::move(command.run), line](App& app, shell::PageCall& call) {
+  return {command.name, Runs::InOrder, [run = std::move(command.run), line](App& app, shell::PageCall& call) {
             App* handle = &app;
             auto task = [handle, run, call = std::move(call)]() mutable {
               guarded(call.without_args(), [&] { run(*handle, call); });
@@ -137,7 +139,7 @@ Command in_order(Command command, Line line = Line::Screen) {
 
 // A command answered as `now` does, on the blocking pool: its body waits on another program.
 Command waiting(Command command) {
-  return {command.name, [run = std::move(command.run)](App& app, shell::PageCall& call) {
+  return {command.name, Runs::Waiting, [run = std::move(command.run)](App& app, shell::PageCall& call) {
             App* handle = &app;
             app.tasks.spawn_blocking([handle, run, call = std::move(call)]() mutable {
               guarded(call.without_args(), [&] { run(*handle, call); });
@@ -168,43 +170,44 @@ Json update_support(App& app) { return Json{{"supported", is_unpackaged_build(ap
 // Every host command. A new command is one row here; its body lives with its subsystem.
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
-      now("ping", no_args, [](App&) { return Json("pong"); }),
-      now("os_info", no_args, os_info),
-      now("log_info", no_args, log_info),
-      waiting(now("open_log_dir", no_args, open_log_dir)),
-      now("autostart_status", no_args, autostart_status),
-      now("set_autostart", reads(boolean("enabled")), set_autostart),
-      now("update_support", no_args, update_support),
-      now("overlay_visible", no_args, overlay_visible),
-      now("set_overlay_visible", reads(boolean("visible")), set_overlay_visible),
-      now("set_interactive_regions", reads(regions("regions")),
+      now(command::kPing, no_args, [](App&) { return Json("pong"); }),
+      now(command::kOsInfo, no_args, os_info),
+      now(command::kLogInfo, no_args, log_info),
+      waiting(now(command::kOpenLogDir, no_args, open_log_dir)),
+      now(command::kAutostartStatus, no_args, autostart_status),
+      now(command::kSetAutostart, reads(boolean(arg::kEnabled)), set_autostart),
+      now(command::kUpdateSupport, no_args, update_support),
+      now(command::kOverlayVisible, no_args, overlay_visible),
+      now(command::kSetOverlayVisible, reads(boolean(arg::kVisible)), set_overlay_visible),
+      now(command::kSetInteractiveRegions, reads(regions(arg::kRegions)),
           [](App& app, std::vector<RegionInput> list) { app.regions.replace(std::move(list)); }),
-      now("remember_target", reads(region_frac()),
+      now(command::kRememberTarget, reads(region_frac()),
           [](App& app, const RegionFrac& region) { return remember_target(app, app.target, region); }),
-      in_order(now("ocr_screen_region_frac", reads(region_frac(), opt_string("lang")), ocr_screen_region_frac)),
-      in_order(now("ocr_image_file", reads(string("path"), opt_string("lang")), ocr_image_file), Line::Files),
-      now("ocr_available_languages", no_args, ocr_available_languages),
-      now("ocr_packs_status", no_args, ocr_packs_status),
-      now("start_realtime", reads(region_frac(), opt_string("lang")),
+      in_order(now(command::kOcrScreenRegionFrac, reads(region_frac(), opt_string(arg::kLang)), ocr_screen_region_frac)),
+      in_order(now(command::kOcrImageFile, reads(string(arg::kPath), opt_string(arg::kLang)), ocr_image_file),
+               Line::Files),
+      now(command::kOcrAvailableLanguages, no_args, ocr_available_languages),
+      now(command::kOcrPacksStatus, no_args, ocr_packs_status),
+      now(command::kStartRealtime, reads(region_frac(), opt_string(arg::kLang)),
           [](App& app, const RegionFrac& region, const std::optional<std::string>& lang) {
             return start_realtime(app, app.realtime, region, lang);
           }),
-      now("stop_realtime", no_args, [](App& app) { return stop_realtime(app.realtime); }),
-      now("translator_stats", no_args, [](App& app) { return translator_stats(app.translator); }),
-      task("translate_text", translate_text_task),
-      task("ocr_vision_region", ocr_vision_region_task),
-      task("install_ocr_pack", install_ocr_pack_task),
-      task("check_for_update", check_for_update_task),
+      now(command::kStopRealtime, no_args, [](App& app) { return stop_realtime(app.realtime); }),
+      now(command::kTranslatorStats, no_args, [](App& app) { return translator_stats(app.translator); }),
+      task(command::kTranslateText, translate_text_task),
+      task(command::kOcrVisionRegion, ocr_vision_region_task),
+      task(command::kInstallOcrPack, install_ocr_pack_task),
+      task(command::kCheckForUpdate, check_for_update_task),
   };
   return table;
 }
 
 }  // namespace
 
-std::vector<std::string_view> command_names() {
-  std::vector<std::string_view> names;
-  for (const auto& c : commands()) names.push_back(c.name);
-  return names;
+std::vector<CommandRow> command_table() {
+  std::vector<CommandRow> rows;
+  for (const auto& c : commands()) rows.push_back({c.name, c.runs});
+  return rows;
 }
 
 bool invoke_handler(App& app, shell::PageCall call) {

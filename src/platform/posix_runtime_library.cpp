@@ -1,4 +1,4 @@
-#include "util/runtime_library.hpp"
+#include "platform/runtime_library.hpp"
 
 #include <dlfcn.h>
 

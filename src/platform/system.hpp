@@ -23,8 +23,6 @@ class System {
   // true when the process runs with a package identity or was installed by the system's
   // package manager: updates then come from the packager, never from the program itself.
   virtual bool has_package_identity() = 0;
-  // The user's local application-data folder.
-  virtual Result<std::filesystem::path> local_app_data_dir() = 0;
   // The cursor in physical screen pixels.
   virtual Result<CursorPos> cursor_pos() = 0;
   // Starts `program` with `args` without waiting for it.

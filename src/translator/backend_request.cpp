@@ -1,28 +1,13 @@
 #include "core/app.hpp"
+#include "translator/backend_function.hpp"
 #include "translator/requests.hpp"
 #include "util/console.hpp"
 #include "util/fetch.hpp"
 #include "util/json.hpp"
 #include "util/text.hpp"
-#include "util/url.hpp"
 
 namespace orlu {
 
-
-namespace {
-
-// Far above any translation; a larger body is refused rather than kept in memory.
-constexpr uint64_t kMaxAnswerBytes = 16u << 20;
-
-TranslateErrorKind kind_of_code(const std::string& code, long status) {
-  if (code == "rate_limited") return TranslateErrorKind::Rate;
-  if (code == "upstream_busy") return TranslateErrorKind::Busy;
-  if (code == "unauthorized") return TranslateErrorKind::Auth;
-  if (code == "too_long") return TranslateErrorKind::TooLong;
-  return status == 401 || status == 403 ? TranslateErrorKind::Auth : TranslateErrorKind::Other;
-}
-
-}  // namespace
 
 // The members' order (ascending by key) is the JSON writer's own. The page's text need not be
 // valid UTF-8, hence the lenient writer.
@@ -77,7 +62,7 @@ TranslateOutcome backend_answer(const App& app, const std::string& token, const 
     auto it = answer.find("error");
     if (it != answer.end() && it->is_string()) code = it->get<std::string>();
   }
-  TranslateError failure{kind_of_code(code, status)};
+  TranslateError failure{backend_function::failure_kind(backend_function::Function::Translate, code, status)};
   std::string kind(failure.text());
   // The code is the server's text: it is shown without its control characters and
   // without the token, should a server ever echo it.
@@ -93,37 +78,16 @@ void backend_translate(const BackendProvider& p, const App& app, const Translate
   if (p.settings.url.empty() || p.settings.publishable_key.empty()) {
     console::error("[translator] Supabase URL/key not configured (.env)");
     append_log_line(app, "[translate] error=auth reason=env_empty");
-    return done(TranslateError{TranslateErrorKind::Auth});
+    return done(TranslateError{ErrorKind::Auth});
   }
   std::string token = r.jwt.value_or("");
 
-  http::Request req;
-  req.method = "POST";
-  req.url = url::join(p.settings.url, "/functions/v1/translate");
-  req.headers = {{"Authorization", "Bearer " + token},
-                 {"apikey", p.settings.publishable_key},
-                 {"Content-Type", "application/json"}};
-  req.body = backend_request_body(r);
-  req.timeout = p.timeout;
-  req.follow_redirects = false;  // the token must not travel to another host
-  req.max_body_bytes = kMaxAnswerBytes;
+  http::Request req =
+      backend_function::request(p.settings, "/functions/v1/translate", token, backend_request_body(r), p.timeout);
   fetch(app.tasks, *p.client, std::move(req),
         [&app, token = std::move(token), done = std::move(done)](http::Reply reply) {
           done(backend_answer(app, token, reply));
         });
-}
-
-std::string_view error_text(TranslateErrorKind kind) {
-  switch (kind) {
-    case TranslateErrorKind::Auth: return "auth";
-    case TranslateErrorKind::Network: return "network";
-    case TranslateErrorKind::Rate: return "rate";
-    case TranslateErrorKind::Busy: return "busy";
-    case TranslateErrorKind::TooLong: return "too_long";
-    case TranslateErrorKind::Quota: return "quota";
-    case TranslateErrorKind::Other: return "other";
-  }
-  return "other";
 }
 
 void translate_once(const TranslationProvider& provider, const App& app, const TranslateRequest& r,

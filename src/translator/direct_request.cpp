@@ -60,12 +60,12 @@ std::string direct_request_body(const TranslateRequest& r) {
   return dump_lossy(body);
 }
 
-TranslateErrorKind classify_api_error(long status, const std::string& message) {
+ErrorKind classify_api_error(long status, const std::string& message) {
   if (status == 400)
-    return text::to_lower(message).find("api key") != std::string::npos ? TranslateErrorKind::Auth : TranslateErrorKind::Other;
-  if (status == 401 || status == 403) return TranslateErrorKind::Auth;
-  if (status == 429) return TranslateErrorKind::Quota;
-  return TranslateErrorKind::Other;
+    return text::to_lower(message).find("api key") != std::string::npos ? ErrorKind::Auth : ErrorKind::Other;
+  if (status == 401 || status == 403) return ErrorKind::Auth;
+  if (status == 429) return ErrorKind::Quota;
+  return ErrorKind::Other;
 }
 
 namespace {
@@ -116,12 +116,12 @@ void direct_translate(const DirectProvider& p, const App& app, const TranslateRe
   const char* raw = std::getenv("GEMINI_API_KEY");
   if (!raw || !text::is_valid_utf8(raw)) {
     console::error("[translator] GEMINI_API_KEY not set (.env)");
-    return done(TranslateError{TranslateErrorKind::Auth});
+    return done(TranslateError{ErrorKind::Auth});
   }
   std::string key = raw;
   if (text::is_blank(key)) {
     console::error("[translator] GEMINI_API_KEY is empty");
-    return done(TranslateError{TranslateErrorKind::Auth});
+    return done(TranslateError{ErrorKind::Auth});
   }
 
   http::Request req;

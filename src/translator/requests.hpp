@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/wire.hpp"
 #include "translator/translate_request.hpp"
 #include "translator/translator_service.hpp"
 #include "util/http.hpp"
@@ -13,14 +14,10 @@ namespace orlu {
 
 struct App;
 
-// Why a translation failed. The pages see the kind as its text; the host decides on it.
-enum class TranslateErrorKind { Auth, Network, Rate, Busy, TooLong, Quota, Other };
-
-// "auth", "network", "rate", "busy", "too_long", "quota", "other": the texts a page is answered.
-std::string_view error_text(TranslateErrorKind kind);
-
+// Why a translation failed: one of Auth, Network, Rate, Busy, TooLong, Quota and Other. The
+// pages see the kind as its text; the host decides on it.
 struct TranslateError {
-  TranslateErrorKind kind = TranslateErrorKind::Other;
+  ErrorKind kind = ErrorKind::Other;
   // Another try soon may cure it: the connection failed or broke off quickly. A request that
   // already waited out its whole time-out is not sent again.
   bool retry = false;
@@ -56,7 +53,7 @@ std::string direct_user_turn(const std::string& text);
 
 // The kind of a model API failure: 400 mentioning an API key and 401/403 are Auth,
 // 429 Quota, everything else Other.
-TranslateErrorKind classify_api_error(long status, const std::string& message);
+ErrorKind classify_api_error(long status, const std::string& message);
 
 // Whether a reply failed in transport rather than with an answer to read: a body that
 // stalled after its head counts as a time-out, since it kept the player waiting as long.
@@ -69,12 +66,12 @@ inline bool failed_in_transport(const http::Reply& reply) {
 // it has already kept the player waiting its whole time; a request that could not even be
 // built fails the same way again: Other.
 inline TranslateError send_failure(const http::Failure& failure) {
-  if (failure.kind == http::FailureKind::Read) return {TranslateErrorKind::Network, false};  // stalled
+  if (failure.kind == http::FailureKind::Read) return {ErrorKind::Network, false};  // stalled
   switch (failure.kind) {
     case http::FailureKind::Connect:
-    case http::FailureKind::Send: return {TranslateErrorKind::Network, true};
-    case http::FailureKind::Timeout: return {TranslateErrorKind::Network, false};
-    default: return {TranslateErrorKind::Other, false};
+    case http::FailureKind::Send: return {ErrorKind::Network, true};
+    case http::FailureKind::Timeout: return {ErrorKind::Network, false};
+    default: return {ErrorKind::Other, false};
   }
 }
 

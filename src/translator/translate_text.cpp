@@ -158,7 +158,7 @@ void translate_text_with(App& app, TranslatorService& service, shell::PageCall c
   if (!request->jwt || text::is_blank(*request->jwt)) {
     size_t len = request->jwt ? request->jwt->size() : 0;
     append_log_line(app, "[translate] error=auth reason=no_jwt_gate jwt_len=" + std::to_string(len));
-    call.reject("auth");
+    call.reject(std::string(error_text(ErrorKind::Auth)));
     return;
   }
 

@@ -111,7 +111,7 @@ struct ClientOptions {
 // or a read failure.
 Result<Json> json_body(const Reply& reply);
 
-// The libcurl client; safe to share between threads.
+// The libcurl client (platform/curl_http.cpp); safe to share between threads.
 Client& default_client();
 std::unique_ptr<Client> make_client(ClientOptions options);
 

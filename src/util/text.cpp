@@ -83,12 +83,6 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
-size_t utf16_length(std::string_view s) {
-  size_t n = 0;
-  for (size_t i = 0; i < s.size();) n += next(s, i) > 0xFFFF ? 2 : 1;
-  return n;
-}
-
 std::string redact_secrets(std::string_view text, std::string_view secret) {
   std::string masked;
   if (secret.empty()) {

@@ -21,9 +21,6 @@ std::string to_lower(std::string_view s);
 // ASCII lower-casing only; for tags, names and other protocol text.
 std::string ascii_lower(std::string_view s);
 
-// Number of UTF-16 code units the text takes.
-size_t utf16_length(std::string_view s);
-
 // true when the text is empty or only Unicode white space.
 bool is_blank(std::string_view text);
 

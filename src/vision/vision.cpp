@@ -3,31 +3,20 @@
 #include "capture/capture.hpp"
 #include "core/app.hpp"
 #include "shell/args.hpp"
+#include "translator/backend_function.hpp"
 #include "util/base64.hpp"
 #include "util/console.hpp"
 #include "util/fetch.hpp"
 #include "util/text.hpp"
-#include "util/url.hpp"
 #include "vision/vision_image.hpp"
 
 namespace orlu {
 
 namespace {
 
-constexpr uint64_t kMaxAnswerBytes = 16u << 20;
+using backend_function::Function;
 
-const char* kind_by_status(long status) {
-  if (status == 401 || status == 403) return "auth";
-  if (status == 429) return "busy";
-  return "other";
-}
-
-const char* kind_of_code(const std::string& code, long status) {
-  if (code == "too_large") return "too_long";
-  if (code == "upstream_busy") return "busy";
-  if (code == "unauthorized") return "auth";
-  return kind_by_status(status);
-}
+Err failure(ErrorKind kind) { return err(std::string(error_text(kind))); }
 
 }  // namespace
 
@@ -45,12 +34,12 @@ Result<Json> vision_answer(const App& app, const std::string& token, std::chrono
   if (!reply.ok() && reply.failure.kind != http::FailureKind::Read) {
     // Only a time-out or a failed connection is worth another try by the overlay.
     bool network = reply.failure.kind == http::FailureKind::Timeout || reply.failure.kind == http::FailureKind::Connect;
-    std::string kind = network ? "network" : "other";
-    append_log_line(app, "[vision] error=" + kind + " reason=send_failed");
-    return err(kind);
+    ErrorKind kind = network ? ErrorKind::Network : ErrorKind::Other;
+    append_log_line(app, "[vision] error=" + std::string(error_text(kind)) + " reason=send_failed");
+    return failure(kind);
   }
   auto parsed = http::json_body(reply);
-  if (!parsed) return err("other");
+  if (!parsed) return failure(ErrorKind::Other);
   Json answer = std::move(*parsed);
 
   long status = reply.response->status;
@@ -60,11 +49,13 @@ Result<Json> vision_answer(const App& app, const std::string& token, std::chrono
     if (it != answer.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) code = it->get<std::string>();
   }
   if (code || status < 200 || status > 299) {
-    std::string kind = code ? kind_of_code(*code, status) : kind_by_status(status);
+    ErrorKind kind = code ? backend_function::failure_kind(Function::Vision, *code, status)
+                          : backend_function::kind_of_status(Function::Vision, status);
     // The code is the server's text: shown without control characters or the token.
     std::string shown = text::escape_controls(text::redact_secrets(code.value_or(""), token));
-    append_log_line(app, "[vision] error=" + kind + " http=" + std::to_string(status) + " edge=" + shown);
-    return err(kind);
+    append_log_line(app, "[vision] error=" + std::string(error_text(kind)) + " http=" + std::to_string(status) +
+                             " edge=" + shown);
+    return failure(kind);
   }
 
   std::string text;
@@ -87,7 +78,7 @@ void ocr_vision_region(App& app, const RegionFrac& region, const std::optional<s
   if (!jwt || text::is_blank(*jwt)) {
     size_t len = jwt ? jwt->size() : 0;
     append_log_line(app, "[vision] error=auth reason=no_jwt jwt_len=" + std::to_string(len));
-    return done(err("auth"));
+    return done(failure(ErrorKind::Auth));
   }
   std::string token = *jwt;
   auto start = std::chrono::steady_clock::now();
@@ -98,23 +89,15 @@ void ocr_vision_region(App& app, const RegionFrac& region, const std::optional<s
   config::BackendSettings settings = options.settings();
   if (settings.url.empty()) {
     append_log_line(app, "[vision] error=auth reason=env_empty");
-    return done(err("auth"));
+    return done(failure(ErrorKind::Auth));
   }
 
   Json body = Json::object();
   body["image"] = std::move(*image);
   body["mime"] = "image/jpeg";
 
-  http::Request req;
-  req.method = "POST";
-  req.url = url::join(settings.url, "/functions/v1/ocr-vision");
-  req.headers = {{"Authorization", "Bearer " + token},
-                 {"apikey", settings.publishable_key},
-                 {"Content-Type", "application/json"}};
-  req.body = body.dump();
-  req.timeout = options.timeout;
-  req.follow_redirects = false;  // the token must not travel to another host
-  req.max_body_bytes = kMaxAnswerBytes;
+  http::Request req =
+      backend_function::request(settings, "/functions/v1/ocr-vision", token, body.dump(), options.timeout);
   fetch(app.tasks, *options.client, std::move(req),
         [&app, token = std::move(token), start, done = std::move(done)](http::Reply reply) {
           done(vision_answer(app, token, start, reply));

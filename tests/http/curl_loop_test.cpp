@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "support/http_server.hpp"
-#include "util/curl_loop.hpp"
+#include "platform/curl_loop.hpp"
 #include "util/http.hpp"
 
 namespace orlu {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "util/runtime_library.hpp"
+#include "platform/runtime_library.hpp"
 
 namespace orlu {
 namespace {

@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "support/http_server.hpp"
-#include "util/curl_loop.hpp"
+#include "platform/curl_loop.hpp"
 
 namespace {
 

@@ -33,7 +33,6 @@ TestApp::TestApp()
       app{shell,    config,   Platform{&system, &desktop, &ocr, &elevation}, tasks, log, regions, realtime, target,
           translator, &updates} {
   shell.set_data_dir(data.path() / "com.orlu.app");
-  system.set_data_dir(data.path());
   shell.set_shortcut_handler([this](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
 }
 

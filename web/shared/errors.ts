@@ -1,10 +1,12 @@
 // Messages shown for the error kinds with which host commands reject.
+import type { ErrorKind } from './wire';
 
 export const TARGET_LOST_TEXT = 'ไม่เห็นหน้าต่างที่เลือกไว้ กดเลือกพื้นที่ใหม่อีกครั้ง';
 export const CANNOT_RENDER_TEXT = 'หน้าต่างนี้ไม่เปิดให้อ่านภาพ ลองเลือกหน้าต่างอื่นดู';
 
-// The one table of error kinds: a host command rejects with one of these names, and a page
-// compares a rejection only with them (through `ErrorKind`), never with a retyped literal.
+// One text for every error kind of the wire (wire.json): a kind missing here, or one the
+// host does not know, fails the build. A page compares a rejection only with these kinds
+// (through `ErrorKind`), never with a retyped literal.
 export const ERROR_TEXTS = {
   network: '⚠️ เชื่อมต่อ AI ไม่ได้ ตรวจอินเทอร์เน็ตแล้วลองใหม่',
   auth: '⚠️ ปัญหาการตั้งค่า AI ติดต่อผู้ดูแล',
@@ -16,9 +18,9 @@ export const ERROR_TEXTS = {
   ocr_pack_missing: '⚠️ ภาษานี้ยังไม่มีชุดอ่านข้อความในเครื่อง ลองใหม่อีกครั้งหรือเปิดแอปใหม่',
   target_lost: TARGET_LOST_TEXT,
   cannot_render: CANNOT_RENDER_TEXT,
-} as const satisfies Readonly<Record<string, string>>;
+} as const satisfies Readonly<Record<ErrorKind, string>>;
 
-export type ErrorKind = keyof typeof ERROR_TEXTS;
+export type { ErrorKind };
 
 /** Whether a rejection is exactly one of the kinds above. */
 export function isErrorKind(error: unknown): error is ErrorKind {

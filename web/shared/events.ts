@@ -1,6 +1,7 @@
 // Every event that crosses between the windows and the host, by one name each. The names
 // live in eventNames.json, the one list the host's build reads as well (as
-// `orlu::events::k<Key>`), so neither side retypes one. Payloads, by key:
+// `orlu::events::k<Key>`), so neither side retypes one; what each carries is written in
+// wire.json beside it, from which `EventPayloads` (wire.ts) types `listen`. In short:
 //   selectRegion, translated: none            translateRegion: none; the host sends it for F9
 //   setSourceLang, setTargetLang: { lang }    overlayConfig: OverlayAppearance
 //   clickThroughChanged: boolean, true when clicks pass through the overlay
@@ -10,10 +11,12 @@
 //   realtimeOcr: RealtimeText                 realtimeStats: RealtimeStats
 //   ...Request: {}, asks the window that holds the value to send it
 // (the types are below, or beside their sanitizers: appearance.ts, glossary.ts, knownWords.ts).
-import NAMES from './eventNames.json';
 import { isRecord, textOf } from './json';
+import { EVENTS } from './wire';
 
-const { targetLost, updateProgress, updateDownloadDone, updateError, ...betweenWindows } = NAMES;
+export type { EventName, EventPayloads } from './wire';
+
+const { targetLost, updateProgress, updateDownloadDone, updateError, ...betweenWindows } = EVENTS;
 
 export const EVENT_NAMES = betweenWindows;
 

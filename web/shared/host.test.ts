@@ -52,7 +52,7 @@ describe('host bridge', () => {
       throw new Error('bad listener');
     });
     const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-    const off = listen<boolean>('click-through-changed', (p) => seen.push(p));
+    const off = listen('click-through-changed', (p) => seen.push(p));
     window.__orlu_bridge__!.dispatch('click-through-changed', false);
     off();
     bad();

@@ -2,6 +2,7 @@
 // This is the only page module that knows the message format; everything else goes
 // through the functions below (or the `Host` object, which the engines take injected).
 import type { CommandAnswer, CommandArgList, CommandName } from './commands';
+import type { EventName, EventPayloads } from './wire';
 import { rejectionText } from './errors';
 
 type Envelope = { ok: true; value?: unknown } | { ok: false; error?: unknown };
@@ -25,11 +26,13 @@ declare global {
 
 export type Unlisten = () => void;
 export type EventHandler<T = unknown> = (payload: T) => void;
+/** What an event carries, by its name (wire.json). */
+export type EventPayload<E extends EventName> = EventPayloads[E];
 
 /** What the engines need of the host; production code passes `host`, tests a fake. */
 export interface Host {
   invoke<K extends CommandName>(cmd: K, ...args: CommandArgList<K>): Promise<CommandAnswer<K>>;
-  listen<T = unknown>(event: string, handler: EventHandler<T>): Unlisten;
+  listen<E extends EventName>(event: E, handler: EventHandler<EventPayload<E>>): Unlisten;
   emit(event: string, payload?: unknown): Promise<void>;
   emitTo(target: string, event: string, payload?: unknown): Promise<void>;
 }
@@ -78,7 +81,7 @@ if (typeof window !== 'undefined') {
   window.__orlu_bridge__ = { dispatch };
 }
 
-export function listen<T = unknown>(event: string, handler: EventHandler<T>): Unlisten {
+export function listen<E extends EventName>(event: E, handler: EventHandler<EventPayload<E>>): Unlisten {
   let set = listeners.get(event);
   if (!set) {
     set = new Set();

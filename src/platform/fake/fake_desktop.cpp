@@ -117,7 +117,6 @@ Result<BgraPixels> FakeDesktop::render_window(WindowId id, const WindowArea& are
   if (hook) hook(id);
   std::lock_guard lock(mu_);
   ++renders_;
-  render_areas_.push_back(area);
   auto* w = find(id);
   if (!w) return err("no such window");
   if (w->render_error) return err(*w->render_error);
@@ -159,15 +158,6 @@ void FakeDesktop::add_window(FakeWindow w) {
   windows_.insert(windows_.begin(), std::move(w));
 }
 
-void FakeDesktop::add_window_bottom(FakeWindow w) {
-  std::lock_guard lock(mu_);
-  if (auto* old = find(w.id)) {
-    *old = std::move(w);
-    return;
-  }
-  windows_.push_back(std::move(w));
-}
-
 void FakeDesktop::remove_window(WindowId id) {
   std::lock_guard lock(mu_);
   std::erase_if(windows_, [id](const FakeWindow& w) { return w.id == id; });
@@ -204,11 +194,6 @@ void FakeDesktop::on_render(std::function<void(WindowId)> hook) {
 int FakeDesktop::renders() const {
   std::lock_guard lock(mu_);
   return renders_;
-}
-
-std::vector<WindowArea> FakeDesktop::render_areas() const {
-  std::lock_guard lock(mu_);
-  return render_areas_;
 }
 
 }  // namespace orlu::platform

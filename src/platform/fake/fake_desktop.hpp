@@ -54,7 +54,6 @@ class FakeDesktop : public Desktop {
   void set_screen(int32_t w, int32_t h);
   // Puts the window on top of the others (or replaces one with the same id in place).
   void add_window(FakeWindow w);
-  void add_window_bottom(FakeWindow w);
   void remove_window(WindowId id);
   // Changes a window in place; false when there is none with that id.
   bool update(WindowId id, const std::function<void(FakeWindow&)>& change);
@@ -64,7 +63,6 @@ class FakeDesktop : public Desktop {
   // Runs before every render, outside the lock (a window may vanish in it).
   void on_render(std::function<void(WindowId)> hook);
   int renders() const;
-  std::vector<WindowArea> render_areas() const;
 
  private:
   FakeWindow* find(WindowId id);
@@ -77,7 +75,6 @@ class FakeDesktop : public Desktop {
   int dpi_ = dpi::kPerMonitor;
   std::function<void(WindowId)> render_hook_;
   int renders_ = 0;
-  std::vector<WindowArea> render_areas_;
 };
 
 }  // namespace orlu::platform

@@ -19,11 +19,6 @@ class FakeSystem : public System {
     std::lock_guard lock(mu_);
     return packaged_;
   }
-  Result<std::filesystem::path> local_app_data_dir() override {
-    std::lock_guard lock(mu_);
-    if (!data_dir_) return err("no local application data folder");
-    return *data_dir_;
-  }
   Result<CursorPos> cursor_pos() override {
     std::lock_guard lock(mu_);
     if (!cursor_) return err("cursor unavailable");
@@ -56,7 +51,6 @@ class FakeSystem : public System {
 
   void set_build(std::optional<uint32_t> b) { std::lock_guard lock(mu_); build_ = b; }
   void set_packaged(bool p) { std::lock_guard lock(mu_); packaged_ = p; }
-  void set_data_dir(std::optional<std::filesystem::path> d) { std::lock_guard lock(mu_); data_dir_ = std::move(d); }
   void set_cursor(std::optional<CursorPos> c) { std::lock_guard lock(mu_); cursor_ = c; }
   void set_spawn_error(std::optional<std::string> e) { std::lock_guard lock(mu_); spawn_error_ = std::move(e); }
   // A watched program that starts and then fails.
@@ -72,7 +66,6 @@ class FakeSystem : public System {
   mutable std::mutex mu_;
   std::optional<uint32_t> build_ = 0;
   bool packaged_ = false;
-  std::optional<std::filesystem::path> data_dir_;
   std::optional<CursorPos> cursor_ = CursorPos{0, 0};
   std::optional<std::string> spawn_error_;
   std::optional<std::string> watched_error_;

@@ -2,7 +2,7 @@
 
 #include <tesseract/version.h>
 
-#include "util/runtime_library.hpp"
+#include "platform/runtime_library.hpp"
 
 namespace orlu::platform {
 

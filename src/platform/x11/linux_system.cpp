@@ -50,13 +50,6 @@ class LinuxSystem : public System {
     return p;
   }
 
-  Result<std::filesystem::path> local_app_data_dir() override {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') return std::filesystem::path(xdg);
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return err("neither XDG_DATA_HOME nor HOME is set");
-    return std::filesystem::path(home) / ".local" / "share";
-  }
-
   Result<CursorPos> cursor_pos() override {
     std::lock_guard lock(mu_);
     if (!display_) display_ = XOpenDisplay(nullptr);

@@ -86,7 +86,6 @@ class XEmbedIcon {
   std::optional<ScreenRect> area() const;
 
  private:
-  Tray& tray_;
   GObject* icon_ = nullptr;  // GtkStatusIcon
 };
 

@@ -198,16 +198,6 @@ Result<Point> GtkShellWindow::outer_position() {
   return on_main<Point>([this] { return outer_position_now(); });
 }
 
-Result<Size> GtkShellWindow::outer_size_now() {
-  if (auto a = alive(); !a) return err(a.error());
-  GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
-  if (!gw) return err("window " + def_.label + " has no native window");
-  GdkRectangle r;
-  gdk_window_get_frame_extents(gw, &r);
-  int scale = scale_now();
-  return Size{static_cast<uint32_t>(r.width * scale), static_cast<uint32_t>(r.height * scale)};
-}
-
 Outcome GtkShellWindow::set_position(Point p) {
   return on_main([this, p]() -> Outcome {
     if (auto a = alive(); !a) return a;

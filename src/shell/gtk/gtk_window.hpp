@@ -37,7 +37,6 @@ class GtkShellWindow : public Window {
   void request_close_now();
   Outcome start_dragging_now();
   Result<Point> outer_position_now();
-  Result<Size> outer_size_now();
   Result<bool> is_visible_now();
   Result<std::optional<Monitor>> primary_monitor_now();
   Outcome show_now();

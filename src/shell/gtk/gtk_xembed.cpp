@@ -41,7 +41,7 @@ gboolean on_release(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
 
 }  // namespace
 
-XEmbedIcon::XEmbedIcon(Tray& tray) : tray_(tray) {
+XEmbedIcon::XEmbedIcon(Tray& tray) {
   GtkStatusIcon* icon = tray.icon ? gtk_status_icon_new_from_pixbuf(tray.icon)
                                   : gtk_status_icon_new_from_icon_name("applications-games");
   gtk_status_icon_set_name(icon, tray.shell.config.identifier.c_str());

@@ -82,9 +82,7 @@ Result<uint64_t> HeadlessWindow::native_handle() {
 
 Outcome HeadlessWindow::set_ignore_cursor_events(bool ignore) {
   std::lock_guard lock(mu_);
-  auto s = op(std::string("ignore_cursor ") + (ignore ? "true" : "false"));
-  if (s) ignore_cursor_ = ignore;
-  return s;
+  return op(std::string("ignore_cursor ") + (ignore ? "true" : "false"));
 }
 
 void HeadlessWindow::on_window_event(std::function<void(const WindowEvent&)> listener) {
@@ -133,11 +131,6 @@ void HeadlessWindow::set_native_handle(std::optional<uint64_t> h) {
 bool HeadlessWindow::visible() const {
   std::lock_guard lock(mu_);
   return visible_;
-}
-
-bool HeadlessWindow::ignores_cursor() const {
-  std::lock_guard lock(mu_);
-  return ignore_cursor_;
 }
 
 Point HeadlessWindow::position() const {

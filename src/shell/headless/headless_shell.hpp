@@ -47,7 +47,6 @@ class HeadlessWindow : public Window {
   void set_monitor(std::optional<Monitor> m);
   void set_native_handle(std::optional<uint64_t> h);
   bool visible() const;
-  bool ignores_cursor() const;
   Point position() const;
   Size size() const;
 
@@ -57,7 +56,6 @@ class HeadlessWindow : public Window {
   mutable std::mutex mu_;
   std::string label_;
   bool visible_;
-  bool ignore_cursor_ = false;
   Point position_;
   Size size_;
   std::optional<Monitor> monitor_ = Monitor{{0, 0}, {1920, 1080}, 1.0};

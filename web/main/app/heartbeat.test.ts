@@ -135,13 +135,18 @@ describe('activity heartbeat', () => {
   });
 
   it('keeps beating after the backend cannot be reached', async () => {
-    const dead = createBackendClient('http://127.0.0.1:9', 'test-key', memoryStorage())!;
-    stop = startActivityHeartbeat({ client: dead, hasSession: () => true, host: fake.host });
-    vi.advanceTimersByTime(60_000);
-    await settle(200);
-    stop();
+    server.respond(() => ({ status: 0, hangUp: true }));
     start();
     await beatArrives(1);
+    vi.advanceTimersByTime(60_000);
+    await beatArrives(2);
+    // Reachable again: the same heartbeat carries on, still without an id, and keeps the one it gets.
+    server.respond(() => ({ status: 200, body: { session_id: 'hb-back' } }));
+    vi.advanceTimersByTime(60_000);
+    await beatArrives(3);
+    vi.advanceTimersByTime(60_000);
+    await beatArrives(4);
+    expect(sentIds()).toEqual([null, null, null, 'hb-back']);
   });
 
   it('forgets the id when stopped', async () => {

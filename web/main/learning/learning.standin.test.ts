@@ -2,10 +2,10 @@
 // share one backend: each takes seconds and most of a gigabyte to start, and the page
 // tests start several side by side.
 import { standinSuite } from './testing/standinSuite';
-import { describeCapture } from './standin/capture.suite';
-import { describeVocabularyStore } from './standin/vocabularyStore.suite';
-import { describePractice } from './standin/practice.suite';
-import { describeStudyQueue } from './standin/studyQueue.suite';
+import { describeCapture } from './standin/capture.testcases';
+import { describeVocabularyStore } from './standin/vocabularyStore.testcases';
+import { describePractice } from './standin/practice.testcases';
+import { describeStudyQueue } from './standin/studyQueue.testcases';
 
 const suite = standinSuite();
 describeCapture(suite);

@@ -13,6 +13,8 @@ export interface RecordedRequest {
 export interface StubReply {
   status: number;
   body?: unknown;
+  /** Drop the connection without an answer, as a backend that cannot be reached. */
+  hangUp?: boolean;
 }
 
 export interface StubServer {
@@ -40,6 +42,10 @@ export async function startStubServer(): Promise<StubServer> {
       const recorded: RecordedRequest = { method: req.method ?? '', path: req.url ?? '', headers: req.headers, body };
       requests.push(recorded);
       const reply = responder(recorded);
+      if (reply.hangUp) {
+        req.socket.destroy();
+        return;
+      }
       res.writeHead(reply.status, { 'content-type': 'application/json' });
       res.end(reply.body === undefined ? '' : JSON.stringify(reply.body));
     });

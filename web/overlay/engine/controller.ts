@@ -5,8 +5,8 @@
 import type { OverlayAppearance } from '../../shared/appearance';
 import { readLanguageTags } from '../../shared/commands';
 import { targetLostText } from '../../shared/errors';
-import { EVENT_NAMES, TARGET_LOST_EVENT, type RealtimeStats, type RealtimeText } from '../../shared/events';
-import type { Host, Unlisten } from '../../shared/host';
+import { EVENT_NAMES, TARGET_LOST_EVENT, type EventName } from '../../shared/events';
+import type { EventHandler, EventPayload, Host, Unlisten } from '../../shared/host';
 import { isRecord } from '../../shared/json';
 import type { PageStorage } from '../../shared/storage';
 import { realClock, realTimers, type Clock, type Timers } from './clock';
@@ -125,18 +125,18 @@ export class OverlayController {
 
   start(): () => void {
     const { host } = this;
-    const on = <T>(event: string, fn: (p: T) => void): Unlisten => host.listen<T>(event, fn);
+    const on = <E extends EventName>(event: E, fn: EventHandler<EventPayload<E>>): Unlisten => host.listen(event, fn);
     const offs: Unlisten[] = [
-      on<unknown>(EVENT_NAMES.clickThroughChanged, (p) => {
+      on(EVENT_NAMES.clickThroughChanged, (p) => {
         if (typeof p === 'boolean') this.set({ clickThrough: p });
       }),
       on(EVENT_NAMES.translateRegion, () => void this.onF9()),
       on(EVENT_NAMES.selectRegion, () => this.enterSelection()),
-      on<RealtimeText>(EVENT_NAMES.realtimeOcr, (p) => this.realtime.onRealtimeText(isRecord(p) ? (p.text as string) : '')),
-      on<RealtimeStats>(EVENT_NAMES.realtimeStats, (p) => {
+      on(EVENT_NAMES.realtimeOcr, (p) => this.realtime.onRealtimeText(isRecord(p) ? (p.text as string) : '')),
+      on(EVENT_NAMES.realtimeStats, (p) => {
         if (isRecord(p)) this.realtime.setStats(p);
       }),
-      on<unknown>(TARGET_LOST_EVENT, (p) => {
+      on(TARGET_LOST_EVENT, (p) => {
         if (!this.state.realtime.on) return;
         this.realtime.turnOff();
         this.set({ error: targetLostText(p), notice: '' });

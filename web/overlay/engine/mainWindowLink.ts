@@ -3,9 +3,9 @@
 // appearance) arrives as events, and the overlay asks for each at start. A request sent
 // before the main window listens is lost, so unanswered ones are repeated.
 import { sanitizeAppearance } from '../../shared/appearance';
-import { EVENT_NAMES } from '../../shared/events';
+import { EVENT_NAMES, type EventName } from '../../shared/events';
 import { sanitizeGlossary } from '../../shared/glossary';
-import type { Host, Unlisten } from '../../shared/host';
+import type { EventHandler, EventPayload, Host, Unlisten } from '../../shared/host';
 import { isRecord } from '../../shared/json';
 import { knownWordSets } from '../../shared/knownWords';
 import { TimerSlot, type Timers } from './clock';
@@ -50,7 +50,7 @@ export class MainWindowLink {
   /** Listens and sends the first requests; answers the stop. */
   start(): () => void {
     const { host } = this.deps;
-    const on = (event: string, fn: (p: unknown) => void): Unlisten => host.listen<unknown>(event, fn);
+    const on = <E extends EventName>(event: E, fn: EventHandler<EventPayload<E>>): Unlisten => host.listen(event, fn);
     const mark = (event: string) => this.answered.add(event);
     const offs: Unlisten[] = [
       on(EVENT_NAMES.setSourceLang, (p) => {

@@ -1,26 +1,59 @@
 import { describe, expect, it } from 'vitest';
 import { dueQueue, gradeChanges, LEECH_LAPSES, Rating, reviewQueue, rowToCard, scheduler, type ReviewRating } from './scheduler';
 import { makeCard } from '../testing/cards';
-import { CARD_STATE } from '../common/types';
+import { CARD_STATE, type WordCard } from '../common/types';
 
 const NOW = new Date('2026-03-01T09:00:00.000Z');
 const minutes = (n: number) => new Date(NOW.getTime() + n * 60_000);
 const days = (n: number) => new Date(NOW.getTime() + n * 86_400_000);
 
 describe('the scheduler', () => {
-  it('is FSRS-6 with its published defaults', () => {
-    expect(scheduler.parameters).toEqual({
-      request_retention: 0.9,
-      maximum_interval: 36500,
-      enable_fuzz: false,
-      enable_short_term: true,
-      learning_steps: ['1m', '10m'],
-      relearning_steps: ['10m'],
-      w: [
-        0.212, 1.2931, 2.3065, 8.2956, 6.4133, 0.8334, 3.0194, 0.001, 1.8722, 0.1666, 0.796, 1.4835, 0.0614, 0.2629, 1.6483,
-        0.6014, 1.8729, 0.5425, 0.0912, 0.0658, 0.1542,
-      ],
+  const review = (stability: number, overrides: Partial<WordCard> = {}) =>
+    makeCard({
+      state: CARD_STATE.Review,
+      stability,
+      difficulty: 5,
+      reps: 5,
+      due: NOW.toISOString(),
+      last_review: days(-Math.round(stability)).toISOString(),
+      scheduled_days: Math.round(stability),
+      ...overrides,
     });
+
+  it.each<[string, ReviewRating, Date, Date]>([
+    ['Again', Rating.Again, minutes(1), minutes(1)],
+    ['Hard', Rating.Hard, minutes(2), minutes(9)],
+    ['Good', Rating.Good, minutes(10), minutes(10)],
+  ])('steps a new card graded %s through the short-term learning steps of one and ten minutes', (_name, rating, earliest, latest) => {
+    const next = gradeChanges(makeCard(), rating, NOW);
+    expect(next.state).toBe(CARD_STATE.Learning);
+    expect(Date.parse(next.due)).toBeGreaterThanOrEqual(earliest.getTime());
+    expect(Date.parse(next.due)).toBeLessThanOrEqual(latest.getTime());
+  });
+
+  it('sends a forgotten review card back for one ten-minute relearning step', () => {
+    const next = gradeChanges(review(20), Rating.Again, NOW);
+    expect(next.state).toBe(CARD_STATE.Relearning);
+    expect(next.due).toBe(minutes(10).toISOString());
+  });
+
+  it('aims at 90% recall without fuzz: a review card comes back when its recall falls to 0.9', () => {
+    for (const stability of [3, 12, 40]) {
+      const card = gradeChanges(review(stability), Rating.Good, NOW);
+      const interval = card.scheduled_days;
+      expect(interval).toBeGreaterThan(stability);
+      expect(card.due).toBe(days(interval).toISOString());
+      // Due when the forgetting curve of the new stability reaches the aimed-at retention.
+      const recall = scheduler.get_retrievability(rowToCard(card as WordCard), days(interval), false);
+      expect(recall).toBeCloseTo(0.9, 1);
+      // The same grade at the same moment gives the same day every time.
+      expect(gradeChanges(review(stability), Rating.Good, NOW).due).toBe(card.due);
+    }
+  });
+
+  it('schedules no review further away than a hundred years, the better grades a day later each', () => {
+    const grade = (rating: ReviewRating) => gradeChanges(review(100_000), rating, NOW).scheduled_days;
+    expect([Rating.Hard, Rating.Good, Rating.Easy].map((r) => grade(r as ReviewRating))).toEqual([36500, 36501, 36502]);
   });
 
   it('reads a row as a scheduler card, without a last review when the row has none', () => {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "util/curl_library.hpp"
-#include "util/curl_loop.hpp"
+#include "platform/curl_library.hpp"
+#include "platform/curl_loop.hpp"
 #include "util/text.hpp"
 
 namespace orlu::http {

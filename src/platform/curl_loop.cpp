@@ -1,4 +1,4 @@
-#include "util/curl_loop.hpp"
+#include "platform/curl_loop.hpp"
 
 #include <chrono>
 #include <system_error>

@@ -7,7 +7,7 @@
 // that hands over a transfer drives it itself for a few milliseconds: an answer that comes
 // that soon (a near server) is read without any thread switch. Whatever is still running
 // after that goes to the loop's thread, so the caller never waits on a slow server.
-#include "util/curl_library.hpp"
+#include "platform/curl_library.hpp"
 
 #include <condition_variable>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 // A library opened while the program runs rather than linked: what it costs at start (its
 // own mapping and relocation, and those of everything it brings) is paid on first use. The
-// opening itself is a system service: platform/posix_runtime_library.cpp.
+// opening itself is a system service (posix_runtime_library.cpp).
 #include <string>
 
 namespace orlu {

@@ -1,6 +1,6 @@
-#include "util/curl_library.hpp"
+#include "platform/curl_library.hpp"
 
-#include "util/runtime_library.hpp"
+#include "platform/runtime_library.hpp"
 
 namespace orlu::http {
 
