@@ -238,19 +238,19 @@ describe('translation step', () => {
 
   it('counts a line within 15 % of the last translated one, in letters, as a duplicate; 16 % is translated', async () => {
     await turnOn();
-    const base = 'A'.repeat(100) + '.';
+    const base = 'あ'.repeat(100) + '。';
     await commitAndSpace(base);
-    await commitAndSpace('B'.repeat(15) + 'A'.repeat(85) + '.');
+    await commitAndSpace('い'.repeat(15) + 'あ'.repeat(85) + '。');
     expect(texts()).toHaveLength(1);
     expect(rt().counters.dup).toBe(1);
-    await commitAndSpace('C'.repeat(16) + 'A'.repeat(84) + '.');
+    await commitAndSpace('う'.repeat(16) + 'あ'.repeat(84) + '。');
     expect(texts()).toHaveLength(2);
   });
 
   it('answers a line met again from the cache, even as a near-duplicate of the last one', async () => {
     await turnOn();
-    const x = 'X'.repeat(10) + 'A'.repeat(89) + '.';
-    const y = 'Y'.repeat(10) + 'A'.repeat(89) + '.';
+    const x = 'か'.repeat(10) + 'あ'.repeat(89) + '。';
+    const y = 'き'.repeat(10) + 'あ'.repeat(89) + '。';
     await commitAndSpace(x);
     // Off and on again forgets the last translated line but keeps the cache.
     h.ctl.toggleRealtime();
@@ -546,5 +546,56 @@ describe('idle, pause and the host loop', () => {
     await advance(0);
     expect(rt().current).toBe('T(二行目です！)');
     expect(rt().previous).toBeNull();
+  });
+});
+
+describe('what a reading hands to translation', () => {
+  let poll = 0;
+  const read = (text: string) => {
+    frame(text);
+    h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed: true });
+  };
+  const unchanged = () =>
+    h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed: false });
+
+  it.each([
+    ['ja', 'ーーリーーーーす』0 1しプーにゃ、'],
+    ['ja', ':を^パーめ-'],
+    ['en', 'ane EEE iL re'],
+    ['en', 'MEFS . ‘ 4 ‘ . v ! - - —_ — ~——_ co 8 Um'],
+  ])('a %s reading that is not text, %s, is never a request, a subtitle, context or a capture', async (lang, junk) => {
+    h.ctl.store.setState({ sourceLang: lang });
+    await h.settle();
+    await turnOn();
+    for (let i = 0; i < 4; i++) {
+      read(junk);
+      await advance(400);
+      unchanged();
+      await advance(400);
+    }
+    await advance(3000);
+    expect(calls).toHaveLength(0);
+    expect(rt().current).toBe('');
+    expect(h.fake.emitted('ol://capture')).toHaveLength(0);
+    // The next line goes out alone, with nothing of the junk as its context.
+    const line = lang === 'ja' ? '今日は晴れ。' : 'It is sunny today.';
+    read(`${line}\n${junk}`);
+    await advance(0);
+    expect(texts()).toEqual([line]);
+    expect(calls[0].context).toEqual([]);
+  });
+
+  it.each([
+    ['ja', 'シルビー', 'ねぇ……えっと、あのさ。'],
+    ['en', 'Sylvie', 'Hey, you know what?'],
+  ])('keeps the %s name box apart from the line with a line break', async (lang, name, line) => {
+    h.ctl.store.setState({ sourceLang: lang });
+    await h.settle();
+    await turnOn();
+    read(`${name}\n${line}`);
+    await advance(0);
+    expect(texts()).toEqual([`${name}\n${line}`]);
+    const captured = h.fake.emitted('ol://capture').map((e) => (e.payload as { text: string }).text);
+    expect(captured).toEqual([`${name}\n${line}`]);
   });
 });

@@ -24,6 +24,7 @@ import {
 } from './constants';
 import { LruCache } from './lru';
 import { endsSentence, letters, readingKeys, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
+import { isReadableLine } from './realtimeGate';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
@@ -243,7 +244,10 @@ export class RealtimeEngine {
     if (!this.running) return;
     const language = this.deps.inputs().sourceLang;
     const lines = this.scene.dialogue(
-      (typeof text === 'string' ? text : '').split('\n').map((line) => withGameMarks(withoutSpecks(line), language)),
+      (typeof text === 'string' ? text : '')
+        .split('\n')
+        .map((line) => withGameMarks(withoutSpecks(line), language))
+        .filter((line) => isReadableLine(line, language)),
     );
     const d = this.joined(lines);
     if (d) {
@@ -255,8 +259,17 @@ export class RealtimeEngine {
     this.onLine(d);
   }
 
+  /**
+   * The lines of a reading as one text, each normalized on its own: a name box stays a line
+   * of its own above what the speaker says, so the translation and the capture know who
+   * speaks.
+   */
   private joined(lines: readonly string[]): string {
-    return normalizeLine(lines.join('\n'), this.deps.inputs().sourceLang);
+    const language = this.deps.inputs().sourceLang;
+    return lines
+      .map((line) => normalizeLine(line, language))
+      .filter((line) => line !== '')
+      .join('\n');
   }
 
   private onLine(d: string): void {

@@ -1,0 +1,42 @@
+import { describe, expect, it } from 'vitest';
+import { isReadableLine } from './realtimeGate';
+
+describe('isReadableLine', () => {
+  // What the recognizer made of sprites, the box's frame, particles and the quick menu.
+  it.each([
+    ['ja', 'ーーリーーーーす』0 1しプーにゃ、', 'strokes and digits among kana'],
+    ['ja', ':を^パーめ-', 'symbols'],
+    ['ja', 'Hyg Sts Prefs', 'another script'],
+    ['ja', 'ニ一ー一ニー一二', 'strokes only'],
+    ['en', 'ane EEE iL re', 'no words'],
+    ['en', 'MEFS . ‘ 4 ‘ . v ! - - —_ — ~——_ co 8 Um', 'strokes and specks'],
+    ['en', 'シルビーあのさ', 'another script'],
+    ['ko', '가||==//~~나', 'strokes'],
+    ['ko', '가#나다', 'a symbol inside a word'],
+    ['zh-Hans', 'the quick menu', 'another script'],
+    ['zh-Hant', '我——_|——|他', 'strokes'],
+    ['en', '.-_~', 'no letter'],
+  ])('%s %s is not text (%s)', (lang, line) => {
+    expect(isReadableLine(line, lang)).toBe(false);
+  });
+
+  // Lines as the games write them, with their marks, dashes, names and the odd foreign word.
+  it.each([
+    ['ja', 'ーーそれはある人に…'],
+    ['ja', '……えっと……君は……'],
+    ['ja', '僕PCやコンソールのゲームが好きなんだ。'],
+    ['ja', 'シルビー'],
+    ['ja', 'うん'],
+    ['ja', '「ねえ、あの橋の向こうに何か見えない？」'],
+    ['ja', 'スーパーマーケットのセール・・・'],
+    ['en', 'Hmm... I see.'],
+    ['en', 'Why try? Shh, psst!'],
+    ['en', "I— I don't know, maybe 20 or 30 of them."],
+    ['en', 'Sylvie'],
+    ['ko', '안녕하세요, 선배! 오늘은 3시에 만나요.'],
+    ['zh-Hans', '你好，今天下午三点见。'],
+    ['zh-Hant', '「我們走吧——」'],
+  ])('%s %s is text', (lang, line) => {
+    expect(isReadableLine(line, lang)).toBe(true);
+  });
+});
