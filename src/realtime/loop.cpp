@@ -6,6 +6,7 @@
 #include "config/event_names.hpp"
 #include "core/app.hpp"
 #include "ocr/ocr.hpp"
+#include "realtime/stray.hpp"
 #include "shell/shell.hpp"
 #include "util/text.hpp"
 
@@ -90,10 +91,11 @@ void RealtimeLoop::read(const CapturedImage& frame) {
     detector_.read(nullptr);
     return;
   }
+  bool stray = drop_stray_edge_words(result->line_boxes, picture.width, picture.height);
   std::vector<ReadLine> lines;
   lines.reserve(result->line_boxes.size());
   for (const OcrLine& l : result->line_boxes) lines.push_back(ReadLine{l.text, l.bbox});
-  if (keep_unchanged_lines(read_picture_, read_lines_, picture, lines)) {
+  if (keep_unchanged_lines(read_picture_, read_lines_, picture, lines) || stray) {
     result->text.clear();
     for (const ReadLine& l : lines) {
       if (!result->text.empty()) result->text += '\n';

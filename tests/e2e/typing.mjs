@@ -183,7 +183,7 @@ export async function realtimeOver(s, box, { sourceLang = null, beforeRealtime =
 // once the box is marked, `watch` on each report of the game as it comes. `sourceLang` (ja,
 // zh, ko, en) is chosen on the overlay as the language read; the fresh profile's own otherwise.
 export async function runTyping({ root, orlu, game, artifacts, display, scripts, speeds, hold = 3, gameFlags = [],
-  subtitle = null, log = () => {}, beforeRealtime = null, watch = null, sourceLang = null }) {
+  subtitle = null, log = () => {}, beforeRealtime = null, watch = null, sourceLang = null, box = DIALOGUE_BOX }) {
   const s = new Session({ root, orlu, game, artifacts, display });
   const events = [];
   let gameChild = null;
@@ -217,7 +217,7 @@ export async function runTyping({ root, orlu, game, artifacts, display, scripts,
     s.gameWindow = await waitFor('the game window', () => s.x('xdotool', 'search', '--name', '^Test Game$').split('\n')[0], 20000, 200);
 
     log('start the program, sign up, mark the dialogue box, realtime on');
-    await realtimeOver(s, DIALOGUE_BOX, { sourceLang, beforeRealtime });
+    await realtimeOver(s, box, { sourceLang, beforeRealtime });
 
     log(`the game plays ${scripts.length} script(s) at ${speeds.join(', ')} characters a second`);
     const startedAt = Date.now();

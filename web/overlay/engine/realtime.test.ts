@@ -599,3 +599,39 @@ describe('what a reading hands to translation', () => {
     expect(captured).toEqual([`${name}\n${line}`]);
   });
 });
+
+describe('one request per line', () => {
+  let poll = 0;
+  const read = (text: string) => {
+    frame(text);
+    h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed: true });
+  };
+  const unchanged = () =>
+    h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed: false });
+
+  it.each([
+    { name: 'read the same', again: ['シルビー\nねぇ、今日は何の日か知ってる？'] },
+    { name: 'with the name box missed, then read', again: ['ねぇ、今日は何の日か知ってる？', 'シルビー\nねぇ、今日は何の日か知ってる？'] },
+    { name: 'with a glyph misread', again: ['シルビー\nねぇ、今日は何の目か知ってる？'] },
+  ])('does not send a line again while its call is slow to answer: $name', async ({ again }) => {
+    const slow = deferred<unknown>();
+    answer = () => slow.promise;
+    await turnOn();
+    read('シルビー\nねぇ、今日は何の日か知ってる？');
+    await advance(100);
+    expect(calls).toHaveLength(1);
+    // A busy machine: the answer takes seconds while the host keeps reading the box.
+    for (const text of again) {
+      for (let i = 0; i < 3; i++) {
+        read(text);
+        await advance(400);
+        unchanged();
+        await advance(400);
+      }
+    }
+    slow.resolve({ text: 'T', provider: 'backend', cached: false, source_lang: 'ja', target_lang: 'th' });
+    await advance(3000);
+    expect(calls).toHaveLength(1);
+    expect(h.fake.emitted('ol://capture')).toHaveLength(1);
+  });
+});
