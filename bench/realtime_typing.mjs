@@ -24,7 +24,7 @@ import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 
 import { inPrivateNetwork, sleep, startLoad } from '../tests/e2e/harness.mjs';
-import { DIALOGUE_BOX, SCRIPTS_DIR, classify, entriesFromGame, runTyping, squash, summarise } from '../tests/e2e/typing.mjs';
+import { DIALOGUE_BOX, SCRIPTS_DIR, STILL_MS, classify, entriesFromGame, runTyping, squash, summarise } from '../tests/e2e/typing.mjs';
 
 await inPrivateNetwork();
 
@@ -149,7 +149,8 @@ for (const cps of speeds) {
   const extra = mine.map((e) => own.filter((c) => c.entry === e && c.kind !== 'sentence').length - 1).filter((n) => n > 0);
   console.log(`  ${cps} chars/s: ${sum.whole}/${sum.shown} entries translated whole, ${sum.fragments.length} fragments sent, ` +
     `${sum.fragments.filter((c) => !c.entry).length} of them garbage (no entry's text), ` +
-    `${sum.sentences} first sentences sent alone, ${sum.twice.length} entries sent twice; ` +
+    `${sum.sentences} first sentences sent alone, ${sum.still} parts sent that the game had left unchanged for ${STILL_MS} ms, ` +
+    `${sum.twice.length} entries sent twice; ` +
     `fully shown to request: median ${fmt(sum.lagMedian)}, worst ${fmt(sum.lagWorst)}; ` +
     `requests with the button labels after the first entry: ${labelled}; short lines not sent whole: ${shortMissed}/${short.length}, ` +
     `sent with the name box as read: ${shortSent}/${short.length}; ` +

@@ -24,7 +24,7 @@ import {
 } from './constants';
 import { LruCache } from './lru';
 import { endsSentence, letters, readingKeys, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
-import { isReadableLine } from './realtimeGate';
+import { isReadableLine, withoutStrayLines } from './realtimeGate';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
@@ -244,10 +244,12 @@ export class RealtimeEngine {
     if (!this.running) return;
     const language = this.deps.inputs().sourceLang;
     const lines = this.scene.dialogue(
-      (typeof text === 'string' ? text : '')
-        .split('\n')
-        .map((line) => withGameMarks(withoutSpecks(line), language))
-        .filter((line) => isReadableLine(line, language)),
+      withoutStrayLines(
+        (typeof text === 'string' ? text : '')
+          .split('\n')
+          .map((line) => withGameMarks(withoutSpecks(line), language))
+          .filter((line) => line !== '' && isReadableLine(line, language)),
+      ),
     );
     const d = this.joined(lines);
     if (d) {

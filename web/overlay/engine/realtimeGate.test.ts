@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isReadableLine } from './realtimeGate';
+import { isReadableLine, withoutStrayLines } from './realtimeGate';
 
 describe('isReadableLine', () => {
   // What the recognizer made of sprites, the box's frame, particles and the quick menu.
@@ -16,6 +16,10 @@ describe('isReadableLine', () => {
     ['zh-Hans', 'the quick menu', 'another script'],
     ['zh-Hant', '我——_|——|他', 'strokes'],
     ['en', '.-_~', 'no letter'],
+    ['ja', 'ap', 'a name box read in another script'],
+    ['ja', '3', 'a digit alone'],
+    ['ja', 'ヒストリーセープブプQセーブ誰定', 'a Latin letter among katakana'],
+    ['ko', '4', 'a digit alone'],
   ])('%s %s is not text (%s)', (lang, line) => {
     expect(isReadableLine(line, lang)).toBe(false);
   });
@@ -27,6 +31,7 @@ describe('isReadableLine', () => {
     ['ja', '僕PCやコンソールのゲームが好きなんだ。'],
     ['ja', 'シルビー'],
     ['ja', 'うん'],
+    ['ja', '僕'],
     ['ja', '「ねえ、あの橋の向こうに何か見えない？」'],
     ['ja', 'スーパーマーケットのセール・・・'],
     ['en', 'Hmm... I see.'],
@@ -38,5 +43,19 @@ describe('isReadableLine', () => {
     ['zh-Hant', '「我們走吧——」'],
   ])('%s %s is text', (lang, line) => {
     expect(isReadableLine(line, lang)).toBe(true);
+  });
+});
+
+describe('withoutStrayLines', () => {
+  it.each([
+    [['う、うん……', 'に', 'と'], ['う、うん……']],
+    [['と大学から出ると、そこに彼女がいた。', '中'], ['と大学から出ると、そこに彼女がいた。']],
+    // A name box as short as a glyph stays above the line; a short line alone is the line.
+    [['僕', 'ねえ……えっと'], ['僕', 'ねえ……えっと']],
+    [['僕', 'うん'], ['僕', 'うん']],
+    [['あ'], ['あ']],
+    [['僕', 'あ'], ['僕', 'あ']],
+  ])('%j → %j', (lines, kept) => {
+    expect(withoutStrayLines(lines)).toEqual(kept);
   });
 });

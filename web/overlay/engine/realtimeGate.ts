@@ -51,15 +51,23 @@ function oddWord(word: string): boolean {
 }
 
 /** A line of a reading that may be sent: its glyphs are the language's text. */
+const CJK = '\\p{Script=Hangul}\\p{Script=Han}\\p{Script=Hiragana}\\p{Script=Katakana}ー';
+/** A Latin letter alone between two Japanese, Chinese or Korean glyphs: a misreading ("ブQセ"). */
+const LATIN_IN_CJK = new RegExp(`[${CJK}][A-Za-z][${CJK}]`, 'u');
+
 export function isReadableLine(line: string, language: string): boolean {
   // Judged between its first and last letter: a speck against either end is the scene's
   // business (withoutSpecks), not a sign the line was misread.
   const core = line.replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '');
   const chars = Array.from(core).filter((c) => !/\s/u.test(c));
   if (chars.length === 0) return false;
-  if (chars.length < SHORTEST) return true;
   const own = ownScript(language);
   const latinLanguage = own === LATIN;
+  // A Japanese, Chinese or Korean line, however short, has a glyph of its script: a name box
+  // read as "ap", a sprite's edge as "3", is not one.
+  if (!latinLanguage && !chars.some((c) => own.test(c))) return false;
+  if (chars.length < SHORTEST) return true;
+  if (!latinLanguage && LATIN_IN_CJK.test(core)) return false;
   let letters = 0;
   let ours = 0;
   let odd = 0;
@@ -90,4 +98,22 @@ export function isReadableLine(line: string, language: string): boolean {
     if (words.length >= 2 && words.filter(oddWord).length * 2 >= words.length) return false;
   }
   return true;
+}
+
+/** A line under the dialogue with no more letters than this is a sprite's edge read as one. */
+const STRAY_LINE_LETTERS = 1;
+/** What a line of dialogue above such a line has more of than a one-glyph name box. */
+const DIALOGUE_LETTERS = 2;
+const letterCount = (line: string) => Array.from(line.replace(/[^\p{L}\p{N}]/gu, '')).length;
+
+/**
+ * The lines of a reading without those a sprite or the box's frame left under the dialogue:
+ * a glyph alone on a line after a line of dialogue. A name box above the dialogue stays, as
+ * short as it may be.
+ */
+export function withoutStrayLines(lines: readonly string[]): string[] {
+  let end = lines.length;
+  while (end > 1 && letterCount(lines[end - 1]) <= STRAY_LINE_LETTERS && lines.slice(0, end - 1).some((l) => letterCount(l) > DIALOGUE_LETTERS))
+    end--;
+  return lines.slice(0, end);
 }
