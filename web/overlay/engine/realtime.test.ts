@@ -585,6 +585,20 @@ describe('what a reading hands to translation', () => {
     expect(calls[0].context).toEqual([]);
   });
 
+  it('does not take a name box for a line when the line under it did not read as text', async () => {
+    await turnOn();
+    read('レン');
+    await advance(80);
+    // The line being typed under the name comes out as no text in some frames.
+    read('レン\n地図にQよ');
+    await advance(80);
+    unchanged();
+    await advance(80);
+    read('レン\n地図によると、この先に古い橋がある。');
+    await advance(2000);
+    expect(texts()).toEqual(['レン\n地図によると、この先に古い橋がある。']);
+  });
+
   it.each([
     ['ja', 'シルビー', 'ねぇ……えっと、あのさ。'],
     ['en', 'Sylvie', 'Hey, you know what?'],

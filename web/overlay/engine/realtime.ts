@@ -23,7 +23,7 @@ import {
   REALTIME_TIMEOUT_MS,
 } from './constants';
 import { LruCache } from './lru';
-import { endsSentence, letters, readingKeys, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
+import { endsSentence, letters, NAME_BOX_LETTERS, readingKeys, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
 import { isReadableLine, withoutStrayLines } from './realtimeGate';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, normalizedDistance, withTimeout } from './text';
@@ -243,14 +243,22 @@ export class RealtimeEngine {
   onRealtimeText(text: string): void {
     if (!this.running) return;
     const language = this.deps.inputs().sourceLang;
-    const lines = this.scene.dialogue(
-      withoutStrayLines(
-        (typeof text === 'string' ? text : '')
-          .split('\n')
-          .map((line) => withGameMarks(withoutSpecks(line), language))
-          .filter((line) => line !== '' && isReadableLine(line, language)),
-      ),
-    );
+    const read = (typeof text === 'string' ? text : '')
+      .split('\n')
+      .map((line) => withGameMarks(withoutSpecks(line), language))
+      .filter((line) => line !== '');
+    const readable = read.filter((line) => isReadableLine(line, language));
+    // The line under a name box did not read as text (it is being typed, over restless
+    // scenery): the name box left alone is not what the game shows, and seen again it must
+    // not pass for a short line that stopped.
+    const nameAlone =
+      readable.length === 1 && letters(readable[0]).length <= NAME_BOX_LETTERS && !endsSentence(readable[0], language);
+    if (readable.length < read.length && nameAlone) {
+      // A frame found unchanged after it shows this reading again, not the name alone.
+      this.lastRead = '';
+      return;
+    }
+    const lines = this.scene.dialogue(withoutStrayLines(readable));
     const d = this.joined(lines);
     if (d) {
       this.lastRead = d;
