@@ -24,7 +24,7 @@ import {
 } from './constants';
 import { LruCache } from './lru';
 import { endsSentence, letters, NAME_BOX_LETTERS, readingKeys, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
-import { isReadableLine, withoutStrayLines } from './realtimeGate';
+import { isReadableLine, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
@@ -245,7 +245,7 @@ export class RealtimeEngine {
     const language = this.deps.inputs().sourceLang;
     const read = (typeof text === 'string' ? text : '')
       .split('\n')
-      .map((line) => withGameMarks(withoutSpecks(line), language))
+      .map((line) => withGameMarks(withoutEdgeGlyphs(withoutSpecks(line), language), language))
       .filter((line) => line !== '');
     const readable = read.filter((line) => isReadableLine(line, language));
     // The line under a name box did not read as text (it is being typed, over restless

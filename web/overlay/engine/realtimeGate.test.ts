@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isReadableLine, withoutStrayLines } from './realtimeGate';
+import { isReadableLine, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
 
 describe('isReadableLine', () => {
   // What the recognizer made of sprites, the box's frame, particles and the quick menu.
@@ -57,5 +57,18 @@ describe('withoutStrayLines', () => {
     [['僕', 'あ'], ['僕', 'あ']],
   ])('%j → %j', (lines, kept) => {
     expect(withoutStrayLines(lines)).toEqual(kept);
+  });
+});
+
+describe('withoutEdgeGlyphs', () => {
+  it.each([
+    ['ja', 'だから、私と結婚しう4', 'だから、私と結婚しう'],
+    ['ja', 'そしてある日のこと3', 'そしてある日のこと'],
+    ['ja', '第3章', '第3章'],
+    ['ja', '午後3時', '午後3時'],
+    ['en', 'Level 10', 'Level 10'],
+    ['ko', '레벨3', '레벨3'],
+  ])('%s %s → %s', (lang, line, kept) => {
+    expect(withoutEdgeGlyphs(line, lang)).toBe(kept);
   });
 });

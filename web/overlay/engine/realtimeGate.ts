@@ -117,3 +117,15 @@ export function withoutStrayLines(lines: readonly string[]): string[] {
     end--;
   return lines.slice(0, end);
 }
+
+/** Western digits glued after kana at a line's end: a sprite's edge or the quick menu, read on. */
+const DIGITS_AFTER_KANA = /(?<=[\p{Script=Hiragana}\p{Script=Katakana}])[0-9]{1,2}$/u;
+
+/**
+ * A line without the glyphs read against its end from what stands beside the text. Japanese
+ * writes no Western digit straight after kana to end a line; the recognizer reads one there
+ * from the edge of a sprite or a button under the box.
+ */
+export function withoutEdgeGlyphs(line: string, language: string): string {
+  return language.split('-')[0] === 'ja' ? line.replace(DIGITS_AFTER_KANA, '') : line;
+}
