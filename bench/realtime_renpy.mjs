@@ -134,7 +134,8 @@ async function playLanguage(lang, region) {
   fs.writeFileSync(path.join(artifacts, 'entries.json'), JSON.stringify(entries, null, 1));
 
   const labels = QUICK_MENU.map((l) => squash(shownText(folder ? names.get(l) ?? l : l)));
-  const carriesLabels = (text) => labels.filter((l) => squash(text).includes(l)).length * 2 >= labels.length;
+  // Two of the menu's labels in one request are the menu, however the rest of it was read.
+  const carriesLabels = (text) => labels.filter((l) => squash(text).includes(l)).length >= 2;
   const firstDone = Math.min(...entries.map((e) => e.clearedAt ?? Infinity));
   const fmt = (ms) => (Number.isFinite(ms) ? `${(ms / 1000).toFixed(2)} s` : 'n/a');
   const dialogue = (e) => squash(e.text.slice(e.text.indexOf('\n') + 1));
