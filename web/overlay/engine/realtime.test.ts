@@ -606,7 +606,9 @@ describe('what a reading hands to translation', () => {
     h.ctl.store.setState({ sourceLang: lang });
     await h.settle();
     await turnOn();
-    read(`${name}\n${line}`);
+    // The line itself wraps onto a second line of the box.
+    const [start, end] = [line.slice(0, 5), line.slice(5)];
+    read(`${name}\n${start}\n${end}`);
     await advance(0);
     expect(texts()).toEqual([`${name}\n${line}`]);
     const captured = h.fake.emitted('ol://capture').map((e) => (e.payload as { text: string }).text);

@@ -84,6 +84,9 @@ function readAlike(a: readonly string[], b: readonly string[]): boolean {
   return a.some((x) => b.some((y) => keysAlike(x, y)));
 }
 
+/** A first line with at most this many letters, ending no sentence, may be a name box. */
+const NAME_LINE_LETTERS = 12;
+
 export class RealtimeEngine {
   private view: RealtimeView = initialRealtime();
 
@@ -270,16 +273,17 @@ export class RealtimeEngine {
   }
 
   /**
-   * The lines of a reading as one text, each normalized on its own: a name box stays a line
-   * of its own above what the speaker says, so the translation and the capture know who
-   * speaks.
+   * The lines of a reading as one text. A name box stays a line of its own above what the
+   * speaker says, so the translation and the capture know who speaks; the lines of what is
+   * said run on as one, as they read.
    */
   private joined(lines: readonly string[]): string {
     const language = this.deps.inputs().sourceLang;
-    return lines
-      .map((line) => normalizeLine(line, language))
-      .filter((line) => line !== '')
-      .join('\n');
+    const [first, ...rest] = lines.map((line) => normalizeLine(line, language)).filter((line) => line !== '');
+    if (first === undefined) return '';
+    const said = normalizeLine(rest.join('\n'), language);
+    const nameBox = said !== '' && letters(first).length <= NAME_LINE_LETTERS && !endsSentence(first, language);
+    return nameBox ? `${first}\n${said}` : normalizeLine([first, ...rest].join('\n'), language);
   }
 
   private onLine(d: string): void {
