@@ -20,6 +20,8 @@ describe('isReadableLine', () => {
     ['ja', '3', 'a digit alone'],
     ['ja', 'ヒストリーセープブプQセーブ誰定', 'a Latin letter among katakana'],
     ['ko', '4', 'a digit alone'],
+    ['zh-Hans', '一一', 'strokes alone'],
+    ['zh-Hans', '-一', 'strokes alone'],
   ])('%s %s is not text (%s)', (lang, line) => {
     expect(isReadableLine(line, lang)).toBe(false);
   });

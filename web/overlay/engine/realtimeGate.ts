@@ -66,6 +66,8 @@ export function isReadableLine(line: string, language: string): boolean {
   // A Japanese, Chinese or Korean line, however short, has a glyph of its script: a name box
   // read as "ap", a sprite's edge as "3", is not one.
   if (!latinLanguage && !chars.some((c) => own.test(c))) return false;
+  // Strokes alone, however few: a frame's or a sprite's edge ("一一", "ー").
+  if (chars.every((c) => STROKES.has(c))) return false;
   if (chars.length < SHORTEST) return true;
   if (!latinLanguage && LATIN_IN_CJK.test(core)) return false;
   let letters = 0;
