@@ -28,6 +28,16 @@ afterEach(() => {
 });
 
 const frame = (text: string) => h.fake.dispatch('ol://realtime-ocr', { text });
+// The host ends every captured frame with its stats: `read` is a frame that was read,
+// `unchanged` one the host found the same as the frame it read last.
+let poll = 0;
+const stats = (changed: boolean) =>
+  h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed });
+const read = (text: string) => {
+  frame(text);
+  stats(true);
+};
+const unchanged = () => stats(false);
 const advance = (ms: number) => vi.advanceTimersByTimeAsync(ms);
 const rt = () => h.ctl.state.realtime;
 const texts = () => calls.map((c) => c.text);
@@ -61,17 +71,6 @@ describe('stability detector', () => {
     expect(texts()).toEqual(['今日は晴れ。']);
     expect(rt().current).toBe('T(今日は晴れ。)');
   });
-
-  // The host ends every captured frame with its stats: `read` is a frame that was read,
-  // `unchanged` one the host found the same as the frame it read last.
-  let poll = 0;
-  const stats = (changed: boolean) =>
-    h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed });
-  const read = (text: string) => {
-    frame(text);
-    stats(true);
-  };
-  const unchanged = () => stats(false);
 
   it('keeps a line typed out slower than the frames come pending until a frame shows it unchanged', async () => {
     await turnOn();
@@ -550,14 +549,6 @@ describe('idle, pause and the host loop', () => {
 });
 
 describe('what a reading hands to translation', () => {
-  let poll = 0;
-  const read = (text: string) => {
-    frame(text);
-    h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed: true });
-  };
-  const unchanged = () =>
-    h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed: false });
-
   it.each([
     ['ja', 'ーーリーーーーす』0 1しプーにゃ、'],
     ['ja', ':を^パーめ-'],
@@ -617,14 +608,6 @@ describe('what a reading hands to translation', () => {
 });
 
 describe('one request per line', () => {
-  let poll = 0;
-  const read = (text: string) => {
-    frame(text);
-    h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed: true });
-  };
-  const unchanged = () =>
-    h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed: false });
-
   it.each([
     { name: 'read the same', again: ['シルビー\nねぇ、今日は何の日か知ってる？'] },
     { name: 'with the name box missed, then read', again: ['ねぇ、今日は何の日か知ってる？', 'シルビー\nねぇ、今日は何の日か知ってる？'] },
