@@ -225,6 +225,20 @@ TEST_F(RealtimeTest, FramesTwoSecondsApartOfALineBeingTypedAreWaitedForAndTheLin
   EXPECT_EQ(loop.next_due(), start + (frames.size() - 1) * 2s + 400ms);
 }
 
+// What the loop sends leaves out a glyph the recognizer read from the box's frame, well
+// clear of the line, and keeps the name box as its own line.
+TEST_F(RealtimeTest, AGlyphReadFromTheFrameBesideTheLineIsNotSent) {
+  EngineResult read;
+  read.text = "シルビー\n| こんにちは";
+  auto word = [](const std::string& s, float x, float w) { return platform::EngineWord{s, {x, 10, w, 16}}; };
+  read.lines = {{"シルビー", {word("シルビー", 20, 40)}}, {"| こんにちは", {word("|", 0, 2), word("こんにちは", 30, 50)}}};
+  script_texts({read});
+  RealtimeLoop loop(t.app, std::string("ja"), 400ms);
+  EXPECT_EQ(loop.tick(dialogue(6), RealtimeLoop::Clock::now()), RealtimeVerdict::Read);
+  ASSERT_FALSE(t.shell.events().empty());
+  EXPECT_EQ(t.shell.events().front().payload["text"], "シルビー\nこんにちは");
+}
+
 // The last glyph of a line is often a small full stop, fewer stroke pixels than a glyph: in a
 // still box it is read all the same once it has stayed.
 TEST_F(RealtimeTest, ASmallFullStopTypedIntoAStillBoxIsRead) {
