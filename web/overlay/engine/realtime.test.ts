@@ -608,6 +608,22 @@ describe('what a reading hands to translation', () => {
 });
 
 describe('one request per line', () => {
+  it('does not send a line again when it is read without what came with it the time before', async () => {
+    await turnOn();
+    for (const text of [
+      'シルビー\nねぇ、今日は何の日か知ってる？\n戻る 履歴 スキップ オート セーブ',
+      'シルビー\nねぇ、今日は何の日か知ってる？',
+      'ねぇ、今日は何の日か知ってる？',
+    ]) {
+      read(text);
+      await advance(400);
+      unchanged();
+      await advance(1600);
+    }
+    // The first reading cannot tell the buttons from the line yet; the line goes out once all the same.
+    expect(calls).toHaveLength(1);
+  });
+
   it.each([
     { name: 'read the same', again: ['シルビー\nねぇ、今日は何の日か知ってる？'] },
     { name: 'with the name box missed, then read', again: ['ねぇ、今日は何の日か知ってる？', 'シルビー\nねぇ、今日は何の日か知ってる？'] },

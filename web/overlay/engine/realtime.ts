@@ -84,6 +84,8 @@ function readAlike(a: readonly string[], b: readonly string[]): boolean {
   return a.some((x) => b.some((y) => keysAlike(x, y)));
 }
 
+/** A line with more letters than this, found within the line just translated, is that line again. */
+const REPEAT_LETTERS = 6;
 /** A first line with at most this many letters, ending no sentence, may be a name box. */
 const NAME_LINE_LETTERS = 12;
 
@@ -382,10 +384,15 @@ export class RealtimeEngine {
       return;
     }
 
-    // Letters only: specks read as punctuation or symbols make no line new.
+    // Letters only: specks read as punctuation or symbols make no line new. Nor does losing
+    // what was read beside it: the line read again without the game's buttons, a name box
+    // or a speck that came with it the time before is the line just translated.
+    const said = letters(line);
+    const last = letters(this.lastTranslatedSource);
     const differs =
       !this.lastTranslatedSource ||
-      normalizedDistance(letters(line), letters(this.lastTranslatedSource)) > REALTIME_DUP_DISTANCE;
+      (normalizedDistance(said, last) > REALTIME_DUP_DISTANCE &&
+        !(Array.from(said).length > REPEAT_LETTERS && containedDistance(said, last) <= REALTIME_DUP_DISTANCE));
     if (this.view.idle) {
       if (!differs) {
         this.queued = null;

@@ -19,6 +19,7 @@ describe('isReadableLine', () => {
     ['ja', 'ap', 'a name box read in another script'],
     ['ja', '3', 'a digit alone'],
     ['ja', 'ヒストリーセープブプQセーブ誰定', 'a Latin letter among katakana'],
+    ['ja', 'ヒストリー オ セーブ Q セーブ', 'a Latin letter among katakana, with blanks as read'],
     ['ko', '4', 'a digit alone'],
     ['zh-Hans', '一一', 'strokes alone'],
     ['zh-Hans', '-一', 'strokes alone'],
@@ -66,6 +67,7 @@ describe('withoutEdgeGlyphs', () => {
   it.each([
     ['ja', 'だから、私と結婚しう4', 'だから、私と結婚しう'],
     ['ja', 'そしてある日のこと3', 'そしてある日のこと'],
+    ['ja', 'そしてある日のこと う 4', 'そしてある日のこと う'],
     ['ja', '第3章', '第3章'],
     ['ja', '午後3時', '午後3時'],
     ['en', 'Level 10', 'Level 10'],

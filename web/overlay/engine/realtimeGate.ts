@@ -69,7 +69,8 @@ export function isReadableLine(line: string, language: string): boolean {
   // Strokes alone, however few: a frame's or a sprite's edge ("一一", "ー").
   if (chars.every((c) => STROKES.has(c))) return false;
   if (chars.length < SHORTEST) return true;
-  if (!latinLanguage && LATIN_IN_CJK.test(core)) return false;
+  // The recognizer sets blanks between the glyphs of Japanese and Chinese as it likes ("ブ Q セ").
+  if (!latinLanguage && LATIN_IN_CJK.test(chars.join(''))) return false;
   let letters = 0;
   let ours = 0;
   let odd = 0;
@@ -121,7 +122,7 @@ export function withoutStrayLines(lines: readonly string[]): string[] {
 }
 
 /** Western digits glued after kana at a line's end: a sprite's edge or the quick menu, read on. */
-const DIGITS_AFTER_KANA = /(?<=[\p{Script=Hiragana}\p{Script=Katakana}])[0-9]{1,2}$/u;
+const DIGITS_AFTER_KANA = /(?<=[\p{Script=Hiragana}\p{Script=Katakana}])\s*[0-9]{1,2}$/u;
 
 /**
  * A line without the glyphs read against its end from what stands beside the text. Japanese
