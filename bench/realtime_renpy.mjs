@@ -87,8 +87,10 @@ async function playLanguage(lang, region) {
         ORLU_RENPY_CPS: speeds.join(','), ORLU_RENPY_LINES: String(perSpeed), ORLU_RENPY_HOLD: '3',
       },
     });
-    // Its name is set in a way xdotool's search does not see; xwininfo lists it.
-    s.gameWindow = await waitFor('the game window', () => /^\s*(0x[0-9a-f]+) "The Question":/m.exec(s.x('xwininfo', '-root', '-tree'))?.[1], 90000, 500);
+    // Its name is set in a way xdotool's search does not see; xwininfo lists it. A translation
+    // may set its own title around the game's name ("물음 (The Question)").
+    const titled = /^\s*(0x[0-9a-f]+) "[^"\n]*The Question\)?":/m;
+    s.gameWindow = await waitFor('the game window', () => titled.exec(s.x('xwininfo', '-root', '-tree'))?.[1], 90000, 500);
     // The player marks the box once the game shows its first line.
     await waitFor('the first line', () => read().some((e) => e.event === 'slow_done'), 90000, 500);
     await sleep(1000);
