@@ -12,16 +12,19 @@
 // button labels after the first entry, short lines never sent whole (and sent with their name box as read), and requests per entry
 // beyond the first (a first sentence sent alone not counted).
 // --lang en plays English scripts (and English button labels) with English chosen as the
-// language read; Japanese by default.
+// language read; Japanese by default. --region is how the player marked the box: "box" (the
+// visible box edge to edge), "box10" (10 px to spare on every side) or "text" (the text area
+// alone); the default is the program's tests' own box, just inside the visible one. --load heavy
+// runs a busy loop per core and a memory-bus process beside it instead of --busy.
 // Usage: node bench/realtime_typing.mjs [--build DIR] [--speeds 20,40] [--scene animate] [--short] [--busy N]
-//                                      [--lang ja|en] [--display N]
+//                                      [--lang ja|en] [--region box|box10|text] [--load heavy] [--display N]
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 
-import { inPrivateNetwork, sleep, startBusyLoops } from '../tests/e2e/harness.mjs';
-import { SCRIPTS_DIR, classify, entriesFromGame, runTyping, squash, summarise } from '../tests/e2e/typing.mjs';
+import { inPrivateNetwork, sleep, startLoad } from '../tests/e2e/harness.mjs';
+import { DIALOGUE_BOX, SCRIPTS_DIR, STILL_MS, classify, entriesFromGame, runTyping, squash, summarise } from '../tests/e2e/typing.mjs';
 
 await inPrivateNetwork();
 
@@ -35,8 +38,19 @@ const { values: opts } = parseArgs({
     busy: { type: 'string', default: '0' },
     display: { type: 'string', default: '95' },
     lang: { type: 'string', default: 'ja' },
+    region: { type: 'string', default: '' },
+    load: { type: 'string', default: '' },
   },
 });
+// The stand-in's box spans x 20 to 1180 and y 136 to 340 of its 1200x360 window, the name at
+// the top, the text under it, the buttons along the bottom edge.
+const REGIONS = {
+  '': DIALOGUE_BOX,
+  box: { x1: 20, y1: 136, x2: 1180, y2: 340 },
+  box10: { x1: 10, y1: 126, x2: 1190, y2: 350 },
+  text: { x1: 56, y1: 146, x2: 1144, y2: 302 },
+};
+if (!REGIONS[opts.region]) throw new Error(`--region is box, box10 or text, not ${opts.region}`);
 if (!['ja', 'en'].includes(opts.lang)) throw new Error(`--lang is ja or en, not ${opts.lang}`);
 const speeds = opts.speeds.split(',').map(Number);
 const script = (name) => path.join(SCRIPTS_DIR, `dialogue_${opts.lang === 'en' ? 'en_' : ''}${name}.txt`);
@@ -47,7 +61,7 @@ const gameFlags = scene.flatMap((name) => {
   if (!SCENE_FLAGS[name]) throw new Error(`unknown scene ${name}`);
   return SCENE_FLAGS[name];
 });
-const busyLoops = startBusyLoops(Number(opts.busy));
+const load = startLoad(opts.load || `busy:${opts.busy}`);
 
 const TICK = 100; // clock ticks a second of /proc/PID/stat
 function cpuSeconds(pid) {
@@ -70,6 +84,7 @@ const run = await runTyping({
   speeds,
   gameFlags,
   sourceLang: opts.lang,
+  box: REGIONS[opts.region],
   log: (s) => console.error(`[bench] ${s}`),
   beforeRealtime: async (s) => {
     // The same moving scenery with realtime off, for the ratio.
@@ -97,7 +112,7 @@ const run = await runTyping({
   },
 });
 const left = await run.session.stop();
-busyLoops.end();
+load.end();
 if (run.failed) {
   console.error(`[bench] FAILED: ${run.failed.stack ?? run.failed}`);
   process.exit(1);
@@ -115,7 +130,7 @@ const labels = (run.events.find((e) => e.event === 'ready')?.buttons ?? '').spli
 const firstDone = Math.min(...entries.map((e) => e.clearedAt ?? Infinity));
 const carriesLabels = (text) => labels.length > 0 && labels.filter((l) => squash(text).includes(l)).length * 2 >= labels.length;
 console.log(`realtime beside the typing game (scene: ${scene.join(', ')}${opts.short ? ', short lines' : ''}; ` +
-  `${busyLoops.count} busy loops beside)`);
+  `${opts.lang}; region ${opts.region || 'inside the box'}; ${load.label} beside)`);
 for (const cps of speeds) {
   const mine = entries.filter((e) => e.cps === cps);
   const own = classified.filter((c) => c.kind === 'fragment' ? fragmentOf(c, mine) : c.entry && mine.includes(c.entry));
@@ -133,7 +148,9 @@ for (const cps of speeds) {
   }).length;
   const extra = mine.map((e) => own.filter((c) => c.entry === e && c.kind !== 'sentence').length - 1).filter((n) => n > 0);
   console.log(`  ${cps} chars/s: ${sum.whole}/${sum.shown} entries translated whole, ${sum.fragments.length} fragments sent, ` +
-    `${sum.sentences} first sentences sent alone, ${sum.twice.length} entries sent twice; ` +
+    `${sum.fragments.filter((c) => !c.entry).length} of them garbage (no entry's text), ` +
+    `${sum.sentences} first sentences sent alone, ${sum.still} parts sent that the game had left unchanged for ${STILL_MS} ms, ` +
+    `${sum.twice.length} entries sent twice; ` +
     `fully shown to request: median ${fmt(sum.lagMedian)}, worst ${fmt(sum.lagWorst)}; ` +
     `requests with the button labels after the first entry: ${labelled}; short lines not sent whole: ${shortMissed}/${short.length}, ` +
     `sent with the name box as read: ${shortSent}/${short.length}; ` +

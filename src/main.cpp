@@ -20,6 +20,7 @@
 #include "platform/x11/linux_system.hpp"
 #include "platform/x11/pkexec_elevation.hpp"
 #include "platform/x11/x11_desktop.hpp"
+#include "realtime/realtime.hpp"
 #include "realtime/realtime_state.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "target/target_state.hpp"
@@ -88,7 +89,10 @@ int main() {
     std::cerr << "error while running application: " << code.error() << '\n';
     return 101;
   }
-  // Detached threads (watcher, realtime) end with the process; skip static destructors.
+  // A realtime loop still running would go on reading a game no window shows any more.
+  (void)stop_realtime(realtime);
+  realtime.wait_loops_ended(std::chrono::seconds(2));
+  // The detached watcher thread ends with the process; skip static destructors.
   std::cout.flush();
   std::_Exit(*code);
 }

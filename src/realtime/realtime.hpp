@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +37,9 @@ struct RealtimeParams {
   std::chrono::milliseconds interval{400};
 };
 
-// The thread body; returns when the flag is cleared or the target is lost.
-void realtime_poll_loop(App& app, RealtimeParams params);
+// Runs a loop on the application's task runtime until the flag is cleared or the target is
+// lost; `ended` is called once, when it has ended. Returns at once.
+void realtime_poll_loop(App& app, RealtimeParams params, std::function<void()> ended);
 
 class RealtimeState;
 

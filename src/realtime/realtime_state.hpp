@@ -16,8 +16,8 @@ class RealtimeState {
   // Pause between two captures of a loop.
   std::chrono::milliseconds interval{400};
 
-  // Loops are detached; whoever owns what they use (tests, mostly) can wait here until
-  // every loop has returned.
+  // Loops run on the task runtime; whoever owns what they use (the program at its end,
+  // tests) can wait here until every loop has ended.
   void loop_started() {
     std::lock_guard lock(live_mu_);
     ++live_;

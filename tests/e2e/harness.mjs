@@ -97,6 +97,24 @@ export function startBusyLoops(n) {
   return { count: loops.length, end };
 }
 
+// The load named on a bench's command line: "busy:N" (N busy loops), or "heavy" (a busy loop
+// per core, and a process that keeps the memory bus busy by clearing a large buffer over and
+// over), as a game and what runs beside it load a player's machine.
+export function startLoad(name) {
+  if (name === 'heavy') {
+    const loops = startBusyLoops(os.cpus().length);
+    const memory = spawn('dd', ['if=/dev/zero', 'of=/dev/null', 'bs=256M', 'count=100000000'], { stdio: 'ignore' });
+    const end = () => {
+      loops.end();
+      memory.kill('SIGKILL');
+    };
+    process.on('exit', end);
+    return { label: `${loops.count} busy loops and a memory-bus process`, end };
+  }
+  const loops = startBusyLoops(Number(name.replace(/^busy:/u, '')) || 0);
+  return { label: `${loops.count} busy loops`, end: loops.end };
+}
+
 export class Session {
   constructor({ root, orlu, game, display = 98, artifacts }) {
     this.root = root;

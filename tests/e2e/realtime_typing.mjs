@@ -2,8 +2,9 @@
 // letter into one box, six entries at 20 and six at 40 characters a second, and the program
 // follows. Checked against the game's own report of what it showed: every entry's whole text
 // reaches translate_text, nothing is sent cut in the middle of a line (a first sentence alone
-// while the rest is still being typed is fine), no entry is sent twice while it stays on
-// screen, and the subtitle box shows each entry's translation.
+// while the rest is still being typed is fine, and so is a part the game itself left on
+// screen unchanged long enough to look finished, as a busy machine makes it), no entry is
+// sent twice while it stays on screen, and the subtitle box shows each entry's translation.
 // Usage: node realtime_typing.mjs --root SRC --orlu BIN --game BIN --artifacts DIR
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -60,7 +61,8 @@ async function main() {
         const shown = run.subtitles.some((sub) => squash(sub.read).includes('devth') && containsApprox(squash(sent.text), squash(sub.read)));
         assert.ok(shown, `the subtitle showed the translation of ${describeEntry(e)}; read:\n${list(run.subtitles.map((s) => squash(s.read)))}`);
       }
-      step(`${sum.whole}/${sum.shown} entries whole, ${sum.sentences} first sentences, median ${sum.lagMedian} ms from shown to request`);
+      step(`${sum.whole}/${sum.shown} entries whole, ${sum.sentences} first sentences, ${sum.still} parts the game held still, ` +
+        `median ${sum.lagMedian} ms from shown to request`);
     }
   } catch (e) {
     failed = e;

@@ -57,14 +57,23 @@ function asPrefix(text, target) {
   return best;
 }
 
-// Entries as the game showed them: text, speaker, and when (in wall-clock ms) each was first
-// shown, fully shown and cleared.
+// A part of a line the game left on screen unchanged this long, its typing held up (a
+// loaded machine starves the game too), stopped growing as far as anyone watching could
+// tell: realtime commits a line that has not grown for this long.
+export const STILL_MS = 400;
+
+// Entries as the game showed them: text, speaker, when (in wall-clock ms) each was first
+// shown, fully shown and cleared, and the parts of it that stayed on screen unchanged for at
+// least STILL_MS while it was being typed (`still`, the texts as shown).
 export function entriesFromGame(events) {
   const byKey = new Map();
+  let last = null;
   for (const e of events) {
     if (!['shown', 'complete', 'cleared'].includes(e.event)) continue;
+    if (last && last.event === 'shown' && e.at - last.at >= STILL_MS) byKey.get(`${last.pass}:${last.entry}`)?.still.push(last.text);
+    last = e;
     const key = `${e.pass}:${e.entry}`;
-    if (!byKey.has(key)) byKey.set(key, { pass: e.pass, entry: e.entry, cps: e.cps, speaker: e.speaker, shownAt: e.at });
+    if (!byKey.has(key)) byKey.set(key, { pass: e.pass, entry: e.entry, cps: e.cps, speaker: e.speaker, shownAt: e.at, still: [] });
     const entry = byKey.get(key);
     if (e.event === 'complete') {
       entry.completeAt = e.at;
@@ -77,8 +86,10 @@ export function entriesFromGame(events) {
 
 // What each translate request was, against the entries shown: "whole" (the entry's whole
 // text, the speaker's name before it or not), "sentence" (its first sentences, ending at a
-// sentence end, sent while the rest was still being typed), or "fragment" (cut elsewhere, or
-// matching no entry). OCR faults up to `tolerance` of the characters are forgiven.
+// sentence end, sent while the rest was still being typed), "still" (a part the game left
+// unchanged on screen for STILL_MS or longer: what it showed, not a cut realtime made), or
+// "fragment" (cut elsewhere, or matching no entry). OCR faults up to `tolerance` of the
+// characters are forgiven.
 export function classify(entries, requests, tolerance = 0.15) {
   return requests.map((req) => {
     const r = squash(req.text);
@@ -98,7 +109,15 @@ export function classify(entries, requests, tolerance = 0.15) {
     const chars = Array.from(best.target);
     if (best.k === best.n) return { ...req, kind: 'whole', entry: best.entry };
     const atEnd = best.k > 0 && SENTENCE_END.test(chars[best.k - 1]);
-    return { ...req, kind: atEnd ? 'sentence' : 'fragment', entry: best.entry };
+    if (atEnd) return { ...req, kind: 'sentence', entry: best.entry };
+    const held = (best.entry.still ?? []).some((text) => {
+      const dialogue = squash(text.slice(text.indexOf('\n') + 1));
+      return dialogue !== '' && [squash(best.entry.speaker) + dialogue, dialogue].some((t) => {
+        const m = asPrefix(r, t);
+        return m.k === Array.from(t).length && m.score <= tolerance;
+      });
+    });
+    return { ...req, kind: held ? 'still' : 'fragment', entry: best.entry };
   });
 }
 
@@ -135,6 +154,7 @@ export function summarise(entries, classified) {
     twice,
     fragments,
     sentences: classified.filter((c) => c.kind === 'sentence').length,
+    still: classified.filter((c) => c.kind === 'still').length,
     lagMedian: median(lags),
     lagWorst: lags.length ? Math.max(...lags) : NaN,
     lags,
@@ -183,7 +203,7 @@ export async function realtimeOver(s, box, { sourceLang = null, beforeRealtime =
 // once the box is marked, `watch` on each report of the game as it comes. `sourceLang` (ja,
 // zh, ko, en) is chosen on the overlay as the language read; the fresh profile's own otherwise.
 export async function runTyping({ root, orlu, game, artifacts, display, scripts, speeds, hold = 3, gameFlags = [],
-  subtitle = null, log = () => {}, beforeRealtime = null, watch = null, sourceLang = null }) {
+  subtitle = null, log = () => {}, beforeRealtime = null, watch = null, sourceLang = null, box = DIALOGUE_BOX }) {
   const s = new Session({ root, orlu, game, artifacts, display });
   const events = [];
   let gameChild = null;
@@ -217,7 +237,7 @@ export async function runTyping({ root, orlu, game, artifacts, display, scripts,
     s.gameWindow = await waitFor('the game window', () => s.x('xdotool', 'search', '--name', '^Test Game$').split('\n')[0], 20000, 200);
 
     log('start the program, sign up, mark the dialogue box, realtime on');
-    await realtimeOver(s, DIALOGUE_BOX, { sourceLang, beforeRealtime });
+    await realtimeOver(s, box, { sourceLang, beforeRealtime });
 
     log(`the game plays ${scripts.length} script(s) at ${speeds.join(', ')} characters a second`);
     const startedAt = Date.now();

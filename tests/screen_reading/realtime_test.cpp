@@ -9,6 +9,7 @@
 #include <chrono>
 #include <thread>
 
+#include "realtime/loop.hpp"
 #include "realtime/realtime.hpp"
 #include "screen_fixture.hpp"
 #include "text_frames.hpp"
@@ -203,6 +204,42 @@ TEST_F(RealtimeTest, ALineBeingTypedIsReadOnceItStops) {
   // Frames still being typed are not taken for the text read before them.
   EXPECT_EQ(changed, (std::vector<bool>{true, false, false, true, true, true, true, true, false, false})) << describe(events);
   EXPECT_EQ(t.ocr.calls().size(), 2u);
+}
+
+// The loop judges frames by the time it is handed, not by the clock: a reading that took
+// long is no reason to take the next frame for new text. Driven frame by frame, a line typed
+// into a still box is waited for while it grows and read once, when a frame shows it stopped.
+TEST_F(RealtimeTest, FramesTwoSecondsApartOfALineBeingTypedAreWaitedForAndTheLineReadOnce) {
+  using V = RealtimeVerdict;
+  script_texts({text("He"), text("Hello!")});
+  RealtimeLoop loop(t.app, std::string("en"), 400ms);
+  const auto start = RealtimeLoop::Clock::time_point{} + 1h;
+  std::vector<V> verdicts;
+  std::vector<CapturedImage> frames{dialogue(2), dialogue(2), dialogue(2), dialogue(3), dialogue(4),
+                                    dialogue(5), dialogue(6), dialogue(6), dialogue(6), dialogue(6)};
+  for (size_t i = 0; i < frames.size(); ++i) verdicts.push_back(loop.tick(frames[i], start + i * 2s));
+  EXPECT_EQ(verdicts, (std::vector<V>{V::Read, V::Skip, V::Skip, V::Wait, V::Wait, V::Wait, V::Wait, V::Read,
+                                      V::Skip, V::Skip}))
+      << describe(t.shell.events());
+  EXPECT_EQ(t.ocr.calls().size(), 2u);
+  EXPECT_EQ(loop.stats().poll, frames.size());
+  // While the line moves, the next frame is due soon after the one handed; once it is read
+  // and still, an interval later.
+  EXPECT_EQ(loop.next_due(), start + (frames.size() - 1) * 2s + 400ms);
+}
+
+// What the loop sends leaves out a glyph the recognizer read from the box's frame, well
+// clear of the line, and keeps the name box as its own line.
+TEST_F(RealtimeTest, AGlyphReadFromTheFrameBesideTheLineIsNotSent) {
+  EngineResult read;
+  read.text = "シルビー\n| こんにちは";
+  auto word = [](const std::string& s, float x, float w) { return platform::EngineWord{s, {x, 10, w, 16}}; };
+  read.lines = {{"シルビー", {word("シルビー", 20, 40)}}, {"| こんにちは", {word("|", 0, 2), word("こんにちは", 30, 50)}}};
+  script_texts({read});
+  RealtimeLoop loop(t.app, std::string("ja"), 400ms);
+  EXPECT_EQ(loop.tick(dialogue(6), RealtimeLoop::Clock::now()), RealtimeVerdict::Read);
+  ASSERT_FALSE(t.shell.events().empty());
+  EXPECT_EQ(t.shell.events().front().payload["text"], "シルビー\nこんにちは");
 }
 
 // The last glyph of a line is often a small full stop, fewer stroke pixels than a glyph: in a

@@ -28,6 +28,16 @@ afterEach(() => {
 });
 
 const frame = (text: string) => h.fake.dispatch('ol://realtime-ocr', { text });
+// The host ends every captured frame with its stats: `read` is a frame that was read,
+// `unchanged` one the host found the same as the frame it read last.
+let poll = 0;
+const stats = (changed: boolean) =>
+  h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed });
+const read = (text: string) => {
+  frame(text);
+  stats(true);
+};
+const unchanged = () => stats(false);
 const advance = (ms: number) => vi.advanceTimersByTimeAsync(ms);
 const rt = () => h.ctl.state.realtime;
 const texts = () => calls.map((c) => c.text);
@@ -61,17 +71,6 @@ describe('stability detector', () => {
     expect(texts()).toEqual(['今日は晴れ。']);
     expect(rt().current).toBe('T(今日は晴れ。)');
   });
-
-  // The host ends every captured frame with its stats: `read` is a frame that was read,
-  // `unchanged` one the host found the same as the frame it read last.
-  let poll = 0;
-  const stats = (changed: boolean) =>
-    h.fake.dispatch('ol://realtime-stats', { poll: ++poll, skip: 0, ocr: poll, distance: 0, changed });
-  const read = (text: string) => {
-    frame(text);
-    stats(true);
-  };
-  const unchanged = () => stats(false);
 
   it('keeps a line typed out slower than the frames come pending until a frame shows it unchanged', async () => {
     await turnOn();
@@ -238,19 +237,19 @@ describe('translation step', () => {
 
   it('counts a line within 15 % of the last translated one, in letters, as a duplicate; 16 % is translated', async () => {
     await turnOn();
-    const base = 'A'.repeat(100) + '.';
+    const base = 'あ'.repeat(100) + '。';
     await commitAndSpace(base);
-    await commitAndSpace('B'.repeat(15) + 'A'.repeat(85) + '.');
+    await commitAndSpace('い'.repeat(15) + 'あ'.repeat(85) + '。');
     expect(texts()).toHaveLength(1);
     expect(rt().counters.dup).toBe(1);
-    await commitAndSpace('C'.repeat(16) + 'A'.repeat(84) + '.');
+    await commitAndSpace('う'.repeat(16) + 'あ'.repeat(84) + '。');
     expect(texts()).toHaveLength(2);
   });
 
   it('answers a line met again from the cache, even as a near-duplicate of the last one', async () => {
     await turnOn();
-    const x = 'X'.repeat(10) + 'A'.repeat(89) + '.';
-    const y = 'Y'.repeat(10) + 'A'.repeat(89) + '.';
+    const x = 'か'.repeat(10) + 'あ'.repeat(89) + '。';
+    const y = 'き'.repeat(10) + 'あ'.repeat(89) + '。';
     await commitAndSpace(x);
     // Off and on again forgets the last translated line but keeps the cache.
     h.ctl.toggleRealtime();
@@ -632,5 +631,108 @@ describe('idle, pause and the host loop', () => {
     await advance(0);
     expect(rt().current).toBe('T(二行目です！)');
     expect(rt().previous).toBeNull();
+  });
+});
+
+describe('what a reading hands to translation', () => {
+  it.each([
+    ['ja', 'ーーリーーーーす』0 1しプーにゃ、'],
+    ['ja', ':を^パーめ-'],
+    ['en', 'ane EEE iL re'],
+    ['en', 'MEFS . ‘ 4 ‘ . v ! - - —_ — ~——_ co 8 Um'],
+  ])('a %s reading that is not text, %s, is never a request, a subtitle, context or a capture', async (lang, junk) => {
+    h.ctl.store.setState({ sourceLang: lang });
+    await h.settle();
+    await turnOn();
+    for (let i = 0; i < 4; i++) {
+      read(junk);
+      await advance(400);
+      unchanged();
+      await advance(400);
+    }
+    await advance(3000);
+    expect(calls).toHaveLength(0);
+    expect(rt().current).toBe('');
+    expect(h.fake.emitted('ol://capture')).toHaveLength(0);
+    // The next line goes out alone, with nothing of the junk as its context.
+    const line = lang === 'ja' ? '今日は晴れ。' : 'It is sunny today.';
+    read(`${line}\n${junk}`);
+    await advance(0);
+    expect(texts()).toEqual([line]);
+    expect(calls[0].context).toEqual([]);
+  });
+
+  it('does not take a name box for a line when the line under it did not read as text', async () => {
+    await turnOn();
+    read('レン');
+    await advance(80);
+    // The line being typed under the name comes out as no text in some frames.
+    read('レン\n地図にQよ');
+    await advance(80);
+    unchanged();
+    await advance(80);
+    read('レン\n地図によると、この先に古い橋がある。');
+    await advance(2000);
+    expect(texts()).toEqual(['レン\n地図によると、この先に古い橋がある。']);
+  });
+
+  it.each([
+    ['ja', 'シルビー', 'ねぇ……えっと、あのさ。'],
+    ['en', 'Sylvie', 'Hey, you know what?'],
+  ])('keeps the %s name box apart from the line with a line break', async (lang, name, line) => {
+    h.ctl.store.setState({ sourceLang: lang });
+    await h.settle();
+    await turnOn();
+    // The line itself wraps onto a second line of the box.
+    const [start, end] = [line.slice(0, 5), line.slice(5)];
+    read(`${name}\n${start}\n${end}`);
+    await advance(0);
+    expect(texts()).toEqual([`${name}\n${line}`]);
+    const captured = h.fake.emitted('ol://capture').map((e) => (e.payload as { text: string }).text);
+    expect(captured).toEqual([`${name}\n${line}`]);
+  });
+});
+
+describe('one request per line', () => {
+  it('does not send a line again when it is read without what came with it the time before', async () => {
+    await turnOn();
+    for (const text of [
+      'シルビー\nねぇ、今日は何の日か知ってる？\n戻る 履歴 スキップ オート セーブ',
+      'シルビー\nねぇ、今日は何の日か知ってる？',
+      'ねぇ、今日は何の日か知ってる？',
+    ]) {
+      read(text);
+      await advance(400);
+      unchanged();
+      await advance(1600);
+    }
+    // The first reading cannot tell the buttons from the line yet; the line goes out once all the same.
+    expect(calls).toHaveLength(1);
+  });
+
+  it.each([
+    { name: 'read the same', again: ['シルビー\nねぇ、今日は何の日か知ってる？'] },
+    { name: 'with the name box missed, then read', again: ['ねぇ、今日は何の日か知ってる？', 'シルビー\nねぇ、今日は何の日か知ってる？'] },
+    { name: 'with a glyph misread', again: ['シルビー\nねぇ、今日は何の目か知ってる？'] },
+  ])('does not send a line again while its call is slow to answer: $name', async ({ again }) => {
+    const slow = deferred<unknown>();
+    answer = () => slow.promise;
+    await turnOn();
+    read('シルビー\nねぇ、今日は何の日か知ってる？');
+    await advance(100);
+    expect(calls).toHaveLength(1);
+    // A busy machine: the answer takes seconds while the host keeps reading the box.
+    for (const text of again) {
+      for (let i = 0; i < 3; i++) {
+        read(text);
+        await advance(400);
+        unchanged();
+        await advance(400);
+      }
+    }
+    slow.resolve({ text: 'T', provider: 'backend', cached: false, source_lang: 'ja', target_lang: 'th' });
+    await advance(3000);
+    expect(calls).toHaveLength(1);
+    expect(h.fake.emitted('ol://capture')).toHaveLength(1);
   });
 });

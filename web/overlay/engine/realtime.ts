@@ -24,7 +24,8 @@ import {
   REALTIME_TIMEOUT_MS,
 } from './constants';
 import { LruCache } from './lru';
-import { endsSentence, letters, readingKeys, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
+import { endsSentence, letters, NAME_BOX_LETTERS, readingKeys, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
+import { isReadableLine, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
@@ -83,6 +84,11 @@ function keysAlike(x: string, y: string): boolean {
 function readAlike(a: readonly string[], b: readonly string[]): boolean {
   return a.some((x) => b.some((y) => keysAlike(x, y)));
 }
+
+/** A line with more letters than this, found within the line just translated, is that line again. */
+const REPEAT_LETTERS = 6;
+/** A first line with at most this many letters, ending no sentence, may be a name box. */
+const NAME_LINE_LETTERS = 12;
 
 export class RealtimeEngine {
   private view: RealtimeView = initialRealtime();
@@ -250,9 +256,22 @@ export class RealtimeEngine {
   onRealtimeText(text: string): void {
     if (!this.running) return;
     const language = this.deps.inputs().sourceLang;
-    const lines = this.scene.dialogue(
-      (typeof text === 'string' ? text : '').split('\n').map((line) => withGameMarks(withoutSpecks(line), language)),
-    );
+    const read = (typeof text === 'string' ? text : '')
+      .split('\n')
+      .map((line) => withGameMarks(withoutEdgeGlyphs(withoutSpecks(line), language), language))
+      .filter((line) => line !== '');
+    const readable = read.filter((line) => isReadableLine(line, language));
+    // The line under a name box did not read as text (it is being typed, over restless
+    // scenery): the name box left alone is not what the game shows, and seen again it must
+    // not pass for a short line that stopped.
+    const nameAlone =
+      readable.length === 1 && letters(readable[0]).length <= NAME_BOX_LETTERS && !endsSentence(readable[0], language);
+    if (readable.length < read.length && nameAlone) {
+      // A frame found unchanged after it shows this reading again, not the name alone.
+      this.lastRead = '';
+      return;
+    }
+    const lines = this.scene.dialogue(withoutStrayLines(readable));
     const d = this.joined(lines);
     if (d) {
       this.lastRead = d;
@@ -263,8 +282,18 @@ export class RealtimeEngine {
     this.onLine(d);
   }
 
+  /**
+   * The lines of a reading as one text. A name box stays a line of its own above what the
+   * speaker says, so the translation and the capture know who speaks; the lines of what is
+   * said run on as one, as they read.
+   */
   private joined(lines: readonly string[]): string {
-    return normalizeLine(lines.join('\n'), this.deps.inputs().sourceLang);
+    const language = this.deps.inputs().sourceLang;
+    const [first, ...rest] = lines.map((line) => normalizeLine(line, language)).filter((line) => line !== '');
+    if (first === undefined) return '';
+    const said = normalizeLine(rest.join('\n'), language);
+    const nameBox = said !== '' && letters(first).length <= NAME_LINE_LETTERS && !endsSentence(first, language);
+    return nameBox ? `${first}\n${said}` : normalizeLine([first, ...rest].join('\n'), language);
   }
 
   private onLine(d: string): void {
@@ -363,10 +392,15 @@ export class RealtimeEngine {
       return;
     }
 
-    // Letters only: specks read as punctuation or symbols make no line new.
+    // Letters only: specks read as punctuation or symbols make no line new. Nor does losing
+    // what was read beside it: the line read again without the game's buttons, a name box
+    // or a speck that came with it the time before is the line just translated.
+    const said = letters(line);
+    const last = letters(this.lastTranslatedSource);
     const differs =
       !this.lastTranslatedSource ||
-      normalizedDistance(letters(line), letters(this.lastTranslatedSource)) > REALTIME_DUP_DISTANCE;
+      (normalizedDistance(said, last) > REALTIME_DUP_DISTANCE &&
+        !(Array.from(said).length > REPEAT_LETTERS && containedDistance(said, last) <= REALTIME_DUP_DISTANCE));
     if (this.view.idle) {
       if (!differs) {
         this.queued = null;

@@ -94,7 +94,7 @@ export function withGameMarks(line: string, language: string): string {
 }
 
 /** A first line with at most this many letters may be a name box above the line. */
-const NAME_BOX_LETTERS = 6;
+export const NAME_BOX_LETTERS = 6;
 
 /**
  * The letter keys one reading may stand for: all its lines, and, when its first line is as

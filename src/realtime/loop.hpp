@@ -1,0 +1,75 @@
+#pragma once
+// One realtime loop's judgement, frame by frame: which captured frames are read, and what the
+// pages are told about each. It keeps no thread of its own; whoever drives it (the task
+// runtime in the program, a test frame by frame) hands it each frame and the time it was
+// taken.
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "capture/capture.hpp"
+#include "realtime/change.hpp"
+#include "realtime/realtime.hpp"
+
+namespace orlu {
+
+struct App;
+
+// What the loop made of a captured frame.
+enum class RealtimeVerdict {
+  Skip,  // nothing changed since the frame read last (unread, `changed` false)
+  Same,  // the text is still what was read, whatever moves around it (unread, `changed` false)
+  Wait,  // text is still coming in: look again shortly (unread, `changed` true)
+  Read,
+};
+
+class RealtimeLoop {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  RealtimeLoop(App& app, std::optional<std::string> lang, std::chrono::milliseconds interval);
+
+  // Judges the frame captured at `now`, reads it when it holds new text, and emits the
+  // reading (when there is text) and the stats.
+  RealtimeVerdict tick(const CapturedImage& frame, Clock::time_point now);
+
+  // When the next frame should be captured, as the last tick decided (an interval after the
+  // loop was made, before the first).
+  Clock::time_point next_due() const { return next_; }
+  const RealtimeStats& stats() const { return stats_; }
+
+ private:
+  RealtimeVerdict judge(FrameEdges edges, Clock::time_point now);
+  void read(const CapturedImage& frame);
+
+  App& app_;
+  std::optional<std::string> lang_;
+  std::chrono::milliseconds interval_, settle_tick_;
+  Clock::time_point next_;
+
+  RealtimeStats stats_;
+  ChangeDetector detector_;
+  SteadyStrokes steady_;
+  std::optional<uint64_t> reference_;  // the hash of the last frame read, for the stats
+  // The steady strokes when the frame read last was taken (none when there were too few
+  // frames to tell), and how many frames came since.
+  std::optional<FrameEdges> read_strokes_;
+  uint64_t frames_since_read_ = 0;
+  // The last three frames, oldest first once three are held.
+  std::array<CapturedImage, 3> recent_;
+  size_t recent_held_ = 0;
+  // The picture read last and its lines, for the lines of the next reading that did not change.
+  CapturedImage read_picture_;
+  std::vector<ReadLine> read_lines_;
+  bool last_skipped_ = false;       // the frame before was like the one read
+  uint32_t came_frames_ = 0;        // frames in a row whose steady strokes hold text come since
+  Clock::time_point restless_until_{};  // until then, something other than text moves in the box
+  bool coming_ = false;             // text has been coming in since `coming_since_`
+  Clock::time_point coming_since_{};
+  uint32_t coming_frames_ = 0;      // frames judged since then
+};
+
+}  // namespace orlu

@@ -1,0 +1,107 @@
+#include "realtime/stray.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+#include "util/text.hpp"
+
+namespace orlu {
+
+namespace {
+
+// A stray piece is at most this many glyphs: a frame's edge or a sprite's outline is read as
+// one or two, a word of the text has more, or stands with the others.
+constexpr size_t kStrayGlyphs = 2;
+// Apart from the rest by more than this many times the line's glyph height: the box's frame
+// and a sprite beside it stand well clear of the text, words of a line do not.
+constexpr double kApartHeights = 1.2;
+// Taller or shorter than the other words' median by this factor: more than a lone "a" beside
+// words with ascenders is.
+constexpr double kHeightFactor = 2.2;
+
+size_t glyphs(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s) n += (c & 0xC0) != 0x80 && c > ' ' ? 1 : 0;
+  return n;
+}
+
+// Marks are as small as they are: only a word with a letter or digit is judged by its height.
+bool has_letter(const std::string& s) {
+  int32_t pos = 0;
+  const auto n = static_cast<int32_t>(s.size());
+  while (pos < n) {
+    UChar32 c;
+    U8_NEXT(reinterpret_cast<const uint8_t*>(s.data()), pos, n, c);
+    if (c >= 0 && u_isalnum(c)) return true;
+  }
+  return false;
+}
+
+// The glyph height of words [from, to): their median, marks left out.
+double median_height(const std::vector<OcrWord>& words, size_t from, size_t to) {
+  std::vector<double> h;
+  for (size_t i = from; i < to; ++i)
+    if (has_letter(words[i].text)) h.push_back(words[i].bbox.h);
+  if (h.empty()) return 0;
+  std::nth_element(h.begin(), h.begin() + h.size() / 2, h.end());
+  return h[h.size() / 2];
+}
+
+// Word `i` of the line (the first or the last) looks stray beside the others [from, to).
+bool stray(const std::vector<OcrWord>& words, size_t i, size_t from, size_t to, int32_t width, int32_t height) {
+  const OcrWord& w = words[i];
+  if (glyphs(w.text) > kStrayGlyphs || to - from < 2) return false;
+  const double px = static_cast<double>(width), py = static_cast<double>(height);
+  const bool first = i == from;
+  const OcrWord& next = first ? words[i + 1] : words[i - 1];
+  const double glyph = median_height(words, first ? from + 1 : from, first ? to : to - 1) * py;
+  if (glyph <= 0) return false;
+  const double gap = first ? (next.bbox.x - w.bbox.x - w.bbox.w) * px : (w.bbox.x - next.bbox.x - next.bbox.w) * px;
+  if (gap > kApartHeights * glyph) return true;
+  const double h = w.bbox.h * py;
+  return has_letter(w.text) && (h > kHeightFactor * glyph || h * kHeightFactor < glyph);
+}
+
+Rect union_of(const std::vector<OcrWord>& words) {
+  double l = words.front().bbox.x, t = words.front().bbox.y, r = l + words.front().bbox.w, b = t + words.front().bbox.h;
+  for (const OcrWord& w : words) {
+    l = std::min(l, w.bbox.x);
+    t = std::min(t, w.bbox.y);
+    r = std::max(r, w.bbox.x + w.bbox.w);
+    b = std::max(b, w.bbox.y + w.bbox.h);
+  }
+  return Rect{l, t, r - l, b - t};
+}
+
+}  // namespace
+
+bool drop_stray_edge_words(std::vector<OcrLine>& lines, int32_t width, int32_t height) {
+  bool dropped = false;
+  for (OcrLine& line : lines) {
+    auto& words = line.words;
+    // Words in reading order along the line, left to right.
+    std::stable_sort(words.begin(), words.end(), [](const OcrWord& a, const OcrWord& b) { return a.bbox.x < b.bbox.x; });
+    bool changed = true, took = false;
+    while (changed && words.size() >= 2) {
+      changed = false;
+      std::string text = text::trim(line.text);
+      if (stray(words, 0, 0, words.size(), width, height) && text.starts_with(words.front().text)) {
+        line.text = text::trim(text.substr(words.front().text.size()));
+        words.erase(words.begin());
+        changed = took = true;
+      } else if (words.size() >= 2 && stray(words, words.size() - 1, 0, words.size(), width, height) &&
+                 text.ends_with(words.back().text)) {
+        line.text = text::trim(text.substr(0, text.size() - words.back().text.size()));
+        words.pop_back();
+        changed = took = true;
+      }
+    }
+    if (took) line.bbox = union_of(words);
+    dropped = dropped || took;
+  }
+  return dropped;
+}
+
+}  // namespace orlu

@@ -1,0 +1,78 @@
+import { describe, expect, it } from 'vitest';
+import { isReadableLine, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
+
+describe('isReadableLine', () => {
+  // What the recognizer made of sprites, the box's frame, particles and the quick menu.
+  it.each([
+    ['ja', 'ーーリーーーーす』0 1しプーにゃ、', 'strokes and digits among kana'],
+    ['ja', ':を^パーめ-', 'symbols'],
+    ['ja', 'Hyg Sts Prefs', 'another script'],
+    ['ja', 'ニ一ー一ニー一二', 'strokes only'],
+    ['en', 'ane EEE iL re', 'no words'],
+    ['en', 'MEFS . ‘ 4 ‘ . v ! - - —_ — ~——_ co 8 Um', 'strokes and specks'],
+    ['en', 'シルビーあのさ', 'another script'],
+    ['ko', '가||==//~~나', 'strokes'],
+    ['ko', '가#나다', 'a symbol inside a word'],
+    ['zh-Hans', 'the quick menu', 'another script'],
+    ['zh-Hant', '我——_|——|他', 'strokes'],
+    ['en', '.-_~', 'no letter'],
+    ['ja', 'ap', 'a name box read in another script'],
+    ['ja', '3', 'a digit alone'],
+    ['ja', 'ヒストリーセープブプQセーブ誰定', 'a Latin letter among katakana'],
+    ['ja', 'ヒストリー オ セーブ Q セーブ', 'a Latin letter among katakana, with blanks as read'],
+    ['ko', '4', 'a digit alone'],
+    ['zh-Hans', '一一', 'strokes alone'],
+    ['zh-Hans', '-一', 'strokes alone'],
+  ])('%s %s is not text (%s)', (lang, line) => {
+    expect(isReadableLine(line, lang)).toBe(false);
+  });
+
+  // Lines as the games write them, with their marks, dashes, names and the odd foreign word.
+  it.each([
+    ['ja', 'ーーそれはある人に…'],
+    ['ja', '……えっと……君は……'],
+    ['ja', '僕PCやコンソールのゲームが好きなんだ。'],
+    ['ja', 'シルビー'],
+    ['ja', 'うん'],
+    ['ja', '僕'],
+    ['ja', '「ねえ、あの橋の向こうに何か見えない？」'],
+    ['ja', 'スーパーマーケットのセール・・・'],
+    ['en', 'Hmm... I see.'],
+    ['en', 'Why try? Shh, psst!'],
+    ['en', "I— I don't know, maybe 20 or 30 of them."],
+    ['en', 'Sylvie'],
+    ['ko', '안녕하세요, 선배! 오늘은 3시에 만나요.'],
+    ['zh-Hans', '你好，今天下午三点见。'],
+    ['zh-Hant', '「我們走吧——」'],
+  ])('%s %s is text', (lang, line) => {
+    expect(isReadableLine(line, lang)).toBe(true);
+  });
+});
+
+describe('withoutStrayLines', () => {
+  it.each([
+    [['う、うん……', 'に', 'と'], ['う、うん……']],
+    [['と大学から出ると、そこに彼女がいた。', '中'], ['と大学から出ると、そこに彼女がいた。']],
+    // A name box as short as a glyph stays above the line; a short line alone is the line.
+    [['僕', 'ねえ……えっと'], ['僕', 'ねえ……えっと']],
+    [['僕', 'うん'], ['僕', 'うん']],
+    [['あ'], ['あ']],
+    [['僕', 'あ'], ['僕', 'あ']],
+  ])('%j → %j', (lines, kept) => {
+    expect(withoutStrayLines(lines)).toEqual(kept);
+  });
+});
+
+describe('withoutEdgeGlyphs', () => {
+  it.each([
+    ['ja', 'だから、私と結婚しう4', 'だから、私と結婚しう'],
+    ['ja', 'そしてある日のこと3', 'そしてある日のこと'],
+    ['ja', 'そしてある日のこと う 4', 'そしてある日のこと う'],
+    ['ja', '第3章', '第3章'],
+    ['ja', '午後3時', '午後3時'],
+    ['en', 'Level 10', 'Level 10'],
+    ['ko', '레벨3', '레벨3'],
+  ])('%s %s → %s', (lang, line, kept) => {
+    expect(withoutEdgeGlyphs(line, lang)).toBe(kept);
+  });
+});

@@ -1,0 +1,134 @@
+// What of a realtime reading is text at all. The recognizer reads whatever is in the box:
+// sprites, the box's frame and particles come out as strokes, symbols, a script the game
+// does not write in, or letters no word has. Such a line never becomes a request: it would
+// be paid for, shown as the subtitle, sent as context and captured as vocabulary.
+
+/** The script a language writes its lines in; any other language writes Latin letters. */
+const OWN_SCRIPT: Record<string, RegExp> = {
+  ja: /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}]/u,
+  zh: /\p{Script=Han}/u,
+  ko: /[\p{Script=Hangul}\p{Script=Han}]/u,
+  th: /\p{Script=Thai}/u,
+};
+const LATIN = /\p{Script=Latin}/u;
+
+function ownScript(language: string): RegExp {
+  return OWN_SCRIPT[language.split('-')[0]] ?? LATIN;
+}
+
+/** Sentence marks and brackets the games write; every other mark is a symbol. */
+const MARKS = new Set(Array.from('.,!?…:;\'"()[]·・、。！？，：；「」『』（）〜“”‘’'));
+/** What a frame's or a sprite's edge is read as: dashes and strokes. */
+const STROKES = new Set(Array.from('-‐–—―~_|/\\=ー一'));
+const KANA = /[\p{Script=Hiragana}\p{Script=Katakana}]/u;
+const LETTER = /[\p{L}\p{N}]/u;
+const DIGIT = /\p{N}/u;
+
+function symbolInside(chars: readonly string[]): boolean {
+  for (let i = 1; i + 1 < chars.length; i++) {
+    const c = chars[i];
+    if (!LETTER.test(c) && !MARKS.has(c) && !STROKES.has(c) && LETTER.test(chars[i - 1]) && LETTER.test(chars[i + 1]))
+      return true;
+  }
+  return false;
+}
+
+/** More than this share of a line's glyphs are strokes, symbols or another script's. */
+const ODD_SHARE = 0.34;
+/** Lines this short say too little to tell; the scene logic judges them. */
+const SHORTEST = 3;
+
+/**
+ * English words no line has: the same letter three times ("EEE"), a capital inside a
+ * lower-case word ("iL"), or no vowel in three letters or more that is not a cry ("Sts").
+ */
+function oddWord(word: string): boolean {
+  const w = word.replace(/[^\p{L}]/gu, '');
+  if (w.length < 2) return false;
+  if (/(\p{L})\1\1/u.test(w) && !/^(h+m+|s+h+|z+|a+h+|o+h+|u+h+|m+|e+h+)$/iu.test(w)) return true;
+  if (/\p{Ll}\p{Lu}/u.test(w)) return true;
+  return w.length >= 3 && !/[aeiouyAEIOUY]/u.test(w) && !/^(hm+|sh+|psst|brr+|grr+|pfft|tsk|zzz+|mm+|ng)$/iu.test(w);
+}
+
+/** A line of a reading that may be sent: its glyphs are the language's text. */
+const CJK = '\\p{Script=Hangul}\\p{Script=Han}\\p{Script=Hiragana}\\p{Script=Katakana}ー';
+/** A Latin letter alone between two Japanese, Chinese or Korean glyphs: a misreading ("ブQセ"). */
+const LATIN_IN_CJK = new RegExp(`[${CJK}][A-Za-z][${CJK}]`, 'u');
+
+export function isReadableLine(line: string, language: string): boolean {
+  // Judged between its first and last letter: a speck against either end is the scene's
+  // business (withoutSpecks), not a sign the line was misread.
+  const core = line.replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '');
+  const chars = Array.from(core).filter((c) => !/\s/u.test(c));
+  if (chars.length === 0) return false;
+  const own = ownScript(language);
+  const latinLanguage = own === LATIN;
+  // A Japanese, Chinese or Korean line, however short, has a glyph of its script: a name box
+  // read as "ap", a sprite's edge as "3", is not one.
+  if (!latinLanguage && !chars.some((c) => own.test(c))) return false;
+  // Strokes alone, however few: a frame's or a sprite's edge ("一一", "ー").
+  if (chars.every((c) => STROKES.has(c))) return false;
+  if (chars.length < SHORTEST) return true;
+  // The recognizer sets blanks between the glyphs of Japanese and Chinese as it likes ("ブ Q セ").
+  if (!latinLanguage && LATIN_IN_CJK.test(chars.join(''))) return false;
+  let letters = 0;
+  let ours = 0;
+  let odd = 0;
+  chars.forEach((c, i) => {
+    // A long-vowel mark after kana is part of the word; anywhere else it is a stroke.
+    if (c === 'ー' && i > 0 && KANA.test(chars[i - 1]) && chars[i - 1] !== 'ー') {
+      letters++;
+      ours++;
+      return;
+    }
+    if (STROKES.has(c)) odd++;
+    else if (LETTER.test(c)) {
+      letters++;
+      // Western digits in a Japanese, Chinese or Korean line come from specks as often as
+      // from the text; in a Latin line they are the text's own.
+      if (own.test(c) || (DIGIT.test(c) && (latinLanguage || !/[0-9]/u.test(c)))) ours++;
+      else odd++;
+    } else if (!MARKS.has(c)) odd++;
+  });
+  if (letters === 0) return false;
+  // Most of its letters in another script: the wrong language, or a sprite read as one.
+  if (ours * 2 < letters) return false;
+  if (odd > ODD_SHARE * chars.length) return false;
+  // Japanese, Chinese and Korean write no symbol inside a word ("を^パ"): a speck read there.
+  if (!latinLanguage && symbolInside(chars)) return false;
+  if (language.split('-')[0] === 'en') {
+    const words = core.split(/\s+/u).filter((w) => /\p{L}/u.test(w));
+    if (words.length >= 2 && words.filter(oddWord).length * 2 >= words.length) return false;
+  }
+  return true;
+}
+
+/** A line under the dialogue with no more letters than this is a sprite's edge read as one. */
+const STRAY_LINE_LETTERS = 1;
+/** What a line of dialogue above such a line has more of than a one-glyph name box. */
+const DIALOGUE_LETTERS = 2;
+const letterCount = (line: string) => Array.from(line.replace(/[^\p{L}\p{N}]/gu, '')).length;
+
+/**
+ * The lines of a reading without those a sprite or the box's frame left under the dialogue:
+ * a glyph alone on a line after a line of dialogue. A name box above the dialogue stays, as
+ * short as it may be.
+ */
+export function withoutStrayLines(lines: readonly string[]): string[] {
+  let end = lines.length;
+  while (end > 1 && letterCount(lines[end - 1]) <= STRAY_LINE_LETTERS && lines.slice(0, end - 1).some((l) => letterCount(l) > DIALOGUE_LETTERS))
+    end--;
+  return lines.slice(0, end);
+}
+
+/** Western digits glued after kana at a line's end: a sprite's edge or the quick menu, read on. */
+const DIGITS_AFTER_KANA = /(?<=[\p{Script=Hiragana}\p{Script=Katakana}])\s*[0-9]{1,2}$/u;
+
+/**
+ * A line without the glyphs read against its end from what stands beside the text. Japanese
+ * writes no Western digit straight after kana to end a line; the recognizer reads one there
+ * from the edge of a sprite or a button under the box.
+ */
+export function withoutEdgeGlyphs(line: string, language: string): string {
+  return language.split('-')[0] === 'ja' ? line.replace(DIGITS_AFTER_KANA, '') : line;
+}
