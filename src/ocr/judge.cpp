@@ -280,20 +280,14 @@ bool covered(const Line& line, const Line& by) {
          static_cast<double>(distance(a, shown(by), true)) <= kMostlyAlike * static_cast<double>(a.size());
 }
 
-// Whether any word of `a` lies over a word of `b` for a good part of the smaller: pieces of
-// one line read twice lie over each other, where a short line under a long one whose box
-// reaches down over it (a tall mark at the long one's end) lies beside its words.
-bool words_cross(const Line& a, const Line& b) {
-  constexpr float kGoodPart = 0.25f;
-  for (const auto& x : a.words)
-    for (const auto& y : b.words) {
-      const float w = std::min(x.right, y.right) - std::max(x.left, y.left);
-      const float h = std::min(x.bottom, y.bottom) - std::max(x.top, y.top);
-      if (w <= 0 || h <= 0) continue;
-      const float smaller = std::min((x.right - x.left) * (x.bottom - x.top), (y.right - y.left) * (y.bottom - y.top));
-      if (w * h > kGoodPart * smaller) return true;
-    }
-  return false;
+// Whether two lines that lie over each other are one row of the picture, read twice or in
+// pieces: their middles are close. A line under another whose box reaches down over it (a
+// tall mark at its end, a stroke of the ground taken into a word) has its middle a line
+// further down.
+bool same_row(const Line& a, const Line& b) {
+  constexpr float kClose = 0.35f;  // of the lower line's height
+  const float apart = std::abs((a.top + a.bottom) - (b.top + b.bottom)) / 2;
+  return apart < kClose * std::min(a.bottom - a.top, b.bottom - b.top);
 }
 
 // Inserts `line` where its middle lies among lines in reading order (boxes of neighbouring
@@ -317,7 +311,7 @@ std::vector<Line*> by_evidence(Reading& r) {
     // A line read surely is its own line, whatever box a better one has, unless that one
     // holds its text.
     const bool own = sure(*l) && std::none_of(out.begin(), out.end(), [&](const Line* o) {
-                       return overlap(*l, *o) && (words_cross(*l, *o) || covered(*l, *o));
+                       return overlap(*l, *o) && (same_row(*l, *o) || covered(*l, *o));
                      });
     if (!under_better || own) out.push_back(l);
   }
@@ -330,7 +324,9 @@ std::vector<Line*> by_evidence(Reading& r) {
 bool kept(const Line& line) {
   constexpr double kLeastLineConfidence = 40, kMostStrays = 0.25;
   const int chars = characters(line);
-  return chars > 0 && confidence(line) >= kLeastLineConfidence && line.score > 0 && line.letters > 0 &&
+  // Grain of a wooden or woven ground is read as rows of dashes and long vowel marks with a
+  // letter here and there: a line is mostly letters.
+  return chars > 0 && confidence(line) >= kLeastLineConfidence && line.score > 0 && line.letters * 2 >= chars &&
          line.strays <= kMostStrays * static_cast<double>(chars);
 }
 
@@ -353,7 +349,7 @@ double confidence(const Line& line) {
 }
 
 bool sure(const Line& line) {
-  constexpr double kSureLine = 70;
+  constexpr double kSureLine = 65;
   return kept(line) && line.strays == 0 && confidence(line) >= kSureLine;
 }
 
@@ -393,7 +389,7 @@ Reading combined(std::vector<Reading> readings) {
       const bool twice =
           std::any_of(out.lines.begin(), out.lines.end(), [&](const Line& o) { return same_text(*l, o); });
       const bool held = std::any_of(out.lines.begin(), out.lines.end(), [&](const Line& o) {
-        return overlap(*l, o) && (words_cross(*l, o) || covered(*l, o));
+        return overlap(*l, o) && (same_row(*l, o) || covered(*l, o));
       });
       if (overlaps == 1 && confidence(*under) < kUnsureLine && confidence(*l) >= confidence(*under) + kFarSurer &&
           std::none_of(out.lines.begin(), out.lines.end(),

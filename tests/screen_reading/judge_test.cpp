@@ -60,6 +60,16 @@ TEST(Judge, ALineAnyReadingReadSurelyIsKept) {
        {reading({with_tall_end(line("The ancient gate opens only for the ones who carry", 10, 34, 93), 52)}),
         reading({line("the ones who carry", 10, 34, 70), line("the key.", 40, 60, 88)}, Script::Latin, true)},
        "The ancient gate opens only for the ones who carry \"\nthe key."},
+      // Boxes taller than their lines (strokes of a wooden ground taken into the words), each
+      // reaching over the next: as read in a real game's message window.
+      {"boxes over each other",
+       {reading({line("It has been months, and we are still hiding where", 4, 17, 93),
+                 line("the forests are old and dark.", 10, 39, 96),
+                 line("My warriors hunt at day and lie awake at night", 30, 59, 95),
+                 line("listening to the sounds of the slaughter", 54, 67, 95)},
+                Script::Latin, true)},
+       "It has been months, and we are still hiding where\nthe forests are old and dark.\nMy warriors hunt at day and "
+       "lie awake at night\nlistening to the sounds of the slaughter"},
       // Korean: a short last line under a long one.
       {"Korean",
        {reading({with_tall_end(line("이 게임은 폰트를 정하는 데", 10, 34, 91), 50), line("사용돼.", 38, 60, 89)},
@@ -126,7 +136,9 @@ TEST(Judge, ScenerySpecksAndStrayScriptsAreNotText) {
       {line("|| @@ ~~ ||", 0, 20, 90), Script::Latin, false},   // edges read as symbols
       {line("Hello there.", 0, 20, 30), Script::Latin, false},  // far too unsure
       {line("안녕하세요", 0, 20, 85), Script::Korean, true},
-      {line("ㅁㅁㅇ ㅣㅣ", 0, 20, 85), Script::Korean, false},  // loose jamo
+      {line("ㅁㅁㅇ ㅣㅣ", 0, 20, 85), Script::Korean, false},                     // loose jamo
+      {line("ーーーーニーーーデーーーテー", 0, 20, 85), Script::Japanese, false},  // grain of a wooden ground
+      {line("ラーメン", 0, 20, 85), Script::Japanese, true},
       {line("こんにちは", 0, 20, 85), Script::Japanese, true},
       {line("你好世界", 0, 20, 85), Script::Chinese, true},
       {line("こんにちは", 0, 20, 85), Script::Chinese, false},  // kana in Chinese text
