@@ -325,9 +325,13 @@ bool kept(const Line& line) {
   constexpr double kLeastLineConfidence = 40, kMostStrays = 0.25;
   const int chars = characters(line);
   // Grain of a wooden or woven ground is read as rows of dashes and long vowel marks with a
-  // letter here and there: a line is mostly letters.
-  return chars > 0 && confidence(line) >= kLeastLineConfidence && line.score > 0 && line.letters * 2 >= chars &&
-         line.strays <= kMostStrays * static_cast<double>(chars);
+  // letter here and there.
+  int dashes = 0;
+  for (const auto& w : line.words)
+    for (char32_t c : code_points(w.text))
+      dashes += c == U'-' || c == U'~' || c == U'_' || c == U'=' || c == 0x30FC || (c >= 0x2010 && c <= 0x2015);
+  return chars > 0 && confidence(line) >= kLeastLineConfidence && line.score > 0 && line.letters > 0 &&
+         dashes * 2 <= chars && line.strays <= kMostStrays * static_cast<double>(chars);
 }
 
 int characters(const Line& line) {
