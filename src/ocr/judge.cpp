@@ -220,7 +220,10 @@ void without_stray_ends(Line& line) {
   auto height = [](const Word& w) { return w.bottom - w.top; };
   auto stray = [&](size_t i, size_t neighbour) {
     const Word& w = line.words[i];
-    if (w.confidence >= kUnsure) return false;
+    // A bar or bracket alone far from the line is the box's edge however sure the
+    // recognizer is of it.
+    const bool edge = w.text.size() == 1 && std::string_view("|[]{}/\\").find(w.text[0]) != std::string_view::npos;
+    if (w.confidence >= kUnsure && !edge) return false;
     float h = 0;  // of the rest of the line
     for (size_t j = 0; j < line.words.size(); ++j)
       if (j != i) h = std::max(h, height(line.words[j]));
@@ -406,6 +409,11 @@ Reading combined(std::vector<Reading> readings) {
       // A line only another reading found is added when it is mostly letters: strokes cut
       // apart between two lines of the best reading are read as a row of dashes and bars.
       if (&r != &readings.front() && l->letters * 2 < characters(*l)) continue;
+      // Nor is a scrap of a character or two that it is unsure of: grain of the ground where
+      // the best reading saw nothing.
+      constexpr int kScrap = 2;
+      constexpr double kSureScrap = 70;
+      if (&r != &readings.front() && l->letters <= kScrap && confidence(*l) < kSureScrap) continue;
       insert_in_order(out.lines, std::move(*l));
     }
   without_repeats(out.lines);

@@ -70,6 +70,18 @@ TEST(Judge, ALineAnyReadingReadSurelyIsKept) {
                 Script::Latin, true)},
        "It has been months, and we are still hiding where\nthe forests are old and dark.\nMy warriors hunt at day and "
        "lie awake at night\nlistening to the sounds of the slaughter"},
+      // The box's edge read as a sure bar far beyond a short line's end is no part of it.
+      {"a bar far beyond the line's end",
+       {[] {
+         Line l = line("곳에 숨어 있다.", 20, 31, 88);
+         l.words.push_back(Word{"|", 60, 60, 400, 18, 404, 34});
+         l.text += "                |";
+         return reading({line("몇달이 지났지만, 우리는 여전히 숲이 오래 되고 어두운", 0, 26, 93), l,
+                         line("나의 전사들은 낮에는 사낭을 하고 밤에는 깨어 있고", 33, 61, 92)},
+                        Script::Korean, true);
+       }()},
+       "몇달이 지났지만, 우리는 여전히 숲이 오래 되고 어두운\n곳에 숨어 있다.\n나의 전사들은 낮에는 사낭을 하고 밤에는 "
+       "깨어 있고"},
       // Korean: a short last line under a long one.
       {"Korean",
        {reading({with_tall_end(line("이 게임은 폰트를 정하는 데", 10, 34, 91), 50), line("사용돼.", 38, 60, 89)},
@@ -77,6 +89,13 @@ TEST(Judge, ALineAnyReadingReadSurelyIsKept) {
        "이 게임은 폰트를 정하는 데 \"\n사용돼."},
   };
   for (auto& k : cases) EXPECT_EQ(text_of(combined(std::move(k.readings))), k.expected) << k.what;
+}
+
+TEST(Judge, ScrapsOtherReadingsFoundWhereTheBestSawNothingAreLeftOut) {
+  auto r = combined(
+      {reading({line("몇달이 지났지만, 우리는 여전히", 0, 26, 93)}, Script::Korean, true),
+       reading({line("- 나", 90, 99, 53), line("개", 150, 159, 54), line("쓰론", 200, 215, 88)}, Script::Korean)});
+  EXPECT_EQ(text_of(r), "몇달이 지났지만, 우리는 여전히\n쓰론");
 }
 
 TEST(Judge, NoLineIsInTheAnswerTwice) {
