@@ -414,6 +414,10 @@ Reading combined(std::vector<Reading> readings) {
       constexpr int kScrap = 2;
       constexpr double kSureScrap = 70;
       if (&r != &readings.front() && l->letters <= kScrap && confidence(*l) < kSureScrap) continue;
+      // Nor a line it is on average unsure of: what a weaker reading made of the portrait and
+      // the ground around the text the best one read.
+      constexpr double kFairlySure = 50;
+      if (&r != &readings.front() && confidence(*l) < kFairlySure) continue;
       insert_in_order(out.lines, std::move(*l));
     }
   without_repeats(out.lines);

@@ -177,7 +177,31 @@ class Look {
         readings.push_back(std::move(found));
       }
     }
-    Reading out = combined(std::move(readings));
+    Reading out = combined(readings);
+    // A rectangle is read as one block of text. A whole message window is not: beside a
+    // portrait and under a heading the recognizer finds no line of it as one block. Where
+    // little of what was read was read surely, the picture is read once more as the
+    // recognizer lays out a page, in blocks.
+    int read_surely = 0, read_at_all = 0;
+    for (const Line& l : out.lines) (sure(l) ? read_surely : read_at_all) += characters(l);
+    if (whole && read_surely <= read_at_all) {
+      std::vector<uint8_t> rgb(static_cast<size_t>(bitmap.width) * static_cast<size_t>(bitmap.height) * 3);
+      // As it is: laid out as a page, the recognizer looks at each block either way round.
+      for (size_t i = 0, n = rgb.size() / 3; i < n; ++i) {
+        rgb[i * 3] = bitmap.bgra[i * 4 + 2];
+        rgb[i * 3 + 1] = bitmap.bgra[i * 4 + 1];
+        rgb[i * 3 + 2] = bitmap.bgra[i * 4];
+      }
+      platform::PictureView page{rgb.data(), bitmap.width, bitmap.height, 3, 70};
+      page.one_block = false;
+      Reading r = read_picture(plain_, page, 1.0, bitmap);
+      if (!r.failed) {
+        r.plain = true;
+        weigh(r, script_);
+        readings.push_back(std::move(r));
+        out = combined(std::move(readings));
+      }
+    }
     if (whole) read_unsure_lines_alone(bitmap, out);
     return out;
   }

@@ -59,6 +59,9 @@ struct PictureView {
   int32_t width = 0, height = 0;
   int bytes_per_pixel = 1;
   int resolution = 96;
+  // One block of text (a marked rectangle), or laid out as a page of blocks (a window with
+  // a portrait beside its text).
+  bool one_block = true;
 };
 
 // A word as a recognizer saw it, with how sure it was of it and of its least sure character

@@ -125,6 +125,10 @@ class Reader : public WordReader {
       monitor.cancel = [](void* flag, int) { return static_cast<const std::atomic<bool>*>(flag)->load(); };
       monitor.cancel_this = const_cast<std::atomic<bool>*>(stop);
     }
+    const TesseractLibrary& t = tess();
+    t.set_page_seg_mode(api, picture.one_block ? tesseract::PSM_SINGLE_BLOCK : tesseract::PSM_AUTO);
+    // Laid out as a page, each block is looked at both ways round, as the recognizer does.
+    t.set_variable(api, "tessedit_do_invert", picture.one_block ? "0" : "1");
     return recognize_once(api, picture, stop ? &monitor : nullptr);
   }
 
