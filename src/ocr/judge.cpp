@@ -327,12 +327,13 @@ std::vector<Line*> by_evidence(Reading& r) {
 bool kept(const Line& line) {
   constexpr double kLeastLineConfidence = 40, kMostStrays = 0.25;
   const int chars = characters(line);
-  // Grain of a wooden or woven ground is read as rows of dashes and long vowel marks with a
-  // letter here and there.
+  // Grain of a wooden or woven ground is read as rows of dashes and long vowel marks (and, by
+  // the Chinese models, of 一 and 二) with a letter here and there.
   int dashes = 0;
   for (const auto& w : line.words)
     for (char32_t c : code_points(w.text))
-      dashes += c == U'-' || c == U'~' || c == U'_' || c == U'=' || c == 0x30FC || (c >= 0x2010 && c <= 0x2015);
+      dashes += c == U'-' || c == U'~' || c == U'_' || c == U'=' || c == 0x30FC || c == 0x4E00 || c == 0x4E8C ||
+                (c >= 0x2010 && c <= 0x2015);
   return chars > 0 && confidence(line) >= kLeastLineConfidence && line.score > 0 && line.letters > 0 &&
          dashes * 2 <= chars && line.strays <= kMostStrays * static_cast<double>(chars);
 }

@@ -158,7 +158,9 @@ TEST(Judge, ScenerySpecksAndStrayScriptsAreNotText) {
       {line("ㅁㅁㅇ ㅣㅣ", 0, 20, 85), Script::Korean, false},                     // loose jamo
       {line("ーーーーニーーーデーーーテー", 0, 20, 85), Script::Japanese, false},  // grain of a wooden ground
       {line("ラーメン", 0, 20, 85), Script::Japanese, true},
-      {line("Ah...", 0, 20, 90), Script::Latin, true},  // few letters, but no grain
+      {line("Ah...", 0, 20, 90), Script::Latin, true},
+      {line("论二一-一二二一-一二二二一", 0, 20, 80), Script::Chinese, false},
+      {line("一个人", 0, 20, 90), Script::Chinese, true},  // few letters, but no grain
       {line("こんにちは", 0, 20, 85), Script::Japanese, true},
       {line("你好世界", 0, 20, 85), Script::Chinese, true},
       {line("こんにちは", 0, 20, 85), Script::Chinese, false},  // kana in Chinese text
