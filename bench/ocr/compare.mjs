@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // The program's own reading (ocr_read --batch, recognizers loaded as in the running program)
-// beside the tesseract command line (one process per picture, --psm 6) on two corpora, in
-// one run: the drawn game-text pictures, and frames captured from a real game's window
+// beside the tesseract command line (one process per picture, --psm 6) on three corpora, in
+// one run: the drawn game-text pictures, frames captured from a real game's window
 // (renpy_frames.mjs: The Question's dialogue box in five languages, truth from the game's
-// script files). For each: character error rate of each reader per language and per kind
+// script files), and Widelands' opening story message, its speech alone and the whole window
+// with portrait and heading (widelands_frames.mjs, truth from its catalogues). For each: character error rate of each reader per language and per kind
 // of text, the speaker's name lines, pictures read exactly, and the picture where the
 // program falls furthest behind the command line; then the median time per picture, idle
 // and with 8 busy threads.
@@ -107,8 +108,9 @@ async function ensureWidelandsFrames() {
   if (!withFrames) return [];
   const index = join(widelandsDir, 'corpus.jsonl');
   if (!existsSync(index)) {
-    if (!existsSync(WIDELANDS)) {
-      process.stderr.write('no Widelands: its frames are left out\n');
+    // The truth comes from the game's compiled catalogues, read with gettext's msgunfmt.
+    if (!existsSync(WIDELANDS) || !existsSync('/usr/bin/msgunfmt')) {
+      process.stderr.write('no Widelands (or no msgunfmt): its frames are left out\n');
       return [];
     }
     await captureWidelandsFrames(widelandsDir);
