@@ -16,6 +16,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { startXvfb } from './renpy_frames.mjs';
 
 export const WIDELANDS = '/usr/games/widelands';
 export const DATA = '/usr/share/games/widelands/data';
@@ -69,21 +70,6 @@ export function openingMessage() {
   return { heading: strings[1], paragraphs: strings.slice(2) };
 }
 
-async function startXvfb() {
-  const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${WIDTH}x${HEIGHT}x24`, '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  const display = await new Promise((done, fail) => {
-    let got = '';
-    x.stdio[3].on('data', (d) => {
-      got += d;
-      if (got.includes('\n')) done(`:${got.trim()}`);
-    });
-    x.on('exit', () => fail(new Error('Xvfb did not start')));
-  });
-  return { x, display };
-}
-
 // The message is up when its OK button's green plate and the wood above it are where the
 // crops expect them.
 function messageShown(env, shot) {
@@ -98,7 +84,7 @@ function messageShown(env, shot) {
 
 async function playLanguage(lang, { catalogue: cat, locale }, out, rows) {
   const work = mkdtempSync(join(tmpdir(), 'orlu-widelands-'));
-  const { x, display } = await startXvfb();
+  const { x, display } = await startXvfb(WIDTH, HEIGHT);
   try {
     const home = join(work, 'home');
     mkdirSync(join(home, '.local', 'share', 'widelands'), { recursive: true });
