@@ -15,6 +15,7 @@
 #include "core/app.hpp"
 #include "core/log.hpp"
 #include "platform/memory.hpp"
+#include "ocr/reading.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
 #include "platform/thread.hpp"
 #include "platform/x11/linux_system.hpp"
@@ -58,7 +59,7 @@ int main() {
   static auto system = platform::make_linux_system();
   // Before the toolkit starts: the desktop installs its X error handler.
   static auto desktop = platform::make_x11_desktop();
-  static auto ocr = platform::make_tesseract_engine();
+  static auto ocr = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
   static auto shell = shell::make_gtk_shell(*cfg, *assets);
   static TaskRuntime tasks;
   static Log log([] () -> Result<std::filesystem::path> {

@@ -1,9 +1,10 @@
 #!/usr/bin/env node
 // The program's own reading (ocr_read --batch, recognizers loaded as in the running program)
-// beside the tesseract command line (one process per picture, --psm 6) on two corpora, in
-// one run: the drawn game-text pictures, and frames captured from a real game's window
+// beside the tesseract command line (one process per picture, --psm 6) on three corpora, in
+// one run: the drawn game-text pictures, frames captured from a real game's window
 // (renpy_frames.mjs: The Question's dialogue box in five languages, truth from the game's
-// script files). For each: character error rate of each reader per language and per kind
+// script files), and Widelands' opening story message, its speech alone and the whole window
+// with portrait and heading (widelands_frames.mjs, truth from its catalogues). For each: character error rate of each reader per language and per kind
 // of text, the speaker's name lines, pictures read exactly, and the picture where the
 // program falls furthest behind the command line; then the median time per picture, idle
 // and with 8 busy threads.
@@ -11,8 +12,9 @@
 //   node bench/ocr/compare.mjs [--build DIR] [--corpus DIR] [--set tune|heldout|all]
 //                              [--frames DIR] [--no-frames] [--per-lang N]
 //                              [--no-busy] [--busy-every N] [--worst N] [--json FILE]
-//                              [--every N]
+//                              [--every N] [--corpora drawn,frames,widelands]
 //
+// --corpora names the corpora read (all three by default).
 // --every N reads every Nth picture of each corpus, in the order of its index (a divisor of
 // 20 takes as many of each language), for a quicker run on a loaded machine.
 // The frames are captured into DIR (default BUILD/bench/renpy-frames) when it holds none;
@@ -31,6 +33,7 @@ import { fileURLToPath } from 'node:url';
 import { Worker } from 'node:worker_threads';
 import { createInterface } from 'node:readline';
 import { captureRenpyFrames, DEFAULT_GAME } from './renpy_frames.mjs';
+import { captureWidelandsFrames, WIDELANDS } from './widelands_frames.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');
@@ -47,9 +50,11 @@ const worst = Number(opt('--worst', '0'));
 const jsonOut = opt('--json', '');
 const withBusy = !args.includes('--no-busy');
 const framesDir = resolve(opt('--frames', join(build, 'bench', 'renpy-frames')));
+const widelandsDir = resolve(opt('--widelands-frames', join(build, 'bench', 'widelands-frames')));
 const withFrames = !args.includes('--no-frames');
 const perLang = Number(opt('--per-lang', '20'));
 const every = Number(opt('--every', '1'));
+const corpora = opt('--corpora', 'drawn,frames,widelands').split(',');
 const BUSY_THREADS = 8;
 const CLI_TIMEOUT_MS = 300_000;
 const CLI_BUSY_TIMEOUT_MS = 20_000;
@@ -95,6 +100,26 @@ async function ensureFrames() {
     .filter(Boolean)
     .map((l) => JSON.parse(l))
     .map((p) => ({ ...p, corpus: 'frames', path: join(framesDir, p.image) }));
+}
+
+// The opening message of a Widelands scenario in five languages, cropped to its speech and to
+// the whole message with portrait and heading (widelands_frames.mjs).
+async function ensureWidelandsFrames() {
+  if (!withFrames) return [];
+  const index = join(widelandsDir, 'corpus.jsonl');
+  if (!existsSync(index)) {
+    // The truth comes from the game's compiled catalogues, read with gettext's msgunfmt.
+    if (!existsSync(WIDELANDS) || !existsSync('/usr/bin/msgunfmt')) {
+      process.stderr.write('no Widelands (or no msgunfmt): its frames are left out\n');
+      return [];
+    }
+    await captureWidelandsFrames(widelandsDir);
+  }
+  return readFileSync(index, 'utf8')
+    .split('\n')
+    .filter(Boolean)
+    .map((l) => JSON.parse(l))
+    .map((p) => ({ ...p, corpus: 'widelands', path: join(widelandsDir, p.image) }));
 }
 
 // --- scoring --------------------------------------------------------------------------
@@ -270,10 +295,14 @@ function report(rows, title) {
 }
 
 async function main() {
-  const drawn = ensureCorpus();
-  if (!drawn.length) throw new Error(`no pictures in set ${which}`);
+  const drawn = corpora.includes('drawn') ? ensureCorpus() : [];
+  if (corpora.includes('drawn') && !drawn.length) throw new Error(`no pictures in set ${which}`);
   const nth = (list) => list.filter((_, i) => i % every === 0);
-  const pictures = [...nth(drawn), ...nth(await ensureFrames())];
+  const pictures = [
+    ...nth(drawn),
+    ...(corpora.includes('frames') ? nth(await ensureFrames()) : []),
+    ...(corpora.includes('widelands') ? await ensureWidelandsFrames() : []),
+  ];
   const program = new Program();
   // The program loads each recognizer once, as the running program does before its first
   // reading is timed by anyone.
@@ -314,12 +343,18 @@ async function main() {
   const frames = idle.filter((r) => r.p.corpus === 'frames');
   console.log(`OCR on ${nth(drawn).length} drawn game-text pictures (${which}), ${corpus}`);
   if (frames.length) console.log(`and ${frames.length} frames of a real game's window, ${framesDir}`);
+  const wl = idle.filter((r) => r.p.corpus === 'widelands').length;
+  if (wl) console.log(`and ${wl} frames of Widelands' message window, ${widelandsDir}`);
   const sets = which === 'all' ? ['tune', 'heldout'] : [which];
   const drawnRows = idle.filter((r) => r.p.corpus === 'drawn');
-  for (const s of sets)
-    table(drawnRows.filter((r) => r.p.set === s), `drawn, ${s}: character error rate by language`, LANGS.map((l) => [l, (x) => x.p.lang === l]));
-  report(drawnRows, 'drawn, all');
+  if (drawnRows.length) {
+    for (const s of sets)
+      table(drawnRows.filter((r) => r.p.set === s), `drawn, ${s}: character error rate by language`, LANGS.map((l) => [l, (x) => x.p.lang === l]));
+    report(drawnRows, 'drawn, all');
+  }
   if (frames.length) report(frames, "frames of a real game's window");
+  const widelands = idle.filter((r) => r.p.corpus === 'widelands');
+  if (widelands.length) report(widelands, "frames of Widelands' message window");
 
   const ms = (rows, k) => median(rows.map((r) => r[k].ms));
   const f1 = (x) => x.toFixed(1);

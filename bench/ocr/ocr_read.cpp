@@ -14,6 +14,7 @@
 #include <string>
 
 #include "ocr/ocr.hpp"
+#include "ocr/reading.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
 #include "support/test_app.hpp"
 
@@ -69,7 +70,7 @@ int batch(orlu::App& app) {
 int main(int argc, char** argv) {
   std::string first = argc > 1 ? argv[1] : "";
   if (!(argc == 2 && first == "--batch") && !(argc == 3 && first != "--batch")) return usage();
-  auto engine = orlu::platform::make_tesseract_engine();
+  auto engine = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
   orlu::test::TestApp t;
   t.app.platform.ocr = engine.get();
   if (argc == 2) return batch(t.app);

@@ -75,8 +75,8 @@ function run(cmd, args, opts = {}) {
 }
 
 // An Xvfb on a display number the server picks itself, so that nothing else's is touched.
-async function startXvfb() {
-  const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${WIDTH + 200}x${HEIGHT + 200}x24`, '-nolisten', 'tcp'], {
+export async function startXvfb(width = WIDTH + 200, height = HEIGHT + 200) {
+  const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const display = await new Promise((done, fail) => {

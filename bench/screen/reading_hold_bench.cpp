@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "ocr/reading.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
 #include "support/test_app.hpp"
 
@@ -47,7 +48,7 @@ void BM_ReadingCommand_HoldsTheCaller(benchmark::State& state) {
     state.SkipWithError("the test application did not start");
     return;
   }
-  auto engine = platform::make_tesseract_engine();
+  auto engine = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
   t.app.platform.ocr = engine.get();
   const std::pair<const char*, const char*> pictures[] = {{"en-600x100.png", "en"}, {"ja-600x100.png", "ja"}};
   std::vector<double> held, held_cpu, pinged, answered;

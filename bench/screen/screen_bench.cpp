@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ocr/ocr.hpp"
+#include "ocr/reading.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
 #include "realtime/realtime.hpp"
 
@@ -45,7 +46,7 @@ BENCHMARK(BM_FrameDhash_600x100);
 
 void BM_Recognize_InProcess(benchmark::State& state) {
   const Picture& p = kPictures[state.range(0)];
-  static auto engine = platform::make_tesseract_engine();
+  static auto engine = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
   auto img = decode_image_file((kData / p.file).string());
   if (!img) {
     state.SkipWithError(img.error().c_str());

@@ -12,6 +12,7 @@
 
 #include "capture/capture.hpp"
 #include "ocr/ocr.hpp"
+#include "ocr/reading.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
 #include "platform/x11/x11_desktop.hpp"
 #include "realtime/realtime.hpp"
@@ -63,7 +64,7 @@ class Window1280 {
 struct Rig {
   Rig() {
     desktop = platform::make_x11_desktop();
-    ocr = platform::make_tesseract_engine();
+    ocr = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
     app.app.platform.desktop = desktop.get();
     app.app.platform.ocr = ocr.get();
     (void)app.start();

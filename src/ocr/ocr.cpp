@@ -1,6 +1,7 @@
 #include "ocr/ocr.hpp"
 
 #include <algorithm>
+#include <mutex>
 
 #include "core/app.hpp"
 #include "platform/desktop.hpp"
@@ -62,6 +63,26 @@ OcrResult ocr_result_from_engine(const platform::EngineResult& engine, int32_t b
   return r;
 }
 
+namespace {
+
+// A recognizer that cannot read (its library lacks a function, a model is damaged) fails
+// every reading alike, several times a second in realtime: the log says so when it starts
+// failing that way, not at every frame.
+void log_engine_failure(App& app, const std::string& error) {
+  static std::mutex mu;
+  static const Log* last_log = nullptr;
+  static std::string last_error;
+  {
+    std::lock_guard lock(mu);
+    if (last_log == &app.log && last_error == error) return;
+    last_log = &app.log;
+    last_error = error;
+  }
+  append_log_line(app, "[ocr] reading failed: " + error);
+}
+
+}  // namespace
+
 Result<OcrResult> recognize_bitmap(App& app, const platform::BitmapView& bitmap, const std::optional<std::string>& lang) {
   if (!app.platform.ocr) return err("engine: no text recognition engine in this build");
   if (lang) {
@@ -76,7 +97,10 @@ Result<OcrResult> recognize_bitmap(App& app, const platform::BitmapView& bitmap,
   }
   // The engine is asked for the tag as given, not for the installed tag that matched it.
   auto engine = app.platform.ocr->recognize(bitmap, lang);
-  if (!engine) return err(engine.error());
+  if (!engine) {
+    log_engine_failure(app, engine.error());
+    return err(engine.error());
+  }
   return ocr_result_from_engine(*engine, bitmap.width, bitmap.height, lang);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The on-device text recogniser: which languages it has, and the lines and words it reads
 // in a bitmap, with boxes in the bitmap's pixels.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +50,58 @@ class OcrEngine {
   // that failed: "lang: " (not a language tag), "engine: " (no recognizer can be made for
   // it), "recognize: ".
   virtual Result<EngineResult> recognize(const BitmapView& bitmap, const std::optional<std::string>& tag) = 0;
+};
+
+// Pixels handed to a recognizer to read as they are: grey (1 byte a pixel) or RGB (3), rows
+// top-down without gaps, at `resolution` dots per inch.
+struct PictureView {
+  const uint8_t* px = nullptr;
+  int32_t width = 0, height = 0;
+  int bytes_per_pixel = 1;
+  int resolution = 96;
+  // One block of text (a marked rectangle), or laid out as a page of blocks (a window with
+  // a portrait beside its text).
+  bool one_block = true;
+};
+
+// A word as a recognizer saw it, with how sure it was of it and of its least sure character
+// (0 to 100), and its box in pixels of the picture it read (right and bottom excluded).
+struct SeenWord {
+  std::string text;  // UTF-8
+  float confidence = 0, least = 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+struct SeenLine {
+  std::string text;
+  std::vector<SeenWord> words;
+};
+
+// One loaded recognizer of one language, reading one picture at a time.
+class WordReader {
+ public:
+  virtual ~WordReader() = default;
+  // The language tag of what it reads ("en-US", "ja", "ko", "zh-Hans-CN", ...).
+  virtual const std::string& language() const = 0;
+  // The lines and words of the picture; nothing when the recognizer itself failed. With
+  // `stop` set while it reads, it ends at the next word and gives what it has.
+  virtual std::optional<std::vector<SeenLine>> read(const PictureView& picture,
+                                                    const std::atomic<bool>* stop = nullptr) = 0;
+};
+
+// A recognizer that gives words with their confidences, for a reading that weighs several
+// looks at one picture (ocr/reading.hpp puts one together as an OcrEngine).
+class WordRecognizer {
+ public:
+  virtual ~WordRecognizer() = default;
+  virtual Result<std::vector<std::string>> recognizer_languages() = 0;
+  // Whether a recognizer for `tag` (or for the user's own languages) is installed, without
+  // loading it. Errors as OcrEngine::recognize's: "lang: ", "engine: ".
+  virtual Result<void> serves(const std::optional<std::string>& tag) = 0;
+  // The reader for `tag`, or for the user's own languages without one, loaded. `lane` 0 and
+  // 1 are two readers of the same language that may read at the same time. It lives as long
+  // as the recognizer. Errors as OcrEngine::recognize's: "lang: ", "engine: ".
+  virtual Result<WordReader*> reader(const std::optional<std::string>& tag, int lane) = 0;
 };
 
 }  // namespace orlu::platform

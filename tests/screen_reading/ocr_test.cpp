@@ -65,6 +65,24 @@ TEST_F(OcrTest, TheEngineIsAskedForTheTagAsGiven) {
   EXPECT_EQ(r.error(), "engine: no recognizer for zh");
 }
 
+// A recognizer library that lacks a function fails every reading: the player sees the
+// reading's own error, and the log says why, once while it goes on failing that way.
+TEST_F(OcrTest, AnEngineThatCannotReadIsLoggedOnceAndItsErrorPassedOn) {
+  t.ocr.set_languages(std::vector<std::string>{"en-US"});
+  const std::string broken = "engine: the recognizer library libtesseract.so.5 has no TessBaseAPIRecognize";
+  t.ocr.set_answer(err(broken));
+  for (int i = 0; i < 3; ++i) {
+    auto r = read("en");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), broken);
+  }
+  EXPECT_EQ(log_lines("[ocr]"), std::vector<std::string>{"[ocr] reading failed: " + broken});
+  // Another failure is news again.
+  t.ocr.set_answer(err("recognize: the recogniser failed on a 200x100 bitmap"));
+  EXPECT_FALSE(read("en"));
+  EXPECT_EQ(log_lines("[ocr]").size(), 2u);
+}
+
 TEST_F(OcrTest, AMissingRecognizerIsReportedOnStandardErrorOnly) {
   struct Case {
     std::optional<std::vector<std::string>> installed;

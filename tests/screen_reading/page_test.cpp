@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <random>
 
-#include "platform/tesseract/page.hpp"
+#include "ocr/prepare.hpp"
 
-namespace orlu::platform::page {
+namespace orlu::page {
 namespace {
 
 Grey picture(int32_t w, int32_t h, uint8_t value) {
@@ -143,4 +143,4 @@ TEST(PageFilters, TheSmallerClassIsTheText) {
 }
 
 }  // namespace
-}  // namespace orlu::platform::page
+}  // namespace orlu::page

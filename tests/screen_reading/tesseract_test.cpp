@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ocr/ocr.hpp"
+#include "ocr/reading.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
 #include "support/test_app.hpp"
 
@@ -43,14 +44,14 @@ class TesseractEngineTest : public ::testing::Test {
     return engine->recognize(platform::BitmapView{white.data(), 64, 32}, tag);
   }
   test::TempDir dir;
-  std::unique_ptr<platform::OcrEngine> engine = platform::make_tesseract_engine(dir.path());
+  std::unique_ptr<platform::OcrEngine> engine = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer(dir.path()));
 };
 
 TEST_F(TesseractEngineTest, InstalledModelsAreListedAsTagsInAFixedOrder) {
   EXPECT_EQ(engine->recognizer_languages().value(), std::vector<std::string>{});
   for (const char* m : {"tha", "osd", "jpn", "eng", "chi_tra", "fra"}) add_model(m);
   EXPECT_EQ(engine->recognizer_languages().value(), (std::vector<std::string>{"en-US", "ja", "zh-Hant-TW", "th"}));
-  auto missing = platform::make_tesseract_engine(dir.path() / "nowhere");
+  auto missing = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer(dir.path() / "nowhere"));
   EXPECT_FALSE(missing->recognizer_languages());
 }
 
@@ -126,7 +127,7 @@ TEST_F(TesseractEngineTest, AModelThatFailedToLoadIsTriedAgainOnlyWhenItsFileCha
 }
 
 TEST(TesseractEngine, ReadsAnEmptyPictureAsNoText) {
-  auto engine = platform::make_tesseract_engine();
+  auto engine = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
   auto langs = engine->recognizer_languages();
   if (!langs || std::find(langs->begin(), langs->end(), "en-US") == langs->end()) GTEST_SKIP() << "no English model";
   std::vector<uint8_t> white(200 * 50 * 4, 255);
@@ -173,7 +174,7 @@ bool has_models(platform::OcrEngine& engine, std::initializer_list<const char*> 
 // colour (the name kept as a line of its own, the sprite not read as text). Their boxes
 // must come back in the pixels of the picture as given, whatever scaling happened on the way.
 TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
-  auto engine = platform::make_tesseract_engine();
+  auto engine = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
   if (!has_models(*engine, {"en-US", "ja", "ko", "zh-Hans-CN", "zh-Hant-TW"}))
     GTEST_SKIP() << "not every model is installed";
   struct Case {
@@ -253,7 +254,7 @@ size_t edits(const std::string& a, const std::string& b) {
 // one-character name and the sprite's edge below it for one word: each line of the text is
 // still read, nearly whole, in its own line.
 TEST(TesseractReading, GameFramesAreReadWholeWherePreparingThemScramblesThem) {
-  auto engine = platform::make_tesseract_engine();
+  auto engine = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
   if (!has_models(*engine, {"ko"})) GTEST_SKIP() << "no Korean model";
   struct Case {
     const char* file;
@@ -282,7 +283,7 @@ TEST(TesseractReading, GameFramesAreReadWholeWherePreparingThemScramblesThem) {
 // A speaker's name, a short line in larger type and the game's button row: strokes cut apart
 // between the lines are not a line of their own.
 TEST(TesseractReading, StrokesBetweenLinesAreNoLine) {
-  auto engine = platform::make_tesseract_engine();
+  auto engine = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
   if (!has_models(*engine, {"ja"})) GTEST_SKIP() << "no Japanese model";
   auto img = decode_image_file((kData / "box-short-line-ja.png").string());
   ASSERT_TRUE(img) << img.error();
@@ -304,7 +305,7 @@ TEST(TesseractThreadsProbe, RecognitionUnderFullLoadKeepsToItsThread) {
   if (!std::getenv(kProbe)) GTEST_SKIP() << "runs inside RecognitionUnderFullLoad";
   ASSERT_EQ(std::getenv("OMP_THREAD_LIMIT"), nullptr);
   ASSERT_EQ(std::getenv("OMP_NUM_THREADS"), nullptr);
-  auto engine = platform::make_tesseract_engine();
+  auto engine = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
   auto langs = engine->recognizer_languages();
   if (!langs || std::find(langs->begin(), langs->end(), "en-US") == langs->end()) GTEST_SKIP() << "no English model";
   auto img = decode_image_file((kData / "dialogue-en.png").string());

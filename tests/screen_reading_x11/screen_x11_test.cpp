@@ -8,6 +8,7 @@
 
 #include "capture/capture.hpp"
 #include "ocr/ocr.hpp"
+#include "ocr/reading.hpp"
 #include "platform/tesseract/tesseract_engine.hpp"
 #include "platform/x11/x11_desktop.hpp"
 #include "realtime/realtime.hpp"
@@ -28,7 +29,7 @@ class X11ScreenTest : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs an X display";
     desktop_ = platform::make_x11_desktop();
-    ocr_ = platform::make_tesseract_engine();
+    ocr_ = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
     t.app.platform.desktop = desktop_.get();
     t.app.platform.ocr = ocr_.get();
     ASSERT_TRUE(t.start());

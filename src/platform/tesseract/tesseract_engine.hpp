@@ -12,10 +12,10 @@ namespace orlu::platform {
 // "chi_tra"; nothing for a language without a recognizer model.
 std::optional<std::string> tesseract_language_for_tag(const std::string& tag);
 
-// The on-device recogniser on Tesseract, one loaded model per language kept for the life
-// of the process. `data_dir` is the folder of the .traineddata models; empty: the one in
+// The on-device recogniser on Tesseract, one loaded model per language and lane kept for the
+// life of the process. `data_dir` is the folder of the .traineddata models; empty: the one in
 // TESSDATA_PREFIX, else the system's. Each recognition runs on its caller's thread alone,
 // whatever the OpenMP environment of the process says.
-std::unique_ptr<OcrEngine> make_tesseract_engine(std::filesystem::path data_dir = {});
+std::unique_ptr<WordRecognizer> make_tesseract_recognizer(std::filesystem::path data_dir = {});
 
 }  // namespace orlu::platform

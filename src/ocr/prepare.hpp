@@ -11,7 +11,9 @@
 
 #include "platform/ocr_engine.hpp"
 
-namespace orlu::platform::page {
+namespace orlu::page {
+
+using platform::BitmapView;
 
 struct Grey {
   int32_t width = 0, height = 0;
@@ -81,4 +83,4 @@ struct Prepared {
 };
 Prepared prepare(const Grey& dark_text, int target_text_height);
 
-}  // namespace orlu::platform::page
+}  // namespace orlu::page

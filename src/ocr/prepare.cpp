@@ -1,9 +1,9 @@
-#include "platform/tesseract/page.hpp"
+#include "ocr/prepare.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-namespace orlu::platform::page {
+namespace orlu::page {
 
 namespace {
 
@@ -320,4 +320,4 @@ Prepared prepare(const Grey& dark_text, int target_text_height) {
   return out;
 }
 
-}  // namespace orlu::platform::page
+}  // namespace orlu::page

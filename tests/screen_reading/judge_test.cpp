@@ -1,0 +1,197 @@
+// The judgement of readings over words and confidences alone: no recognizer runs here.
+#include "ocr/judge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace orlu::judge {
+namespace {
+
+// A line of words split at blanks, side by side from x = 10, between `top` and `bottom`,
+// each read with `conf`.
+Line line(const std::string& text, float top, float bottom, float conf) {
+  Line l{text, {}};
+  std::istringstream in(text);
+  float x = 10;
+  for (std::string w; in >> w;) {
+    const float width = 12.0f * static_cast<float>(code_points(w).size());
+    l.words.push_back(Word{w, conf, conf, x, top, x + width, bottom});
+    x += width + 8;
+  }
+  return l;
+}
+
+// `l` with a tall mark after its last word, reaching down to `bottom` (a closing quote, a
+// sprite's edge): its box reaches over the line below.
+Line with_tall_end(Line l, float bottom) {
+  const Word& last = l.words.back();
+  l.words.push_back(Word{"\"", 90, 90, last.right + 2, last.top, last.right + 8, bottom});
+  l.text += " \"";
+  return l;
+}
+
+Reading reading(std::vector<Line> lines, Script script = Script::Latin, bool plain = false) {
+  Reading r;
+  r.lines = std::move(lines);
+  r.plain = plain;
+  weigh(r, script);
+  return r;
+}
+
+std::string text_of(const Reading& r) { return answer(r).text; }
+
+TEST(Judge, ALineAnyReadingReadSurelyIsKept) {
+  struct Case {
+    const char* what;
+    std::vector<Reading> readings;
+    std::string expected;
+  };
+  Case cases[] = {
+      // The best reading's first line has a box that reaches down over the short last line,
+      // which that reading also read surely: it is a line of its own.
+      {"within the best reading",
+       {reading({with_tall_end(line("The ancient gate opens only for the ones who carry", 10, 34, 93), 52),
+                 line("the key.", 40, 60, 90)})},
+       "The ancient gate opens only for the ones who carry \"\nthe key."},
+      // The best reading missed the short last line; another read it surely where the best
+      // one's box reaches.
+      {"found by another reading",
+       {reading({with_tall_end(line("The ancient gate opens only for the ones who carry", 10, 34, 93), 52)}),
+        reading({line("the ones who carry", 10, 34, 70), line("the key.", 40, 60, 88)}, Script::Latin, true)},
+       "The ancient gate opens only for the ones who carry \"\nthe key."},
+      // Boxes taller than their lines (strokes of a wooden ground taken into the words), each
+      // reaching over the next: as read in a real game's message window.
+      {"boxes over each other",
+       {reading({line("It has been months, and we are still hiding where", 4, 17, 93),
+                 line("the forests are old and dark.", 10, 39, 96),
+                 line("My warriors hunt at day and lie awake at night", 30, 59, 95),
+                 line("listening to the sounds of the slaughter", 54, 67, 95)},
+                Script::Latin, true)},
+       "It has been months, and we are still hiding where\nthe forests are old and dark.\nMy warriors hunt at day and "
+       "lie awake at night\nlistening to the sounds of the slaughter"},
+      // The box's edge read as a sure bar far beyond a short line's end is no part of it.
+      {"a bar far beyond the line's end",
+       {[] {
+         Line l = line("곳에 숨어 있다.", 20, 31, 88);
+         l.words.push_back(Word{"|", 60, 60, 400, 18, 404, 34});
+         l.text += "                |";
+         return reading({line("몇달이 지났지만, 우리는 여전히 숲이 오래 되고 어두운", 0, 26, 93), l,
+                         line("나의 전사들은 낮에는 사낭을 하고 밤에는 깨어 있고", 33, 61, 92)},
+                        Script::Korean, true);
+       }()},
+       "몇달이 지났지만, 우리는 여전히 숲이 오래 되고 어두운\n곳에 숨어 있다.\n나의 전사들은 낮에는 사낭을 하고 밤에는 "
+       "깨어 있고"},
+      // Korean: a short last line under a long one.
+      {"Korean",
+       {reading({with_tall_end(line("이 게임은 폰트를 정하는 데", 10, 34, 91), 50), line("사용돼.", 38, 60, 89)},
+                Script::Korean)},
+       "이 게임은 폰트를 정하는 데 \"\n사용돼."},
+  };
+  for (auto& k : cases) EXPECT_EQ(text_of(combined(std::move(k.readings))), k.expected) << k.what;
+}
+
+TEST(Judge, ScrapsOtherReadingsFoundWhereTheBestSawNothingAreLeftOut) {
+  auto r = combined(
+      {reading({line("몇달이 지났지만, 우리는 여전히", 0, 26, 93)}, Script::Korean, true),
+       reading({line("- 나", 90, 99, 53), line("개", 150, 159, 54), line("쓰론", 200, 215, 88)}, Script::Korean)});
+  EXPECT_EQ(text_of(r), "몇달이 지났지만, 우리는 여전히\n쓰론");
+}
+
+TEST(Judge, NoLineIsInTheAnswerTwice) {
+  struct Case {
+    const char* what;
+    std::vector<Reading> readings;
+    std::string expected;
+  };
+  Case cases[] = {
+      // A band read again alone gives back the line beside it, just below where the best
+      // reading has it.
+      {"a band read again beside the line",
+       {reading({line("Who goes there?", 10, 34, 95), line("Speak your name.", 44, 68, 94)}),
+        reading({line("Speak your name.", 63, 87, 92)})},
+       "Who goes there?\nSpeak your name."},
+      // One reading has the same line twice at two heights (a shadow read as a second line).
+      {"twice in one reading",
+       {reading({line("그래. 가자.", 10, 34, 90), line("그래. 가자.", 60, 84, 80), line("좋아.", 100, 124, 92)},
+                Script::Korean)},
+       "그래. 가자.\n좋아."},
+  };
+  for (auto& k : cases) EXPECT_EQ(text_of(combined(std::move(k.readings))), k.expected) << k.what;
+
+  // Lines that only look alike stay: a name and a line that is more than the name.
+  auto r = combined({reading({line("Sylvie", 10, 30, 95), line("Sylvie, wait for me!", 40, 64, 94)})});
+  EXPECT_EQ(r.lines.size(), 2u);
+}
+
+TEST(Judge, AnUnsureLineReadAgainAloneIsReplacedOnlyByItsOwnRows) {
+  const std::vector<Line> answer = reading({line("We walked home together", 10, 34, 95),
+                                            line("an unsure mid1le", 44, 68, 60), line("and it rained.", 78, 102, 94)})
+                                       .lines;
+  // Read alone with a margin, the rows hold the line above too, read more surely than the
+  // middle line: it must not take the middle line's place.
+  std::vector<Line> alone{line("We walked home together", 28, 52, 96), line("an unsure middle", 44, 68, 90)};
+  for (auto& l : alone) without_stray_ends(l);
+  Reading w;
+  w.lines = alone;
+  weigh(w, Script::Latin);
+  const Line* best = in_place_of(answer, 1, w.lines);
+  ASSERT_NE(best, nullptr);
+  EXPECT_EQ(best->text, "an unsure middle");
+
+  // With only the neighbour read surely, nothing replaces the line.
+  std::vector<Line> neighbour_only{w.lines[0]};
+  EXPECT_EQ(in_place_of(answer, 1, neighbour_only), nullptr);
+}
+
+TEST(Judge, ScenerySpecksAndStrayScriptsAreNotText) {
+  struct Case {
+    Line l;
+    Script script;
+    bool text;
+  } cases[] = {
+      {line("Hello there.", 0, 20, 90), Script::Latin, true},
+      {line("- -- .. ~", 0, 20, 90), Script::Latin, false},     // punctuation alone
+      {line("|| @@ ~~ ||", 0, 20, 90), Script::Latin, false},   // edges read as symbols
+      {line("Hello there.", 0, 20, 30), Script::Latin, false},  // far too unsure
+      {line("안녕하세요", 0, 20, 85), Script::Korean, true},
+      {line("ㅁㅁㅇ ㅣㅣ", 0, 20, 85), Script::Korean, false},                     // loose jamo
+      {line("ーーーーニーーーデーーーテー", 0, 20, 85), Script::Japanese, false},  // grain of a wooden ground
+      {line("ラーメン", 0, 20, 85), Script::Japanese, true},
+      {line("Ah...", 0, 20, 90), Script::Latin, true},
+      {line("论二一-一二二一-一二二二一", 0, 20, 80), Script::Chinese, false},
+      {line("一个人", 0, 20, 90), Script::Chinese, true},  // few letters, but no grain
+      {line("こんにちは", 0, 20, 85), Script::Japanese, true},
+      {line("你好世界", 0, 20, 85), Script::Chinese, true},
+      {line("こんにちは", 0, 20, 85), Script::Chinese, false},  // kana in Chinese text
+  };
+  for (auto& k : cases) {
+    Reading r = reading({k.l}, k.script);
+    EXPECT_EQ(kept(r.lines[0]), k.text) << k.l.text;
+  }
+}
+
+TEST(Judge, BoxesComeBackInTheBitmapsPixels) {
+  // Read at twice the size: boxes are halved and widened outwards, and kept inside.
+  std::vector<platform::SeenLine> seen{{"Hi there", {{"Hi", 90, 85, 3, 5, 41, 31}, {"there", 80, 70, 50, 5, 250, 31}}}};
+  Reading r = reading_from(seen, 2.0, 100, 20);
+  ASSERT_EQ(r.lines.size(), 1u);
+  const auto& w = r.lines[0].words;
+  EXPECT_EQ(w[0].left, 1);
+  EXPECT_EQ(w[0].top, 2);
+  EXPECT_EQ(w[0].right, 21);
+  EXPECT_EQ(w[0].bottom, 16);
+  EXPECT_EQ(w[1].right, 100);  // kept inside the bitmap
+  EXPECT_DOUBLE_EQ(r.confidence, (90.0 * 2 + 80.0 * 5) / 7);
+}
+
+TEST(Judge, ScriptsByLanguageTag) {
+  const std::pair<const char*, Script> cases[] = {{"en-US", Script::Latin},        {"ja", Script::Japanese},
+                                                  {"ko", Script::Korean},          {"zh-Hans-CN", Script::Chinese},
+                                                  {"zh-Hant-TW", Script::Chinese}, {"th", Script::Thai},
+                                                  {"ZH", Script::Chinese}};
+  for (const auto& [tag, script] : cases) EXPECT_EQ(script_of(tag), script) << tag;
+}
+
+}  // namespace
+}  // namespace orlu::judge

@@ -1,0 +1,120 @@
+// The many-look reading over a scripted recognizer: what it asks for and what it answers,
+// without any real recognizer.
+#include "ocr/reading.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <mutex>
+
+namespace orlu {
+namespace {
+
+using platform::PictureView;
+using platform::SeenLine;
+using platform::SeenWord;
+
+// Words side by side on one row of the picture, all read with `conf`.
+SeenLine row(const std::vector<std::string>& words, int32_t top, int32_t bottom, float conf) {
+  SeenLine l;
+  int32_t x = 4;
+  for (const auto& w : words) {
+    const auto width = static_cast<int32_t>(10 * w.size());
+    l.words.push_back(SeenWord{w, conf, conf, x, top, x + width, bottom});
+    l.text += (l.text.empty() ? "" : " ") + w;
+    x += width + 6;
+  }
+  return l;
+}
+
+class ScriptedReader : public platform::WordReader {
+ public:
+  using Script = std::function<std::vector<SeenLine>(const PictureView&)>;
+  explicit ScriptedReader(Script s) : script_(std::move(s)) {}
+  const std::string& language() const override { return tag_; }
+  std::optional<std::vector<SeenLine>> read(const PictureView& p, const std::atomic<bool>*) override {
+    std::lock_guard lock(mu_);
+    (p.one_block ? blocks : pages)++;
+    return script_(p);
+  }
+  int blocks = 0, pages = 0;
+
+ private:
+  std::mutex mu_;
+  std::string tag_ = "en-US";
+  Script script_;
+};
+
+class ScriptedRecognizer : public platform::WordRecognizer {
+ public:
+  explicit ScriptedRecognizer(ScriptedReader::Script s) : main(s), plain(s) {}
+  Result<std::vector<std::string>> recognizer_languages() override { return std::vector<std::string>{"en-US"}; }
+  Result<void> serves(const std::optional<std::string>&) override { return {}; }
+  Result<platform::WordReader*> reader(const std::optional<std::string>&, int lane) override {
+    return lane == 0 ? static_cast<platform::WordReader*>(&main) : &plain;
+  }
+  ScriptedReader main, plain;
+};
+
+// A picture with one dark stroke, so that preparing it finds something to read.
+std::vector<uint8_t> picture(int32_t w, int32_t h) {
+  std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 230);
+  for (int32_t y = 40; y < 52; ++y)
+    for (int32_t x = 20; x < 120; x += 3)
+      for (int c = 0; c < 3; ++c) px[(static_cast<size_t>(y) * w + x) * 4 + c] = 20;
+  return px;
+}
+
+TEST(ManyLookReading, AWindowReadPoorlyAsOneBlockIsReadAgainAsAPage) {
+  const std::vector<SeenLine> speech{row({"It", "has", "been", "months,", "and", "we", "hide."}, 40, 52, 94),
+                                     row({"The", "forests", "are", "old."}, 58, 70, 93)};
+  auto scripted = std::make_unique<ScriptedRecognizer>([&](const PictureView& p) {
+    // As one block, the portrait beside the text scrambles every line.
+    return p.one_block ? std::vector<SeenLine>{row({"sue", "eR", "ee"}, 40, 52, 43), row({"EE", "IS"}, 58, 70, 41)}
+                       : speech;
+  });
+  ScriptedRecognizer& rec = *scripted;
+  auto engine = make_judging_engine(std::move(scripted));
+  auto px = picture(200, 100);
+  auto r = engine->recognize(platform::BitmapView{px.data(), 200, 100}, std::string("en"));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->text, "It has been months, and we hide.\nThe forests are old.");
+  EXPECT_EQ(rec.main.pages + rec.plain.pages, 1);
+}
+
+TEST(ManyLookReading, TextReadSurelyAsOneBlockIsNotReadAgain) {
+  auto scripted = std::make_unique<ScriptedRecognizer>([](const PictureView&) {
+    return std::vector<SeenLine>{row({"Who", "goes", "there?"}, 40, 52, 95)};
+  });
+  ScriptedRecognizer& rec = *scripted;
+  auto engine = make_judging_engine(std::move(scripted));
+  auto px = picture(200, 100);
+  auto r = engine->recognize(platform::BitmapView{px.data(), 200, 100}, std::string("en"));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->text, "Who goes there?");
+  EXPECT_EQ(rec.main.pages + rec.plain.pages, 0);
+}
+
+TEST(ManyLookReading, TheRecognizersErrorsAreTheAnswersErrors) {
+  class Refusing : public ScriptedRecognizer {
+   public:
+    Refusing() : ScriptedRecognizer([](const PictureView&) { return std::vector<SeenLine>{}; }) {}
+    Result<void> serves(const std::optional<std::string>& tag) override {
+      if (tag && *tag == "fr") return err("engine: no recognizer exists for 'fr'");
+      return {};
+    }
+    Result<platform::WordReader*> reader(const std::optional<std::string>&, int) override {
+      return err("engine: the recognizer library libtesseract.so.5 has no TessBaseAPIRecognize");
+    }
+  };
+  auto engine = make_judging_engine(std::make_unique<Refusing>());
+  auto px = picture(200, 100);
+  const platform::BitmapView view{px.data(), 200, 100};
+  EXPECT_EQ(engine->recognize(view, std::string("fr")).error(), "engine: no recognizer exists for 'fr'");
+  EXPECT_EQ(engine->recognize(platform::BitmapView{}, std::string("en")).error(), "recognize: empty bitmap");
+  EXPECT_EQ(engine->recognize(view, std::string("en")).error(),
+            "engine: the recognizer library libtesseract.so.5 has no TessBaseAPIRecognize");
+}
+
+}  // namespace
+}  // namespace orlu
