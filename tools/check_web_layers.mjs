@@ -20,7 +20,7 @@ const MAIN_LAYERS = [
 // What each window's top folder may import besides itself.
 const WINDOWS = { shared: [], overlay: ['shared'], main: ['shared'] };
 const SOURCE = /\.(ts|tsx|mjs)$/;
-const TEST = /(\.test\.|\.suite\.)|(^|\/)testing\//;
+const TEST = /(\.test\.|\.testcases\.)|(^|\/)testing\//;
 const IMPORT = /(?:\bfrom\s*|\bimport\s*\(\s*|\bimport\s+)['"](\.{1,2}\/[^'"]+)['"]/g;
 
 const layerOf = new Map(MAIN_LAYERS.flatMap((folders, level) => folders.map((f) => [f, level])));

@@ -5,7 +5,7 @@ import { memoryStorage } from '../testing/memoryStorage';
 import { until } from '../testing/stubServer';
 import { createGlossaryStore, FETCH_PAGE_ROWS, GLOSSARY_MESSAGES, GLOSSARY_TABLE, UNCATEGORIZED, type GlossaryTerm } from './glossaryStore';
 import { failTable, player, sources, stored, useGlossaryStandin, withTitle } from './testing/glossaryRig';
-import { describeGlossaryReads } from './standin/reads.suite';
+import { describeGlossaryReads } from './standin/reads.testcases';
 
 useGlossaryStandin();
 
