@@ -62,7 +62,7 @@ int main() {
   static auto ocr = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
   static auto shell = shell::make_gtk_shell(*cfg, *assets);
   static TaskRuntime tasks;
-  static Log log([] () -> Result<std::filesystem::path> {
+  static Log log([]() -> Result<std::filesystem::path> {
     ORLU_TRY(auto dir, shell->app_local_data_dir());
     return dir / "logs";
   });
@@ -74,7 +74,8 @@ int main() {
   platform.elevation = &platform::pkexec_elevation();
   static App app{*shell, *cfg, platform, tasks, log, regions, realtime, target, translator};
 
-  shell->set_shortcut_handler([](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
+  shell->set_shortcut_handler(
+      [](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
   shell::ShellStart start;
   start.invoke_handler = [](shell::PageCall call) { return invoke_handler(app, std::move(call)); };
   start.setup = [] {

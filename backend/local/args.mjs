@@ -4,9 +4,10 @@ import os from 'node:os';
 import path from 'node:path';
 
 export function defaultDataDir(env) {
-  const base = env.XDG_DATA_HOME && path.isAbsolute(env.XDG_DATA_HOME)
-    ? env.XDG_DATA_HOME
-    : path.join(env.HOME || os.homedir(), '.local', 'share');
+  const base =
+    env.XDG_DATA_HOME && path.isAbsolute(env.XDG_DATA_HOME)
+      ? env.XDG_DATA_HOME
+      : path.join(env.HOME || os.homedir(), '.local', 'share');
   return path.join(base, 'orlu-backend');
 }
 

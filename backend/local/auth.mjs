@@ -31,10 +31,14 @@ function authError(status, code, msg, extra = {}, headers = {}) {
 const errInvalidCredentials = () => authError(400, 'invalid_credentials', 'Invalid login credentials');
 const errCodeInvalid = () => authError(403, 'otp_expired', 'Token has expired or is invalid');
 const errEmailRate = () =>
-  authError(429, 'over_email_send_rate_limit', 'Email rate limit exceeded: wait a minute before asking for another code');
+  authError(
+    429,
+    'over_email_send_rate_limit',
+    'Email rate limit exceeded: wait a minute before asking for another code',
+  );
 
 function iso(v) {
-  return v instanceof Date ? v.toISOString() : v ?? null;
+  return v instanceof Date ? v.toISOString() : (v ?? null);
 }
 
 function userJson(row) {
@@ -143,7 +147,8 @@ export class AuthService {
   async handle(req, url, parsed) {
     const found = findRoute(this.#routes, req.method, url.pathname.slice('/auth/v1'.length) || '/');
     if (found.status === 404) throw authError(404, 'not_found', 'Not found');
-    if (found.status === 405) throw authError(405, 'method_not_allowed', `Use ${found.allow}`, {}, { Allow: found.allow });
+    if (found.status === 405)
+      throw authError(405, 'method_not_allowed', `Use ${found.allow}`, {}, { Allow: found.allow });
     if (!parsed.ok) throw authError(400, 'bad_json', `Could not parse request body as JSON: ${jsonFault(parsed)}`);
     const body = parsed.value;
     if (body !== undefined && !isPlainObject(body)) {
@@ -243,7 +248,8 @@ export class AuthService {
   async #verify(input) {
     const type = input.type;
     const kind = type === 'signup' || type === 'email' ? 'signup' : type === 'recovery' ? 'recovery' : null;
-    if (!kind) throw authError(400, 'validation_failed', 'Verify requires a verification type of signup, email or recovery');
+    if (!kind)
+      throw authError(400, 'validation_failed', 'Verify requires a verification type of signup, email or recovery');
     if (typeof input.token !== 'string' || input.token.trim() === '') {
       throw authError(400, 'validation_failed', 'Verify requires a token');
     }

@@ -15,14 +15,17 @@ function parse(argv) {
     if (!(key in o) || argv[i + 1] === undefined) throw new Error(`unknown or incomplete option ${argv[i]}`);
     o[key] = argv[i + 1];
   }
-  if (!o.mailbox) throw new Error('--mailbox FILE is required (the stand-in\'s mailbox)');
+  if (!o.mailbox) throw new Error("--mailbox FILE is required (the stand-in's mailbox)");
   return o;
 }
 
 async function post(o, route, body) {
   const res = await fetch(`${o.url.replace(/\/+$/, '')}/auth/v1/${route}`, {
     method: 'POST',
-    headers: { apikey: process.env.ORLU_PUBLISHABLE_KEY || 'orlu-local-publishable-key', 'Content-Type': 'application/json' },
+    headers: {
+      apikey: process.env.ORLU_PUBLISHABLE_KEY || 'orlu-local-publishable-key',
+      'Content-Type': 'application/json',
+    },
     body: JSON.stringify(body),
   });
   return { status: res.status, json: await res.json().catch(() => ({})) };

@@ -9,7 +9,15 @@ import { HttpError, isPlainObject, parseJsonBody } from './http-util.mjs';
 const FUNCTION_NAMES = ['translate', 'ocr-vision', 'ol-heartbeat'];
 const RECORDED_HEADERS = ['content-type', 'apikey', 'x-client-info', 'user-agent', 'x-region'];
 const MAX_RECORDS_IN_MEMORY = 2000;
-const HOP_HEADERS = new Set(['host', 'connection', 'content-length', 'transfer-encoding', 'keep-alive', 'upgrade', 'expect']);
+const HOP_HEADERS = new Set([
+  'host',
+  'connection',
+  'content-length',
+  'transfer-encoding',
+  'keep-alive',
+  'upgrade',
+  'expect',
+]);
 
 // Procedures a handler may call, with their parameters and SQL types.
 const HANDLER_PROCEDURES = {
@@ -52,7 +60,8 @@ export class FunctionsRuntime {
     }
     const int = (v, name, min, max) => {
       if (v === undefined || v === null) return null;
-      if (!Number.isInteger(v) || v < min || v > max) throw new HttpError(400, { error: `${name} must be an integer from ${min} to ${max}` });
+      if (!Number.isInteger(v) || v < min || v > max)
+        throw new HttpError(400, { error: `${name} must be an integer from ${min} to ${max}` });
       return v;
     };
     const status = int(input.status, 'status', 200, 599);
@@ -67,7 +76,7 @@ export class FunctionsRuntime {
     const answers = status !== null || typeof input.code === 'string' || typeof input.body === 'string';
     const rule = {
       function: fn,
-      status: answers ? status ?? 500 : null,
+      status: answers ? (status ?? 500) : null,
       code: typeof input.code === 'string' ? input.code : null,
       body: typeof input.body === 'string' ? input.body : null,
       delayMs,
@@ -112,13 +121,14 @@ export class FunctionsRuntime {
     // A body that cannot be read back as JSON (also one nested too deep to
     // write out again) is kept as text.
     const parsed = parseJsonBody(rawBody);
-    const body = parsed.ok ? parsed.value ?? null : { unparsed: rawBody.toString('utf8').slice(0, 4096) };
+    const body = parsed.ok ? (parsed.value ?? null) : { unparsed: rawBody.toString('utf8').slice(0, 4096) };
     const entry = {
       at: new Date().toISOString(),
       function: fn,
       method: req.method,
       headers,
-      caller: caller.kind === 'user' ? { user_id: caller.userId } : { kind: caller.kind, reason: caller.reason ?? null },
+      caller:
+        caller.kind === 'user' ? { user_id: caller.userId } : { kind: caller.kind, reason: caller.reason ?? null },
       body,
     };
     this.#records.push(entry);

@@ -2,7 +2,7 @@
 
 export class HttpError extends Error {
   constructor(status, body, headers = {}) {
-    super(typeof body === 'object' && body ? body.message ?? body.msg ?? body.error : String(body));
+    super(typeof body === 'object' && body ? (body.message ?? body.msg ?? body.error) : String(body));
     this.status = status;
     this.body = body;
     this.headers = headers;

@@ -19,9 +19,11 @@ export class RestFailures {
     const method = input.method ?? '*';
     if (!METHODS.includes(method)) throw new HttpError(400, { error: `method must be one of ${METHODS.join(', ')}` });
     const status = input.status ?? 500;
-    if (!Number.isInteger(status) || status < 400 || status > 599) throw new HttpError(400, { error: 'status must be an integer from 400 to 599' });
+    if (!Number.isInteger(status) || status < 400 || status > 599)
+      throw new HttpError(400, { error: 'status must be an integer from 400 to 599' });
     const times = input.times ?? null;
-    if (times !== null && (!Number.isInteger(times) || times < 1)) throw new HttpError(400, { error: 'times must be a positive integer' });
+    if (times !== null && (!Number.isInteger(times) || times < 1))
+      throw new HttpError(400, { error: 'times must be a positive integer' });
     const code = input.code ?? 'XX000';
     if (typeof code !== 'string') throw new HttpError(400, { error: 'code must be a string' });
     const rule = { table, method, status, code, remaining: times };
@@ -40,6 +42,11 @@ export class RestFailures {
     );
     if (!rule) return null;
     if (rule.remaining !== null) rule.remaining -= 1;
-    return new HttpError(rule.status, { code: rule.code, details: null, hint: null, message: 'failure switched on by a test' });
+    return new HttpError(rule.status, {
+      code: rule.code,
+      details: null,
+      hint: null,
+      message: 'failure switched on by a test',
+    });
   }
 }

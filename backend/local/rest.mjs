@@ -10,7 +10,13 @@ import { EXPOSED_PROCEDURES, quoteIdent } from './schema.mjs';
 
 const RESERVED_PARAMS = new Set(['select', 'order', 'limit', 'offset', 'on_conflict', 'columns']);
 const OPERATORS = { eq: '=', neq: '<>', gt: '>', gte: '>=', lt: '<', lte: '<=' };
-const IS_VALUES = { null: 'is null', not_null: 'is not null', true: 'is true', false: 'is false', unknown: 'is unknown' };
+const IS_VALUES = {
+  null: 'is null',
+  not_null: 'is not null',
+  true: 'is true',
+  false: 'is false',
+  unknown: 'is unknown',
+};
 
 function restError(status, code, message, details = null, hint = null) {
   return new HttpError(status, { code, details, hint, message });
@@ -156,7 +162,8 @@ function parseOrder(table, value) {
     let nulls = '';
     for (const m of mods) {
       if ((m === 'asc' || m === 'desc') && !dir) dir = m;
-      else if ((m === 'nullsfirst' || m === 'nullslast') && !nulls) nulls = m === 'nullsfirst' ? 'nulls first' : 'nulls last';
+      else if ((m === 'nullsfirst' || m === 'nullslast') && !nulls)
+        nulls = m === 'nullsfirst' ? 'nulls first' : 'nulls last';
       else throw parseError('order', value);
     }
     parts.push([col, dir || 'asc', nulls].filter(Boolean).join(' '));
@@ -172,7 +179,7 @@ function parseCount(value, what) {
 
 function parsePrefer(header) {
   const prefer = {};
-  const text = Array.isArray(header) ? header.join(',') : header ?? '';
+  const text = Array.isArray(header) ? header.join(',') : (header ?? '');
   for (const token of text.split(',')) {
     const [k, v] = token.trim().split('=');
     if (k && v) prefer[k.trim()] = v.trim();
@@ -266,7 +273,12 @@ export class RestService {
         rows = rows.concat(JSON.parse(r.rows[0].body));
       }
       if (single && rows.length !== 1) {
-        throw restError(406, 'PGRST116', 'JSON object requested, multiple (or no) rows returned', `The result contains ${rows.length} rows`);
+        throw restError(
+          406,
+          'PGRST116',
+          'JSON object requested, multiple (or no) rows returned',
+          `The result contains ${rows.length} rows`,
+        );
       }
       return rows;
     });
@@ -316,7 +328,12 @@ export class RestService {
     const single = wantsObject(req);
     if (rows.length === 0) {
       if (single) {
-        throw restError(406, 'PGRST116', 'JSON object requested, multiple (or no) rows returned', 'The result contains 0 rows');
+        throw restError(
+          406,
+          'PGRST116',
+          'JSON object requested, multiple (or no) rows returned',
+          'The result contains 0 rows',
+        );
       }
       return { status: 201, body: representation ? '[]' : undefined, headers: { 'Content-Range': '*/*' } };
     }
@@ -329,9 +346,7 @@ export class RestService {
       for (const row of rows) groups.push({ cols: Object.keys(row), rows: [row] });
     } else {
       const param = url.searchParams.get('columns');
-      const cols = param
-        ? parseColumnsParam(table, param)
-        : [...new Set(rows.flatMap((r) => Object.keys(r)))];
+      const cols = param ? parseColumnsParam(table, param) : [...new Set(rows.flatMap((r) => Object.keys(r)))];
       groups.push({ cols, rows });
     }
 
@@ -354,7 +369,8 @@ export class RestService {
         inner += ` on conflict (${conflictCols.map(quoteIdent).join(', ')})`;
         const updatable = cols.filter((c) => !conflictCols.includes(c));
         if (resolution === 'ignore-duplicates' || updatable.length === 0) inner += ' do nothing';
-        else inner += ` do update set ${updatable.map((c) => `${quoteIdent(c)} = excluded.${quoteIdent(c)}`).join(', ')}`;
+        else
+          inner += ` do update set ${updatable.map((c) => `${quoteIdent(c)} = excluded.${quoteIdent(c)}`).join(', ')}`;
       }
       return { sql, inner: `${inner} returning _t.*` };
     });

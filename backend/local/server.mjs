@@ -93,7 +93,8 @@ export async function startServer(options, env = process.env) {
       const started = Date.now();
       route(req, res, { publishableKey, auth, rest, restFailures, functions }).then(
         () => {
-          if (!options.quiet) console.log(`[http] ${req.method} ${req.url.split('?')[0]} ${res.statusCode} ${Date.now() - started}ms`);
+          if (!options.quiet)
+            console.log(`[http] ${req.method} ${req.url.split('?')[0]} ${res.statusCode} ${Date.now() - started}ms`);
         },
         (e) => {
           if (e instanceof RequestAborted) {
@@ -180,7 +181,10 @@ async function route(req, res, { publishableKey, auth, rest, restFailures, funct
         return sendJson(res, answer.status, answer.body, extra);
       } catch (e) {
         if (e instanceof HttpError) {
-          const body = typeof e.body === 'object' && 'msg' in e.body ? e.body : { code: 'request_failed', error_code: 'request_failed', msg: e.message };
+          const body =
+            typeof e.body === 'object' && 'msg' in e.body
+              ? e.body
+              : { code: 'request_failed', error_code: 'request_failed', msg: e.message };
           return sendJson(res, e.status, body, { ...extra, ...e.headers });
         }
         throw e;
@@ -189,14 +193,25 @@ async function route(req, res, { publishableKey, auth, rest, restFailures, funct
 
     if (url.pathname.startsWith('/rest/v1/')) {
       const parsed = parseJsonBody(await readBody(req, BODY_LIMITS.rest));
-      if (!parsed.ok) throw new HttpError(400, { code: 'PGRST102', details: jsonFault(parsed), hint: null, message: 'Empty or invalid json' });
+      if (!parsed.ok)
+        throw new HttpError(400, {
+          code: 'PGRST102',
+          details: jsonFault(parsed),
+          hint: null,
+          message: 'Empty or invalid json',
+        });
       const caller = await auth.callerFromToken(bearerToken(req));
       if (caller.kind === 'error') {
         throw new HttpError(401, {
           code: caller.reason === 'expired' ? 'PGRST303' : 'PGRST301',
           details: null,
           hint: null,
-          message: caller.reason === 'expired' ? 'JWT expired' : caller.reason === 'ended' ? 'JWT session has ended' : 'JWT could not be verified',
+          message:
+            caller.reason === 'expired'
+              ? 'JWT expired'
+              : caller.reason === 'ended'
+                ? 'JWT session has ended'
+                : 'JWT could not be verified',
         });
       }
       const switched = restFailures.take(url.pathname.slice('/rest/v1/'.length), req.method);

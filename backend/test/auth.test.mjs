@@ -15,7 +15,8 @@ function pageRow(message) {
   if (m.includes('invalid login credentials')) return 'credentials';
   if (m.includes('already registered') || m.includes('already been registered')) return 'registered';
   if (m.includes('email not confirmed')) return 'not_confirmed';
-  if (m.includes('token has expired') || m.includes('otp') || (m.includes('token') && m.includes('invalid'))) return 'code';
+  if (m.includes('token has expired') || m.includes('otp') || (m.includes('token') && m.includes('invalid')))
+    return 'code';
   if (m.includes('rate limit') || m.includes('too many')) return 'rate';
   if (m.includes('password') && m.includes('least')) return 'short_password';
   if (m.includes('unable to validate email') || m.includes('invalid email')) return 'email';
@@ -93,7 +94,10 @@ describe('accounts', () => {
     assert.equal(updated.error, null);
 
     const fresh = standin.client();
-    assert.equal(pageRow((await fresh.auth.signInWithPassword({ email: user.email, password: 'old-password' })).error?.message), 'credentials');
+    assert.equal(
+      pageRow((await fresh.auth.signInWithPassword({ email: user.email, password: 'old-password' })).error?.message),
+      'credentials',
+    );
     assert.equal((await fresh.auth.signInWithPassword({ email: user.email, password: 'new-password' })).error, null);
     // The sign-in that existed before the change is over.
     assert.equal((await call(standin, 'GET', '/rest/v1/orlu_cards', { token: user.token })).status, 401);
@@ -248,7 +252,7 @@ describe('expired codes', () => {
     await standin?.remove();
   });
 
-  it('refuses a code past its lifetime with the page\'s expired-code message', async () => {
+  it("refuses a code past its lifetime with the page's expired-code message", async () => {
     const email = uniqueEmail('late');
     const client = standin.client();
     await client.auth.signUp({ email, password: 'late-pass' });

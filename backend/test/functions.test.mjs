@@ -41,20 +41,41 @@ describe('functions with development answers', () => {
   });
 
   const fn = (name, body, opts = {}) =>
-    call(standin, 'POST', `/functions/v1/${name}`, { token: 'token' in opts ? opts.token : u.token, body, raw: opts.raw });
+    call(standin, 'POST', `/functions/v1/${name}`, {
+      token: 'token' in opts ? opts.token : u.token,
+      body,
+      raw: opts.raw,
+    });
 
   it("answers the host's translate request with a marked translation that holds the text", async () => {
     const first = await fn('translate', hostBody({ text: '  二行\n目 ' }));
     const second = await fn('translate', hostBody({ text: '  二行\n目 ' }));
     assert.deepEqual([first.status, first.json], [200, { translation: '[dev th]   二行\n目 ' }]);
     assert.deepEqual(second.json, first.json, 'deterministic');
-    const en = await fn('translate', hostBody({ target: 'en', context: [{ source: 'a', target: 'b' }], game_context: 'RPG', glossary: 'a → b', honorific: true }));
+    const en = await fn(
+      'translate',
+      hostBody({
+        target: 'en',
+        context: [{ source: 'a', target: 'b' }],
+        game_context: 'RPG',
+        glossary: 'a → b',
+        honorific: true,
+      }),
+    );
     assert.equal(en.json.translation, '[dev en] 勇者が来た');
   });
 
   it('answers enrich and align in the shapes the learning pages read', async () => {
     const enrich = await u.client.functions.invoke('translate', {
-      body: { mode: 'enrich', source_lang: 'ja', target_lang: 'th', items: [{ word: '猫', context: '猫がいる' }, { word: '犬', context: '' }] },
+      body: {
+        mode: 'enrich',
+        source_lang: 'ja',
+        target_lang: 'th',
+        items: [
+          { word: '猫', context: '猫がいる' },
+          { word: '犬', context: '' },
+        ],
+      },
     });
     assert.equal(enrich.error, null);
     assert.deepEqual(enrich.data, {
@@ -100,8 +121,22 @@ describe('functions with development answers', () => {
 
   const errorCases = [
     ['translate without a token', 'translate', hostBody(), { token: null }, 401, 'unauthorized'],
-    ['translate with the publishable key as token', 'translate', hostBody(), { token: 'orlu-local-publishable-key' }, 401, 'unauthorized'],
-    ['vision without a token', 'ocr-vision', { image: image(30), mime: 'image/jpeg' }, { token: null }, 401, 'unauthorized'],
+    [
+      'translate with the publishable key as token',
+      'translate',
+      hostBody(),
+      { token: 'orlu-local-publishable-key' },
+      401,
+      'unauthorized',
+    ],
+    [
+      'vision without a token',
+      'ocr-vision',
+      { image: image(30), mime: 'image/jpeg' },
+      { token: null },
+      401,
+      'unauthorized',
+    ],
     ['heartbeat without a token', 'ol-heartbeat', { session_id: null }, { token: null }, 401, 'unauthorized'],
     ['a blank text', 'translate', hostBody({ text: ' \n ' }), {}, 400, 'bad_request'],
     ['a text over 4000 characters', 'translate', hostBody({ text: 'あ'.repeat(4001) }), {}, 413, 'too_long'],
@@ -110,7 +145,14 @@ describe('functions with development answers', () => {
     ['a body that is not JSON', 'translate', undefined, { raw: 'text=hello' }, 400, 'bad_request'],
     ['a context line without a target', 'translate', hostBody({ context: [{ source: 'a' }] }), {}, 400, 'bad_request'],
     ['an unknown mode', 'translate', { mode: 'summarize', text: 'x' }, {}, 400, 'bad_request'],
-    ['too many words to enrich', 'translate', { mode: 'enrich', source_lang: 'ja', items: Array.from({ length: 51 }, (_, i) => ({ word: `w${i}` })) }, {}, 413, 'too_long'],
+    [
+      'too many words to enrich',
+      'translate',
+      { mode: 'enrich', source_lang: 'ja', items: Array.from({ length: 51 }, (_, i) => ({ word: `w${i}` })) },
+      {},
+      413,
+      'too_long',
+    ],
     ['an image over its limit', 'ocr-vision', { image: image(1600 * 1024), mime: 'image/jpeg' }, {}, 413, 'too_large'],
     ['an image that is not Base64', 'ocr-vision', { image: 'not base64!', mime: 'image/jpeg' }, {}, 400, 'bad_request'],
     ['an image of another type', 'ocr-vision', { image: image(30), mime: 'text/html' }, {}, 400, 'bad_request'],
@@ -127,7 +169,10 @@ describe('functions with development answers', () => {
     await fn('ocr-vision', { image: image(30), mime: 'image/jpeg' }, { token: null });
     const lines = await standin.records();
     const last = lines.slice(-2);
-    assert.deepEqual(last.map((r) => r.function), ['translate', 'ocr-vision']);
+    assert.deepEqual(
+      last.map((r) => r.function),
+      ['translate', 'ocr-vision'],
+    );
     assert.equal(last[0].body.text, '記録');
     assert.equal(last[0].headers.apikey, 'orlu-local-publishable-key');
     assert.deepEqual(last[0].caller, { user_id: u.userId });
@@ -140,14 +185,40 @@ describe('functions with development answers', () => {
   });
 
   const switchCases = [
-    { rule: { function: 'translate', status: 429, code: 'rate_limited' }, status: 429, body: { error: 'rate_limited' } },
-    { rule: { function: 'translate', status: 503, code: 'upstream_busy' }, status: 503, body: { error: 'upstream_busy' } },
-    { rule: { function: 'translate', status: 401, code: 'unauthorized' }, status: 401, body: { error: 'unauthorized' } },
+    {
+      rule: { function: 'translate', status: 429, code: 'rate_limited' },
+      status: 429,
+      body: { error: 'rate_limited' },
+    },
+    {
+      rule: { function: 'translate', status: 503, code: 'upstream_busy' },
+      status: 503,
+      body: { error: 'upstream_busy' },
+    },
+    {
+      rule: { function: 'translate', status: 401, code: 'unauthorized' },
+      status: 401,
+      body: { error: 'unauthorized' },
+    },
     { rule: { function: 'translate', status: 413, code: 'too_long' }, status: 413, body: { error: 'too_long' } },
-    { rule: { function: 'ocr-vision', status: 403, code: 'too_large' }, fn: 'ocr-vision', status: 403, body: { error: 'too_large' } },
-    { rule: { function: 'ocr-vision', status: 200, code: 'upstream_busy' }, fn: 'ocr-vision', status: 200, body: { error: 'upstream_busy' } },
+    {
+      rule: { function: 'ocr-vision', status: 403, code: 'too_large' },
+      fn: 'ocr-vision',
+      status: 403,
+      body: { error: 'too_large' },
+    },
+    {
+      rule: { function: 'ocr-vision', status: 200, code: 'upstream_busy' },
+      fn: 'ocr-vision',
+      status: 200,
+      body: { error: 'upstream_busy' },
+    },
     { rule: { function: '*', status: 429 }, fn: 'ocr-vision', status: 429, body: {} },
-    { rule: { function: 'translate', status: 403, body: 'forbidden, not JSON' }, status: 403, raw: 'forbidden, not JSON' },
+    {
+      rule: { function: 'translate', status: 403, body: 'forbidden, not JSON' },
+      status: 403,
+      raw: 'forbidden, not JSON',
+    },
   ];
   for (const tc of switchCases) {
     it(`fails ${tc.rule.function} on request with ${tc.rule.status} ${tc.rule.code ?? tc.rule.body ?? ''}`, async () => {
@@ -193,7 +264,17 @@ describe('functions with development answers', () => {
   it('hands test programs a session of a new or existing account', async () => {
     const email = uniqueEmail('tool');
     const run = async () => {
-      const { stdout } = await promisify(execFile)(process.execPath, [devToken, '--url', standin.url, '--mailbox', standin.mailbox, '--email', email, '--password', 'tool-password']);
+      const { stdout } = await promisify(execFile)(process.execPath, [
+        devToken,
+        '--url',
+        standin.url,
+        '--mailbox',
+        standin.mailbox,
+        '--email',
+        email,
+        '--password',
+        'tool-password',
+      ]);
       return JSON.parse(stdout);
     };
     const created = await run();
@@ -223,7 +304,8 @@ describe('function rate limit', () => {
   it('answers rate_limited past the per-user limit, for that user only', async () => {
     const u = await signedInUser(standin);
     const v = await signedInUser(standin);
-    const translate = (user) => call(standin, 'POST', '/functions/v1/translate', { token: user.token, body: hostBody() });
+    const translate = (user) =>
+      call(standin, 'POST', '/functions/v1/translate', { token: user.token, body: hostBody() });
     for (let i = 0; i < 3; i += 1) assert.equal((await translate(u)).status, 200);
     assert.deepEqual((await translate(u)).json, { error: 'rate_limited' });
     assert.equal((await translate(v)).status, 200);

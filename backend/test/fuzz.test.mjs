@@ -54,7 +54,15 @@ describe('malformed and hostile requests', () => {
         orlu_glossary_terms: { title_key: 'T', source_term: `s${i}`, target_term: `t${i}` },
         orlu_cards: { term: `w${i}`, lang: 'ja' },
         orlu_learner_settings: { lang: 'ja', level: 'N5' },
-        orlu_sentences: { source_lang: 'ja', target_lang: 'th', source_text: `文${i}`, translation: 'x', tokens: ['文'], target_word: '文', text_hash: String(i).repeat(64) },
+        orlu_sentences: {
+          source_lang: 'ja',
+          target_lang: 'th',
+          source_text: `文${i}`,
+          translation: 'x',
+          tokens: ['文'],
+          target_word: '文',
+          text_hash: String(i).repeat(64),
+        },
         orlu_onboarding: { daily_goal: 'chill' },
       };
       for (const [table, row] of Object.entries(rows)) {
@@ -92,14 +100,24 @@ describe('malformed and hostile requests', () => {
     },
     {
       name: 'a select of 3,001 columns',
-      request: () => ({ method: 'GET', path: '/rest/v1/orlu_cards', query: [['select', Array(3001).fill('id').join(',')]], token: users[0].token }),
+      request: () => ({
+        method: 'GET',
+        path: '/rest/v1/orlu_cards',
+        query: [['select', Array(3001).fill('id').join(',')]],
+        token: users[0].token,
+      }),
       status: 400,
       code: (j) => j.code,
       expected: 'PGRST100',
     },
     {
       name: 'a select of 400 stars',
-      request: () => ({ method: 'GET', path: '/rest/v1/orlu_cards', query: [['select', Array(400).fill('*').join(',')]], token: users[0].token }),
+      request: () => ({
+        method: 'GET',
+        path: '/rest/v1/orlu_cards',
+        query: [['select', Array(400).fill('*').join(',')]],
+        token: users[0].token,
+      }),
       status: 400,
       code: (j) => j.code,
       expected: 'PGRST100',
@@ -109,7 +127,10 @@ describe('malformed and hostile requests', () => {
       request: () => ({
         method: 'POST',
         path: '/rest/v1/orlu_cards',
-        body: { term: Array.from({ length: 4000 }, (_, i) => String.fromCodePoint(0x4e00 + ((i * 7919) % 20000))).join(''), lang: 'ja' },
+        body: {
+          term: Array.from({ length: 4000 }, (_, i) => String.fromCodePoint(0x4e00 + ((i * 7919) % 20000))).join(''),
+          lang: 'ja',
+        },
         token: users[0].token,
       }),
       status: 400,
@@ -118,21 +139,34 @@ describe('malformed and hostile requests', () => {
     },
     {
       name: 'an admin body over 64 KB',
-      request: () => ({ method: 'POST', path: '/__admin/fail', body: { function: 'translate', body: 'x'.repeat(70_000) } }),
+      request: () => ({
+        method: 'POST',
+        path: '/__admin/fail',
+        body: { function: 'translate', body: 'x'.repeat(70_000) },
+      }),
       status: 413,
       code: (j) => typeof j.error,
       expected: 'string',
     },
     {
       name: 'a filter on a boolean column with a value that is no boolean',
-      request: () => ({ method: 'GET', path: '/rest/v1/orlu_cards', query: [['marked_known', 'eq.maybe']], token: users[0].token }),
+      request: () => ({
+        method: 'GET',
+        path: '/rest/v1/orlu_cards',
+        query: [['marked_known', 'eq.maybe']],
+        token: users[0].token,
+      }),
       status: 400,
       code: (j) => j.code,
       expected: '22P02',
     },
     {
       name: 'a sign-up whose metadata holds a NUL',
-      request: () => ({ method: 'POST', path: '/auth/v1/signup', body: { email: 'nul@example.com', password: 'secret-pass-1', data: { name: 'a\u0000b' } } }),
+      request: () => ({
+        method: 'POST',
+        path: '/auth/v1/signup',
+        body: { email: 'nul@example.com', password: 'secret-pass-1', data: { name: 'a\u0000b' } },
+      }),
       status: 400,
       code: (j) => j.code,
       expected: 'validation_failed',
@@ -154,7 +188,12 @@ describe('malformed and hostile requests', () => {
       },
       {
         name: `a function call with a token whose ${kind}`,
-        request: () => ({ method: 'POST', path: '/functions/v1/translate', body: { text: '猫', target: 'th' }, token: tokens[kind] }),
+        request: () => ({
+          method: 'POST',
+          path: '/functions/v1/translate',
+          body: { text: '猫', target: 'th' },
+          token: tokens[kind],
+        }),
         status: 401,
         code: (j) => j.error,
         expected: 'unauthorized',
@@ -182,7 +221,9 @@ describe('malformed and hostile requests', () => {
     const r = seededRandom(SEED);
     let emails = 0;
     const ctx = { users, tokens, email: () => `fuzz-${SEED}-${(emails += 1)}@example.com` };
-    const requests = Array.from({ length: REQUESTS }, () => (r.chance(RAW_SHARE) ? { raw: rawCase(r) } : generateRequest(r, ctx)));
+    const requests = Array.from({ length: REQUESTS }, () =>
+      r.chance(RAW_SHARE) ? { raw: rawCase(r) } : generateRequest(r, ctx),
+    );
 
     const statuses = new Map();
     const count = (status) => statuses.set(status, (statuses.get(status) ?? 0) + 1);
@@ -203,7 +244,9 @@ describe('malformed and hostile requests', () => {
         const bad = res.statuses.filter((s) => s >= 500);
         const leaked = leaks(res.text, secrets);
         if (bad.length > 0 || leaked.length > 0) {
-          problems.push(`#${index} raw "${q.raw.name}": ${bad.length ? `status ${bad}` : ''} ${leaked.join(', ')}\n    ${res.text.slice(0, 300)}`);
+          problems.push(
+            `#${index} raw "${q.raw.name}": ${bad.length ? `status ${bad}` : ''} ${leaked.join(', ')}\n    ${res.text.slice(0, 300)}`,
+          );
         }
         return;
       }
@@ -212,7 +255,8 @@ describe('malformed and hostile requests', () => {
         unsendable += 1;
         return;
       }
-      const what = () => `#${index} ${describeRequest(q)}\n    -> ${res.status ?? res.error} ${(res.text ?? '').slice(0, 300)}`;
+      const what = () =>
+        `#${index} ${describeRequest(q)}\n    -> ${res.status ?? res.error} ${(res.text ?? '').slice(0, 300)}`;
       if (res.status === undefined) {
         if (headSize(q) > HEAD_LIMIT) count('reset (head over 16 KB)');
         else problems.push(`no answer (${res.error}): ${what()}`);
@@ -234,7 +278,9 @@ describe('malformed and hostile requests', () => {
       const caller = users.find((u) => u.token === q.token);
       if (res.status < 300 && caller && new URL(q.path, origin).pathname.startsWith('/rest/v1/')) {
         const rows = Array.isArray(json) ? json : [json];
-        const foreign = rows.filter((row) => row && typeof row === 'object' && 'user_id' in row && row.user_id !== caller.userId);
+        const foreign = rows.filter(
+          (row) => row && typeof row === 'object' && 'user_id' in row && row.user_id !== caller.userId,
+        );
         if (foreign.length > 0) problems.push(`another user's row: ${what()}`);
         if (rows.some((row) => row?.user_id === caller.userId)) ownRows += 1;
       }
@@ -247,11 +293,17 @@ describe('malformed and hostile requests', () => {
     );
 
     const seconds = ((Date.now() - started) / 1000).toFixed(1);
-    const histogram = [...statuses].sort(([a], [b]) => String(a).localeCompare(String(b))).map(([s, n]) => `${s}:${n}`).join(' ');
+    const histogram = [...statuses]
+      .sort(([a], [b]) => String(a).localeCompare(String(b)))
+      .map(([s, n]) => `${s}:${n}`)
+      .join(' ');
     console.log(
       `fuzz: seed ${SEED}, ${order.length} requests (${order.filter((i) => requests[i].raw).length} raw, ${unsendable} refused by the client, ${unanswered} raw closed without an answer) in ${seconds} s; statuses ${histogram}; ${ownRows} answers held the caller's own rows`,
     );
-    const errors = standin.output().split('\n').filter((l) => / failed: /.test(l));
+    const errors = standin
+      .output()
+      .split('\n')
+      .filter((l) => / failed: /.test(l));
     assert.equal(standin.proc.exitCode, null, 'the stand-in is still running');
     assert.deepEqual(problems.slice(0, 10), [], `seed ${SEED}: ${problems.length} problems`);
     assert.deepEqual(errors.slice(0, 10), [], 'the stand-in logged no failed request');
@@ -262,19 +314,39 @@ describe('malformed and hostile requests', () => {
     assert.equal(health.status, 200);
     const [d, e] = [await signedInUser(standin), await signedInUser(standin)];
     for (const u of [d, e]) {
-      const term = await u.client.from('orlu_glossary_terms').insert({ title_key: 'T', source_term: u.email, target_term: 'x' }).select().single();
+      const term = await u.client
+        .from('orlu_glossary_terms')
+        .insert({ title_key: 'T', source_term: u.email, target_term: 'x' })
+        .select()
+        .single();
       assert.equal(term.error, null);
       u.termId = term.data.id;
-      const fn = await call(standin, 'POST', '/functions/v1/translate', { token: u.token, body: { text: '猫', target: 'th' } });
+      const fn = await call(standin, 'POST', '/functions/v1/translate', {
+        token: u.token,
+        body: { text: '猫', target: 'th' },
+      });
       assert.deepEqual([fn.status, fn.json], [200, { translation: '[dev th] 猫' }]);
     }
-    const touched = await e.client.from('orlu_glossary_terms').update({ target_term: 'taken' }).eq('id', d.termId).select();
+    const touched = await e.client
+      .from('orlu_glossary_terms')
+      .update({ target_term: 'taken' })
+      .eq('id', d.termId)
+      .select();
     assert.deepEqual(touched.data, [], "E cannot change D's row");
     for (const u of [d, e]) {
-      for (const table of ['orlu_glossary_terms', 'orlu_cards', 'orlu_learner_settings', 'orlu_sentences', 'orlu_onboarding']) {
+      for (const table of [
+        'orlu_glossary_terms',
+        'orlu_cards',
+        'orlu_learner_settings',
+        'orlu_sentences',
+        'orlu_onboarding',
+      ]) {
         const rows = await u.client.from(table).select('user_id');
         assert.equal(rows.error, null, table);
-        assert.ok(rows.data.every((row) => row.user_id === u.userId), `${table}: only the caller's own rows`);
+        assert.ok(
+          rows.data.every((row) => row.user_id === u.userId),
+          `${table}: only the caller's own rows`,
+        );
       }
       const own = await u.client.from('orlu_glossary_terms').select('source_term, target_term');
       assert.deepEqual(own.data, [{ source_term: u.email, target_term: 'x' }]);

@@ -23,7 +23,14 @@ describe('stand-in process', () => {
     const first = await startStandin({ dataDir: dir });
     running.push(first);
     const user = await signedInUser(first, { password: 'kept-password' });
-    assert.equal((await user.client.rpc('orlu_capture_words', { p_words: [{ term: '残る', lang: 'ja', context: '', context_translation: '' }] })).error, null);
+    assert.equal(
+      (
+        await user.client.rpc('orlu_capture_words', {
+          p_words: [{ term: '残る', lang: 'ja', context: '', context_translation: '' }],
+        })
+      ).error,
+      null,
+    );
     assert.deepEqual(await first.stop(), { code: 0, signal: null });
     await assert.rejects(stat(path.join(dir, 'server.lock')), { code: 'ENOENT' }, 'the lock is released');
 
@@ -45,7 +52,10 @@ describe('stand-in process', () => {
     await assert.rejects(startStandin({ dataDir: dir }), /in use by process/);
     const otherDir = await makeTempDir();
     dirs.push(otherDir);
-    await assert.rejects(startStandin({ dataDir: otherDir, port: Number(new URL(second.url).port) }), /could not start/);
+    await assert.rejects(
+      startStandin({ dataDir: otherDir, port: Number(new URL(second.url).port) }),
+      /could not start/,
+    );
   });
 
   it('takes over a lock left by a process that is gone', async () => {

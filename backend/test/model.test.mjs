@@ -84,11 +84,31 @@ describe('functions with a model key', () => {
   });
 
   const failureCases = [
-    { name: 'a model rate limit', plan: { status: 429, body: { error: { message: 'quota' } } }, status: 429, code: 'rate_limited' },
-    { name: 'an overloaded model', plan: { status: 503, body: { error: { message: 'overloaded' } } }, status: 503, code: 'upstream_busy' },
-    { name: 'an internal error of the model', plan: { status: 500, body: { error: { message: 'x' } } }, status: 503, code: 'upstream_busy' },
+    {
+      name: 'a model rate limit',
+      plan: { status: 429, body: { error: { message: 'quota' } } },
+      status: 429,
+      code: 'rate_limited',
+    },
+    {
+      name: 'an overloaded model',
+      plan: { status: 503, body: { error: { message: 'overloaded' } } },
+      status: 503,
+      code: 'upstream_busy',
+    },
+    {
+      name: 'an internal error of the model',
+      plan: { status: 500, body: { error: { message: 'x' } } },
+      status: 503,
+      code: 'upstream_busy',
+    },
     { name: 'a model time-out', plan: { delayMs: 1500, text: 'late' }, status: 503, code: 'upstream_busy' },
-    { name: 'a refused key', plan: { status: 400, body: { error: { message: 'API key not valid' } } }, status: 502, code: 'upstream_error' },
+    {
+      name: 'a refused key',
+      plan: { status: 400, body: { error: { message: 'API key not valid' } } },
+      status: 502,
+      code: 'upstream_error',
+    },
     { name: 'an answer without candidates', plan: { body: { candidates: [] } }, status: 502, code: 'upstream_error' },
     { name: 'an answer that is not JSON', plan: { raw: '<html>' }, status: 502, code: 'upstream_error' },
   ];
@@ -105,7 +125,15 @@ describe('functions with a model key', () => {
       text: '```json\n{"items":[{"word":"犬","meaning":"สุนัข","reading":"いぬ"},{"word":"猫","meaning":"แมว","reading":"ねこ"},{"meaning":"no word"}]}\n```',
     });
     const res = await u.client.functions.invoke('translate', {
-      body: { mode: 'enrich', source_lang: 'ja', target_lang: 'th', items: [{ word: '猫', context: '猫がいる' }, { word: '犬', context: '' }] },
+      body: {
+        mode: 'enrich',
+        source_lang: 'ja',
+        target_lang: 'th',
+        items: [
+          { word: '猫', context: '猫がいる' },
+          { word: '犬', context: '' },
+        ],
+      },
     });
     assert.equal(res.error, null);
     assert.deepEqual(res.data.items, [
@@ -126,7 +154,9 @@ describe('functions with a model key', () => {
   });
 
   it('answers aligned pairs without the empty ones', async () => {
-    model.plan({ text: '{"pairs":[{"src":"猫がいる。","tgt":"มีแมว"},{"src":"","tgt":"x"},{"src":"犬。","tgt":"หมา"}]}' });
+    model.plan({
+      text: '{"pairs":[{"src":"猫がいる。","tgt":"มีแมว"},{"src":"","tgt":"x"},{"src":"犬。","tgt":"หมา"}]}',
+    });
     const res = await translate({ mode: 'align', text: '猫がいる。犬。', source_lang: 'ja', target_lang: 'th' });
     assert.deepEqual(res.json, {
       pairs: [
@@ -139,7 +169,10 @@ describe('functions with a model key', () => {
   it('sends the image to the model and answers the text it read', async () => {
     model.plan({ text: '  勇者が来た\n次の行  ' });
     const data = Buffer.from('fake jpeg bytes').toString('base64');
-    const res = await call(standin, 'POST', '/functions/v1/ocr-vision', { token: u.token, body: { image: data, mime: 'image/jpeg' } });
+    const res = await call(standin, 'POST', '/functions/v1/ocr-vision', {
+      token: u.token,
+      body: { image: data, mime: 'image/jpeg' },
+    });
     assert.deepEqual([res.status, res.json], [200, { text: '勇者が来た\n次の行' }]);
     const parts = model.requests[0].body.contents[0].parts;
     assert.deepEqual(parts[0], { inline_data: { mime_type: 'image/jpeg', data } });

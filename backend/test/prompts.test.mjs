@@ -62,10 +62,16 @@ describe('rate limiter', () => {
   it('allows the limit per key and window, then again in the next window', () => {
     let now = 0;
     const limiter = new ratelimit.RateLimiter(2, () => now);
-    assert.deepEqual([limiter.take('a'), limiter.take('a'), limiter.take('a'), limiter.take('b')], [true, true, false, true]);
+    assert.deepEqual(
+      [limiter.take('a'), limiter.take('a'), limiter.take('a'), limiter.take('b')],
+      [true, true, false, true],
+    );
     now = 60_000;
     assert.equal(limiter.take('a'), true);
     const off = new ratelimit.RateLimiter(0, () => now);
-    assert.ok([1, 2, 3].every(() => off.take('a')), '0 means no limit');
+    assert.ok(
+      [1, 2, 3].every(() => off.take('a')),
+      '0 means no limit',
+    );
   });
 });

@@ -16,7 +16,14 @@ describe('REST surface', () => {
     const r = await u.client.from('orlu_glossary_terms').insert([
       { user_id: u.userId, title_key: 'T', source_term: 'a,b', target_term: 'x', note: null, category: 'c1' },
       { user_id: u.userId, title_key: 'T', source_term: 'plain', target_term: 'y', note: 'n', category: null },
-      { user_id: u.userId, title_key: "O'Neil; drop table x", source_term: 'q', target_term: 'z', note: null, category: 'c2' },
+      {
+        user_id: u.userId,
+        title_key: "O'Neil; drop table x",
+        source_term: 'q',
+        target_term: 'z',
+        note: null,
+        category: 'c2',
+      },
     ]);
     assert.equal(r.error, null);
   });
@@ -24,39 +31,194 @@ describe('REST surface', () => {
     await standin?.remove();
   });
 
-  const get = (query, headers) => call(standin, 'GET', `/rest/v1/orlu_glossary_terms?${query}`, { token: u.token, headers });
+  const get = (query, headers) =>
+    call(standin, 'GET', `/rest/v1/orlu_glossary_terms?${query}`, { token: u.token, headers });
 
   const errorCases = [
     { name: 'unknown table', method: 'GET', path: '/rest/v1/orlu_secrets?select=*', status: 404, code: 'PGRST205' },
     { name: 'auth schema table', method: 'GET', path: '/rest/v1/users?select=*', status: 404, code: 'PGRST205' },
-    { name: 'unknown column in select', method: 'GET', path: '/rest/v1/orlu_cards?select=id,secret', status: 400, code: '42703' },
-    { name: 'expression in select', method: 'GET', path: '/rest/v1/orlu_cards?select=id,(select 1)', status: 400, code: 'PGRST100' },
-    { name: 'statement in select', method: 'GET', path: `/rest/v1/orlu_cards?select=${encodeURIComponent('id;drop table orlu_cards')}`, status: 400, code: 'PGRST100' },
-    { name: 'quoted identifier in select', method: 'GET', path: `/rest/v1/orlu_cards?select=${encodeURIComponent('"term"')}`, status: 400, code: 'PGRST100' },
-    { name: 'embedded resource', method: 'GET', path: '/rest/v1/orlu_cards?select=*,orlu_sentences(*)', status: 400, code: 'PGRST100' },
-    { name: 'unknown column in a filter', method: 'GET', path: '/rest/v1/orlu_cards?secret=eq.1', status: 400, code: '42703' },
-    { name: 'unknown operator', method: 'GET', path: '/rest/v1/orlu_cards?term=regex.x', status: 400, code: 'PGRST100' },
-    { name: 'filter without operator', method: 'GET', path: '/rest/v1/orlu_cards?term=x', status: 400, code: 'PGRST100' },
-    { name: 'unsupported is value', method: 'GET', path: `/rest/v1/orlu_cards?term=is.${encodeURIComponent('null or true')}`, status: 400, code: 'PGRST100' },
-    { name: 'logic tree', method: 'GET', path: '/rest/v1/orlu_cards?or=(term.eq.a,term.eq.b)', status: 400, code: 'PGRST100' },
-    { name: 'statement in order', method: 'GET', path: `/rest/v1/orlu_cards?order=${encodeURIComponent('term;drop table orlu_cards')}`, status: 400, code: '42703' },
-    { name: 'unknown order modifier', method: 'GET', path: '/rest/v1/orlu_cards?order=term.sideways', status: 400, code: 'PGRST100' },
-    { name: 'limit that is not a number', method: 'GET', path: '/rest/v1/orlu_cards?limit=1;', status: 400, code: 'PGRST100' },
-    { name: 'value of the wrong type', method: 'GET', path: '/rest/v1/orlu_cards?id=eq.not-a-uuid', status: 400, code: '22P02' },
-    { name: 'unknown column in a body', method: 'POST', path: '/rest/v1/orlu_cards', body: { term: 'x', lang: 'ja', secret: 1 }, status: 400, code: 'PGRST204' },
-    { name: 'body that is not JSON', method: 'POST', path: '/rest/v1/orlu_cards', raw: '{"term":', status: 400, code: 'PGRST102' },
-    { name: 'update with a list', method: 'PATCH', path: '/rest/v1/orlu_cards?term=eq.x', body: [{ term: 'y' }], status: 400, code: 'PGRST102' },
-    { name: 'conflict target that is no key', method: 'POST', path: '/rest/v1/orlu_cards?on_conflict=meaning', body: { term: 'x', lang: 'ja' }, headers: { Prefer: 'resolution=merge-duplicates' }, status: 400, code: '42P10' },
-    { name: 'conflict target that is no column', method: 'POST', path: '/rest/v1/orlu_cards?on_conflict=secret', body: { term: 'x', lang: 'ja' }, headers: { Prefer: 'resolution=merge-duplicates' }, status: 400, code: '42703' },
-    { name: 'unknown procedure', method: 'POST', path: '/rest/v1/rpc/orlu_heartbeat', body: { p_session_id: null }, status: 404, code: 'PGRST202' },
-    { name: 'procedure with other parameters', method: 'POST', path: '/rest/v1/rpc/orlu_capture_words', body: { words: [] }, status: 404, code: 'PGRST202' },
-    { name: 'another schema', method: 'GET', path: '/rest/v1/orlu_cards', headers: { 'Accept-Profile': 'auth' }, status: 406, code: 'PGRST106' },
-    { name: 'missing required column', method: 'POST', path: '/rest/v1/orlu_cards', body: { lang: 'ja' }, status: 400, code: '23502' },
+    {
+      name: 'unknown column in select',
+      method: 'GET',
+      path: '/rest/v1/orlu_cards?select=id,secret',
+      status: 400,
+      code: '42703',
+    },
+    {
+      name: 'expression in select',
+      method: 'GET',
+      path: '/rest/v1/orlu_cards?select=id,(select 1)',
+      status: 400,
+      code: 'PGRST100',
+    },
+    {
+      name: 'statement in select',
+      method: 'GET',
+      path: `/rest/v1/orlu_cards?select=${encodeURIComponent('id;drop table orlu_cards')}`,
+      status: 400,
+      code: 'PGRST100',
+    },
+    {
+      name: 'quoted identifier in select',
+      method: 'GET',
+      path: `/rest/v1/orlu_cards?select=${encodeURIComponent('"term"')}`,
+      status: 400,
+      code: 'PGRST100',
+    },
+    {
+      name: 'embedded resource',
+      method: 'GET',
+      path: '/rest/v1/orlu_cards?select=*,orlu_sentences(*)',
+      status: 400,
+      code: 'PGRST100',
+    },
+    {
+      name: 'unknown column in a filter',
+      method: 'GET',
+      path: '/rest/v1/orlu_cards?secret=eq.1',
+      status: 400,
+      code: '42703',
+    },
+    {
+      name: 'unknown operator',
+      method: 'GET',
+      path: '/rest/v1/orlu_cards?term=regex.x',
+      status: 400,
+      code: 'PGRST100',
+    },
+    {
+      name: 'filter without operator',
+      method: 'GET',
+      path: '/rest/v1/orlu_cards?term=x',
+      status: 400,
+      code: 'PGRST100',
+    },
+    {
+      name: 'unsupported is value',
+      method: 'GET',
+      path: `/rest/v1/orlu_cards?term=is.${encodeURIComponent('null or true')}`,
+      status: 400,
+      code: 'PGRST100',
+    },
+    {
+      name: 'logic tree',
+      method: 'GET',
+      path: '/rest/v1/orlu_cards?or=(term.eq.a,term.eq.b)',
+      status: 400,
+      code: 'PGRST100',
+    },
+    {
+      name: 'statement in order',
+      method: 'GET',
+      path: `/rest/v1/orlu_cards?order=${encodeURIComponent('term;drop table orlu_cards')}`,
+      status: 400,
+      code: '42703',
+    },
+    {
+      name: 'unknown order modifier',
+      method: 'GET',
+      path: '/rest/v1/orlu_cards?order=term.sideways',
+      status: 400,
+      code: 'PGRST100',
+    },
+    {
+      name: 'limit that is not a number',
+      method: 'GET',
+      path: '/rest/v1/orlu_cards?limit=1;',
+      status: 400,
+      code: 'PGRST100',
+    },
+    {
+      name: 'value of the wrong type',
+      method: 'GET',
+      path: '/rest/v1/orlu_cards?id=eq.not-a-uuid',
+      status: 400,
+      code: '22P02',
+    },
+    {
+      name: 'unknown column in a body',
+      method: 'POST',
+      path: '/rest/v1/orlu_cards',
+      body: { term: 'x', lang: 'ja', secret: 1 },
+      status: 400,
+      code: 'PGRST204',
+    },
+    {
+      name: 'body that is not JSON',
+      method: 'POST',
+      path: '/rest/v1/orlu_cards',
+      raw: '{"term":',
+      status: 400,
+      code: 'PGRST102',
+    },
+    {
+      name: 'update with a list',
+      method: 'PATCH',
+      path: '/rest/v1/orlu_cards?term=eq.x',
+      body: [{ term: 'y' }],
+      status: 400,
+      code: 'PGRST102',
+    },
+    {
+      name: 'conflict target that is no key',
+      method: 'POST',
+      path: '/rest/v1/orlu_cards?on_conflict=meaning',
+      body: { term: 'x', lang: 'ja' },
+      headers: { Prefer: 'resolution=merge-duplicates' },
+      status: 400,
+      code: '42P10',
+    },
+    {
+      name: 'conflict target that is no column',
+      method: 'POST',
+      path: '/rest/v1/orlu_cards?on_conflict=secret',
+      body: { term: 'x', lang: 'ja' },
+      headers: { Prefer: 'resolution=merge-duplicates' },
+      status: 400,
+      code: '42703',
+    },
+    {
+      name: 'unknown procedure',
+      method: 'POST',
+      path: '/rest/v1/rpc/orlu_heartbeat',
+      body: { p_session_id: null },
+      status: 404,
+      code: 'PGRST202',
+    },
+    {
+      name: 'procedure with other parameters',
+      method: 'POST',
+      path: '/rest/v1/rpc/orlu_capture_words',
+      body: { words: [] },
+      status: 404,
+      code: 'PGRST202',
+    },
+    {
+      name: 'another schema',
+      method: 'GET',
+      path: '/rest/v1/orlu_cards',
+      headers: { 'Accept-Profile': 'auth' },
+      status: 406,
+      code: 'PGRST106',
+    },
+    {
+      name: 'missing required column',
+      method: 'POST',
+      path: '/rest/v1/orlu_cards',
+      body: { lang: 'ja' },
+      status: 400,
+      code: '23502',
+    },
   ];
 
   for (const tc of errorCases) {
     it(`answers a JSON error for ${tc.name}`, async () => {
-      const res = await call(standin, tc.method, tc.path, { token: u.token, body: tc.body, raw: tc.raw, headers: tc.headers });
+      const res = await call(standin, tc.method, tc.path, {
+        token: u.token,
+        body: tc.body,
+        raw: tc.raw,
+        headers: tc.headers,
+      });
       assert.equal(res.status, tc.status, res.text);
       assert.equal(res.json?.code, tc.code, res.text);
       assert.equal(typeof res.json.message, 'string');
@@ -67,7 +229,10 @@ describe('REST surface', () => {
   it('still has its tables after the hostile requests', async () => {
     const res = await get('select=source_term&order=source_term');
     assert.equal(res.status, 200);
-    assert.deepEqual(res.json.map((r) => r.source_term), ['a,b', 'plain', 'q']);
+    assert.deepEqual(
+      res.json.map((r) => r.source_term),
+      ['a,b', 'plain', 'q'],
+    );
   });
 
   const filterCases = [
@@ -84,7 +249,10 @@ describe('REST surface', () => {
     it(`filters with ${name}`, async () => {
       const res = await get(`select=source_term&${query}${query.includes('order=') ? '' : '&order=source_term'}`);
       assert.equal(res.status, 200, res.text);
-      assert.deepEqual(res.json.map((r) => r.source_term), expected);
+      assert.deepEqual(
+        res.json.map((r) => r.source_term),
+        expected,
+      );
     });
   }
 
@@ -93,7 +261,9 @@ describe('REST surface', () => {
     assert.equal((await u.client.from('orlu_cards').insert(rows)).error, null);
     const all = await call(standin, 'GET', '/rest/v1/orlu_cards?select=term&order=term', { token: u.token });
     assert.equal(all.json.length, 1000);
-    const asked = await call(standin, 'GET', '/rest/v1/orlu_cards?select=term&order=term&limit=5000', { token: u.token });
+    const asked = await call(standin, 'GET', '/rest/v1/orlu_cards?select=term&order=term&limit=5000', {
+      token: u.token,
+    });
     assert.equal(asked.json.length, 1000);
     const rest = await u.client.from('orlu_cards').select('term').order('term').range(1000, 1999);
     assert.equal(rest.error, null);
@@ -147,7 +317,13 @@ describe('REST surface', () => {
     ]);
     const defaults = await u.client
       .from('orlu_cards')
-      .insert([{ user_id: u.userId, term: 'k3', lang: 'ja' }, { user_id: u.userId, term: 'k4', lang: 'ja', meaning_lang: 'en' }], { defaultToNull: false })
+      .insert(
+        [
+          { user_id: u.userId, term: 'k3', lang: 'ja' },
+          { user_id: u.userId, term: 'k4', lang: 'ja', meaning_lang: 'en' },
+        ],
+        { defaultToNull: false },
+      )
       .select('term, meaning_lang, seen_count');
     assert.equal(defaults.error, null);
     assert.deepEqual(defaults.data, [
@@ -158,7 +334,13 @@ describe('REST surface', () => {
 
   it('a table failure switch refuses the chosen method the chosen number of times, then the table answers again', async () => {
     const rows = u.client.from('orlu_glossary_terms');
-    await standin.admin('fail', { table: 'orlu_glossary_terms', method: 'PATCH', status: 503, code: 'PGRST000', times: 1 });
+    await standin.admin('fail', {
+      table: 'orlu_glossary_terms',
+      method: 'PATCH',
+      status: 503,
+      code: 'PGRST000',
+      times: 1,
+    });
     const refused = await rows.update({ target_term: 'w' }).eq('source_term', 'plain');
     assert.equal(refused.status, 503);
     assert.equal(refused.error?.code, 'PGRST000');
@@ -173,12 +355,17 @@ describe('REST surface', () => {
     await standin.admin('reset', {});
     assert.equal((await rows.delete().eq('source_term', 'none')).error, null);
 
-    for (const bad of [{ table: 'auth.users' }, { table: 'orlu_cards', method: 'PUT' }, { table: 'orlu_cards', status: 200 }, { table: 'orlu_cards', times: 0 }]) {
+    for (const bad of [
+      { table: 'auth.users' },
+      { table: 'orlu_cards', method: 'PUT' },
+      { table: 'orlu_cards', status: 200 },
+      { table: 'orlu_cards', times: 0 },
+    ]) {
       await assert.rejects(standin.admin('fail', bad), /admin fail: 400/);
     }
   });
 
-  it('answers preflights of the program\'s origin and of local tools, and no other', async () => {
+  it("answers preflights of the program's origin and of local tools, and no other", async () => {
     const preflight = (origin) =>
       fetch(`${standin.url}/rest/v1/orlu_cards`, {
         method: 'OPTIONS',

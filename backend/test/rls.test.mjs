@@ -26,21 +26,40 @@ describe('row-level security', () => {
     assert.equal(inserted.error, null);
     aTerms = inserted.data;
     // B has a title and category of the same names.
-    const own = await b.client
-      .from('orlu_glossary_terms')
-      .insert({ user_id: b.userId, title_key: 'Shared Title', source_term: '村', target_term: 'หมู่บ้าน', category: 'เกม' });
+    const own = await b.client.from('orlu_glossary_terms').insert({
+      user_id: b.userId,
+      title_key: 'Shared Title',
+      source_term: '村',
+      target_term: 'หมู่บ้าน',
+      category: 'เกม',
+    });
     assert.equal(own.error, null);
     for (const [user, term] of [
       [a, 'ねこ'],
       [b, 'いぬ'],
     ]) {
-      assert.equal((await user.client.rpc('orlu_capture_words', { p_words: [{ term, lang: 'ja', context: term, context_translation: '' }] })).error, null);
+      assert.equal(
+        (
+          await user.client.rpc('orlu_capture_words', {
+            p_words: [{ term, lang: 'ja', context: term, context_translation: '' }],
+          })
+        ).error,
+        null,
+      );
     }
     assert.equal(
-      (await a.client.from('orlu_learner_settings').upsert({ user_id: a.userId, lang: 'ja', level: 'N3' }, { onConflict: 'user_id,lang' })).error,
+      (
+        await a.client
+          .from('orlu_learner_settings')
+          .upsert({ user_id: a.userId, lang: 'ja', level: 'N3' }, { onConflict: 'user_id,lang' })
+      ).error,
       null,
     );
-    assert.equal((await a.client.from('orlu_onboarding').upsert({ user_id: a.userId, onboarded_at: new Date().toISOString() })).error, null);
+    assert.equal(
+      (await a.client.from('orlu_onboarding').upsert({ user_id: a.userId, onboarded_at: new Date().toISOString() }))
+        .error,
+      null,
+    );
     assert.equal(
       (
         await a.client.from('orlu_sentences').insert({
@@ -87,7 +106,10 @@ describe('row-level security', () => {
   });
 
   const writes = [
-    ['renames by title', (c) => c.from('orlu_glossary_terms').update({ title_key: 'Renamed' }).eq('title_key', 'Shared Title')],
+    [
+      'renames by title',
+      (c) => c.from('orlu_glossary_terms').update({ title_key: 'Renamed' }).eq('title_key', 'Shared Title'),
+    ],
     ['renames by category', (c) => c.from('orlu_glossary_terms').update({ category: 'อื่น' }).eq('category', 'เกม')],
     ['updates by id', (c) => c.from('orlu_glossary_terms').update({ target_term: 'hacked' }).eq('id', aTerms[0].id)],
     ['updates without a filter', (c) => c.from('orlu_glossary_terms').update({ note: 'hacked' })],
@@ -101,7 +123,10 @@ describe('row-level security', () => {
     for (const [name, write] of writes) {
       const r = await write(b.client).select();
       assert.equal(r.error, null, name);
-      assert.ok(r.data.every((row) => row.user_id === b.userId), `${name}: only B's rows come back`);
+      assert.ok(
+        r.data.every((row) => row.user_id === b.userId),
+        `${name}: only B's rows come back`,
+      );
     }
     assert.deepEqual(await aGlossary(), before, "A's glossary is unchanged");
     const left = await b.client.from('orlu_glossary_terms').select('*');
@@ -115,7 +140,11 @@ describe('row-level security', () => {
     assert.equal(insert.error?.code, '42501');
     assert.equal(insert.status, 403);
 
-    const mine = await b.client.from('orlu_glossary_terms').insert({ user_id: b.userId, title_key: 'Mine', source_term: 'a', target_term: 'b' }).select().single();
+    const mine = await b.client
+      .from('orlu_glossary_terms')
+      .insert({ user_id: b.userId, title_key: 'Mine', source_term: 'a', target_term: 'b' })
+      .select()
+      .single();
     assert.equal(mine.error, null);
     const handOver = await b.client.from('orlu_glossary_terms').update({ user_id: a.userId }).eq('id', mine.data.id);
     assert.equal(handOver.error?.code, '42501', 'a row cannot be handed to another user');

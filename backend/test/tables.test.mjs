@@ -22,7 +22,9 @@ describe('study tables', () => {
 
   it('merges learner settings on (user_id, lang) and keeps the columns an upsert leaves out', async () => {
     const up = (row) =>
-      u.client.from('orlu_learner_settings').upsert({ user_id: u.userId, updated_at: new Date().toISOString(), ...row }, { onConflict: 'user_id,lang' });
+      u.client
+        .from('orlu_learner_settings')
+        .upsert({ user_id: u.userId, updated_at: new Date().toISOString(), ...row }, { onConflict: 'user_id,lang' });
     assert.equal((await up({ lang: 'ja', level: 'N4' })).error, null);
     assert.equal((await up({ lang: 'ja', capture_enabled: false })).error, null);
     assert.equal((await up({ lang: 'ko', level: 'TOPIK1' })).error, null);
@@ -50,9 +52,14 @@ describe('study tables', () => {
       ...over,
     });
     const put = (rows) =>
-      u.client.from('orlu_sentences').upsert(rows, { onConflict: 'user_id,source_lang,target_lang,text_hash', ignoreDuplicates: true });
+      u.client
+        .from('orlu_sentences')
+        .upsert(rows, { onConflict: 'user_id,source_lang,target_lang,text_hash', ignoreDuplicates: true });
     assert.equal((await put([row()])).error, null);
-    assert.equal((await put([row({ translation: 'second translation' }), row({ text_hash: hash('2'), source_text: '犬' })])).error, null);
+    assert.equal(
+      (await put([row({ translation: 'second translation' }), row({ text_hash: hash('2'), source_text: '犬' })])).error,
+      null,
+    );
     assert.equal((await put([row({ target_lang: 'en', translation: 'I like cats' })])).error, null);
     const rows = (await u.client.from('orlu_sentences').select('*').order('created_at')).data;
     assert.equal(rows.length, 3);
@@ -61,7 +68,10 @@ describe('study tables', () => {
     assert.deepEqual(first.tokens, ['猫', 'が', '好き', 'です']);
     assert.equal(first.times_practiced, 0);
     assert.equal(first.last_practiced_at, null);
-    assert.ok(rows.some((r) => r.target_lang === 'en'), 'another target language is another row');
+    assert.ok(
+      rows.some((r) => r.target_lang === 'en'),
+      'another target language is another row',
+    );
   });
 
   it('creates a card per new word with an empty schedule and raises seen_count for a known one', async () => {
@@ -82,14 +92,27 @@ describe('study tables', () => {
     const cards = (await u.client.from('orlu_cards').select('*').order('updated_at', { ascending: false })).data;
     const byKey = Object.fromEntries(cards.map((c) => [`${c.lang}:${c.term}`, c]));
     assert.equal(byKey['ja:勇者'].seen_count, 2, 'a word twice in one line is met once');
-    assert.equal(byKey['ja:勇者'].context, '勇者が来た', 'a line whose words were all known keeps the line the card has');
+    assert.equal(
+      byKey['ja:勇者'].context,
+      '勇者が来た',
+      'a line whose words were all known keeps the line the card has',
+    );
     assert.equal(byKey['ja:勇者'].context_translation, 'ผู้กล้ามาแล้ว');
     assert.equal(byKey['ko:勇者'].context_translation, 'y');
     assert.equal(byKey['ja:来る'].seen_count, 1);
     assert.equal(byKey['ko:勇者'].seen_count, 1, 'the same word in another language is another card');
     const fresh = byKey['ja:来る'];
     assert.deepEqual(
-      [fresh.state, fresh.reps, fresh.lapses, fresh.stability, fresh.difficulty, fresh.elapsed_days, fresh.scheduled_days, fresh.learning_steps],
+      [
+        fresh.state,
+        fresh.reps,
+        fresh.lapses,
+        fresh.stability,
+        fresh.difficulty,
+        fresh.elapsed_days,
+        fresh.scheduled_days,
+        fresh.learning_steps,
+      ],
       [0, 0, 0, 0, 0, 0, 0, 0],
     );
     assert.equal(fresh.last_review, null);
@@ -103,18 +126,27 @@ describe('study tables', () => {
 
   it('counts a capture sent again under its key once, and one without a key every time', async () => {
     const words = [{ term: '剣', lang: 'ja', context: '剣を取れ', context_translation: 'หยิบดาบ' }];
-    const seen = async (term) => (await u.client.from('orlu_cards').select('seen_count').eq('lang', 'ja').eq('term', term).single()).data.seen_count;
+    const seen = async (term) =>
+      (await u.client.from('orlu_cards').select('seen_count').eq('lang', 'ja').eq('term', term).single()).data
+        .seen_count;
     const key = crypto.randomUUID();
     const first = await u.client.rpc('orlu_capture_words', { p_words: words, p_capture_id: key });
     const again = await u.client.rpc('orlu_capture_words', { p_words: words, p_capture_id: key });
-    assert.deepEqual([first.error, first.data, again.error, again.data], [null, 1, null, 1], 'the repeat answers what the first call did');
+    assert.deepEqual(
+      [first.error, first.data, again.error, again.data],
+      [null, 1, null, 1],
+      'the repeat answers what the first call did',
+    );
     assert.equal(await seen('剣'), 1);
 
     const other = await signedInUser(standin);
     const theirs = await other.client.rpc('orlu_capture_words', { p_words: words, p_capture_id: key });
     assert.equal(theirs.data, 1, "another player's key is theirs alone");
 
-    assert.equal((await u.client.rpc('orlu_capture_words', { p_words: words, p_capture_id: crypto.randomUUID() })).error, null);
+    assert.equal(
+      (await u.client.rpc('orlu_capture_words', { p_words: words, p_capture_id: crypto.randomUUID() })).error,
+      null,
+    );
     assert.equal((await u.client.rpc('orlu_capture_words', { p_words: words })).error, null);
     assert.equal((await u.client.rpc('orlu_capture_words', { p_words: words, p_capture_id: null })).error, null);
     assert.equal(await seen('剣'), 4);
@@ -138,7 +170,23 @@ describe('study tables', () => {
     const now = new Date().toISOString();
     const added = await u.client
       .from('orlu_cards')
-      .insert({ user_id: u.userId, term: 'hand', lang: 'en', meaning: 'มือ', meaning_lang: 'th', due: now, stability: 0, difficulty: 0, elapsed_days: 0, scheduled_days: 0, learning_steps: 0, reps: 0, lapses: 0, state: 0, last_review: null })
+      .insert({
+        user_id: u.userId,
+        term: 'hand',
+        lang: 'en',
+        meaning: 'มือ',
+        meaning_lang: 'th',
+        due: now,
+        stability: 0,
+        difficulty: 0,
+        elapsed_days: 0,
+        scheduled_days: 0,
+        learning_steps: 0,
+        reps: 0,
+        lapses: 0,
+        state: 0,
+        last_review: null,
+      })
       .select()
       .single();
     assert.equal(added.error, null);
@@ -160,15 +208,22 @@ describe('study tables', () => {
     const at = new Date().toISOString();
     const finish = await u.client
       .from('orlu_onboarding')
-      .upsert({ user_id: u.userId, learn_reason: 'drama,games', daily_goal: null, onboarded_at: at }, { onConflict: 'user_id' });
+      .upsert(
+        { user_id: u.userId, learn_reason: 'drama,games', daily_goal: null, onboarded_at: at },
+        { onConflict: 'user_id' },
+      );
     assert.equal(finish.error, null);
-    const skip = await u.client.from('orlu_onboarding').upsert({ user_id: u.userId, onboarded_at: at }, { onConflict: 'user_id' });
+    const skip = await u.client
+      .from('orlu_onboarding')
+      .upsert({ user_id: u.userId, onboarded_at: at }, { onConflict: 'user_id' });
     assert.equal(skip.error, null);
     const row = await u.client.from('orlu_onboarding').select('*').eq('user_id', u.userId).maybeSingle();
     assert.equal(row.data.learn_reason, 'drama,games');
     assert.equal(row.data.daily_goal, null);
     assert.equal(Date.parse(row.data.onboarded_at), Date.parse(at));
-    const badGoal = await u.client.from('orlu_onboarding').upsert({ user_id: u.userId, daily_goal: 'extreme' }, { onConflict: 'user_id' });
+    const badGoal = await u.client
+      .from('orlu_onboarding')
+      .upsert({ user_id: u.userId, daily_goal: 'extreme' }, { onConflict: 'user_id' });
     assert.equal(badGoal.error?.code, '23514');
   });
 
@@ -186,15 +241,27 @@ describe('study tables', () => {
       last_practiced_at: i < 2 ? new Date(Date.now() - (i + 1) * 60_000).toISOString() : null,
     }));
     assert.equal((await v.client.from('orlu_sentences').insert(rows)).error, null);
-    const cols = 'id,source_lang,target_lang,source_text,translation,tokens,target_word,game_context,times_practiced,last_practiced_at';
-    const firsts = await v.client.from('orlu_sentences').select(cols).eq('source_lang', 'ja').order('last_practiced_at', { ascending: true, nullsFirst: true }).limit(3);
+    const cols =
+      'id,source_lang,target_lang,source_text,translation,tokens,target_word,game_context,times_practiced,last_practiced_at';
+    const firsts = await v.client
+      .from('orlu_sentences')
+      .select(cols)
+      .eq('source_lang', 'ja')
+      .order('last_practiced_at', { ascending: true, nullsFirst: true })
+      .limit(3);
     assert.equal(firsts.error, null);
     assert.deepEqual(
       firsts.data.map((r) => r.source_text),
       [firsts.data[0].source_text, firsts.data[1].source_text, '文b'],
     );
-    assert.deepEqual(firsts.data.slice(0, 2).map((r) => r.last_practiced_at), [null, null]);
-    const lasts = await v.client.from('orlu_sentences').select('source_text').order('last_practiced_at', { ascending: true, nullsFirst: false });
+    assert.deepEqual(
+      firsts.data.slice(0, 2).map((r) => r.last_practiced_at),
+      [null, null],
+    );
+    const lasts = await v.client
+      .from('orlu_sentences')
+      .select('source_text')
+      .order('last_practiced_at', { ascending: true, nullsFirst: false });
     assert.deepEqual(lasts.data.map((r) => r.source_text).slice(0, 2), ['文b', '文a']);
     const practised = await v.client
       .from('orlu_sentences')
@@ -213,10 +280,16 @@ describe('study tables', () => {
     assert.equal(again.error?.code, '23505');
     const upsert = await g.client
       .from('orlu_glossary_terms')
-      .upsert([row('Aria', 'y'), row('Kaito', 'ไคโตะ')], { onConflict: 'user_id,title_key,source_term', ignoreDuplicates: true })
+      .upsert([row('Aria', 'y'), row('Kaito', 'ไคโตะ')], {
+        onConflict: 'user_id,title_key,source_term',
+        ignoreDuplicates: true,
+      })
       .select();
     assert.equal(upsert.error, null);
-    assert.deepEqual(upsert.data.map((r) => r.source_term), ['Kaito']);
+    assert.deepEqual(
+      upsert.data.map((r) => r.source_term),
+      ['Kaito'],
+    );
     const all = await g.client.from('orlu_glossary_terms').select('source_term,target_term').order('source_term');
     assert.deepEqual(all.data, [
       { source_term: 'Aria', target_term: 'อาเรีย' },
@@ -231,12 +304,29 @@ describe('study tables', () => {
       ['T2', 'two'],
       ['T1', 'three'],
     ]) {
-      const r = await g.client.from('orlu_glossary_terms').insert({ user_id: g.userId, title_key: title, source_term: source, target_term: source.toUpperCase(), note: null, category: null }).select().single();
+      const r = await g.client
+        .from('orlu_glossary_terms')
+        .insert({
+          user_id: g.userId,
+          title_key: title,
+          source_term: source,
+          target_term: source.toUpperCase(),
+          note: null,
+          category: null,
+        })
+        .select()
+        .single();
       assert.equal(r.error, null);
     }
     const all = await g.client.from('orlu_glossary_terms').select('*').order('created_at', { ascending: true });
-    assert.deepEqual(all.data.map((r) => r.source_term), ['one', 'two', 'three']);
-    assert.equal((await g.client.from('orlu_glossary_terms').update({ title_key: 'T3' }).eq('title_key', 'T1')).error, null);
+    assert.deepEqual(
+      all.data.map((r) => r.source_term),
+      ['one', 'two', 'three'],
+    );
+    assert.equal(
+      (await g.client.from('orlu_glossary_terms').update({ title_key: 'T3' }).eq('title_key', 'T1')).error,
+      null,
+    );
     assert.equal((await g.client.from('orlu_glossary_terms').delete().eq('title_key', 'T2')).error, null);
     const left = await g.client.from('orlu_glossary_terms').select('title_key, source_term').order('created_at');
     assert.deepEqual(left.data, [

@@ -77,16 +77,27 @@ const std::string& megabyte(bool valid_utf8) {
 Json nested(size_t levels, Json inner = Json(1)) {
   for (size_t i = 0; i < levels; ++i) {
     Json wrap = (i % 2) ? Json::object() : Json::array();
-    if (wrap.is_object()) wrap["k"] = std::move(inner);
-    else wrap.push_back(std::move(inner));
+    if (wrap.is_object())
+      wrap["k"] = std::move(inner);
+    else
+      wrap.push_back(std::move(inner));
     inner = std::move(wrap);
   }
   return inner;
 }
 
 const char* const kBadUtf8[] = {"\xff", "a\xc3", "\xed\xa0\x80", "\xc0\x80", "\xf4\x90\x80\x80", "\xe3\x81", "\x80x"};
-const char* const kPaths[] = {"",          "/",          "/dev/zero",        "/dev/null",  "/dev/tty", "/proc/self/mem",
-                              "/etc/passwd", "missing.png", "../../etc/shadow", "C:\\a.png", "file:///x.png"};
+const char* const kPaths[] = {"",
+                              "/",
+                              "/dev/zero",
+                              "/dev/null",
+                              "/dev/tty",
+                              "/proc/self/mem",
+                              "/etc/passwd",
+                              "missing.png",
+                              "../../etc/shadow",
+                              "C:\\a.png",
+                              "file:///x.png"};
 
 class Gen {
  public:
@@ -166,8 +177,9 @@ class Gen {
   }
 
   std::string key() {
-    static const char* const keys[] = {"fx", "fy", "fw", "fh", "lang", "text", "jwt", "x", "y", "w", "h",
-                                       "source", "target", "visible", "", "__proto__", "constructor"};
+    static const char* const keys[] = {"fx",     "fy",      "fw", "fh",        "lang",       "text",
+                                       "jwt",    "x",       "y",  "w",         "h",          "source",
+                                       "target", "visible", "",   "__proto__", "constructor"};
     if (chance(0.1)) return bad_string().substr(0, 80);
     return pick(keys);
   }
@@ -206,8 +218,10 @@ class Gen {
     if (key == "regions") {
       Json a = Json::array();
       for (uint64_t i = below(4); i > 0; --i) {
-        if (chance(0.5)) a.push_back(Json::array({number(), 0.1, 0.2, 0.3}));
-        else a.push_back(Json{{"x", 10}, {"y", 10}, {"w", 100}, {"h", number()}});
+        if (chance(0.5))
+          a.push_back(Json::array({number(), 0.1, 0.2, 0.3}));
+        else
+          a.push_back(Json{{"x", 10}, {"y", 10}, {"w", 100}, {"h", number()}});
       }
       return a;
     }
@@ -460,8 +474,7 @@ struct Rig {
       : service(direct ? TranslationProvider(DirectProvider{server, &http::default_client(), std::chrono::seconds(10)})
                        : TranslationProvider(BackendProvider{config::backend_settings(), &http::default_client(),
                                                              std::chrono::seconds(10)})),
-        app{t.shell,   t.config,  t.app.platform, t.tasks, t.log, t.regions, t.realtime,
-            t.target,  service,   &t.updates} {
+        app{t.shell, t.config, t.app.platform, t.tasks, t.log, t.regions, t.realtime, t.target, service, &t.updates} {
     t.updates.client = &updates;
   }
   test::TestApp t;
@@ -498,8 +511,10 @@ int run_segment(const Options& o, uint64_t begin, uint64_t end, bool direct, Slo
       ++shared.in_flight;
     }
     auto responder = std::make_shared<Counter>(shared);
-    if (c.raw) rig.t.shell.post("main", *c.raw, responder);
-    else rig.t.shell.call(g.chance(0.5) ? "main" : "overlay", c.command, c.args, responder);
+    if (c.raw)
+      rig.t.shell.post("main", *c.raw, responder);
+    else
+      rig.t.shell.call(g.chance(0.5) ? "main" : "overlay", c.command, c.args, responder);
     slot->made.fetch_add(1, std::memory_order_relaxed);
     // What the headless shell records for tests would otherwise pile up over the run.
     if (i % 1000 == 0) {
@@ -573,14 +588,22 @@ bool parse_options(int argc, char** argv, Options& o) {
       std::fprintf(stderr, "fuzz: %s needs a number\n", a.c_str());
       return false;
     }
-    if (a == "--calls") o.calls = *v;
-    else if (a == "--workers") o.workers = static_cast<int>(std::max<uint64_t>(1, *v));
-    else if (a == "--seed") o.seed = *v;
-    else if (a == "--segment") o.segment = std::max<uint64_t>(1, *v);
-    else if (a == "--stall-seconds") o.stall_seconds = static_cast<int>(*v);
-    else if (a == "--answer-seconds") o.answer_seconds = static_cast<int>(*v);
-    else if (a == "--only") o.only = *v;
-    else if (a == "--foreground") o.foreground = static_cast<int>(*v);
+    if (a == "--calls")
+      o.calls = *v;
+    else if (a == "--workers")
+      o.workers = static_cast<int>(std::max<uint64_t>(1, *v));
+    else if (a == "--seed")
+      o.seed = *v;
+    else if (a == "--segment")
+      o.segment = std::max<uint64_t>(1, *v);
+    else if (a == "--stall-seconds")
+      o.stall_seconds = static_cast<int>(*v);
+    else if (a == "--answer-seconds")
+      o.answer_seconds = static_cast<int>(*v);
+    else if (a == "--only")
+      o.only = *v;
+    else if (a == "--foreground")
+      o.foreground = static_cast<int>(*v);
     else {
       std::fprintf(stderr, "fuzz: unknown option %s\n", a.c_str());
       return false;
@@ -717,7 +740,8 @@ int run(int argc, char** argv) {
   double seconds = std::chrono::duration<double>(Clock::now() - started).count();
   std::printf("fuzz: seed %llu, %d workers, %.0f s, %.0f calls/s; %llu answered with a value, %llu with an error\n",
               static_cast<unsigned long long>(o.seed), o.workers, seconds,
-              static_cast<double>(totals.calls) / std::max(seconds, 1e-9), static_cast<unsigned long long>(totals.resolved),
+              static_cast<double>(totals.calls) / std::max(seconds, 1e-9),
+              static_cast<unsigned long long>(totals.resolved),
               static_cast<unsigned long long>(totals.answered - totals.resolved));
   std::printf("fuzz: %llu calls, %llu answered, %llu crashed, %llu unanswered, peak %ld MB\n",
               static_cast<unsigned long long>(totals.calls), static_cast<unsigned long long>(totals.answered),

@@ -41,7 +41,8 @@ std::vector<Case> cases() {
   };
   return {
       {"valid 16-bit PGM", "deep.pgm", [] { return files::pgm16(64, 64); }},
-      {"74-byte JPEG overfilling a Huffman table", "huffman.jpg", [] { return files::jpeg_with_overfull_huffman_table(); }},
+      {"74-byte JPEG overfilling a Huffman table", "huffman.jpg",
+       [] { return files::jpeg_with_overfull_huffman_table(); }},
       {"PNG of 10000x10000 zeros", "zeros.png", [] { return files::png_of_zeros(10000, 10000); }},
       {"GIF announcing 10000x10000", "canvas.gif", [] { return files::gif_announcing(10000, 10000, 2200); }},
       {"3 KB JPEG patched to 10000x10000", "patched.jpg",
@@ -81,8 +82,10 @@ double megabytes(const char* field) {
 int main(int argc, char** argv) {
   fs::path dir;
   bool keep = argc == 3 && std::string(argv[1]) == "--keep";
-  if (keep) dir = argv[2];
-  else dir = fs::temp_directory_path() / ("orlu-image-files-" + std::to_string(::getpid()));
+  if (keep)
+    dir = argv[2];
+  else
+    dir = fs::temp_directory_path() / ("orlu-image-files-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   const auto all = cases();
 
@@ -111,8 +114,8 @@ int main(int argc, char** argv) {
       auto img = orlu::decode_image_file((dir / c.file).string());
       double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
       char line[1024];
-      std::string answer = img ? "read " + std::to_string(img->width) + "x" + std::to_string(img->height)
-                               : "refused: " + img.error();
+      std::string answer =
+          img ? "read " + std::to_string(img->width) + "x" + std::to_string(img->height) : "refused: " + img.error();
       int n = std::snprintf(line, sizeof line, "%.1f %.1f %.1f %s", ms, megabytes("VmHWM:"), start_mb, answer.c_str());
       (void)!::write(pipe_fd[1], line, static_cast<size_t>(n));
       ::_exit(0);

@@ -81,15 +81,26 @@ struct Font {
 std::map<std::string, std::vector<Font>> font_table() {
   return {
       {"en",
-       {{"DejaVu Sans"}, {"DejaVu Serif"}, {"Liberation Sans"}, {"Liberation Serif"}, {"Nimbus Sans"},
-        {"URW Gothic"}, {"M PLUS 1"}, {"C059"}}},
-      {"ja",
-       {{"Noto Sans CJK JP"}, {"Noto Serif CJK JP"}, {"M PLUS 1"}, {"M PLUS 2"}, {"VL Gothic", false}}},
+       {{"DejaVu Sans"},
+        {"DejaVu Serif"},
+        {"Liberation Sans"},
+        {"Liberation Serif"},
+        {"Nimbus Sans"},
+        {"URW Gothic"},
+        {"M PLUS 1"},
+        {"C059"}}},
+      {"ja", {{"Noto Sans CJK JP"}, {"Noto Serif CJK JP"}, {"M PLUS 1"}, {"M PLUS 2"}, {"VL Gothic", false}}},
       {"ko",
-       {{"Noto Sans CJK KR"}, {"Noto Serif CJK KR"}, {"NanumGothic"}, {"NanumMyeongjo"}, {"NanumSquareRound"},
+       {{"Noto Sans CJK KR"},
+        {"Noto Serif CJK KR"},
+        {"NanumGothic"},
+        {"NanumMyeongjo"},
+        {"NanumSquareRound"},
         {"NanumBarunGothic"}}},
-      {"zh-Hans", {{"Noto Sans CJK SC"}, {"Noto Serif CJK SC"}, {"WenQuanYi Micro Hei", false}, {"AR PL UMing CN", false}}},
-      {"zh-Hant", {{"Noto Sans CJK TC"}, {"Noto Serif CJK TC"}, {"AR PL UMing TW", false}, {"WenQuanYi Micro Hei", false}}},
+      {"zh-Hans",
+       {{"Noto Sans CJK SC"}, {"Noto Serif CJK SC"}, {"WenQuanYi Micro Hei", false}, {"AR PL UMing CN", false}}},
+      {"zh-Hant",
+       {{"Noto Sans CJK TC"}, {"Noto Serif CJK TC"}, {"AR PL UMing TW", false}, {"WenQuanYi Micro Hei", false}}},
   };
 }
 
@@ -319,8 +330,14 @@ void busy(cairo_t* cr, int w, int h, Rng& rng) {
     set(cr, c, rng.uni(0.4, 1));
     double x = rng.uni(-20, w), y = rng.uni(-20, h);
     switch (rng.range(0, 3)) {
-      case 0: cairo_rectangle(cr, x, y, rng.uni(3, 60), rng.uni(3, 60)); cairo_fill(cr); break;
-      case 1: cairo_arc(cr, x, y, rng.uni(2, 30), 0, 2 * M_PI); cairo_fill(cr); break;
+      case 0:
+        cairo_rectangle(cr, x, y, rng.uni(3, 60), rng.uni(3, 60));
+        cairo_fill(cr);
+        break;
+      case 1:
+        cairo_arc(cr, x, y, rng.uni(2, 30), 0, 2 * M_PI);
+        cairo_fill(cr);
+        break;
       case 2:
         cairo_set_line_width(cr, rng.uni(1, 4));
         cairo_move_to(cr, x, y);
@@ -403,9 +420,9 @@ struct Picture {
   int px = 0;        // the size of the text's font
 };
 
-const std::vector<std::string> kStyles = {"dialogue_dark", "dialogue_light", "rpg_window", "nameplate",
-                                          "subtitle_outline", "subtitle_shadow", "menu", "hud",
-                                          "item", "busy_outline", "spaced", "pixel"};
+const std::vector<std::string> kStyles = {
+    "dialogue_dark", "dialogue_light", "rpg_window", "nameplate", "subtitle_outline", "subtitle_shadow", "menu", "hud",
+    "item",          "busy_outline",   "spaced",     "pixel"};
 
 // Draws one picture of the given style and writes it; answers what it shows.
 Picture draw(const std::string& style, const std::string& lang, const Pools& pool, const std::vector<Font>& fonts,
@@ -444,8 +461,9 @@ Picture draw(const std::string& style, const std::string& lang, const Pools& poo
 
   if (style == "dialogue_dark" || style == "nameplate") {
     text.lines = dialogue_lines(style == "nameplate" ? 2 : 3);
-    box = {true, {0, 0, 0}, {0.05, 0.05, 0.1}, {0.9, 0.9, 0.9}, rng.uni(0.55, 0.85), rng.chance(0.5) ? 2.0 : 0.0,
-           rng.uni(0, 16)};
+    box = {
+        true,          {0, 0, 0}, {0.05, 0.05, 0.1}, {0.9, 0.9, 0.9}, rng.uni(0.55, 0.85), rng.chance(0.5) ? 2.0 : 0.0,
+        rng.uni(0, 16)};
     look.fill = light_text(rng);
     if (rng.chance(0.4)) look.shadow_dx = look.shadow_dy = 2, look.shadow_alpha = 0.8;
     min_w = rng.range(480, 900);
@@ -459,7 +477,8 @@ Picture draw(const std::string& style, const std::string& lang, const Pools& poo
     }
   } else if (style == "dialogue_light") {
     text.lines = dialogue_lines(3);
-    box = {true, {0.98, 0.95, 0.85}, {0.9, 0.84, 0.7}, {0.45, 0.3, 0.15}, rng.uni(0.9, 1), rng.uni(2, 5), rng.uni(4, 14)};
+    box = {true,          {0.98, 0.95, 0.85}, {0.9, 0.84, 0.7}, {0.45, 0.3, 0.15}, rng.uni(0.9, 1),
+           rng.uni(2, 5), rng.uni(4, 14)};
     look.fill = dark_text(rng);
     min_w = rng.range(480, 900);
   } else if (style == "rpg_window") {
@@ -493,7 +512,8 @@ Picture draw(const std::string& style, const std::string& lang, const Pools& poo
     text.line_spacing = rng.uni(1.4, 1.9);
     bool blue = rng.chance(0.5);
     Rgb c = blue ? hsv(rng.uni(210, 240), 0.8, 0.55) : Rgb{0.1, 0.1, 0.12};
-    box = {true, c, {c.r * 0.5, c.g * 0.5, c.b * 0.5}, {0.85, 0.85, 0.85}, rng.uni(0.8, 1), rng.uni(0, 3), rng.uni(0, 8)};
+    box = {true,         c, {c.r * 0.5, c.g * 0.5, c.b * 0.5}, {0.85, 0.85, 0.85}, rng.uni(0.8, 1), rng.uni(0, 3),
+           rng.uni(0, 8)};
     look.fill = light_text(rng);
     highlight = rng.range(0, n - 1);
     highlight_color = rng.chance(0.5) ? Rgb{1, 1, 1} : Rgb{1, 0.8, 0.2};
@@ -546,8 +566,8 @@ Picture draw(const std::string& style, const std::string& lang, const Pools& poo
       look.outline = 2;
     }
   } else if (style == "pixel") {
-    text.lines = rng.chance(0.3) ? std::vector<std::string>{rng.pick(pool.names), rng.pick(pool.dialogue)}
-                                 : dialogue_lines(2);
+    text.lines =
+        rng.chance(0.3) ? std::vector<std::string>{rng.pick(pool.names), rng.pick(pool.dialogue)} : dialogue_lines(2);
     text.font = kPixelFont;
     text.bold = false;
     text.px = rng.chance(0.5) ? 16 : 32;
@@ -573,7 +593,8 @@ Picture draw(const std::string& style, const std::string& lang, const Pools& poo
   // Some games run below or above the screen's resolution and get stretched.
   double scale = 1;
   if (!text.font.pixel && rng.chance(0.25)) scale = rng.chance(0.5) ? rng.uni(0.6, 0.85) : rng.uni(1.3, 2);
-  int SW = std::max(1, static_cast<int>(std::lround(W * scale))), SH = std::max(1, static_cast<int>(std::lround(H * scale)));
+  int SW = std::max(1, static_cast<int>(std::lround(W * scale))),
+      SH = std::max(1, static_cast<int>(std::lround(H * scale)));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, SW, SH);
   cairo_t* cr = cairo_create(surface);
   cairo_scale(cr, scale, scale);
@@ -694,7 +715,8 @@ int main(int argc, char** argv) {
       split(p.at("names"), pool.names, str);
       split(p.at("menu"), pool.menu, str);
       pool.hud = p.at("hud").get<std::vector<std::string>>();  // patterns; their numbers differ
-      split(p.at("items"), pool.items, [](const Json& j) { return std::make_pair(j[0].get<std::string>(), j[1].get<std::string>()); });
+      split(p.at("items"), pool.items,
+            [](const Json& j) { return std::make_pair(j[0].get<std::string>(), j[1].get<std::string>()); });
       for (int i = 0; i < kPerLanguage; ++i) {
         std::string style = kStyles[(static_cast<size_t>(i) + li * 5) % kStyles.size()];
         if (style == "pixel" && !pixel) style = "rpg_window";
@@ -702,8 +724,8 @@ int main(int argc, char** argv) {
         std::snprintf(name, sizeof name, "%s-%02d-%s.png", lang.c_str(), i, style.c_str());
         fs::path rel = fs::path(set_name) / name;
         Picture pic = draw(style, lang, pool, fonts, rng, out / rel);
-        Json row{{"set", set_name}, {"image", rel.string()}, {"lang", lang}, {"style", pic.style},
-                 {"text", join(pic.truth, "\n")}, {"px", pic.px}};
+        Json row{{"set", set_name},    {"image", rel.string()},         {"lang", lang},
+                 {"style", pic.style}, {"text", join(pic.truth, "\n")}, {"px", pic.px}};
         if (!pic.name.empty()) row["name"] = pic.name;
         index << row.dump() << '\n';
       }

@@ -76,8 +76,8 @@ void BM_Recognize_CommandLine(benchmark::State& state) {
   posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
   std::string model = p.model;
-  char* argv[] = {const_cast<char*>("tesseract"), file.data(), const_cast<char*>("stdout"), const_cast<char*>("-l"),
-                  model.data(), nullptr};
+  char* argv[] = {const_cast<char*>("tesseract"), file.data(),  const_cast<char*>("stdout"),
+                  const_cast<char*>("-l"),        model.data(), nullptr};
   for (auto _ : state) {
     pid_t pid;
     if (posix_spawnp(&pid, "tesseract", &fa, nullptr, argv, env.data()) != 0) {

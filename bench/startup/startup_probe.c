@@ -34,8 +34,10 @@ char* jsc_value_to_json(JSCValue* value, guint indent) {
   if (!real) real = (char* (*)(JSCValue*, guint))dlsym(RTLD_NEXT, "jsc_value_to_json");
   char* text = real(value, indent);
   if (text && strstr(text, "\"invoke\"")) {
-    if (strstr(text, "\"translator_stats\"")) pending = "main";
-    else if (strstr(text, "\"os_info\"")) pending = "overlay";
+    if (strstr(text, "\"translator_stats\""))
+      pending = "main";
+    else if (strstr(text, "\"os_info\""))
+      pending = "overlay";
     // The first command of each page on its way in: what comes after it is the host's.
     static int sent[2];
     if (pending) {
@@ -48,7 +50,9 @@ char* jsc_value_to_json(JSCValue* value, guint indent) {
 
 WebKitScriptMessageReply* webkit_script_message_reply_ref(WebKitScriptMessageReply* reply) {
   static WebKitScriptMessageReply* (*real)(WebKitScriptMessageReply*);
-  if (!real) real = (WebKitScriptMessageReply * (*)(WebKitScriptMessageReply*)) dlsym(RTLD_NEXT, "webkit_script_message_reply_ref");
+  if (!real)
+    real =
+        (WebKitScriptMessageReply * (*)(WebKitScriptMessageReply*)) dlsym(RTLD_NEXT, "webkit_script_message_reply_ref");
   if (pending) {
     int slot = strcmp(pending, "main") == 0 ? 0 : 1;
     if (!watched[slot] && !reported[slot]) {
@@ -62,7 +66,8 @@ WebKitScriptMessageReply* webkit_script_message_reply_ref(WebKitScriptMessageRep
 
 void webkit_script_message_reply_return_value(WebKitScriptMessageReply* reply, JSCValue* value) {
   static void (*real)(WebKitScriptMessageReply*, JSCValue*);
-  if (!real) real = (void (*)(WebKitScriptMessageReply*, JSCValue*))dlsym(RTLD_NEXT, "webkit_script_message_reply_return_value");
+  if (!real)
+    real = (void (*)(WebKitScriptMessageReply*, JSCValue*))dlsym(RTLD_NEXT, "webkit_script_message_reply_return_value");
   real(reply, value);
   for (int i = 0; i < 2; i++) {
     if (watched[i] == reply && !reported[i]) {

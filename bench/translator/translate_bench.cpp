@@ -106,8 +106,9 @@ class Server {
     int one = 1;
     ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const std::string body = R"({"translation":"สวัสดีชาวโลก"})";
-    const std::string answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::string answer =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body;
     std::string data;
     char buf[65536];
     for (;;) {
@@ -141,7 +142,7 @@ class Server {
 };
 
 Json call_args(const std::string& text) {
-  return Json{{"text", text},   {"sourceLang", "ja"}, {"targetLang", "th"}, {"jwt", "bench-token"},
+  return Json{{"text", text},         {"sourceLang", "ja"},        {"targetLang", "th"}, {"jwt", "bench-token"},
               {"gameContext", "RPG"}, {"glossary", "勇者 = ผู้กล้า"}, {"honorific", false}};
 }
 

@@ -41,10 +41,14 @@ std::string desktop_exec_value(const std::string& program) {
   // Then the rules of every string value: backslashes doubled, and a literal % is %%.
   std::string out;
   for (char c : arg) {
-    if (c == '\\') out += "\\\\";
-    else if (c == '%') out += "%%";
-    else if (c == '\n') out += "\\n";
-    else out += c;
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '%')
+      out += "%%";
+    else if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
   }
   return out;
 }
@@ -54,7 +58,9 @@ std::string autostart_entry(const std::string& program) {
          "Type=Application\n"
          "Name=ORLU\n"
          "Comment=Translate the text of a running game\n"
-         "Exec=" + desktop_exec_value(program) + "\n"
+         "Exec=" +
+         desktop_exec_value(program) +
+         "\n"
          "Icon=orlu\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";

@@ -53,8 +53,10 @@ void answer(shell::PageCall& call, Run&& run) {
   } else if constexpr (is_result<R>) {
     auto r = run();
     if (!r) return call.reject(r.error());
-    if constexpr (std::is_void_v<typename R::value_type>) call.resolve(nullptr);
-    else call.resolve(Json(std::move(*r)));
+    if constexpr (std::is_void_v<typename R::value_type>)
+      call.resolve(nullptr);
+    else
+      call.resolve(Json(std::move(*r)));
   } else {
     call.resolve(Json(run()));
   }
@@ -132,8 +134,10 @@ Command in_order(Command command, Line line = Line::Screen) {
             auto task = [handle, run, call = std::move(call)]() mutable {
               guarded(call.without_args(), [&] { run(*handle, call); });
             };
-            if (line == Line::Files) app.tasks.spawn_in_second_order(std::move(task));
-            else app.tasks.spawn_in_order(std::move(task));
+            if (line == Line::Files)
+              app.tasks.spawn_in_second_order(std::move(task));
+            else
+              app.tasks.spawn_in_order(std::move(task));
           }};
 }
 
@@ -165,7 +169,9 @@ auto region_frac() {
   return [](const shell::PageCall& c) { return args::region_frac(c); };
 }
 
-Json update_support(App& app) { return Json{{"supported", is_unpackaged_build(app)}, {"version", app.config.version_text}}; }
+Json update_support(App& app) {
+  return Json{{"supported", is_unpackaged_build(app)}, {"version", app.config.version_text}};
+}
 
 // Every host command. A new command is one row here; its body lives with its subsystem.
 const std::vector<Command>& commands() {
@@ -183,7 +189,8 @@ const std::vector<Command>& commands() {
           [](App& app, std::vector<RegionInput> list) { app.regions.replace(std::move(list)); }),
       now(command::kRememberTarget, reads(region_frac()),
           [](App& app, const RegionFrac& region) { return remember_target(app, app.target, region); }),
-      in_order(now(command::kOcrScreenRegionFrac, reads(region_frac(), opt_string(arg::kLang)), ocr_screen_region_frac)),
+      in_order(
+          now(command::kOcrScreenRegionFrac, reads(region_frac(), opt_string(arg::kLang)), ocr_screen_region_frac)),
       in_order(now(command::kOcrImageFile, reads(string(arg::kPath), opt_string(arg::kLang)), ocr_image_file),
                Line::Files),
       now(command::kOcrAvailableLanguages, no_args, ocr_available_languages),

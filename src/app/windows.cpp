@@ -39,9 +39,12 @@ void on_global_shortcut(App& app, const shell::Shortcut& shortcut, shell::Shortc
 }
 
 void on_tray_menu(App& app, const std::string& item_id) {
-  if (item_id == "open") show_main_window(app);
-  else if (item_id == "quit") app.shell.exit(0);
-  else if (item_id == "toggle") toggle_overlay(app);
+  if (item_id == "open")
+    show_main_window(app);
+  else if (item_id == "quit")
+    app.shell.exit(0);
+  else if (item_id == "toggle")
+    toggle_overlay(app);
 }
 
 void on_tray_event(App& app, const shell::TrayEvent& event) {

@@ -28,8 +28,8 @@ PixelPoint region_centre(const RegionFrac& r, int32_t W, int32_t H) {
   return PixelPoint{fraction_to_pixel(r.fx + r.fw / 2, W), fraction_to_pixel(r.fy + r.fh / 2, H)};
 }
 
-Result<CapturedImage> capture_window_region(platform::Desktop& desktop, platform::WindowId window, int32_t x,
-                                            int32_t y, int32_t w, int32_t h) {
+Result<CapturedImage> capture_window_region(platform::Desktop& desktop, platform::WindowId window, int32_t x, int32_t y,
+                                            int32_t w, int32_t h) {
   if (w <= 0 || h <= 0) return err("invalid capture size " + std::to_string(w) + "x" + std::to_string(h));
   auto rect = desktop.window_rect(window);
   if (!rect) return err("GetWindowRect failed");
@@ -48,8 +48,8 @@ Result<CapturedImage> capture_window_region(platform::Desktop& desktop, platform
   ORLU_TRY(platform::BgraPixels pixels, desktop.render_window(window, area));
   size_t expected = static_cast<size_t>(area.w) * static_cast<size_t>(area.h) * 4;
   if (pixels.width != area.w || pixels.height != area.h || pixels.data.size() != expected)
-    return err("render answered " + std::to_string(pixels.width) + "x" + std::to_string(pixels.height) +
-               " for " + std::to_string(area.w) + "x" + std::to_string(area.h));
+    return err("render answered " + std::to_string(pixels.width) + "x" + std::to_string(pixels.height) + " for " +
+               std::to_string(area.w) + "x" + std::to_string(area.h));
 
   CapturedImage img;
   img.data = std::move(pixels.data);

@@ -45,8 +45,8 @@ struct PixelPoint {
 PixelPoint region_centre(const RegionFrac& region, int32_t screen_w, int32_t screen_h);
 
 // Renders `window` by itself and cuts the screen rectangle (x, y, w, h) out of it.
-Result<CapturedImage> capture_window_region(platform::Desktop& desktop, platform::WindowId window, int32_t x,
-                                            int32_t y, int32_t w, int32_t h);
+Result<CapturedImage> capture_window_region(platform::Desktop& desktop, platform::WindowId window, int32_t x, int32_t y,
+                                            int32_t w, int32_t h);
 
 // Whether `region` covers at least one pixel of the primary screen, as a capture measures
 // it; kRegionTooSmall when it does not (no area, NaN, or wholly off the screen).

@@ -76,9 +76,12 @@ int compare_semver(const SemVer& a, const SemVer& b) {
     uint64_t nx = 0, ny = 0;
     bool numx = parse_number(ix, nx), numy = parse_number(iy, ny);
     int c = 0;
-    if (numx && numy) c = nx == ny ? 0 : (nx < ny ? -1 : 1);
-    else if (numx != numy) c = numx ? -1 : 1;
-    else c = ix.compare(iy) < 0 ? -1 : (ix == iy ? 0 : 1);
+    if (numx && numy)
+      c = nx == ny ? 0 : (nx < ny ? -1 : 1);
+    else if (numx != numy)
+      c = numx ? -1 : 1;
+    else
+      c = ix.compare(iy) < 0 ? -1 : (ix == iy ? 0 : 1);
     if (c != 0) return c;
     bool endx = dx == std::string_view::npos, endy = dy == std::string_view::npos;
     if (endx || endy) return endx == endy ? 0 : (endx ? -1 : 1);

@@ -29,8 +29,7 @@ const std::vector<std::string_view>& granted_shell_commands() {
 }
 
 const std::vector<std::string_view>& opener_url_patterns() {
-  static const std::vector<std::string_view> patterns = {"mailto:*", "tel:*", "http://*", "https://*",
-                                                         "ms-settings:*"};
+  static const std::vector<std::string_view> patterns = {"mailto:*", "tel:*", "http://*", "https://*", "ms-settings:*"};
   return patterns;
 }
 

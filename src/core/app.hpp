@@ -14,8 +14,12 @@ class RealtimeState;
 class TargetState;
 class TranslatorService;
 struct UpdaterEnv;
-namespace shell { class Shell; }
-namespace config { struct BuiltinConfig; }
+namespace shell {
+class Shell;
+}
+namespace config {
+struct BuiltinConfig;
+}
 namespace platform {
 class System;
 class Desktop;

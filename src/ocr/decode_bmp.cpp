@@ -20,9 +20,7 @@ struct Channel {
   uint32_t mask = 0;
   int shift = 0;
   uint32_t max = 0;
-  uint8_t of(uint32_t v) const {
-    return max ? static_cast<uint8_t>(uint64_t{(v & mask) >> shift} * 255u / max) : 0;
-  }
+  uint8_t of(uint32_t v) const { return max ? static_cast<uint8_t>(uint64_t{(v & mask) >> shift} * 255u / max) : 0; }
 };
 
 Channel channel(uint32_t mask) {
@@ -62,12 +60,13 @@ Result<DecodedImage> bmp(std::span<const uint8_t> b) {
   if (planes != 1) return err("decode: a BMP of " + std::to_string(planes) + " planes is not read");
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
     return err("decode: a BMP of " + std::to_string(bits) + " bits a pixel is not read");
-  if (compression != kRgb && !((compression == kBitFields || compression == kAlphaBitFields) && (bits == 16 || bits == 32)))
+  if (compression != kRgb &&
+      !((compression == kBitFields || compression == kAlphaBitFields) && (bits == 16 || bits == 32)))
     return err("decode: compressed BMP pictures are not read");
 
   size_t at = 14 + header;  // what follows the header: masks, then the palette
-  std::array<uint32_t, 3> masks = bits == 16 ? std::array<uint32_t, 3>{0x7c00, 0x03e0, 0x001f}
-                                             : std::array<uint32_t, 3>{0xff0000, 0xff00, 0xff};
+  std::array<uint32_t, 3> masks =
+      bits == 16 ? std::array<uint32_t, 3>{0x7c00, 0x03e0, 0x001f} : std::array<uint32_t, 3>{0xff0000, 0xff00, 0xff};
   if (compression != kRgb) {
     // Headers of 52 bytes and more hold the masks themselves; the plain one is followed by them.
     size_t masks_at = 14 + 40;

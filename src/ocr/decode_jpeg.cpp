@@ -38,8 +38,7 @@ void on_progress(j_common_ptr cinfo) {
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
   if (d->input_scan_number > image_limits::kMostJpegScans) {
     auto* m = reinterpret_cast<Monitor*>(cinfo->progress);
-    std::snprintf(m->failure->message, sizeof m->failure->message, "more than %d scans",
-                  image_limits::kMostJpegScans);
+    std::snprintf(m->failure->message, sizeof m->failure->message, "more than %d scans", image_limits::kMostJpegScans);
     std::longjmp(m->failure->jump, 1);
   }
 }
@@ -87,8 +86,8 @@ Result<DecodedImage> jpeg(std::span<const uint8_t> bytes) {
   if (!read_header(cinfo, failure, bytes)) return failed();
   if (auto ok = check_size(cinfo.image_width, cinfo.image_height); !ok) return err(ok.error());
   const bool grey = cinfo.jpeg_color_space == JCS_GRAYSCALE && cinfo.num_components == 1;
-  const bool colour = (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB) &&
-                      cinfo.num_components == 3;
+  const bool colour =
+      (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB) && cinfo.num_components == 3;
   if (!grey && !colour) return err("decode: only grey and colour JPEG pictures are read, not CMYK or others");
   // With the size and the components checked, a progressive picture's coefficients take at
   // most six bytes a pixel; the decoder is held to that.

@@ -28,7 +28,9 @@ DecodedImage blank(int32_t width, int32_t height) {
 }  // namespace image_decode
 
 Result<DecodedImage> decode_image_bytes(std::span<const uint8_t> bytes) {
-  auto starts = [&](const char* magic, size_t n) { return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0; };
+  auto starts = [&](const char* magic, size_t n) {
+    return bytes.size() >= n && std::memcmp(bytes.data(), magic, n) == 0;
+  };
   if (bytes.empty()) return err("decode: the file is empty");
   if (starts("\x89PNG\r\n\x1a\n", 8)) return image_decode::png(bytes);
   if (starts("\xff\xd8\xff", 3)) return image_decode::jpeg(bytes);

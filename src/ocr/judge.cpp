@@ -162,16 +162,11 @@ bool plausible(char32_t c, Script script) {
   const bool han = in(0x4E00, 0x9FFF) || in(0x3400, 0x4DBF) || in(0xF900, 0xFAFF);
   const bool kana = in(0x3040, 0x30FF) || in(0x31F0, 0x31FF);
   switch (script) {
-    case Script::Japanese:
-      return han || kana;
-    case Script::Chinese:
-      return han;
-    case Script::Korean:
-      return in(0xAC00, 0xD7A3);
-    case Script::Thai:
-      return in(0x0E00, 0x0E7F);
-    case Script::Latin:
-      return in(0x00C0, 0x024F) || c == 0x2019 || c == 0x201C || c == 0x201D;
+    case Script::Japanese: return han || kana;
+    case Script::Chinese: return han;
+    case Script::Korean: return in(0xAC00, 0xD7A3);
+    case Script::Thai: return in(0x0E00, 0x0E7F);
+    case Script::Latin: return in(0x00C0, 0x024F) || c == 0x2019 || c == 0x201C || c == 0x201D;
   }
   return false;
 }

@@ -83,7 +83,8 @@ void log_engine_failure(App& app, const std::string& error) {
 
 }  // namespace
 
-Result<OcrResult> recognize_bitmap(App& app, const platform::BitmapView& bitmap, const std::optional<std::string>& lang) {
+Result<OcrResult> recognize_bitmap(App& app, const platform::BitmapView& bitmap,
+                                   const std::optional<std::string>& lang) {
   if (!app.platform.ocr) return err("engine: no text recognition engine in this build");
   if (lang) {
     auto installed = installed_recognizer_tags(app);

@@ -137,7 +137,10 @@ void column_extreme(const Grey& in, Grey& out, int r, uint8_t neutral, Pick pick
   const int h = in.height, k = 2 * r + 1, m = h + 2 * r;
   const size_t w = static_cast<size_t>(in.width);
   const std::vector<uint8_t> blank(w, neutral);
-  auto row = [&](int i) { const int y = i - r; return y < 0 || y >= h ? blank.data() : &in.px[static_cast<size_t>(y) * w]; };
+  auto row = [&](int i) {
+    const int y = i - r;
+    return y < 0 || y >= h ? blank.data() : &in.px[static_cast<size_t>(y) * w];
+  };
   std::vector<uint8_t> f(static_cast<size_t>(m) * w), b(static_cast<size_t>(m) * w);
   auto combine = [&](uint8_t* to, const uint8_t* x, const uint8_t* y) {
 #pragma omp simd
@@ -148,10 +151,12 @@ void column_extreme(const Grey& in, Grey& out, int r, uint8_t neutral, Pick pick
     std::copy(row(s), row(s) + w, &f[static_cast<size_t>(s) * w]);
     for (int i = s + 1; i < e; ++i) combine(&f[static_cast<size_t>(i) * w], &f[static_cast<size_t>(i - 1) * w], row(i));
     std::copy(row(e - 1), row(e - 1) + w, &b[static_cast<size_t>(e - 1) * w]);
-    for (int i = e - 2; i >= s; --i) combine(&b[static_cast<size_t>(i) * w], &b[static_cast<size_t>(i + 1) * w], row(i));
+    for (int i = e - 2; i >= s; --i)
+      combine(&b[static_cast<size_t>(i) * w], &b[static_cast<size_t>(i + 1) * w], row(i));
   }
   for (int y = 0; y < h; ++y)
-    combine(&out.px[static_cast<size_t>(y) * w], &b[static_cast<size_t>(y) * w], &f[static_cast<size_t>(y + 2 * r) * w]);
+    combine(&out.px[static_cast<size_t>(y) * w], &b[static_cast<size_t>(y) * w],
+            &f[static_cast<size_t>(y + 2 * r) * w]);
 }
 
 template <class Pick>

@@ -66,8 +66,7 @@ std::vector<uint8_t> utf16le_script_bytes(std::string_view text) {
       cp = (uint32_t(p[0] & 0x0F) << 12) | (uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
       p += 3;
     } else {
-      cp = (uint32_t(p[0] & 0x07) << 18) | (uint32_t(p[1] & 0x3F) << 12) | (uint32_t(p[2] & 0x3F) << 6) |
-           (p[3] & 0x3F);
+      cp = (uint32_t(p[0] & 0x07) << 18) | (uint32_t(p[1] & 0x3F) << 12) | (uint32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F);
       p += 4;
     }
     if (cp >= 0x10000) {

@@ -1,6 +1,5 @@
 #include "util/http.hpp"
 
-
 #include <future>
 #include <memory>
 #include <string_view>
@@ -35,7 +34,8 @@ bool valid_header_value(std::string_view value) {
 
 std::string_view strip(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -69,7 +69,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto sp = line.find(' ');
     if (sp != std::string_view::npos) {
       long status = 0;
-      for (size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i) status = status * 10 + (line[i] - '0');
+      for (size_t i = sp + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+        status = status * 10 + (line[i] - '0');
       t->head_status = status;
     }
     return n;
@@ -86,7 +87,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   }
   auto colon = content.find(':');
   if (colon != std::string_view::npos)
-    t->response.headers.emplace_back(text::ascii_lower(strip(content.substr(0, colon))), std::string(strip(content.substr(colon + 1))));
+    t->response.headers.emplace_back(text::ascii_lower(strip(content.substr(0, colon))),
+                                     std::string(strip(content.substr(colon + 1))));
   return n;
 }
 
@@ -188,7 +190,8 @@ Reply reply_of(const CurlLibrary& c, Transfer& t, CURLcode code) {
     return r;
   }
   if (t.progress_aborted) return failure(FailureKind::Other, "transfer stopped by the caller");
-  if (code == CURLE_ABORTED_BY_CALLBACK) return failure(FailureKind::Other, "transfer stopped: the client was shut down");
+  if (code == CURLE_ABORTED_BY_CALLBACK)
+    return failure(FailureKind::Other, "transfer stopped: the client was shut down");
   // libcurl refuses an announced length over the limit before reading any of the body.
   if (code == CURLE_FILESIZE_EXCEEDED) t.body_too_large = true;
   if (t.head_complete || t.body_too_large) {
@@ -262,7 +265,8 @@ class CurlClient final : public Client {
     if (request.url.empty()) return done(failure(FailureKind::BadUrl, "builder error: empty URL"));
     for (const auto& [name, value] : request.headers) {
       // The value is never quoted back: it may be a token or a key.
-      if (!valid_header_name(name)) return done(failure(FailureKind::Other, "builder error: invalid header name " + name));
+      if (!valid_header_name(name))
+        return done(failure(FailureKind::Other, "builder error: invalid header name " + name));
       if (!valid_header_value(value))
         return done(failure(FailureKind::Other, "builder error: invalid value for header " + name));
     }

@@ -84,8 +84,7 @@ void CurlLoop::finish(Done& done, CURLcode code) noexcept {
   // transfers are still driven and the loop's thread lives on.
   try {
     done(code);
-  } catch (...) {
-  }
+  } catch (...) {}
 }
 
 CURL* CurlLoop::take_handle() {

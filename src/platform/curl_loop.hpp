@@ -61,11 +61,11 @@ class CurlLoop {
   const CurlLibrary* curl_ = nullptr;  // nullptr: no library, so no loop
   CURLM* multi_ = nullptr;
   std::mutex mu_;
-  std::condition_variable wake_;  // the loop's thread waits here while it has nothing to drive
-  bool stopping_ = false;         // under mu_
-  bool driving_ = false;          // under mu_: some thread owns multi_ and running_
-  std::vector<Added> incoming_;   // under mu_
-  std::vector<CURL*> idle_;       // under mu_
+  std::condition_variable wake_;             // the loop's thread waits here while it has nothing to drive
+  bool stopping_ = false;                    // under mu_
+  bool driving_ = false;                     // under mu_: some thread owns multi_ and running_
+  std::vector<Added> incoming_;              // under mu_
+  std::vector<CURL*> idle_;                  // under mu_
   std::unordered_map<CURL*, Done> running_;  // the driver's own
   std::thread thread_;
 };

@@ -32,10 +32,10 @@ struct BgraPixels {
 
 // Extended window style bits as the desktop reports them for the reject tests.
 namespace exstyle {
-inline constexpr uint32_t kTransparent = 0x20;       // input passes through to what lies below
-inline constexpr uint32_t kNoActivate = 0x8000000;   // never takes the keyboard
-inline constexpr uint32_t kToolWindow = 0x80;        // palettes, docks, menus, notifications
-inline constexpr uint32_t kAppWindow = 0x40000;      // forced onto the task bar
+inline constexpr uint32_t kTransparent = 0x20;      // input passes through to what lies below
+inline constexpr uint32_t kNoActivate = 0x8000000;  // never takes the keyboard
+inline constexpr uint32_t kToolWindow = 0x80;       // palettes, docks, menus, notifications
+inline constexpr uint32_t kAppWindow = 0x40000;     // forced onto the task bar
 }  // namespace exstyle
 
 // The awareness values of `dpi_awareness`.

@@ -33,9 +33,9 @@ class InstallerOutcome {
 };
 
 struct PackInstallJob {
-  std::string capability;             // the Windows capability name
-  std::string powershell_parameters;  // the elevated PowerShell command line, script encoded
-  std::string debian_package;         // tesseract-ocr-<lang>
+  std::string capability;                // the Windows capability name
+  std::string powershell_parameters;     // the elevated PowerShell command line, script encoded
+  std::string debian_package;            // tesseract-ocr-<lang>
   std::optional<uint64_t> owner_window;  // native handle of the main window, when known
   std::chrono::milliseconds timeout{900'000};
 };

@@ -27,11 +27,14 @@ class Fd {
   int fd_;
 };
 
-std::string not_regular(const struct stat& st) { return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file"; }
+std::string not_regular(const struct stat& st) {
+  return S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+}
 
 }  // namespace
 
-Result<std::vector<unsigned char>, ReadFailure> read_regular_file(const std::filesystem::path& file, uint64_t max_bytes) {
+Result<std::vector<unsigned char>, ReadFailure> read_regular_file(const std::filesystem::path& file,
+                                                                  uint64_t max_bytes) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return system_failure(ReadStep::Lookup);
   if (!S_ISREG(st.st_mode)) return failure(ReadStep::Open, not_regular(st));

@@ -24,6 +24,7 @@ struct ReadFailure {
 // refused without being opened for reading, because opening a FIFO or a terminal can block
 // for good; the open itself never blocks, and the opened file is tested again in case the
 // path changed in between.
-Result<std::vector<unsigned char>, ReadFailure> read_regular_file(const std::filesystem::path& file, uint64_t max_bytes);
+Result<std::vector<unsigned char>, ReadFailure> read_regular_file(const std::filesystem::path& file,
+                                                                  uint64_t max_bytes);
 
 }  // namespace orlu::platform

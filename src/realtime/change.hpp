@@ -99,11 +99,11 @@ class SteadyStrokes {
 
 // Decides which frames of one loop are worth reading. A tile that flips between two looks,
 // changing back to the one before twice running while every read gave the same text (a
-// blinking "next" mark, a cursor), is learnt as noise: later changes that stay inside such tiles are not read again. Three
-// things keep it from going blind where the scene never settles (hard-edged scenery scrolling
-// behind a see-through box, particles falling in front of it): a tile that only ever changes
-// is never learnt, learnt noise is forgotten after kNoiseLifetime and covers at most one tile
-// in kNoiseShare, and a change that stays suppressed for kForcedReadAfter is read anyway.
+// blinking "next" mark, a cursor), is learnt as noise: later changes that stay inside such tiles are not read again.
+// Three things keep it from going blind where the scene never settles (hard-edged scenery scrolling behind a
+// see-through box, particles falling in front of it): a tile that only ever changes is never learnt, learnt noise is
+// forgotten after kNoiseLifetime and covers at most one tile in kNoiseShare, and a change that stays suppressed for
+// kForcedReadAfter is read anyway.
 inline constexpr std::chrono::milliseconds kNoiseLifetime{8000};
 inline constexpr std::chrono::milliseconds kForcedReadAfter{2000};
 inline constexpr size_t kNoiseShare = 8;
@@ -139,7 +139,7 @@ class ChangeDetector {
   bool has_earlier_ = false;
   FrameEdges earlier_;
   FrameEdges candidate_;
-  std::vector<uint32_t> changes_;      // outside the noise, for the stats and tests
+  std::vector<uint32_t> changes_;               // outside the noise, for the stats and tests
   std::vector<Clock::time_point> noise_until_;  // per tile; in the past when not noise
   std::vector<uint8_t> flips_;                  // per tile: changes back in a row
   std::optional<Clock::time_point> suppressed_since_;

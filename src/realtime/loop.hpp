@@ -64,12 +64,12 @@ class RealtimeLoop {
   // The picture read last and its lines, for the lines of the next reading that did not change.
   CapturedImage read_picture_;
   std::vector<ReadLine> read_lines_;
-  bool last_skipped_ = false;       // the frame before was like the one read
-  uint32_t came_frames_ = 0;        // frames in a row whose steady strokes hold text come since
+  bool last_skipped_ = false;           // the frame before was like the one read
+  uint32_t came_frames_ = 0;            // frames in a row whose steady strokes hold text come since
   Clock::time_point restless_until_{};  // until then, something other than text moves in the box
-  bool coming_ = false;             // text has been coming in since `coming_since_`
+  bool coming_ = false;                 // text has been coming in since `coming_since_`
   Clock::time_point coming_since_{};
-  uint32_t coming_frames_ = 0;      // frames judged since then
+  uint32_t coming_frames_ = 0;  // frames judged since then
 };
 
 }  // namespace orlu

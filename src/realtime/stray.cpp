@@ -82,7 +82,8 @@ bool drop_stray_edge_words(std::vector<OcrLine>& lines, int32_t width, int32_t h
   for (OcrLine& line : lines) {
     auto& words = line.words;
     // Words in reading order along the line, left to right.
-    std::stable_sort(words.begin(), words.end(), [](const OcrWord& a, const OcrWord& b) { return a.bbox.x < b.bbox.x; });
+    std::stable_sort(words.begin(), words.end(),
+                     [](const OcrWord& a, const OcrWord& b) { return a.bbox.x < b.bbox.x; });
     bool changed = true, took = false;
     while (changed && words.size() >= 2) {
       changed = false;

@@ -31,7 +31,8 @@ const Json* find(const shell::PageCall& call, const char* key) {
 Result<RegionInput> region_input(const Json& v) {
   auto num = [](const Json& n) { return n.is_number(); };
   if (v.is_array()) {
-    if (v.size() != 4) return err("invalid length " + std::to_string(v.size()) + ", expected struct RegionInput with 4 elements");
+    if (v.size() != 4)
+      return err("invalid length " + std::to_string(v.size()) + ", expected struct RegionInput with 4 elements");
     for (const auto& e : v)
       if (!num(e)) return err(mismatch(e, "f64"));
     return RegionInput{v[0].get<double>(), v[1].get<double>(), v[2].get<double>(), v[3].get<double>()};

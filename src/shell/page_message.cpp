@@ -11,7 +11,8 @@ const std::string kMalformed = "malformed page message: expected {kind, cmd, arg
 
 std::string too_deep(const std::string& command, const std::optional<std::string>& key) {
   std::string reason = "nested deeper than " + std::to_string(kMaxArgumentDepth) + " levels";
-  return key ? args::invalid(command, key->c_str(), reason).text : "invalid args for command `" + command + "`: " + reason;
+  return key ? args::invalid(command, key->c_str(), reason).text
+             : "invalid args for command `" + command + "`: " + reason;
 }
 
 }  // namespace
@@ -27,8 +28,10 @@ Result<PageMessage> read_page_message(std::string_view text) {
   bool deep_outside_args = false;
   auto callback = [&](int depth, Event event, Json& parsed) {
     if (event == Event::key) {
-      if (depth == 1) member = parsed.get<std::string>();
-      else if (depth == 2 && in_args_object) arg = parsed.get<std::string>();
+      if (depth == 1)
+        member = parsed.get<std::string>();
+      else if (depth == 2 && in_args_object)
+        arg = parsed.get<std::string>();
       return true;
     }
     if (event != Event::object_start && event != Event::array_start) return true;
@@ -38,13 +41,16 @@ Result<PageMessage> read_page_message(std::string_view text) {
     }
     if (static_cast<std::size_t>(depth) <= kMaxArgumentDepth + 1) return true;
     if (!deep && !deep_outside_args) {
-      if (member == "args") deep = in_args_object ? std::optional<std::string>(arg) : std::nullopt;
-      else deep_outside_args = true;
+      if (member == "args")
+        deep = in_args_object ? std::optional<std::string>(arg) : std::nullopt;
+      else
+        deep_outside_args = true;
     }
     return false;
   };
   Json message = Json::parse(text, callback, false);
-  if (deep_outside_args) return err("malformed page message: nested deeper than " + std::to_string(kMaxArgumentDepth) + " levels");
+  if (deep_outside_args)
+    return err("malformed page message: nested deeper than " + std::to_string(kMaxArgumentDepth) + " levels");
   if (message.is_discarded() || !message.is_object()) return err(kMalformed);
   auto kind = message.find("kind");
   auto cmd = message.find("cmd");

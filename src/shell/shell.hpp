@@ -123,7 +123,7 @@ struct TrayEvent {
 };
 
 struct MenuEntry {
-  std::string id;     // empty for a separator
+  std::string id;  // empty for a separator
   std::string label;
   bool separator = false;
   bool enabled = true;

@@ -167,8 +167,8 @@ std::string region_fits_window(const RegionFrac& r, int32_t W, int32_t H, const 
   int64_t ix0 = std::max<int64_t>(left, c.x), ix1 = std::min<int64_t>(right, int64_t{c.x} + c.w);
   int64_t iy0 = std::max<int64_t>(top, c.y), iy1 = std::min<int64_t>(bottom, int64_t{c.y} + c.h);
   if (!(ix1 - ix0 > 0 && iy1 - iy0 > 0)) return "none";
-  bool fits = ix1 - ix0 >= fraction_to_pixel(std::min(r.fw, 1.0), W) &&
-              iy1 - iy0 >= fraction_to_pixel(std::min(r.fh, 1.0), H);
+  bool fits =
+      ix1 - ix0 >= fraction_to_pixel(std::min(r.fw, 1.0), W) && iy1 - iy0 >= fraction_to_pixel(std::min(r.fh, 1.0), H);
   return fits ? "true" : "false";
 }
 

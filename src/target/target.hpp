@@ -74,8 +74,7 @@ TargetStatus log_target_state(App& app, const TargetStatus& status);
 
 // "true", "false" or "none": whether the region lies within the window rectangle, for
 // the information line after a window was chosen.
-std::string region_fits_window(const RegionFrac& region, int32_t screen_w, int32_t screen_h,
-                               const TargetCandidate& c);
+std::string region_fits_window(const RegionFrac& region, int32_t screen_w, int32_t screen_h, const TargetCandidate& c);
 
 // The remember_target command: chooses the game window under the region's centre.
 Result<Json> remember_target(App& app, TargetState& state, const RegionFrac& region);

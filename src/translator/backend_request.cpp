@@ -8,7 +8,6 @@
 
 namespace orlu {
 
-
 // The members' order (ascending by key) is the JSON writer's own. The page's text need not be
 // valid UTF-8, hence the lenient writer.
 std::string backend_request_body(const TranslateRequest& r) {
@@ -33,7 +32,8 @@ TranslateOutcome backend_answer(const App& app, const std::string& token, const 
   if (failed_in_transport(reply)) {
     TranslateError failure = send_failure(reply.failure);
     std::string kind(failure.text());
-    console::error("[translator] backend send error (" + kind + "): " + text::redact_secrets(reply.failure.message, token));
+    console::error("[translator] backend send error (" + kind +
+                   "): " + text::redact_secrets(reply.failure.message, token));
     append_log_line(app, "[translate] error=" + kind + " reason=send_failed");
     return failure;
   }
@@ -92,7 +92,8 @@ void backend_translate(const BackendProvider& p, const App& app, const Translate
 
 void translate_once(const TranslationProvider& provider, const App& app, const TranslateRequest& r,
                     TranslateDone done) {
-  if (const auto* backend = std::get_if<BackendProvider>(&provider)) return backend_translate(*backend, app, r, std::move(done));
+  if (const auto* backend = std::get_if<BackendProvider>(&provider))
+    return backend_translate(*backend, app, r, std::move(done));
   direct_translate(std::get<DirectProvider>(provider), app, r, std::move(done));
 }
 

@@ -11,7 +11,6 @@
 
 namespace orlu {
 
-
 namespace {
 
 constexpr uint64_t kMaxAnswerBytes = 16u << 20;
@@ -50,9 +49,10 @@ std::string direct_user_turn(const std::string& text) { return "<<<ORLU_GAME_TEX
 
 std::string direct_request_body(const TranslateRequest& r) {
   nlohmann::json body = {
-      {"system_instruction", {{"parts", nlohmann::json::array({{{"text", direct_prompt(r.source_lang, r.target_lang)}}})}}},
-      {"contents",
-       nlohmann::json::array({{{"role", "user"}, {"parts", nlohmann::json::array({{{"text", direct_user_turn(r.text)}}})}}})},
+      {"system_instruction",
+       {{"parts", nlohmann::json::array({{{"text", direct_prompt(r.source_lang, r.target_lang)}}})}}},
+      {"contents", nlohmann::json::array(
+                       {{{"role", "user"}, {"parts", nlohmann::json::array({{{"text", direct_user_turn(r.text)}}})}}})},
       {"generationConfig",
        {{"temperature", 0.3}, {"topP", 0.95}, {"thinkingConfig", {{"thinkingBudget", 0}}}, {"maxOutputTokens", 512}}},
   };
@@ -132,9 +132,8 @@ void direct_translate(const DirectProvider& p, const App& app, const TranslateRe
   req.timeout = p.timeout;
   req.follow_redirects = false;  // the key header must not travel to another host
   req.max_body_bytes = kMaxAnswerBytes;
-  fetch(app.tasks, *p.client, std::move(req), [key = std::move(key), done = std::move(done)](http::Reply reply) {
-    done(direct_answer(key, reply));
-  });
+  fetch(app.tasks, *p.client, std::move(req),
+        [key = std::move(key), done = std::move(done)](http::Reply reply) { done(direct_answer(key, reply)); });
 }
 
 }  // namespace orlu

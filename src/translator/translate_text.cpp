@@ -27,7 +27,8 @@ const Json* find_arg(const shell::PageCall& call, const char* key) {
 
 Result<ContextLine> context_line(const Json& v) {
   if (v.is_array()) {
-    if (v.size() != 2) return err("invalid length " + std::to_string(v.size()) + ", expected struct ContextLine with 2 elements");
+    if (v.size() != 2)
+      return err("invalid length " + std::to_string(v.size()) + ", expected struct ContextLine with 2 elements");
     for (const auto& e : v)
       if (!e.is_string()) return err(mismatch(e, "a string"));
     return ContextLine{v[0].get<std::string>(), v[1].get<std::string>()};
@@ -95,8 +96,9 @@ struct Attempts {
 
   static void run(std::shared_ptr<Attempts> self) {
     const Attempts& a = *self;
-    translate_once(a.service->provider_config(), *a.app, a.request,
-                   [self = std::move(self)](TranslateOutcome text) mutable { after(std::move(self), std::move(text)); });
+    translate_once(
+        a.service->provider_config(), *a.app, a.request,
+        [self = std::move(self)](TranslateOutcome text) mutable { after(std::move(self), std::move(text)); });
   }
 
   static void after(std::shared_ptr<Attempts> self, TranslateOutcome text) {

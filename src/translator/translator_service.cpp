@@ -20,7 +20,8 @@ namespace {
 TranslationProvider provider_from_environment() {
   const char* direct = std::getenv("ORLU_TRANSLATE_DIRECT");
   if (direct && text::is_valid_utf8(direct)) {
-    static const char kNotice[] = "[translator] ORLU_TRANSLATE_DIRECT set \xe2\x80\x94 using direct Gemini (dev only)\n";
+    static const char kNotice[] =
+        "[translator] ORLU_TRANSLATE_DIRECT set \xe2\x80\x94 using direct Gemini (dev only)\n";
     std::fwrite(kNotice, 1, sizeof kNotice - 1, stderr);
     std::fflush(stderr);
     return builtin_provider(TranslateProvider::Direct);

@@ -58,13 +58,14 @@ void get_https(TaskRuntime& tasks, http::Client& client, std::string address, in
             return done({std::move(reply), std::nullopt});
           std::string next = url::resolve(address, location);
           if (!url::is_https(next))
-            return done({std::move(reply), fail(FailureKind::InsecureProtocol, "the manifest redirects to a plain address")});
+            return done(
+                {std::move(reply), fail(FailureKind::InsecureProtocol, "the manifest redirects to a plain address")});
           get_https(tasks, client, std::move(next), hop + 1, std::move(done));
         });
 }
 
-Result<Release, Failure> parse_manifest(const std::string& body, const config::SemVer& current, const std::string& platform,
-                                bool& newer) {
+Result<Release, Failure> parse_manifest(const std::string& body, const config::SemVer& current,
+                                        const std::string& platform, bool& newer) {
   auto parsed = json_limits::parse(body, json_limits::kPeerAnswer);
   if (!parsed) return fail(FailureKind::ManifestInvalid, "the manifest is not JSON: " + parsed.error());
   Json doc = std::move(*parsed);
@@ -104,7 +105,9 @@ bool looks_like_executable(const std::filesystem::path& package) {
   std::ifstream in(package, std::ios::binary);
   char head[5] = {0};
   in.read(head, 5);
-  return in.gcount() == 5 && std::string_view(head, 4) == "\x7f" "ELF";
+  return in.gcount() == 5 && std::string_view(head, 4) ==
+                                 "\x7f"
+                                 "ELF";
 }
 
 // The package on its way to disk: a hidden file beside the executable, so the final rename
@@ -170,7 +173,8 @@ std::string this_platform_key() {
 #endif
 }
 
-Result<std::shared_ptr<UpdateService>, Failure> UpdateService::build(const config::BuiltinConfig& config, ServiceEnv env) {
+Result<std::shared_ptr<UpdateService>, Failure> UpdateService::build(const config::BuiltinConfig& config,
+                                                                     ServiceEnv env) {
   if (config.updater.endpoints.empty()) return fail(FailureKind::NoEndpoints, "no update endpoint is configured");
   for (const auto& e : config.updater.endpoints) {
     if (!url::parseable(e)) return fail(FailureKind::EndpointInvalid, "the update endpoint is not an address: " + e);
@@ -192,22 +196,23 @@ void UpdateService::check_from(size_t index, std::optional<Failure> last, CheckD
     return done(fail(FailureKind::ManifestUnreadable, "no endpoint delivered a valid release manifest"));
   }
   auto self = shared_from_this();
-  get_https(*env_.tasks, *env_.client, config_.updater.endpoints[index], 0,
-            [self, index, done = std::move(done)](Fetched got) mutable {
-              if (got.insecure) return done(*got.insecure);
-              const http::Reply& reply = got.reply;
-              if (!reply.ok()) return self->check_from(index + 1, transport_failure(reply.failure), std::move(done));
-              if (reply.response->status < 200 || reply.response->status >= 300)
-                return self->check_from(
-                    index + 1,
-                    fail(FailureKind::ManifestUnreadable, "the endpoint answered " + std::to_string(reply.response->status)),
-                    std::move(done));
-              bool newer = false;
-              auto release = parse_manifest(reply.response->body, self->config_.version, self->env_.platform_key, newer);
-              if (!release) return done(std::move(release).take_error());
-              if (!newer) return done(std::optional<Release>{});
-              done(std::optional<Release>{std::move(*release)});
-            });
+  get_https(
+      *env_.tasks, *env_.client, config_.updater.endpoints[index], 0,
+      [self, index, done = std::move(done)](Fetched got) mutable {
+        if (got.insecure) return done(*got.insecure);
+        const http::Reply& reply = got.reply;
+        if (!reply.ok()) return self->check_from(index + 1, transport_failure(reply.failure), std::move(done));
+        if (reply.response->status < 200 || reply.response->status >= 300)
+          return self->check_from(
+              index + 1,
+              fail(FailureKind::ManifestUnreadable, "the endpoint answered " + std::to_string(reply.response->status)),
+              std::move(done));
+        bool newer = false;
+        auto release = parse_manifest(reply.response->body, self->config_.version, self->env_.platform_key, newer);
+        if (!release) return done(std::move(release).take_error());
+        if (!newer) return done(std::optional<Release>{});
+        done(std::optional<Release>{std::move(*release)});
+      });
 }
 
 void UpdateService::download(const Release& release, ChunkFn on_chunk, std::function<void()> on_received,
@@ -257,7 +262,8 @@ void UpdateService::download(const Release& release, ChunkFn on_chunk, std::func
           };
           if (staged->write_failed) return failed(fail(FailureKind::Io, "writing the new executable failed"));
           if (!reply.ok()) {
-            if (reply.failure.kind == http::FailureKind::BadUrl) return failed(fail(FailureKind::Other, reply.failure.message));
+            if (reply.failure.kind == http::FailureKind::BadUrl)
+              return failed(fail(FailureKind::Other, reply.failure.message));
             return failed(fail(FailureKind::Network, reply.failure.message));
           }
           if (reply.response->status < 200 || reply.response->status >= 300)
@@ -288,8 +294,9 @@ Result<void, Failure> UpdateService::install(const std::filesystem::path& packag
   if (exe.empty()) return io_fail("the running executable is unknown");
   std::error_code ec;
   auto perms = fs::status(exe, ec).permissions();
-  if (ec) perms = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                  fs::perms::others_exec;
+  if (ec)
+    perms = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+            fs::perms::others_exec;
   fs::permissions(package, perms | fs::perms::owner_exec, ec);
   if (ec) return io_fail("cannot make the new executable runnable: " + ec.message());
   fs::rename(package, exe, ec);

@@ -57,7 +57,7 @@ struct Release {
 // What the service needs from its surroundings; tests replace each piece.
 struct ServiceEnv {
   http::Client* client = nullptr;
-  TaskRuntime* tasks = nullptr;  // where the answers from the network are handled
+  TaskRuntime* tasks = nullptr;      // where the answers from the network are handled
   std::filesystem::path executable;  // the file the update replaces
   std::function<Outcome(const std::filesystem::path&)> restart;
   std::string platform_key;  // "linux-x86_64", ...; empty when the machine has none

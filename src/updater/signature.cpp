@@ -135,7 +135,8 @@ Outcome verify_file_signature(const PublicKey& key, std::string_view signature, 
   while (in) {
     in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
     auto got = in.gcount();
-    if (got > 0) crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.data()), static_cast<size_t>(got));
+    if (got > 0)
+      crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.data()), static_cast<size_t>(got));
   }
   if (in.bad()) return err("the package file cannot be read");
   unsigned char digest[crypto_generichash_BYTES_MAX];

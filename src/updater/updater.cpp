@@ -54,8 +54,8 @@ void fail_download(const App& app, const updater::Failure& f, BusyToken& busy) {
 
 // Starts the download and ends; the package is verified and installed by the task that
 // handles its arrival. The flag travels with the download and is freed should it be dropped.
-void download_and_install_update(App& app, std::shared_ptr<updater::UpdateService> service,
-                                 updater::Release release, BusyToken busy) {
+void download_and_install_update(App& app, std::shared_ptr<updater::UpdateService> service, updater::Release release,
+                                 BusyToken busy) {
   const std::string v = release.version;
   log_line(app, "download start version=" + v);
   auto progress = std::make_shared<DownloadProgress>(std::chrono::steady_clock::now());
@@ -74,7 +74,8 @@ void download_and_install_update(App& app, std::shared_ptr<updater::UpdateServic
       [handle, service, v, carried](Result<std::filesystem::path, updater::Failure> package) {
         App& app = *handle;
         if (!package) return fail_download(app, package.error(), *carried);
-        if (auto installed = service->install(*package); !installed) return fail_download(app, installed.error(), *carried);
+        if (auto installed = service->install(*package); !installed)
+          return fail_download(app, installed.error(), *carried);
         log_line(app, "install done version=" + v);
         if (auto restarted = service->restart(); !restarted) return fail_download(app, restarted.error(), *carried);
         carried->keep_until_exit();
@@ -114,7 +115,8 @@ void run_update_check(App& app, bool manual, BusyToken busy, std::function<void(
   auto carried = std::make_shared<BusyToken>(std::move(busy));
   App* handle = &app;
   auto svc = *service;
-  svc->check([handle, svc, carried, failed, done = std::move(done)](Result<std::optional<updater::Release>, updater::Failure> found) {
+  svc->check([handle, svc, carried, failed,
+              done = std::move(done)](Result<std::optional<updater::Release>, updater::Failure> found) {
     App& app = *handle;
     if (!found) return done(failed(found.error(), *carried));
     if (!*found) {
@@ -127,10 +129,10 @@ void run_update_check(App& app, bool manual, BusyToken busy, std::function<void(
     CheckOutcome out{CheckOutcome::Found, release.version, ""};
     auto dialog = update_prompt(release.version, release.notes);
     // The answer callback owns the flag from here; a callback dropped unanswered frees it.
-    app.shell.show_message_dialog(std::move(dialog), [handle, svc, release = std::move(release),
-                                                      carried](shell::DialogAnswer answer) {
-      on_update_answer(*handle, svc, release, answer, std::move(*carried));
-    });
+    app.shell.show_message_dialog(std::move(dialog),
+                                  [handle, svc, release = std::move(release), carried](shell::DialogAnswer answer) {
+                                    on_update_answer(*handle, svc, release, answer, std::move(*carried));
+                                  });
     done(std::move(out));
   });
 }

@@ -63,7 +63,8 @@ class DownloadProgress {
  public:
   explicit DownloadProgress(std::chrono::steady_clock::time_point start) : last_instant_(start) {}
   // The payload to emit for this chunk, or nullopt.
-  std::optional<Json> on_chunk(uint64_t bytes, std::optional<uint64_t> total, std::chrono::steady_clock::time_point now);
+  std::optional<Json> on_chunk(uint64_t bytes, std::optional<uint64_t> total,
+                               std::chrono::steady_clock::time_point now);
 
  private:
   uint64_t downloaded_ = 0;

@@ -41,8 +41,10 @@ class [[nodiscard]] Result {
 
   // The error's text for `Err`, the error itself for any other type.
   decltype(auto) error() const {
-    if constexpr (std::is_same_v<E, Err>) return (std::get<1>(v_).text);
-    else return (std::get<1>(v_));
+    if constexpr (std::is_same_v<E, Err>)
+      return (std::get<1>(v_).text);
+    else
+      return (std::get<1>(v_));
   }
   E&& take_error() && { return std::get<1>(std::move(v_)); }
 
@@ -63,8 +65,10 @@ class [[nodiscard]] Result<void, E> {
   explicit operator bool() const { return ok(); }
 
   decltype(auto) error() const {
-    if constexpr (std::is_same_v<E, Err>) return (error_->text);
-    else return (*error_);
+    if constexpr (std::is_same_v<E, Err>)
+      return (error_->text);
+    else
+      return (*error_);
   }
   E&& take_error() && { return *std::move(error_); }
 
@@ -80,8 +84,8 @@ using Outcome = Result<void>;
 #define ORLU_RESULT_CAT(a, b) ORLU_RESULT_CAT2(a, b)
 
 #define ORLU_TRY(decl, expr) ORLU_TRY_WITH(decl, expr, ORLU_RESULT_CAT(orlu_try_, __COUNTER__))
-#define ORLU_TRY_WITH(decl, expr, tmp)            \
-  auto tmp = (expr);                              \
+#define ORLU_TRY_WITH(decl, expr, tmp)          \
+  auto tmp = (expr);                            \
   if (!tmp) return std::move(tmp).take_error(); \
   decl = std::move(tmp).value()
 

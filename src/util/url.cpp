@@ -68,8 +68,10 @@ std::string resolve(std::string_view base, std::string_view location) {
     if (location.size() > 1 && location[1] == '/') out = std::string(base.substr(0, scheme_end + 1));
   } else {
     size_t last = base.rfind('/');
-    if (last == std::string_view::npos || last < scheme_end + 3) out += '/';
-    else out = std::string(base.substr(0, last + 1));
+    if (last == std::string_view::npos || last < scheme_end + 3)
+      out += '/';
+    else
+      out = std::string(base.substr(0, last + 1));
   }
   out += location;
   return out;

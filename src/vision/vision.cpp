@@ -46,15 +46,16 @@ Result<Json> vision_answer(const App& app, const std::string& token, std::chrono
   std::optional<std::string> code;
   if (answer.is_object()) {
     auto it = answer.find("error");
-    if (it != answer.end() && it->is_string() && !it->get_ref<const std::string&>().empty()) code = it->get<std::string>();
+    if (it != answer.end() && it->is_string() && !it->get_ref<const std::string&>().empty())
+      code = it->get<std::string>();
   }
   if (code || status < 200 || status > 299) {
     ErrorKind kind = code ? backend_function::failure_kind(Function::Vision, *code, status)
                           : backend_function::kind_of_status(Function::Vision, status);
     // The code is the server's text: shown without control characters or the token.
     std::string shown = text::escape_controls(text::redact_secrets(code.value_or(""), token));
-    append_log_line(app, "[vision] error=" + std::string(error_text(kind)) + " http=" + std::to_string(status) +
-                             " edge=" + shown);
+    append_log_line(
+        app, "[vision] error=" + std::string(error_text(kind)) + " http=" + std::to_string(status) + " edge=" + shown);
     return failure(kind);
   }
 
@@ -116,8 +117,10 @@ void ocr_vision_region_task(App& app, shell::PageCall call) {
     return;
   }
   ocr_vision_region(app, *region, *jwt, [call = std::move(call)](Result<Json> result) mutable {
-    if (result) call.resolve(*result);
-    else call.reject(result.error());
+    if (result)
+      call.resolve(*result);
+    else
+      call.reject(result.error());
   });
 }
 

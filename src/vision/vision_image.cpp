@@ -110,7 +110,9 @@ Result<RgbImage> resize_rgb(const RgbImage& image, Size2 size) {
     for (size_t i = 0; i < out_w * 3; ++i) {
       float sum = 0;
       for (size_t k = 0; k < t.weights.size(); ++k)
-        sum += t.weights[k] * across[static_cast<size_t>(clamp_index(t.first + static_cast<int32_t>(k), image.height)) * out_w * 3 + i];
+        sum +=
+            t.weights[k] *
+            across[static_cast<size_t>(clamp_index(t.first + static_cast<int32_t>(k), image.height)) * out_w * 3 + i];
       out.data[y * out_w * 3 + i] = static_cast<uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
     }
   }

@@ -12,13 +12,11 @@ TEST(Regions, EdgesAreInsideAndDegenerateRectanglesBehave) {
     bool inside;
   };
   const Case cases[] = {
-      {{10, 10, 100, 50}, 110, 60, true},   // right/bottom edge
-      {{10, 10, 100, 50}, 10, 10, true},    // top-left corner
-      {{10, 10, 100, 50}, 111, 60, false},  // one pixel further
-      {{10, 10, 100, 50}, 110, 61, false},
-      {{10, 10, -5, 50}, 8, 20, false},     // negative width holds nothing
-      {{10, 10, -5, 50}, 10, 20, false},
-      {{10, 10, 0, 0}, 10, 10, true},       // zero size holds its corner
+      {{10, 10, 100, 50}, 110, 60, true},                                     // right/bottom edge
+      {{10, 10, 100, 50}, 10, 10, true},                                      // top-left corner
+      {{10, 10, 100, 50}, 111, 60, false},                                    // one pixel further
+      {{10, 10, 100, 50}, 110, 61, false}, {{10, 10, -5, 50}, 8, 20, false},  // negative width holds nothing
+      {{10, 10, -5, 50}, 10, 20, false},   {{10, 10, 0, 0}, 10, 10, true},    // zero size holds its corner
       {{10, 10, 0, 0}, 11, 10, false},
   };
   for (const auto& c : cases) {

@@ -79,8 +79,9 @@ TEST_F(DispatcherTest, UnreadableArgumentsRejectBeforeTheBodyRuns) {
 }
 
 TEST_F(DispatcherTest, RegionsAreReadFromObjectsAndArraysAlike) {
-  auto r = t.call("set_interactive_regions",
-                  Json{{"regions", {Json{{"x", 1}, {"y", -2}, {"w", 3.5}, {"h", 4}, {"extra", "ignored"}}, {10, 20, 30.25, 40}}}});
+  auto r = t.call(
+      "set_interactive_regions",
+      Json{{"regions", {Json{{"x", 1}, {"y", -2}, {"w", 3.5}, {"h", 4}, {"extra", "ignored"}}, {10, 20, 30.25, 40}}}});
   ASSERT_TRUE(r->resolved()) << r->error();
   EXPECT_TRUE(r->value().is_null());
   auto list = t.regions.snapshot();
@@ -125,8 +126,8 @@ TEST_F(DispatcherTest, OverlayCommandsWorkOnTheOverlayWindow) {
 
 TEST_F(DispatcherTest, AsynchronousCommandsAnswerEachCallOnce) {
   std::vector<std::shared_ptr<shell::RecordingResponder>> calls;
-  for (const char* name : {"translate_text", "translate_text", "ocr_vision_region", "install_ocr_pack",
-                           "check_for_update"}) {
+  for (const char* name :
+       {"translate_text", "translate_text", "ocr_vision_region", "install_ocr_pack", "check_for_update"}) {
     auto r = std::make_shared<shell::RecordingResponder>();
     EXPECT_TRUE(t.shell.call("overlay", name, Json{{"text", "a"}}, r));
     calls.push_back(r);

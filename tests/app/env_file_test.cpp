@@ -66,7 +66,8 @@ TEST_F(EnvFileTest, TheNearestRegularFileUpwardsIsApplied) {
 
 TEST_F(EnvFileTest, ExistingVariablesStayAndTheFirstBadLineStopsLoading) {
   setenv("ORLU_T_B", "from-process", 1);
-  write(dir.path() / ".env", "\xEF\xBB\xBFORLU_T_A=one\nORLU_T_B=file\nthis line is not an assignment\nORLU_T_C=late\n");
+  write(dir.path() / ".env",
+        "\xEF\xBB\xBFORLU_T_A=one\nORLU_T_B=file\nthis line is not an assignment\nORLU_T_C=late\n");
   load_from(dir.path());
   EXPECT_EQ(env("ORLU_T_A"), "one");  // the byte-order mark is skipped
   EXPECT_EQ(env("ORLU_T_B"), "from-process");

@@ -22,7 +22,8 @@ TEST(Log, FirstLineCreatesTheFolderAndFileWithATimestamp) {
   test::TestApp t;
   append_log_line(t.app, "[os] build 0, windows 11 = false");
   std::string text = t.log_text();
-  EXPECT_TRUE(std::regex_match(text, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} \[os\] build 0, windows 11 = false\n)")))
+  EXPECT_TRUE(
+      std::regex_match(text, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2} \[os\] build 0, windows 11 = false\n)")))
       << text;
   Json info = log_info(t.app);
   EXPECT_EQ(info["exists"], true);
@@ -85,8 +86,9 @@ TEST(Log, LastErrorKeepsTheMostRecentFailureUntilAWriteSucceeds) {
   append_log_line(t.app, "one");
   append_log_line(t.app, "two");
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "[log] could not write log file: open: Is a directory\n"
-                 "[log] could not write log file: open: Is a directory\n");
+  EXPECT_EQ(err,
+            "[log] could not write log file: open: Is a directory\n"
+            "[log] could not write log file: open: Is a directory\n");
   EXPECT_EQ(log_info(t.app)["last_error"], "open: Is a directory");
   EXPECT_EQ(log_info(t.app)["exists"], true);  // metadata of the path can be read
   fs::remove(file);
@@ -100,8 +102,10 @@ TEST(Log, UnresolvableFolderIsReportedByEveryOperation) {
   testing::internal::CaptureStderr();
   append_log_line(t.app, "x");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "[log] could not write log file: app_log_dir: no known folder\n");
-  EXPECT_EQ(log_info(t.app), (Json{{"dir", ""}, {"file", ""}, {"exists", false}, {"bytes", 0},
-                                   {"last_error", "app_log_dir: no known folder"}}));
+  EXPECT_EQ(
+      log_info(t.app),
+      (Json{
+          {"dir", ""}, {"file", ""}, {"exists", false}, {"bytes", 0}, {"last_error", "app_log_dir: no known folder"}}));
   auto opened = open_log_dir(t.app);
   ASSERT_FALSE(opened);
   EXPECT_EQ(opened.error(), "app_log_dir: no known folder");

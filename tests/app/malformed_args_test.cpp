@@ -75,8 +75,8 @@ TEST(MalformedArguments, EveryCommandRejectsWrongValuesWithTheReaderText) {
     // An argument "object" that is no object at all reads as missing keys.
     for (const Json& not_object : {Json(nullptr), Json::array({1, 2}), Json("args"), deep_nesting(64)}) {
       auto m = t.call(c.name, not_object);
-      EXPECT_EQ(m->error(), std::string("invalid args `") + c.first_key + "` for command `" + c.name +
-                                "`: command " + c.name + " missing required key " + c.first_key);
+      EXPECT_EQ(m->error(), std::string("invalid args `") + c.first_key + "` for command `" + c.name + "`: command " +
+                                c.name + " missing required key " + c.first_key);
     }
     EXPECT_EQ(t.call(c.name, deep_nesting(1000))->error(),
               std::string("invalid args for command `") + c.name + "`: nested deeper than 64 levels");
@@ -111,7 +111,9 @@ TEST(MalformedArguments, ArgumentsNestedTooDeepAreRefusedBeforeTheyBecomeACall) 
 
   auto r = std::make_shared<shell::RecordingResponder>();
   // The command is named although it comes after the arguments.
-  t.shell.post("overlay", R"({"kind":"invoke","args":{"visible":)" + nested_text(100'000) + R"(},"cmd":"set_overlay_visible"})", r);
+  t.shell.post("overlay",
+               R"({"kind":"invoke","args":{"visible":)" + nested_text(100'000) + R"(},"cmd":"set_overlay_visible"})",
+               r);
   EXPECT_EQ(r->answers(), 1);
   EXPECT_EQ(r->error(), refused);
   EXPECT_TRUE(t.shell.headless_window("overlay")->ops().empty());
@@ -134,7 +136,8 @@ TEST(PageMessages, AreReadWithinTheDepthBound) {
       {message(R"({"a":1,"b":)" + nested_text(65) + R"(,"c":)" + nested_text(99) + "}"),
        "invalid args `b` for command `c`: nested deeper than 64 levels"},
       {message("[" + nested_text(65) + "]"), "invalid args for command `c`: nested deeper than 64 levels"},
-      {R"({"kind":"invoke","cmd":"c","extra":)" + nested_text(70) + "}", "malformed page message: nested deeper than 64 levels"},
+      {R"({"kind":"invoke","cmd":"c","extra":)" + nested_text(70) + "}",
+       "malformed page message: nested deeper than 64 levels"},
       {message(R"({"k":)" + std::string(3'000'000, '[')), malformed},  // never closed
       {"not JSON", malformed},
       {"[]", malformed},

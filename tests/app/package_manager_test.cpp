@@ -19,7 +19,9 @@ TEST(PackageManager, AFileCountsAsPackagedOnlyWhenItsPackageListsIt) {
   std::ofstream(usr_bin / "orlu") << "exe";
   fs::create_symlink("usr/bin", root.path() / "bin");
   fs::path list = root.path() / "orlu.list";
-  std::ofstream(list) << "/.\n" << root.path().string() << "/usr\n" << (usr_bin / "orlu").string() << "\n"
+  std::ofstream(list) << "/.\n"
+                      << root.path().string() << "/usr\n"
+                      << (usr_bin / "orlu").string() << "\n"
                       << root.path().string() << "/usr/share/applications/orlu.desktop\n";
 
   EXPECT_TRUE(platform::listed_in_package(usr_bin / "orlu", list));

@@ -87,9 +87,9 @@ TEST(AssetTable, OnlyTheExactPathIsFound) {
   const AssetTable& t = fixture_assets();
   ASSERT_NE(t.find("/Styles.css"), nullptr);
   ASSERT_NE(t.find("/empty.txt"), nullptr);
-  for (const char* path : {"/styles.css", "/STYLES.CSS", "/INDEX.html", "/index.HTML", "index.html", "/index.html/",
-                           "//index.html", "/./index.html", "/assets", "/assets/", "/", "", "/img/ONE.bin",
-                           "/img/one.bin ", "/missing.html"}) {
+  for (const char* path :
+       {"/styles.css", "/STYLES.CSS", "/INDEX.html", "/index.HTML", "index.html", "/index.html/", "//index.html",
+        "/./index.html", "/assets", "/assets/", "/", "", "/img/ONE.bin", "/img/one.bin ", "/missing.html"}) {
     EXPECT_EQ(t.find(path), nullptr) << '"' << path << '"';
   }
   EXPECT_EQ(t.find(std::string_view("/index.html\0", 12)), nullptr);

@@ -95,11 +95,16 @@ TEST(Permissions, GlobMatch) {
     const char* text;
     bool match;
   } cases[] = {
-      {"https://*", "https://", true},         {"https://*", "https://a/b", true},
-      {"*", "", true},                         {"a*b*c", "aXbYc", true},
-      {"a*b*c", "aXbY", false},                {"a*c", "abcbc", true},
-      {"abc", "abcd", false},                  {"abc*", "ab", false},
-      {"**", "anything", true},                {"*.example", "x.example.com", false},
+      {"https://*", "https://", true},
+      {"https://*", "https://a/b", true},
+      {"*", "", true},
+      {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbY", false},
+      {"a*c", "abcbc", true},
+      {"abc", "abcd", false},
+      {"abc*", "ab", false},
+      {"**", "anything", true},
+      {"*.example", "x.example.com", false},
   };
   for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }

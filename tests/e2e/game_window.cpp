@@ -98,10 +98,11 @@ int run_file_mode(const std::string& path, int x, int y, int w, int h) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
   GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css,
-                                  "window { background: #101828; }"
-                                  "label { color: #ffffff; font-family: 'Noto Sans CJK JP', sans-serif; font-size: 40px; }",
-                                  -1, nullptr);
+  gtk_css_provider_load_from_data(
+      css,
+      "window { background: #101828; }"
+      "label { color: #ffffff; font-family: 'Noto Sans CJK JP', sans-serif; font-size: 40px; }",
+      -1, nullptr);
   gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   game.label = gtk_label_new("");
@@ -325,8 +326,7 @@ gboolean tick(gpointer data) {
         g->phase_start_us = now;
       }
       break;
-    case Phase::Ended:
-      break;
+    case Phase::Ended: break;
   }
   bool complete = false;
   if (g->animate || g->blink || g->stripes || g->snow || g->shown_text(&complete) != g->painted_text)
@@ -448,7 +448,8 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
       unsigned hash = static_cast<unsigned>(k + 1) * 2654435761u;
       double speed = 50 + static_cast<double>((hash >> 8) % 90);
       double fx = static_cast<double>((hash >> 4) % static_cast<unsigned>(g->w)) + 12 * std::sin(t * 1.5 + k);
-      double fy = std::fmod(static_cast<double>((hash >> 12) % static_cast<unsigned>(g->h)) + t * speed, g->h + 6.0) - 3;
+      double fy =
+          std::fmod(static_cast<double>((hash >> 12) % static_cast<unsigned>(g->h)) + t * speed, g->h + 6.0) - 3;
       cairo_rectangle(cr, std::floor(fx), std::floor(fy), 3, 3);
     }
     cairo_fill(cr);
@@ -461,22 +462,21 @@ gboolean on_draw(GtkWidget*, cairo_t* cr, gpointer data) {
     g->painted_once = true;
     g->phase_start_us = g_get_monotonic_time();
     emit("{\"t\": " + std::to_string(now) + ", \"event\": \"ready\", \"x\": " + std::to_string(g->x) +
-         ", \"y\": " + std::to_string(g->y) + ", \"w\": " + std::to_string(g->w) + ", \"h\": " +
-         std::to_string(g->h) + ", \"box\": [" + std::to_string(x1) + ", " + std::to_string(y1) + ", " +
-         std::to_string(x2) + ", " + std::to_string(y2) + "], \"buttons\": " + json_string(g->buttons) + "}");
+         ", \"y\": " + std::to_string(g->y) + ", \"w\": " + std::to_string(g->w) + ", \"h\": " + std::to_string(g->h) +
+         ", \"box\": [" + std::to_string(x1) + ", " + std::to_string(y1) + ", " + std::to_string(x2) + ", " +
+         std::to_string(y2) + "], \"buttons\": " + json_string(g->buttons) + "}");
   }
   long entry_now = static_cast<long>(g->entry);
-  bool changed = text != g->painted_text || complete != g->painted_complete ||
-                 (!text.empty() && entry_now != g->painted_entry);
+  bool changed =
+      text != g->painted_text || complete != g->painted_complete || (!text.empty() && entry_now != g->painted_entry);
   if (changed && !(text.empty() && g->painted_text.empty())) {
     const char* event = text.empty() ? "cleared" : complete ? "complete" : "shown";
     // A cleared box belongs to the entry that was just on it.
     long reported = text.empty() ? g->painted_entry : entry_now;
     const Entry& e = g->script[static_cast<size_t>(reported < 0 ? 0 : reported)];
-    emit("{\"t\": " + std::to_string(now) + ", \"event\": \"" + event + "\", \"entry\": " +
-         std::to_string(reported) + ", \"pass\": " + std::to_string(g->pass) + ", \"cps\": " +
-         number(g->cps) + ", \"speaker\": " +
-         json_string(e.speaker) + ", \"text\": " + json_string(text) + "}");
+    emit("{\"t\": " + std::to_string(now) + ", \"event\": \"" + event + "\", \"entry\": " + std::to_string(reported) +
+         ", \"pass\": " + std::to_string(g->pass) + ", \"cps\": " + number(g->cps) +
+         ", \"speaker\": " + json_string(e.speaker) + ", \"text\": " + json_string(text) + "}");
   }
   if (changed) {
     g->painted_text = text;

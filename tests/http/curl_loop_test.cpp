@@ -78,7 +78,8 @@ TEST(CurlLoop, StoppingWhileATransferIsHandedOverEndsEachTransferOnce) {
     for (CURL* h : {first, second}) {
       curl_easy_setopt(h, CURLOPT_URL, slow.c_str());
       curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-      curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char*, size_t a, size_t b, void*) { return a * b; });
+      curl_easy_setopt(
+          h, CURLOPT_WRITEFUNCTION, +[](char*, size_t a, size_t b, void*) { return a * b; });
     }
     // The first ends on the loop's thread, which then lets go of the drive.
     loop->add(first, [&](CURLcode) {
@@ -89,8 +90,7 @@ TEST(CurlLoop, StoppingWhileATransferIsHandedOverEndsEachTransferOnce) {
     auto spin = std::chrono::nanoseconds(random() % 200'000);
     std::thread hand_over([&] {
       while (!first_over) std::this_thread::yield();
-      for (auto until = std::chrono::steady_clock::now() + spin; std::chrono::steady_clock::now() < until;) {
-      }
+      for (auto until = std::chrono::steady_clock::now() + spin; std::chrono::steady_clock::now() < until;) {}
       loop->add(second, [&](CURLcode) { ++second_done; });
     });
     // Once the server has the second request, the hand-over is under way: the caller drives

@@ -121,7 +121,8 @@ TEST(HttpClient, ClassifiesTransportFailures) {
   const Case cases[] = {
       {"no answer within the time-out", s.url() + "/silent", FailureKind::Timeout, false, 0},
       {"body stalls after the head", s.url() + "/stall", FailureKind::Read, true, 200},
-      {"connection refused", "http://127.0.0.1:" + std::to_string(test::refused_port()) + "/", FailureKind::Connect, false, 0},
+      {"connection refused", "http://127.0.0.1:" + std::to_string(test::refused_port()) + "/", FailureKind::Connect,
+       false, 0},
       {"peer hangs up without answering", hangup.url(), FailureKind::Send, false, 0},
       {"not a URL", "not a url at all", FailureKind::BadUrl, false, 0},
       {"unsupported scheme", "ftp://127.0.0.1/file", FailureKind::BadUrl, false, 0},

@@ -62,7 +62,8 @@ TEST(Url, RedirectTargetsResolveAgainstTheAddressTheyCameFrom) {
 }
 
 TEST(Url, JoinDropsTheBasesTrailingSlashes) {
-  EXPECT_EQ(url::join("http://127.0.0.1:54321", "/functions/v1/translate"), "http://127.0.0.1:54321/functions/v1/translate");
+  EXPECT_EQ(url::join("http://127.0.0.1:54321", "/functions/v1/translate"),
+            "http://127.0.0.1:54321/functions/v1/translate");
   EXPECT_EQ(url::join("https://x.example//", "/v1"), "https://x.example/v1");
   EXPECT_EQ(url::join("", "/v1"), "/v1");
 }

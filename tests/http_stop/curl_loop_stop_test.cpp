@@ -39,14 +39,14 @@ struct Steering {
   std::atomic<pid_t> loop_thread{0};
   std::atomic<pid_t> caller{0};
   std::atomic<pid_t> stopper{0};
-  std::atomic<int> loop_locks{0};      // the loop thread's locks since it was armed
-  std::atomic<bool> loop_let_go{false};  // it has let go of the drive and wants the lock again
+  std::atomic<int> loop_locks{0};           // the loop thread's locks since it was armed
+  std::atomic<bool> loop_let_go{false};     // it has let go of the drive and wants the lock again
   std::atomic<bool> caller_driving{false};  // the caller has taken the drive
   std::atomic<bool> caller_waiting{false};  // ... and is inside a wait on the multi handle
-  std::atomic<bool> stopped{false};    // the stopping flag is set
-  std::atomic<bool> loop_touched{false};  // the loop thread worked on the multi handle afterwards
+  std::atomic<bool> stopped{false};         // the stopping flag is set
+  std::atomic<bool> loop_touched{false};    // the loop thread worked on the multi handle afterwards
   std::atomic<bool> caller_done{false};
-  std::atomic<int> inside{0};          // threads inside a multi-handle call now
+  std::atomic<int> inside{0};  // threads inside a multi-handle call now
   std::atomic<int> overlaps{0};
 };
 Steering steer;
@@ -167,7 +167,8 @@ TEST(CurlLoopStop, ALoopStoppedWhileACallerDrivesLeavesTheDriveToTheCaller) {
   for (CURL* h : {first, second}) {
     curl_easy_setopt(h, CURLOPT_URL, slow.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char*, size_t a, size_t b, void*) { return a * b; });
+    curl_easy_setopt(
+        h, CURLOPT_WRITEFUNCTION, +[](char*, size_t a, size_t b, void*) { return a * b; });
   }
   std::atomic<int> first_done{0}, second_done{0};
   const pid_t main_thread = this_thread_id();

@@ -148,8 +148,8 @@ TEST_F(PackInstall, APackagedProcessListsThePacksButInstallsNothing) {
 
   EXPECT_EQ(install("en-US"), answer("unsupported", true));
   EXPECT_EQ(install("ja"), answer("unsupported", false));
-  EXPECT_EQ(lines(), (std::vector<std::string>{"[ocrpack] unsupported build key=en-US",
-                                               "[ocrpack] unsupported build key=ja"}));
+  EXPECT_EQ(lines(),
+            (std::vector<std::string>{"[ocrpack] unsupported build key=en-US", "[ocrpack] unsupported build key=ja"}));
   EXPECT_TRUE(t.elevation.jobs().empty());
 }
 
@@ -207,8 +207,10 @@ TEST_F(PackInstall, EveryInstallerOutcomeEndsInItsStatusAndLines) {
   };
   for (const auto& c : cases) {
     size_t before = lines().size();
-    if (c.outcome) t.elevation.push(*c.outcome);
-    else t.elevation.push_worker_failure();
+    if (c.outcome)
+      t.elevation.push(*c.outcome);
+    else
+      t.elevation.push_worker_failure();
     EXPECT_EQ(install("ja"), answer(c.status, false)) << c.what;
     auto all = lines();
     std::vector<std::string> got(all.begin() + static_cast<long>(before), all.end());

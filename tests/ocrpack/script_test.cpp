@@ -82,10 +82,10 @@ TEST(PackInstallerScript, Utf16LittleEndianUnitsWithoutMarkOrTerminator) {
   const Case cases[] = {
       {"", {}},
       {"A\n", {0x41, 0x00, 0x0A, 0x00}},
-      {"\xC3\xA9", {0xE9, 0x00}},                        // U+00E9
-      {"\xE0\xB8\x81", {0x01, 0x0E}},                    // U+0E01 Thai ko kai
-      {"\xF0\x9F\x98\x80", {0x3D, 0xD8, 0x00, 0xDE}},    // U+1F600 as a surrogate pair
-      {"\xFF", {0xFD, 0xFF}},                            // ill-formed input becomes U+FFFD
+      {"\xC3\xA9", {0xE9, 0x00}},                      // U+00E9
+      {"\xE0\xB8\x81", {0x01, 0x0E}},                  // U+0E01 Thai ko kai
+      {"\xF0\x9F\x98\x80", {0x3D, 0xD8, 0x00, 0xDE}},  // U+1F600 as a surrogate pair
+      {"\xFF", {0xFD, 0xFF}},                          // ill-formed input becomes U+FFFD
   };
   for (const auto& c : cases) EXPECT_EQ(utf16le_script_bytes(c.text), c.bytes) << c.text;
 }
@@ -146,8 +146,12 @@ TEST(PackOutcomeText, ExitCodesAndFailureWords) {
   };
   for (const auto& [outcome, text] : cases) EXPECT_EQ(pack_outcome_text(outcome), text);
   const std::pair<int32_t, const char*> reasons[] = {
-      {1, "not_installed_after_attempt"}, {4, "staged_rollback"}, {2, "unexpected_exit"},
-      {3, "unexpected_exit"},             {5, "unexpected_exit"}, {-1, "unexpected_exit"},
+      {1, "not_installed_after_attempt"},
+      {4, "staged_rollback"},
+      {2, "unexpected_exit"},
+      {3, "unexpected_exit"},
+      {5, "unexpected_exit"},
+      {-1, "unexpected_exit"},
   };
   for (const auto& [code, reason] : reasons) EXPECT_EQ(installer_exit_reason(code), reason) << code;
 }

@@ -30,15 +30,14 @@ class FakeSystemTools {
     fs::create_directories(bin());
     write_script(bin() / "dpkg-query", "cat \"" + state_file().string() + "\" 2>/dev/null || exit 1\n");
     // install: the next state from the "install-result" file ("fail" keeps the state and fails).
-    write_script(bin() / "apt-get",
-                 "d=\"" + dir.path().string() +
-                     "\"\necho \"$*\" >> \"$d/apt.log\"\n"
-                     "for a in \"$@\"; do case \"$a\" in\n"
-                     "  install) r=$(cat \"$d/install-result\"); [ \"$r\" = fail ] && exit 100;"
-                     " printf %s \"$r\" > \"$d/state\"; exit 0 ;;\n"
-                     "  remove) printf not-installed > \"$d/state\"; exit 0 ;;\n"
-                     "  update) exit 0 ;;\n"
-                     "esac; done\n");
+    write_script(bin() / "apt-get", "d=\"" + dir.path().string() +
+                                        "\"\necho \"$*\" >> \"$d/apt.log\"\n"
+                                        "for a in \"$@\"; do case \"$a\" in\n"
+                                        "  install) r=$(cat \"$d/install-result\"); [ \"$r\" = fail ] && exit 100;"
+                                        " printf %s \"$r\" > \"$d/state\"; exit 0 ;;\n"
+                                        "  remove) printf not-installed > \"$d/state\"; exit 0 ;;\n"
+                                        "  update) exit 0 ;;\n"
+                                        "esac; done\n");
     pkexec_runs("");
   }
   fs::path bin() const { return dir.path() / "bin"; }
@@ -140,8 +139,8 @@ TEST(PkexecElevation, PkexecAnswersAndProcessEndsMapToOutcomes) {
     EXPECT_EQ(runner->run_pack_installer(job()), c.expected) << c.what;
   }
   FakeSystemTools tools;
-  auto missing = platform::make_pkexec_elevation({(tools.dir.path() / "no-pkexec").string(), "/bin/sh",
-                                                  std::chrono::milliseconds(10)});
+  auto missing = platform::make_pkexec_elevation(
+      {(tools.dir.path() / "no-pkexec").string(), "/bin/sh", std::chrono::milliseconds(10)});
   EXPECT_EQ(missing->run_pack_installer(job()), InstallerOutcome::failure("elevation_failed"));
 }
 
@@ -161,14 +160,15 @@ TEST(PkexecElevation, AnInstallerBeyondTheTimeOutIsLeftRunning) {
 }
 
 TEST(PkexecElevation, PackageNamesThatAreNotDebianNamesRunNothing) {
-  for (const char* name : {"", "x", "tesseract-ocr-jpn; rm -rf /", "Tesseract-ocr", "-tesseract", "tess ocr",
-                           "tesseract_ocr"}) {
+  for (const char* name :
+       {"", "x", "tesseract-ocr-jpn; rm -rf /", "Tesseract-ocr", "-tesseract", "tess ocr", "tesseract_ocr"}) {
     FakeSystemTools tools;
     auto runner = platform::make_pkexec_elevation({tools.pkexec().string(), "/bin/sh", std::chrono::milliseconds(10)});
     EXPECT_EQ(runner->run_pack_installer(job(name)), InstallerOutcome::failure("bad_capability_name")) << name;
     EXPECT_FALSE(tools.ran()) << name;
   }
-  for (const char* name : {"tesseract-ocr-chi-sim", "g++", "libc6.1"}) EXPECT_TRUE(platform::valid_debian_package_name(name));
+  for (const char* name : {"tesseract-ocr-chi-sim", "g++", "libc6.1"})
+    EXPECT_TRUE(platform::valid_debian_package_name(name));
 }
 
 }  // namespace

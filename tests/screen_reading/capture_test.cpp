@@ -21,9 +21,21 @@ TEST(FractionToPixel, ClampsMultipliesRoundsHalfAwayFromZero) {
     double f;
     int32_t extent, px;
   } cases[] = {
-      {0.5, 1920, 960},  {0.0, 1920, 0},     {1.0, 1920, 1920},    {-0.1, 1920, 0},   {1.5, 1920, 1920},
-      {kNaN, 1920, 0},   {kInf, 1920, 1920}, {-kInf, 1920, 0},     {0.25, 2, 1},      {0.75, 2, 2},
-      {0.2, 5, 1},       {0.3, 5, 2},        {0.0999, 10, 1},      {0.5, 0, 0},       {1e308, 1080, 1080},
+      {0.5, 1920, 960},
+      {0.0, 1920, 0},
+      {1.0, 1920, 1920},
+      {-0.1, 1920, 0},
+      {1.5, 1920, 1920},
+      {kNaN, 1920, 0},
+      {kInf, 1920, 1920},
+      {-kInf, 1920, 0},
+      {0.25, 2, 1},
+      {0.75, 2, 2},
+      {0.2, 5, 1},
+      {0.3, 5, 2},
+      {0.0999, 10, 1},
+      {0.5, 0, 0},
+      {1e308, 1080, 1080},
       {0.5, std::numeric_limits<int32_t>::max(), 1073741824},
       {1.0, std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()},
   };
@@ -155,10 +167,10 @@ TEST_F(ScreenTest, CaptureOfTheTargetMapsEveryFailureToThreeTexts) {
   EXPECT_EQ(img.error(), "target_lost");
   EXPECT_TRUE(t.target.get()) << "a lost window stays remembered";
 
-  EXPECT_EQ(log_lines("[target] state="),
-            (std::vector<std::string>{"[target] state=no_target found=false", "[target] state=remembered found=true",
-                                      "[target] state=cannot_render found=false",
-                                      "[target] state=off_screen found=false"}));
+  EXPECT_EQ(
+      log_lines("[target] state="),
+      (std::vector<std::string>{"[target] state=no_target found=false", "[target] state=remembered found=true",
+                                "[target] state=cannot_render found=false", "[target] state=off_screen found=false"}));
   for (const auto& line : log_lines()) EXPECT_EQ(line.find("PrintWindow"), std::string::npos) << line;
 }
 
@@ -204,9 +216,9 @@ TEST_F(ScreenTest, OddRegionFractionsGiveClearAnswers) {
       {{0.1, 0.1, kNaN, 0.2}, "selected region is too small", 0, 0},
       {{0.1, 0.1, 0.2, -kInf}, "selected region is too small", 0, 0},
       {{-0.5, -0.5, -0.2, 0.2}, "selected region is too small", 0, 0},
-      {{2, 2, 1, 1}, "selected region is too small", 0, 0},  // entirely beyond the screen
+      {{2, 2, 1, 1}, "selected region is too small", 0, 0},                    // entirely beyond the screen
       {{-1e308, -1e308, 1e308, 1e308}, "selected region is too small", 0, 0},  // right edge still at 0
-      {{-kInf, 0, kInf, 1}, "selected region is too small", 0, 0},  // -inf + inf is NaN
+      {{-kInf, 0, kInf, 1}, "selected region is too small", 0, 0},             // -inf + inf is NaN
       {{0, 0, 1e308, 1e308}, nullptr, 1920, 1080},
       {{0.5, 0.5, kInf, kInf}, nullptr, 960, 540},
       {{-0.25, -0.25, 1, 1}, nullptr, 1440, 810},

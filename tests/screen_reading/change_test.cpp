@@ -126,7 +126,9 @@ TEST(ChangeDetector, NeverGoesBlindToANewEntry) {
       {"a blinking mark", [](BoxScene& s) { s.animated = true; },
        [](BoxScene& s, int i) { s.phase = i * 0.3, s.mark = i % 2 == 0; }},
       {"text typed one glyph a poll", [](BoxScene&) {},
-       [](BoxScene& s, int i) { s.lines = {typed(1, std::min(1 + i, 14)), typed(30, std::max(0, i - 13))}; }},
+       [](BoxScene& s, int i) {
+         s.lines = {typed(1, std::min(1 + i, 14)), typed(30, std::max(0, i - 13))};
+       }},
   };
   for (const Case& c : cases) {
     Polls poll;

@@ -15,8 +15,8 @@ Result<DecodedImage> decode(const std::string& bytes) {
 }
 
 // A 3 x 2 picture: red, green, blue over white, black, grey.
-const std::vector<uint8_t> kSix = {0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255,
-                                   255, 255, 255, 255, 0, 0, 0, 255, 128, 128, 128, 255};
+const std::vector<uint8_t> kSix = {0,   0,   255, 255, 0, 255, 0, 255, 255, 0,   0,   255,
+                                   255, 255, 255, 255, 0, 0,   0, 255, 128, 128, 128, 255};
 
 void expect_close(const DecodedImage& img, const std::vector<uint8_t>& want, int tolerance) {
   ASSERT_EQ(img.bgra.size(), want.size());
@@ -32,15 +32,15 @@ TEST(ImageDecode, EachKindReadComesOutAsItsPixels) {
     int tolerance;  // JPEG is lossy
   };
   // BMP rows are stored bottom-up and padded to four bytes.
-  const std::vector<uint8_t> rows24 = {255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0,
-                                       0,   0,   255, 0, 255, 0, 255, 0, 0,   0, 0, 0};
+  const std::vector<uint8_t> rows24 = {255, 255, 255, 0, 0,   0, 128, 128, 128, 0, 0, 0,
+                                       0,   0,   255, 0, 255, 0, 255, 0,   0,   0, 0, 0};
   std::vector<uint8_t> rows32;
   for (int y : {1, 0})
     for (int x = 0; x < 3; ++x)
       for (int c = 0; c < 4; ++c) rows32.push_back(c == 3 ? 0 : kSix[(y * 3 + x) * 4 + c]);
   // Palette (B, G, R, 0) and indices of the six colours.
-  const std::vector<uint8_t> palette = {0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0,
-                                        128, 128, 128, 0};
+  const std::vector<uint8_t> palette = {0,   0,   255, 0, 0, 255, 0, 0, 255, 0,   0,   0,
+                                        255, 255, 255, 0, 0, 0,   0, 0, 128, 128, 128, 0};
   const std::vector<uint8_t> rows8 = {3, 4, 5, 0, 0, 1, 2, 0};
   const std::vector<uint8_t> rows4 = {0x34, 0x50, 0, 0, 0x01, 0x20, 0, 0};
   std::vector<uint8_t> rows16;
@@ -80,8 +80,8 @@ TEST(ImageDecode, EachKindReadComesOutAsItsPixels) {
 }
 
 TEST(ImageDecode, TopDownBmpsAndTransparentGifPixelsAreKeptApart) {
-  const std::vector<uint8_t> rows24 = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0,
-                                       255, 255, 255, 0, 0, 0, 128, 128, 128, 0, 0, 0};
+  const std::vector<uint8_t> rows24 = {0,   0,   255, 0, 255, 0, 255, 0,   0,   0, 0, 0,
+                                       255, 255, 255, 0, 0,   0, 128, 128, 128, 0, 0, 0};
   auto top_down = decode(files::bmp(3, -2, 24, rows24));
   ASSERT_TRUE(top_down) << top_down.error();
   expect_close(*top_down, kSix, 0);
@@ -107,21 +107,27 @@ TEST(ImageDecode, HostileFilesAreRefusedWithAClearError) {
       {"a PNG wider than any screen", files::png_of_zeros(20000, 1), "bitmap: image of 20000x1 pixels"},
       {"a GIF announcing 10000 x 10000", files::gif_announcing(10000, 10000, 2200), "bitmap: image of 10000x10000"},
       {"a GIF of 4000 x 4000 with 2 KB of data", files::gif_announcing(4000, 4000, 2200), "decode: "},
-      {"a JPEG patched to 10000 x 10000", files::with_jpeg_size(baseline, 10000, 10000), "bitmap: image of 10000x10000"},
+      {"a JPEG patched to 10000 x 10000", files::with_jpeg_size(baseline, 10000, 10000),
+       "bitmap: image of 10000x10000"},
       {"a JPEG patched to 4000 x 4000", files::with_jpeg_size(baseline, 4000, 4000), "decode: "},
       {"a progressive JPEG patched to 4000 x 4000", files::with_jpeg_size(progressive, 4000, 4000), "decode: "},
       {"a JPEG patched to no width", files::with_jpeg_size(baseline, 0, 64), "decode: "},
-      {"a BMP announcing 16000 x 1000 in 100 bytes", files::bmp(16000, 1000, 24, std::vector<uint8_t>(46)), "decode: the BMP file is cut short"},
+      {"a BMP announcing 16000 x 1000 in 100 bytes", files::bmp(16000, 1000, 24, std::vector<uint8_t>(46)),
+       "decode: the BMP file is cut short"},
       {"a BMP of 0 x 5", files::bmp(0, 5, 24, std::vector<uint8_t>(20)), "decode: the picture has no pixels"},
-      {"a BMP palette of 300 colours", files::bmp(1, 1, 8, {0, 0, 0, 0}, std::vector<uint8_t>(1200)), "decode: the BMP palette"},
-      {"a run-length BMP", [] {
+      {"a BMP palette of 300 colours", files::bmp(1, 1, 8, {0, 0, 0, 0}, std::vector<uint8_t>(1200)),
+       "decode: the BMP palette"},
+      {"a run-length BMP",
+       [] {
          std::string f = files::bmp(2, 2, 8, std::vector<uint8_t>(8), std::vector<uint8_t>(8));
          f[30] = 1;  // BI_RLE8
          return f;
-       }(), "decode: compressed BMP pictures are not read"},
+       }(),
+       "decode: compressed BMP pictures are not read"},
       {"a cut PNG", files::png(3, 2, kSix).substr(0, 40), "decode: "},
       // Found by the fuzzer: libpng sized its buffer by the claim, 1.2 GB.
-      {"a PNG chunk claiming 1.2 GB", files::png(3, 2, kSix).substr(0, 33) + std::string("\x49\x44\x41\x26zTXtIDAT\x08\x82", 14),
+      {"a PNG chunk claiming 1.2 GB",
+       files::png(3, 2, kSix).substr(0, 33) + std::string("\x49\x44\x41\x26zTXtIDAT\x08\x82", 14),
        "decode: the PNG file is cut short"},
       {"a cut JPEG", baseline.substr(0, baseline.size() / 2), "decode: "},
       {"a cut GIF", files::gif(3, 2, {0, 1, 0, 1, 0, 1}, {0, 0, 0, 255, 255, 255}).substr(0, 30), "decode: "},

@@ -23,16 +23,12 @@ TEST(RecognizerChoice, TagMatchesAnInstalledTagByPrefixIgnoringAsciiCase) {
     std::vector<std::string> installed;
     std::optional<std::string> match;
   } cases[] = {
-      {"en-US", installed, "en-US"},
-      {"EN-us", installed, "en-US"},
-      {"en", installed, "en-US"},
-      {"zh", installed, "zh-Hans-CN"},  // the first in order wins
-      {"zh-Hant", installed, "zh-Hant-TW"},
-      {"JA", installed, "ja"},
+      {"en-US", installed, "en-US"},        {"EN-us", installed, "en-US"},
+      {"en", installed, "en-US"},           {"zh", installed, "zh-Hans-CN"},  // the first in order wins
+      {"zh-Hant", installed, "zh-Hant-TW"}, {"JA", installed, "ja"},
       {"ja-JP", installed, std::nullopt},  // longer than what is installed
       {"z", installed, "zh-Hans-CN"},      // any prefix counts, hyphen or not
-      {"ko", installed, std::nullopt},
-      {"ja", {}, std::nullopt},
+      {"ko", installed, std::nullopt},      {"ja", {}, std::nullopt},
   };
   for (const auto& k : cases) EXPECT_EQ(matching_recognizer(k.installed, k.tag), k.match) << k.tag;
 }
@@ -109,7 +105,8 @@ TEST_F(OcrTest, AMissingRecognizerIsReportedOnStandardErrorOnly) {
 TEST_F(OcrTest, BoxesAreFractionsOfTheBitmapAndLinesUniteTheirWords) {
   EngineResult e;
   e.text = "Hello world\nsecond";
-  e.lines.push_back(EngineLine{"Hello world", {EngineWord{"Hello", {10, 20, 50, 30}}, EngineWord{"world", {70, 10, 60, 30}}}});
+  e.lines.push_back(
+      EngineLine{"Hello world", {EngineWord{"Hello", {10, 20, 50, 30}}, EngineWord{"world", {70, 10, 60, 30}}}});
   e.lines.push_back(EngineLine{"no words", {}});
   t.ocr.set_answer(e);
   auto r = read("en", 200, 100);
@@ -185,7 +182,7 @@ TEST(ImagePath, QuotesBlanksAndRunsOfSeparatorsAreNormalised) {
       {"  \"/tmp/a//b.png\"  ", "/tmp/a/b.png"},
       {"\"\"/tmp/x.png\"", "/tmp/x.png"},
       {"C:\\a\\\\b/\\c.png", "C:/a/b/c.png"},
-      {"/tmp/a \"b\".png", "/tmp/a \"b\".png"},  // quotes inside are kept
+      {"/tmp/a \"b\".png", "/tmp/a \"b\".png"},      // quotes inside are kept
       {"\xE3\x80\x80/tmp/a.png\t\n", "/tmp/a.png"},  // Unicode white space too
       {"", ""},
       {"\"\"\"", ""},
@@ -206,10 +203,11 @@ class ImageFileTest : public OcrTest {
 
 // A 2 x 1 BMP, 24 bits: left pixel red, right pixel blue.
 std::string tiny_bmp() {
-  const unsigned char b[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-                             40, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0,
-                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                             0, 0, 255, 255, 0, 0, 0, 0};  // BGR red, BGR blue, row padding
+  const unsigned char b[] = {
+      'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+      40,  0,   0,  0, 2, 0, 0, 0, 1, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0,   0,   8, 0, 0, 0,
+      0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 255, 255, 0, 0, 0, 0};  // BGR red, BGR blue, row
+                                                                                           // padding
   return std::string(reinterpret_cast<const char*>(b), sizeof b);
 }
 

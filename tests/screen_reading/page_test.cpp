@@ -51,8 +51,11 @@ TEST(PageFilters, TheLeastAndGreatestColourKeepTextApartFromColouredGrounds) {
   struct Case {
     uint8_t b, g, r;
     uint8_t least, greatest;
-  } cases[] = {{255, 255, 255, 255, 255}, {40, 230, 60, 40, 230}, {200, 255, 200, 200, 255},
-               {0, 0, 0, 0, 0},           {250, 10, 90, 10, 250}};
+  } cases[] = {{255, 255, 255, 255, 255},
+               {40, 230, 60, 40, 230},
+               {200, 255, 200, 200, 255},
+               {0, 0, 0, 0, 0},
+               {250, 10, 90, 10, 250}};
   // Sized first and written in place: g++ 12 at -O3 warns falsely on inserting a list.
   std::vector<uint8_t> bgra(std::size(cases) * 4);
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -86,10 +89,10 @@ TEST(PageFilters, ScalingKeepsFlatAreasAndSizes) {
 // Thin dark strokes are text wherever they lie; a wide dark area and a bright patch are not.
 TEST(PageFilters, DarkStrokesAreFoundOnAnyBackground) {
   Grey g = picture(120, 40, 230);
-  fill(g, 60, 0, 60, 40, 120);  // the right half is a darker panel
-  fill(g, 5, 5, 30, 30, 10);    // a wide dark block on the light side
-  fill(g, 40, 10, 3, 20, 110);  // a stroke on the light side
-  fill(g, 80, 10, 3, 20, 0);    // a stroke of the same contrast on the panel
+  fill(g, 60, 0, 60, 40, 120);    // the right half is a darker panel
+  fill(g, 5, 5, 30, 30, 10);      // a wide dark block on the light side
+  fill(g, 40, 10, 3, 20, 110);    // a stroke on the light side
+  fill(g, 80, 10, 3, 20, 0);      // a stroke of the same contrast on the panel
   fill(g, 100, 10, 12, 20, 255);  // a bright patch: not dark text
   Grey b = dark_strokes(g, 4);
   EXPECT_EQ(at(b, 41, 20), 0);
@@ -119,11 +122,11 @@ TEST(PageFilters, GrainOfASmoothPictureIsNoStroke) {
 
 TEST(PageFilters, FrameLinesAndLargeShapesAreNotText) {
   Grey b = picture(200, 60, 255);
-  fill(b, 2, 2, 196, 2, 0);     // the top of a window frame
-  fill(b, 2, 2, 2, 56, 0);      // its left side, joined to the top
+  fill(b, 2, 2, 196, 2, 0);                                         // the top of a window frame
+  fill(b, 2, 2, 2, 56, 0);                                          // its left side, joined to the top
   for (int i = 0; i < 6; ++i) fill(b, 20 + i * 20, 20, 10, 16, 0);  // characters 16 high
-  fill(b, 150, 5, 30, 54, 0);   // a shape more than three characters tall
-  fill(b, 160, 0, 4, 1, 0);     // a speck at the edge stays: it might be cut text
+  fill(b, 150, 5, 30, 54, 0);                                       // a shape more than three characters tall
+  fill(b, 160, 0, 4, 1, 0);                                         // a speck at the edge stays: it might be cut text
   auto comps = components(b);
   EXPECT_EQ(comps.size(), 9u);
   EXPECT_EQ(text_height(b, comps), 16);

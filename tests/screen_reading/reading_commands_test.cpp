@@ -83,9 +83,9 @@ TEST_F(ReadingCommands, AFileReadingNeverHoldsUpAReadingOfTheScreen) {
   t.desktop.add_window(game(1, {0, 0, 960, 540}));
   t.target.set(RememberedTarget{1, kGamePid});
   // A 2 x 1 picture, 24 bits: what the recognizer is handed for the file.
-  const unsigned char bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 1, 0,
-                               0,   0,   1,  0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                               0,   0,   0,  0, 0,  0, 0, 0, 255, 255, 0, 0, 0, 0};
+  const unsigned char bmp[] = {'B', 'M', 62, 0, 0, 0, 0, 0,  0, 0, 54, 0, 0, 0, 40,  0,   0, 0, 2, 0, 0,
+                               0,   1,   0,  0, 0, 1, 0, 24, 0, 0, 0,  0, 0, 8, 0,   0,   0, 0, 0, 0, 0,
+                               0,   0,   0,  0, 0, 0, 0, 0,  0, 0, 0,  0, 0, 0, 255, 255, 0, 0, 0, 0};
   const auto path = t.data.path() / "held.bmp";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bmp), sizeof bmp);
 

@@ -202,7 +202,8 @@ TEST_F(RealtimeTest, ALineBeingTypedIsReadOnceItStops) {
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"He", "Hello!"})) << describe(events);
   // Frames still being typed are not taken for the text read before them.
-  EXPECT_EQ(changed, (std::vector<bool>{true, false, false, true, true, true, true, true, false, false})) << describe(events);
+  EXPECT_EQ(changed, (std::vector<bool>{true, false, false, true, true, true, true, true, false, false}))
+      << describe(events);
   EXPECT_EQ(t.ocr.calls().size(), 2u);
 }
 
@@ -218,8 +219,8 @@ TEST_F(RealtimeTest, FramesTwoSecondsApartOfALineBeingTypedAreWaitedForAndTheLin
   std::vector<CapturedImage> frames{dialogue(2), dialogue(2), dialogue(2), dialogue(3), dialogue(4),
                                     dialogue(5), dialogue(6), dialogue(6), dialogue(6), dialogue(6)};
   for (size_t i = 0; i < frames.size(); ++i) verdicts.push_back(loop.tick(frames[i], start + i * 2s));
-  EXPECT_EQ(verdicts, (std::vector<V>{V::Read, V::Skip, V::Skip, V::Wait, V::Wait, V::Wait, V::Wait, V::Read,
-                                      V::Skip, V::Skip}))
+  EXPECT_EQ(verdicts,
+            (std::vector<V>{V::Read, V::Skip, V::Skip, V::Wait, V::Wait, V::Wait, V::Wait, V::Read, V::Skip, V::Skip}))
       << describe(t.shell.events());
   EXPECT_EQ(t.ocr.calls().size(), 2u);
   EXPECT_EQ(loop.stats().poll, frames.size());
@@ -234,7 +235,8 @@ TEST_F(RealtimeTest, AGlyphReadFromTheFrameBesideTheLineIsNotSent) {
   EngineResult read;
   read.text = "シルビー\n| こんにちは";
   auto word = [](const std::string& s, float x, float w) { return platform::EngineWord{s, {x, 10, w, 16}}; };
-  read.lines = {{"シルビー", {word("シルビー", 20, 40)}}, {"| こんにちは", {word("|", 0, 2), word("こんにちは", 30, 50)}}};
+  read.lines = {{"シルビー", {word("シルビー", 20, 40)}},
+                {"| こんにちは", {word("|", 0, 2), word("こんにちは", 30, 50)}}};
   script_texts({read});
   RealtimeLoop loop(t.app, std::string("ja"), 400ms);
   EXPECT_EQ(loop.tick(dialogue(6), RealtimeLoop::Clock::now()), RealtimeVerdict::Read);
@@ -319,7 +321,8 @@ TEST_F(RealtimeTest, StripesCaughtInOnePlaceTwiceAreNotReadAsText) {
     return inside;
   };
   std::vector<CapturedImage> frames;
-  for (double phase : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 6.0, 7.0, 8.0, 9.0, 10.0, 10.0, 11.0, 12.0}) frames.push_back(scene(phase));
+  for (double phase : {1.0, 2.0, 3.0, 4.0, 5.0, 6.0, 6.0, 7.0, 8.0, 9.0, 10.0, 10.0, 11.0, 12.0})
+    frames.push_back(scene(phase));
   script_frames(frames);
   script_texts({text("Hello"), text("Hello"), text("Hello")});
   auto events = run_loop();
@@ -349,7 +352,8 @@ TEST_F(RealtimeTest, TheDistanceIsMeasuredFromTheLastFrameRead) {
   auto events = run_loop();
   std::vector<std::pair<int, bool>> seen;
   for (const auto& e : events)
-    if (e.event == "ol://realtime-stats") seen.emplace_back(e.payload["distance"].get<int>(), e.payload["changed"].get<bool>());
+    if (e.event == "ol://realtime-stats")
+      seen.emplace_back(e.payload["distance"].get<int>(), e.payload["changed"].get<bool>());
   EXPECT_EQ(seen, (std::vector<std::pair<int, bool>>{{0, true}, {distance(1), false}, {distance(2), false}}));
 }
 

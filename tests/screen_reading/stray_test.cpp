@@ -17,7 +17,8 @@ struct W {
 OcrLine line_of(const std::string& text, const std::vector<W>& words) {
   OcrLine l;
   l.text = text;
-  for (const W& w : words) l.words.push_back(OcrWord{w.text, Rect{w.x / 1000, (50 - w.h / 2) / 100, w.w / 1000, w.h / 100}});
+  for (const W& w : words)
+    l.words.push_back(OcrWord{w.text, Rect{w.x / 1000, (50 - w.h / 2) / 100, w.w / 1000, w.h / 100}});
   return l;
 }
 
@@ -28,9 +29,10 @@ TEST(StrayEdgeWords, GlyphsReadBesideTheLineFromTheFrameOrASpriteAreTakenOff) {
     std::string kept;
   };
   std::vector<Case> cases{
-      {"a frame's edge far left of the line", line_of("昌 ーーそれはある人に…", {{"昌", 4, 18}, {"ーーそれはある人に…", 268, 200}}),
-       "ーーそれはある人に…"},
-      {"a sprite's glyphs far right of it", line_of("と大学から出ると、… 3中", {{"と大学から出ると、…", 268, 200}, {"3中", 900, 30}}),
+      {"a frame's edge far left of the line",
+       line_of("昌 ーーそれはある人に…", {{"昌", 4, 18}, {"ーーそれはある人に…", 268, 200}}), "ーーそれはある人に…"},
+      {"a sprite's glyphs far right of it",
+       line_of("と大学から出ると、… 3中", {{"と大学から出ると、…", 268, 200}, {"3中", 900, 30}}),
        "と大学から出ると、…"},
       {"a glyph as tall as a sprite against it",
        line_of("パえっと……君は……", {{"パ", 250, 16, 60}, {"えっと……君は……", 268, 200}}), "えっと……君は……"},
@@ -50,7 +52,8 @@ TEST(StrayEdgeWords, GlyphsReadBesideTheLineFromTheFrameOrASpriteAreTakenOff) {
 TEST(StrayEdgeWords, TheLinesOwnWordsStay) {
   std::vector<std::vector<OcrLine>> keep{
       // Words spaced as words are, a lone small "a" beside words with ascenders, and marks.
-      {line_of("a dog, I think.", {{"a", 268, 10, 10}, {"dog,", 284, 40, 22}, {"I", 330, 6, 20}, {"think.", 342, 60, 22}})},
+      {line_of("a dog, I think.",
+               {{"a", 268, 10, 10}, {"dog,", 284, 40, 22}, {"I", 330, 6, 20}, {"think.", 342, 60, 22}})},
       {line_of("君は……", {{"君は", 268, 40}, {"……", 310, 40, 4}})},
       // One word alone is the line.
       {line_of("うん", {{"うん", 600, 40}})},

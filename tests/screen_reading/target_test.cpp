@@ -60,8 +60,10 @@ TEST(RejectReason, TestsRunInTheirFixedOrder) {
     TargetCandidate c = plain();
     k.change(c);
     auto why = reject_reason(c, "orlu");
-    if (k.reason) EXPECT_EQ(why, std::optional<std::string>(k.reason)) << k.name;
-    else EXPECT_EQ(why, std::nullopt) << k.name;
+    if (k.reason)
+      EXPECT_EQ(why, std::optional<std::string>(k.reason)) << k.name;
+    else
+      EXPECT_EQ(why, std::nullopt) << k.name;
   }
   // With no name of our own, nobody is ours, not even a window without a name.
   TargetCandidate c = plain();
@@ -85,13 +87,9 @@ TEST(RenderProbe, AtLeastHalfOfThePixelsMustBeLit) {
     bool passes;
   } cases[] = {
       {50, 50, 200, 0, true},  // exactly half
-      {49, 51, 200, 0, false},
-      {100, 0, 200, 0, true},
-      {0, 100, 200, 0, false},
-      {100, 0, 8, 0, false},   // 8 is still dark
-      {100, 0, 9, 0, true},
-      {1, 0, 9, 0, true},
-      {0, 1, 9, 0, false},
+      {49, 51, 200, 0, false}, {100, 0, 200, 0, true}, {0, 100, 200, 0, false},
+      {100, 0, 8, 0, false},  // 8 is still dark
+      {100, 0, 9, 0, true},    {1, 0, 9, 0, true},     {0, 1, 9, 0, false},
   };
   for (const auto& k : cases) {
     auto v = pixels(k.lit, k.dark, k.lit_value, k.dark_value);
@@ -165,9 +163,9 @@ TEST_F(ScreenTest, GameBelowTheOverlayIsChosenAndOursIsTheOnlyRejection) {
   ASSERT_TRUE(remembered);
   EXPECT_EQ(remembered->window, 2u);
   EXPECT_EQ(remembered->pid, kGamePid);
-  EXPECT_EQ(log_lines("[target]"), (std::vector<std::string>{"[target] chose stack=3 rejected=[ours]",
-                                                             "[target] region fits_window=true",
-                                                             "[target] remember result=ok"}));
+  EXPECT_EQ(log_lines("[target]"),
+            (std::vector<std::string>{"[target] chose stack=3 rejected=[ours]", "[target] region fits_window=true",
+                                      "[target] remember result=ok"}));
   // The windows below the chosen one are counted but never probed.
   EXPECT_EQ(t.desktop.renders(), 1);
 }
@@ -184,8 +182,9 @@ TEST_F(ScreenTest, OnlyTheDesktopUnderThePointGivesNoCandidate) {
   auto r = t.call("remember_target", region(0.4, 0.4, 0.2, 0.2));
   EXPECT_EQ(r->value().dump(), R"({"found":false,"state":"no_candidate"})");
   EXPECT_FALSE(t.target.get()) << "an earlier target is forgotten";
-  EXPECT_EQ(log_lines("[target]"), (std::vector<std::string>{"[target] none stack=2 rejected=[ours,shell] why=no_candidate",
-                                                             "[target] remember result=none reason=no_candidate"}));
+  EXPECT_EQ(log_lines("[target]"),
+            (std::vector<std::string>{"[target] none stack=2 rejected=[ours,shell] why=no_candidate",
+                                      "[target] remember result=none reason=no_candidate"}));
 }
 
 TEST_F(ScreenTest, AGameThatDrawsNothingCapturableCannotRender) {
@@ -206,7 +205,7 @@ TEST_F(ScreenTest, AGameThatDrawsNothingCapturableCannotRender) {
 TEST_F(ScreenTest, ARegionWithoutAreaKeepsTheRememberedWindow) {
   t.desktop.add_window(game(1, {0, 0, 1920, 1080}));
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  const RegionFrac regions[] = {{0.1, 0.1, 0, 0.2}, {0.1, 0.1, 0.2, 0}, {0.1, 0.1, -0.2, 0.2}, {0.1, 0.1, 0.2, -1},
+  const RegionFrac regions[] = {{0.1, 0.1, 0, 0.2},   {0.1, 0.1, 0.2, 0},   {0.1, 0.1, -0.2, 0.2}, {0.1, 0.1, 0.2, -1},
                                 {0.1, 0.1, nan, 0.2}, {nan, 0.1, 0.2, 0.2}, {0.1, 0.1, 0.2, nan}};
   for (const auto& rg : regions) {
     t.target.set(RememberedTarget{42, 7});
@@ -225,7 +224,7 @@ TEST_F(ScreenTest, ARegionWithoutAreaKeepsTheRememberedWindow) {
 TEST_F(ScreenTest, TheWalkKeepsOnlyShownWindowsThatContainThePoint) {
   // The point is (960, 540); every window but the bottom one is skipped before the tests.
   t.desktop.add_window(game(1, {0, 0, 1920, 1080}));
-  FakeWindow edge = game(2, {500, 500, 960, 600});  // right edge on the point
+  FakeWindow edge = game(2, {500, 500, 960, 600});    // right edge on the point
   FakeWindow below = game(3, {500, 500, 1000, 540});  // bottom edge on the point
   FakeWindow hidden = game(4, {0, 0, 1920, 1080});
   hidden.visible = false;
@@ -295,10 +294,27 @@ TEST(RegionFit, ComparesTheCutRegionWithTheRequestedSize) {
       {"outside", {0.0, 0.0, 0.05, 0.05}, 1000, 1000, win, "none"},
       {"touching edge only", {0.9, 0.2, 0.1, 0.1}, 1000, 1000, win, "none"},
       {"no screen", {0.2, 0.2, 0.3, 0.3}, 0, 1000, win, "none"},
-      {"empty window", {0.2, 0.2, 0.3, 0.3}, 1000, 1000, [] { auto c = plain(); c.w = 0; return c; }(), "none"},
+      {"empty window",
+       {0.2, 0.2, 0.3, 0.3},
+       1000,
+       1000,
+       [] {
+         auto c = plain();
+         c.w = 0;
+         return c;
+       }(),
+       "none"},
       // Wider than the screen: compared with the whole screen, which the window covers.
-      {"huge region, window covering the screen", {0, 0, 5, 5}, 1000, 1000,
-       [] { auto c = plain(); c.x = 0, c.y = 0, c.w = 1000, c.h = 1000; return c; }(), "true"},
+      {"huge region, window covering the screen",
+       {0, 0, 5, 5},
+       1000,
+       1000,
+       [] {
+         auto c = plain();
+         c.x = 0, c.y = 0, c.w = 1000, c.h = 1000;
+         return c;
+       }(),
+       "true"},
   };
   for (const auto& k : cases) EXPECT_EQ(region_fits_window(k.r, k.W, k.H, k.c), k.fits) << k.name;
 }
@@ -336,7 +352,11 @@ TEST_F(ScreenTest, RememberedWindowStaysValidWhileItShowsUnderThePoint) {
       {"cloak unknown", [](FakeWindow& w) { w.cloaked = std::nullopt; }, 500, 500, true},
       {"other process", [](FakeWindow& w) { w.pid = 201; }, 500, 500, false},
       {"rect unreadable", [](FakeWindow& w) { w.rect_fails = true; }, 500, 500, false},
-      {"moved away", [](FakeWindow& w) { w.rect = {1000, 0, 1500, 400}; }, 500, 500, false},
+      {"moved away",
+       [](FakeWindow& w) {
+         w.rect = {1000, 0, 1500, 400};
+       },
+       500, 500, false},
       {"point on the right edge", [](FakeWindow&) {}, 1000, 500, false},
       {"point on the left edge", [](FakeWindow&) {}, 0, 500, true},
   };
@@ -359,9 +379,10 @@ TEST_F(ScreenTest, StateLineIsWrittenOnlyWhenTheStateWordChanges) {
     EXPECT_EQ(back.found, s.found);
     EXPECT_EQ(back.state, s.state);
   }
-  EXPECT_EQ(log_lines("[target] state="),
-            (std::vector<std::string>{"[target] state=no_target found=false", "[target] state=remembered found=true",
-                                      "[target] state=off_screen found=false", "[target] state=no_target found=false"}));
+  EXPECT_EQ(
+      log_lines("[target] state="),
+      (std::vector<std::string>{"[target] state=no_target found=false", "[target] state=remembered found=true",
+                                "[target] state=off_screen found=false", "[target] state=no_target found=false"}));
 }
 
 TEST_F(ScreenTest, DpiLineNamesTheAwareness) {

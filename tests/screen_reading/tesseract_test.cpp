@@ -25,11 +25,25 @@ namespace {
 
 TEST(TesseractTags, LanguageTagsNameTheirModels) {
   const std::pair<const char*, std::optional<std::string>> cases[] = {
-      {"en", "eng"},         {"en-US", "eng"},          {"EN-gb", "eng"},      {"ja", "jpn"},
-      {"ja-JP", "jpn"},      {"ko", "kor"},             {"ko-KR", "kor"},      {"th", "tha"},
-      {"zh", "chi_sim"},     {"zh-Hans", "chi_sim"},    {"zh-Hans-CN", "chi_sim"}, {"zh-CN", "chi_sim"},
-      {"zh-Hant", "chi_tra"}, {"zh-Hant-TW", "chi_tra"}, {"zh-TW", "chi_tra"},  {"zh-HK", "chi_tra"},
-      {"fr", std::nullopt},  {"", std::nullopt},        {"eng", std::nullopt},
+      {"en", "eng"},
+      {"en-US", "eng"},
+      {"EN-gb", "eng"},
+      {"ja", "jpn"},
+      {"ja-JP", "jpn"},
+      {"ko", "kor"},
+      {"ko-KR", "kor"},
+      {"th", "tha"},
+      {"zh", "chi_sim"},
+      {"zh-Hans", "chi_sim"},
+      {"zh-Hans-CN", "chi_sim"},
+      {"zh-CN", "chi_sim"},
+      {"zh-Hant", "chi_tra"},
+      {"zh-Hant-TW", "chi_tra"},
+      {"zh-TW", "chi_tra"},
+      {"zh-HK", "chi_tra"},
+      {"fr", std::nullopt},
+      {"", std::nullopt},
+      {"eng", std::nullopt},
   };
   for (const auto& [tag, model] : cases) EXPECT_EQ(platform::tesseract_language_for_tag(tag), model) << tag;
 }
@@ -44,7 +58,8 @@ class TesseractEngineTest : public ::testing::Test {
     return engine->recognize(platform::BitmapView{white.data(), 64, 32}, tag);
   }
   test::TempDir dir;
-  std::unique_ptr<platform::OcrEngine> engine = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer(dir.path()));
+  std::unique_ptr<platform::OcrEngine> engine =
+      orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer(dir.path()));
 };
 
 TEST_F(TesseractEngineTest, InstalledModelsAreListedAsTagsInAFixedOrder) {
@@ -61,8 +76,8 @@ TEST_F(TesseractEngineTest, TagsThatCannotBeServedSayWhichStepFailed) {
     std::optional<std::string> tag;
     const char* prefix;
   } cases[] = {
-      {"ja_JP", "lang: "}, {"", "lang: "},        {"e n", "lang: "},         {"toolongsubtag", "lang: "},
-      {"fr", "engine: "},  {"ja", "engine: "},    {"en-US", "engine: "},  // a model that does not load
+      {"ja_JP", "lang: "}, {"", "lang: "},     {"e n", "lang: "},     {"toolongsubtag", "lang: "},
+      {"fr", "engine: "},  {"ja", "engine: "}, {"en-US", "engine: "},  // a model that does not load
   };
   for (const auto& k : cases) {
     auto r = read(k.tag);
@@ -260,7 +275,8 @@ TEST(TesseractReading, GameFramesAreReadWholeWherePreparingThemScramblesThem) {
     const char* file;
     std::vector<std::string> lines;
   } cases[] = {
-      {"frame-narration-ko.png", {"발걸음과 짐을 챙기는 소리만이 뒤섞여 들려올 때 비로소 나는 강의가 끝났음을 알았", "다."}},
+      {"frame-narration-ko.png",
+       {"발걸음과 짐을 챙기는 소리만이 뒤섞여 들려올 때 비로소 나는 강의가 끝났음을 알았", "다."}},
       {"frame-short-name-ko.png", {"나", "괜찮았어..."}},
   };
   for (const auto& k : cases) {

@@ -13,12 +13,12 @@ namespace orlu::test {
 
 struct BoxScene {
   int32_t width = 320, height = 96;
-  double phase = 0;            // the scenery's moment; 0 with `animated` false is a flat colour
+  double phase = 0;  // the scenery's moment; 0 with `animated` false is a flat colour
   bool animated = false;
-  double box_alpha = 0.78;     // the dialogue box over the scenery
+  double box_alpha = 0.78;              // the dialogue box over the scenery
   std::vector<std::vector<int>> lines;  // glyph ids per line; id 0 is a small full stop
-  int glyph = 20;              // glyph cell size in pixels
-  bool mark = false;           // the blinking "next" mark, bottom right, clear of the text
+  int glyph = 20;                       // glyph cell size in pixels
+  bool mark = false;                    // the blinking "next" mark, bottom right, clear of the text
   // Hard-edged black and white stripes behind the box, `stripe` pixels wide, shifted right by
   // `phase` * 7 pixels: scenery whose edges are as sharp as text.
   int stripe = 0;
@@ -59,8 +59,8 @@ inline void glyph(CapturedImage& img, int id, int x, int y, int size) {
     int cx = x + size / 4, cy = y + size - size / 4, r = std::max(2, size / 8);
     for (int a = 0; a < 24; ++a) {
       double t = a * M_PI / 12;
-      blend(img, cx + static_cast<int>(std::lround(r * std::cos(t))), cy + static_cast<int>(std::lround(r * std::sin(t))),
-            255, 255, 255, 1.0);
+      blend(img, cx + static_cast<int>(std::lround(r * std::cos(t))),
+            cy + static_cast<int>(std::lround(r * std::sin(t))), 255, 255, 255, 1.0);
     }
     return;
   }

@@ -113,13 +113,15 @@ unsigned long find_window_of(pid_t pid) {
   unsigned char* data = nullptr;
   unsigned long found = 0;
   if (XGetWindowProperty(d, DefaultRootWindow(d), list, 0, 4096, False, XA_WINDOW, &type, &format, &n, &after, &data) ==
-          Success && data) {
+          Success &&
+      data) {
     auto* wins = reinterpret_cast<unsigned long*>(data);
     for (unsigned long i = 0; i < n && !found; ++i) {
       unsigned char* p = nullptr;
       unsigned long pn = 0;
       if (XGetWindowProperty(d, wins[i], wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &pn, &after, &p) ==
-              Success && p) {
+              Success &&
+          p) {
         if (pn == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(p)) == pid) found = wins[i];
         XFree(p);
       }
@@ -199,8 +201,8 @@ StandInOverlay::StandInOverlay() {
   if (!d) return;
   display_ = d;
   int screen = DefaultScreen(d);
-  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen), 0,
-                                 0, 0xff0000);
+  Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, DisplayWidth(d, screen), DisplayHeight(d, screen), 0, 0,
+                                 0xff0000);
   unsigned long pid = static_cast<unsigned long>(getpid());
   XChangeProperty(d, w, XInternAtom(d, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
                   reinterpret_cast<unsigned char*>(&pid), 1);

@@ -91,7 +91,8 @@ TEST_F(X11DesktopTest, WindowPropertiesMapToTheStyleBitsOfTheRejectTests) {
        ex::kToolWindow},
       {"the first type counts",
        [](X11DesktopTest& t, Window w) {
-         t.set_atoms(w, "_NET_WM_WINDOW_TYPE", {t.atom("_NET_WM_WINDOW_TYPE_NORMAL"), t.atom("_NET_WM_WINDOW_TYPE_UTILITY")});
+         t.set_atoms(w, "_NET_WM_WINDOW_TYPE",
+                     {t.atom("_NET_WM_WINDOW_TYPE_NORMAL"), t.atom("_NET_WM_WINDOW_TYPE_UTILITY")});
        },
        0},
       {"never takes the keyboard",
@@ -121,7 +122,9 @@ TEST_F(X11DesktopTest, WindowPropertiesMapToTheStyleBitsOfTheRejectTests) {
        },
        0},
       {"clicks pass through",
-       [](X11DesktopTest& t, Window w) { XShapeCombineRectangles(t.d_, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted); },
+       [](X11DesktopTest& t, Window w) {
+         XShapeCombineRectangles(t.d_, w, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+       },
        ex::kTransparent},
       {"all at once",
        [](X11DesktopTest& t, Window w) {
@@ -163,7 +166,8 @@ TEST_F(X11DesktopTest, ClassOwnerAndProcessComeFromTheWindowsProperties) {
   EXPECT_EQ(desktop_->window_pid(bare), desktop_->current_pid());
   auto path = desktop_->process_image_path(desktop_->current_pid());
   ASSERT_TRUE(path);
-  EXPECT_TRUE(path->ends_with("/test_screen_reading_x11") || path->find("test_screen_reading_x11") != std::string::npos) << *path;
+  EXPECT_TRUE(path->ends_with("/test_screen_reading_x11") || path->find("test_screen_reading_x11") != std::string::npos)
+      << *path;
   EXPECT_FALSE(desktop_->process_image_path(0x7ffffff0));
 }
 

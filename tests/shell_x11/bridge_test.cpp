@@ -21,7 +21,8 @@ TEST_F(Bridge, CommandsAnswerWithTheirResultOrAPlainRejection) {
        Json{{"error", "the command ended without an answer"}}},
       {"an argument that cannot be read", "invoke('set_overlay_visible', {visible: 'yes'})", Json{{"error", "string"}}},
       {"a window query", "shellCall('window.is_maximized', {label: 'overlay'})", Json{{"ok", false}}},
-      {"an unknown window", "shellCall('window.is_maximized', {label: 'nope'})", Json{{"error", "window nope not found"}}},
+      {"an unknown window", "shellCall('window.is_maximized', {label: 'nope'})",
+       Json{{"error", "window nope not found"}}},
       {"a shell command no page uses", "shellCall('window.outer_position')",
        Json{{"error", "shell command window.outer_position not allowed"}}},
   };
@@ -38,9 +39,10 @@ TEST_F(Bridge, CommandsAnswerWithTheirResultOrAPlainRejection) {
 }
 
 TEST_F(Bridge, MalformedMessagesAreAnsweredNotFatal) {
-  for (const char* message : {"'hello'", "42", "null", "{kind: 'invoke'}", "{cmd: 'ping'}", "{kind: 'other', cmd: 'ping'}",
-                              "{kind: 'invoke', cmd: 7}", "{kind: 'invoke', cmd: 'set_overlay_visible', args: 5}",
-                              "{kind: 'shell', cmd: 'event.emit', args: 'x'}", "{kind: 'shell', cmd: 'window.show', args: {label: 3}}"}) {
+  for (const char* message :
+       {"'hello'", "42", "null", "{kind: 'invoke'}", "{cmd: 'ping'}", "{kind: 'other', cmd: 'ping'}",
+        "{kind: 'invoke', cmd: 7}", "{kind: 'invoke', cmd: 'set_overlay_visible', args: 5}",
+        "{kind: 'shell', cmd: 'event.emit', args: 'x'}", "{kind: 'shell', cmd: 'window.show', args: {label: 3}}"}) {
     SCOPED_TRACE(message);
     Json r = page("main", std::string("return await post(") + message + ");");
     EXPECT_EQ(r["ok"], Json(false)) << r;
@@ -51,8 +53,11 @@ TEST_F(Bridge, MalformedMessagesAreAnsweredNotFatal) {
 
 TEST_F(Bridge, EventsReachEveryWindowOrTheOneNamed) {
   page("main", "await shellCall('event.emit', {event: 'ol://to-all', payload: {n: 1}}); return null;");
-  page("main", "await shellCall('event.emit_to', {target: 'overlay', event: 'ol://to-overlay', payload: [1, 'ข้อความ']}); return null;");
-  page("overlay", "await shellCall('event.emit_to', {target: 'main', event: 'ol://to-main', payload: null}); return null;");
+  page("main",
+       "await shellCall('event.emit_to', {target: 'overlay', event: 'ol://to-overlay', payload: [1, 'ข้อความ']}); "
+       "return null;");
+  page("overlay",
+       "await shellCall('event.emit_to', {target: 'main', event: 'ol://to-main', payload: null}); return null;");
   // From the host, on a thread other than the event loop's.
   ASSERT_TRUE(h.shell.emit("host-event", Json{{"text", "สวัสดี \"quoted\" </script>"}}));
   ASSERT_TRUE(h.shell.emit_to("overlay", "host-to-overlay", Json(true)));
@@ -81,10 +86,13 @@ TEST_F(Bridge, BothPagesShareOneLocalStorage) {
     page(c.writer, "localStorage.setItem('ol:probe', '" + value + "'); return null;");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     page(c.reader, "setTimeout(() => location.reload(), 0); return null;");
-    ASSERT_TRUE(wait_until([&] {
-      auto r = h.shell.run_page_script(c.reader, "return !!window.__orlu_bridge__ && document.readyState === 'complete';", 1000);
-      return r && *r == Json(true);
-    }, 10000));
+    ASSERT_TRUE(wait_until(
+        [&] {
+          auto r = h.shell.run_page_script(
+              c.reader, "return !!window.__orlu_bridge__ && document.readyState === 'complete';", 1000);
+          return r && *r == Json(true);
+        },
+        10000));
     EXPECT_EQ(page(c.reader, "return localStorage.getItem('ol:probe');"), Json(value));
   }
   EXPECT_TRUE(std::filesystem::exists(h.root / "data" / h.config.identifier / "webview"));
@@ -95,7 +103,8 @@ TEST_F(Bridge, ShellQueriesNoPageMakesAreRefused) {
                            "window.is_focused", "window.primary_monitor", "window.current_monitor",
                            "window.available_monitors", "window.inner_size", "window.scale_factor"}) {
     SCOPED_TRACE(name);
-    Json r = page("main", std::string("try { return {ok: await shellCall('") + name + "')}; } catch (e) { return {error: e}; }");
+    Json r = page(
+        "main", std::string("try { return {ok: await shellCall('") + name + "')}; } catch (e) { return {error: e}; }");
     EXPECT_EQ(plain(r), plain(Json{{"error", std::string("shell command ") + name + " not allowed"}}));
   }
 }
@@ -109,7 +118,8 @@ TEST_F(Bridge, MinimizeAndRestoreFromThePage) {
   page("main", "await shellCall('window.toggle_maximize'); return null;");
   EXPECT_TRUE(wait_until([&] { return page("main", "return await shellCall('window.is_maximized');") == Json(true); }));
   page("main", "await shellCall('window.toggle_maximize'); return null;");
-  EXPECT_TRUE(wait_until([&] { return page("main", "return await shellCall('window.is_maximized');") == Json(false); }));
+  EXPECT_TRUE(
+      wait_until([&] { return page("main", "return await shellCall('window.is_maximized');") == Json(false); }));
   EXPECT_TRUE(wait_until([&] { return geometry(main).width == 1280; }));
 }
 

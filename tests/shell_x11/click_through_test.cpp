@@ -10,8 +10,8 @@ namespace {
 class WindowBelow {
  public:
   explicit WindowBelow(const std::filesystem::path& out) : out_(out) {
-    pid_ = sh("xev -event button -geometry 1920x1080+0+0 -name orlu-below > '" + out.string() +
-              "' 2>/dev/null & echo $!");
+    pid_ =
+        sh("xev -event button -geometry 1920x1080+0+0 -name orlu-below > '" + out.string() + "' 2>/dev/null & echo $!");
     while (!pid_.empty() && (pid_.back() == '\n' || pid_.back() == ' ')) pid_.pop_back();
   }
   ~WindowBelow() {
@@ -47,10 +47,12 @@ void show_overlay(Harness& h) {
 void move_and_settle(int x, int y, bool pass) {
   sh("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y));
   // The watcher looks every 16 ms; the latest change tells the state it applied.
-  wait_until([&] {
-    Json c = changes();
-    return c.is_array() && !c.empty() && c.back() == Json(pass);
-  }, 1000);
+  wait_until(
+      [&] {
+        Json c = changes();
+        return c.is_array() && !c.empty() && c.back() == Json(pass);
+      },
+      1000);
   std::this_thread::sleep_for(std::chrono::milliseconds(120));
 }
 
@@ -85,10 +87,12 @@ TEST_F(ClickThrough, ClicksOutsideTheRegionsReachTheWindowBelow) {
     int overlay_before = page("overlay", "return __clicks.length;").get<int>();
     sh("xdotool click 1");
     if (c.pass) {
-      EXPECT_TRUE(wait_until([&] { return below.presses() == below_before + 1; }, 2000)) << "the click did not pass through";
+      EXPECT_TRUE(wait_until([&] { return below.presses() == below_before + 1; }, 2000))
+          << "the click did not pass through";
       EXPECT_EQ(page("overlay", "return __clicks.length;"), Json(overlay_before));
     } else {
-      EXPECT_TRUE(wait_until([&] { return page("overlay", "return __clicks.length;") == Json(overlay_before + 1); }, 2000))
+      EXPECT_TRUE(
+          wait_until([&] { return page("overlay", "return __clicks.length;") == Json(overlay_before + 1); }, 2000))
           << "the overlay page did not get the click";
       EXPECT_EQ(below.presses(), below_before);
     }

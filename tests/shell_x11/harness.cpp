@@ -68,9 +68,12 @@ Harness::Harness()
         ORLU_TRY(auto dir, shell.app_local_data_dir());
         return dir / "logs";
       }),
-      app{shell,  config, Platform{system.get(), desktop.get(), nullptr, nullptr}, tasks, log, regions, realtime,
-          target, translator, &updates} {
-  shell.set_shortcut_handler([this](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
+      app{shell,    config, Platform{system.get(), desktop.get(), nullptr, nullptr},
+          tasks,    log,    regions,
+          realtime, target, translator,
+          &updates} {
+  shell.set_shortcut_handler(
+      [this](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
 }
 
 std::filesystem::path Harness::log_file() const { return root / "data" / config.identifier / "logs" / "orlu.log"; }
@@ -107,11 +110,16 @@ Geometry geometry(uint64_t xid) {
   std::string line;
   auto value = [&](const char* key) { return std::stoi(line.substr(line.find(key) + std::strlen(key))); };
   while (std::getline(in, line)) {
-    if (line.find("Absolute upper-left X:") != std::string::npos) g.x = value("X:");
-    else if (line.find("Absolute upper-left Y:") != std::string::npos) g.y = value("Y:");
-    else if (line.find("  Width:") != std::string::npos) g.width = value("Width:");
-    else if (line.find("  Height:") != std::string::npos) g.height = value("Height:");
-    else if (line.find("Map State:") != std::string::npos) g.viewable = line.find("IsViewable") != std::string::npos;
+    if (line.find("Absolute upper-left X:") != std::string::npos)
+      g.x = value("X:");
+    else if (line.find("Absolute upper-left Y:") != std::string::npos)
+      g.y = value("Y:");
+    else if (line.find("  Width:") != std::string::npos)
+      g.width = value("Width:");
+    else if (line.find("  Height:") != std::string::npos)
+      g.height = value("Height:");
+    else if (line.find("Map State:") != std::string::npos)
+      g.viewable = line.find("IsViewable") != std::string::npos;
   }
   return g;
 }

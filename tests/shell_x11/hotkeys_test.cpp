@@ -91,7 +91,8 @@ TEST_F(Hotkeys, AKeyHeldByAnotherProgramCannotBeRegistered) {
   std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   std::string pid = sh("'" + self + "' --grab-key F8 '" + ready.string() + "' >/dev/null 2>&1 & echo $!");
   ASSERT_FALSE(pid.empty());
-  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(ready) && std::filesystem::file_size(ready) > 0; }, 15000));
+  ASSERT_TRUE(
+      wait_until([&] { return std::filesystem::exists(ready) && std::filesystem::file_size(ready) > 0; }, 15000));
   std::ifstream in(ready);
   std::string what;
   std::getline(in, what);

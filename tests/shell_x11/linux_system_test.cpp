@@ -26,8 +26,10 @@ TEST(LinuxSystem, AWatchedProgramIsJudgedByHowItEnds) {
   };
   for (const auto& c : cases) {
     auto r = system->spawn_watched(c.program, c.args, 5s);
-    if (c.error.empty()) EXPECT_TRUE(r) << c.program << ": " << r.error();
-    else EXPECT_EQ(r ? std::string("started") : r.error(), c.error) << c.program;
+    if (c.error.empty())
+      EXPECT_TRUE(r) << c.program << ": " << r.error();
+    else
+      EXPECT_EQ(r ? std::string("started") : r.error(), c.error) << c.program;
   }
 }
 

@@ -21,7 +21,7 @@ TEST_F(Links, LinkClicksOpenInTheSystemHandlerByTheOpenerRule) {
   struct Case {
     const char* name;
     const char* link;
-    const char* keys;  // held during the click
+    const char* keys;    // held during the click
     const char* opened;  // nullptr: nothing is opened
   } cases[] = {
       {"new-tab https link", "blank", "", "https://example.com/blank"},
@@ -42,8 +42,10 @@ TEST_F(Links, LinkClicksOpenInTheSystemHandlerByTheOpenerRule) {
     int x = g.x + box[0].get<int>(), y = g.y + box[1].get<int>();
     sh("xdotool windowactivate --sync " + std::to_string(main));
     std::string click = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " sleep 0.1";
-    if (*c.keys) click += std::string(" keydown ") + c.keys + " click 1 keyup " + c.keys;
-    else click += " click 1";
+    if (*c.keys)
+      click += std::string(" keydown ") + c.keys + " click 1 keyup " + c.keys;
+    else
+      click += " click 1";
     sh(click);
     if (c.opened) expected.push_back(c.opened);
     if (c.opened) {

@@ -46,7 +46,9 @@ TEST_F(PagePolicy, InlineScriptsAreBlockedInlineStylesApply) {
 }
 
 TEST_F(PagePolicy, EveryResponseCarriesThePolicy) {
-  Json r = page("main", "const r = await fetch('/index.html'); return {status: r.status, csp: r.headers.get('content-security-policy'), type: r.headers.get('content-type')};");
+  Json r = page("main",
+                "const r = await fetch('/index.html'); return {status: r.status, csp: "
+                "r.headers.get('content-security-policy'), type: r.headers.get('content-type')};");
   EXPECT_EQ(r["status"], Json(200));
   EXPECT_EQ(r["csp"], Json(h.config.csp));
   EXPECT_EQ(r["type"], Json("text/html; charset=utf-8"));
@@ -58,11 +60,12 @@ TEST_F(PagePolicy, NetworkOutsideConnectSrcIsBlocked) {
   CountingServer server;
   ASSERT_GT(server.port, 0);
   std::string origin = "127.0.0.1:" + std::to_string(server.port);
-  Json fetched = page("main", "try { await fetch('http://" + origin + "/probe'); return 'loaded'; } catch (e) { return 'failed'; }");
+  Json fetched = page(
+      "main", "try { await fetch('http://" + origin + "/probe'); return 'loaded'; } catch (e) { return 'failed'; }");
   EXPECT_EQ(fetched, Json("failed"));
-  Json socket = page("main",
-                     "return await new Promise(done => { try { const ws = new WebSocket('ws://" + origin +
-                         "/'); ws.onopen = () => done('open'); ws.onerror = () => done('failed'); } catch (e) { done('failed'); } });");
+  Json socket = page("main", "return await new Promise(done => { try { const ws = new WebSocket('ws://" + origin +
+                                 "/'); ws.onopen = () => done('open'); ws.onerror = () => done('failed'); } catch (e) "
+                                 "{ done('failed'); } });");
   EXPECT_EQ(socket, Json("failed"));
   EXPECT_EQ(server.hits.load(), 0) << "the request left the page";
   EXPECT_FALSE(violations("connect-src").empty());
@@ -81,10 +84,13 @@ TEST_F(PagePolicy, TheBackendIsReachable) {
 
 TEST_F(PagePolicy, DataImagesLoadRemoteImagesDoNot) {
   const std::string png =
-      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
+      "data:image/"
+      "png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
   auto load = [](const std::string& src) {
-    return page("main", "return await new Promise(done => { const i = new Image(); i.onload = () => done('loaded'); "
-                        "i.onerror = () => done('failed'); i.src = '" + src + "'; });");
+    return page("main",
+                "return await new Promise(done => { const i = new Image(); i.onload = () => done('loaded'); "
+                "i.onerror = () => done('failed'); i.src = '" +
+                    src + "'; });");
   };
   EXPECT_EQ(load(png), Json("loaded"));
   EXPECT_EQ(load("https://example.com/remote.png"), Json("failed"));
@@ -105,13 +111,14 @@ TEST_F(PagePolicy, PagesCannotBeFramed) {
 }
 
 TEST_F(PagePolicy, ShellCommandsOutsideTheGrantsAreRefused) {
-  for (const char* cmd : {"dialog.message", "dialog.ask", "dialog.open", "global_shortcut.register",
-                          "global_shortcut.unregister_all", "updater.check", "updater.download_and_install",
-                          "opener.open_path", "window.create", "window.set_size", "window.set_position",
-                          "window.set_ignore_cursor_events"}) {
+  for (const char* cmd :
+       {"dialog.message", "dialog.ask", "dialog.open", "global_shortcut.register", "global_shortcut.unregister_all",
+        "updater.check", "updater.download_and_install", "opener.open_path", "window.create", "window.set_size",
+        "window.set_position", "window.set_ignore_cursor_events"}) {
     SCOPED_TRACE(cmd);
     for (const char* label : {"main", "overlay"}) {
-      Json r = page(label, std::string("return await post({kind: 'shell', cmd: '") + cmd + "', args: {path: '/etc'}});");
+      Json r =
+          page(label, std::string("return await post({kind: 'shell', cmd: '") + cmd + "', args: {path: '/etc'}});");
       EXPECT_EQ(plain(r), plain(Json{{"ok", false}, {"error", std::string("shell command ") + cmd + " not allowed"}}))
           << label;
     }
@@ -134,7 +141,8 @@ TEST_F(PagePolicy, TheOpenerOpensOnlyItsUrlScopes) {
   std::vector<std::string> expected;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    Json r = page("overlay", std::string("return await post({kind: 'shell', cmd: 'opener.open_url', args: {url: '") + c.url + "'}});");
+    Json r = page("overlay", std::string("return await post({kind: 'shell', cmd: 'opener.open_url', args: {url: '") +
+                                 c.url + "'}});");
     EXPECT_EQ(r["ok"], Json(c.opened)) << r;
     if (c.opened) expected.push_back(c.url);
   }

@@ -70,8 +70,7 @@ class StandInWatcher {
   bool serve_until(const std::function<bool()>& condition, int timeout_ms = 5000) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (std::chrono::steady_clock::now() < end) {
-      while (g_main_context_iteration(context_, FALSE)) {
-      }
+      while (g_main_context_iteration(context_, FALSE)) {}
       if (condition()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -105,9 +104,10 @@ class StandInWatcher {
   std::string string_property(const char* name) {
     GVariant* v = item_property(name);
     if (!v) return {};
-    std::string out = g_variant_is_of_type(v, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(v, G_VARIANT_TYPE_OBJECT_PATH)
-                          ? g_variant_get_string(v, nullptr)
-                          : g_variant_print(v, FALSE);
+    std::string out =
+        g_variant_is_of_type(v, G_VARIANT_TYPE_STRING) || g_variant_is_of_type(v, G_VARIANT_TYPE_OBJECT_PATH)
+            ? g_variant_get_string(v, nullptr)
+            : g_variant_print(v, FALSE);
     g_variant_unref(v);
     return out;
   }
@@ -206,9 +206,9 @@ TEST_F(Tray, StatusNotifierItemWhileAWatcherRuns) {
   hide_main();
   StandInWatcher watcher;
   ASSERT_TRUE(watcher.failure.empty()) << watcher.failure;
-  ASSERT_TRUE(watcher.serve_until(
-      [&] { return watcher.items.size() == 1 && h.shell.tray_protocol() == shell::TrayProtocol::StatusNotifier; }))
-      << "the item did not register";
+  ASSERT_TRUE(watcher.serve_until([&] {
+    return watcher.items.size() == 1 && h.shell.tray_protocol() == shell::TrayProtocol::StatusNotifier;
+  })) << "the item did not register";
   EXPECT_EQ(watcher.items[0], h.shell.tray_bus_name());
 
   // What the panel shows: the program's icon, its name, and a menu it draws itself.
@@ -272,8 +272,9 @@ TEST_F(Tray, StatusNotifierItemWhileAWatcherRuns) {
 }
 
 TEST_F(Tray, XEmbedIconUnderATrayHostTakesRealClicks) {
-  std::string pid = sh("trayer --edge top --align right --widthtype request --height 32 --SetDockType true "
-                       "--expand false >/dev/null 2>&1 & echo $!");
+  std::string pid =
+      sh("trayer --edge top --align right --widthtype request --height 32 --SetDockType true "
+         "--expand false >/dev/null 2>&1 & echo $!");
   ASSERT_FALSE(pid.empty());
   struct Stop {
     std::string pid;

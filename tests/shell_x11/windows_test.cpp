@@ -49,7 +49,8 @@ TEST_F(Windows, PagesKnowTheirWindowAndTheProgram) {
     SCOPED_TRACE(label);
     EXPECT_EQ(page(label, "return window.__ORLU_WINDOW__;"), Json(label));
     EXPECT_EQ(page(label, "return await shellCall('app.version');"), Json("1.0.11"));
-    EXPECT_EQ(page(label, "return location.href;"), Json(std::string("orlu://app/") + (label == std::string("main") ? "index.html" : "overlay.html")));
+    EXPECT_EQ(page(label, "return location.href;"),
+              Json(std::string("orlu://app/") + (label == std::string("main") ? "index.html" : "overlay.html")));
   }
 }
 
@@ -66,8 +67,9 @@ TEST_F(Windows, SetupLinesComeInOrderAndTheTrayHoldsItsMenu) {
     lines.push_back(log.substr(std::min(start + 20, end), end - std::min(start + 20, end)));  // without the time
     start = end + 1;
   }
-  EXPECT_EQ(lines, (std::vector<std::string>{"[updater] unpackaged build: updater initialized", "[app] ORLU 1.0.11 starting",
-                                             "[dpi] awareness=permonitor", "[capture] overlay filmable=true"}))
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{"[updater] unpackaged build: updater initialized", "[app] ORLU 1.0.11 starting",
+                                      "[dpi] awareness=permonitor", "[capture] overlay filmable=true"}))
       << log;
   EXPECT_EQ(h.shell.tray_menu_labels(),
             (std::vector<std::string>{"เปิด/ปิด โอเวอร์เลย์", "เปิดหน้าต่างหลัก", "-", "ออกจากโปรแกรม"}));
@@ -115,7 +117,8 @@ TEST_F(Windows, TrayToggleShowsAndHidesTheOverlay) {
 
 TEST_F(Windows, ScreenshotOfBothWindows) {
   const char* dir = std::getenv("ORLU_ARTIFACT_DIR");
-  std::filesystem::path out = std::filesystem::path(dir && *dir ? dir : ORLU_DEFAULT_ARTIFACT_DIR) / "shell-windows.png";
+  std::filesystem::path out =
+      std::filesystem::path(dir && *dir ? dir : ORLU_DEFAULT_ARTIFACT_DIR) / "shell-windows.png";
   std::filesystem::create_directories(out.parent_path());
   page("main", "return await invoke('set_overlay_visible', {visible: true});");
   uint64_t overlay = xid_of("overlay");

@@ -129,8 +129,8 @@ int listen_on_loopback(int backlog, int& port) {
 
 RawHttpPeer::RawHttpPeer(std::string status_line, std::string body, std::string content_type) {
   if (!status_line.empty())
-    response_ = status_line + "\r\nContent-Type: " + content_type + "\r\nContent-Length: " + std::to_string(body.size()) +
-              "\r\nConnection: close\r\n\r\n" + body;
+    response_ = status_line + "\r\nContent-Type: " + content_type +
+                "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
   fd_ = listen_on_loopback(16, port_);
   thread_ = std::thread([this] { serve(); });
 }
@@ -222,4 +222,3 @@ void SilentPeer::serve() {
 }
 
 }  // namespace orlu::test
-

@@ -92,7 +92,7 @@ class RawHttpPeer {
 
   int fd_ = -1;
   int port_ = 0;
-  size_t hang_ups_ = 0;  // under mu_
+  size_t hang_ups_ = 0;                                          // under mu_
   std::vector<std::chrono::steady_clock::time_point> arrivals_;  // under mu_
   std::string response_;
   std::thread thread_;

@@ -25,7 +25,8 @@ void put32(std::string& s, uint32_t v) {
 
 namespace {
 // Rows through libpng's own writer: 16 bits a sample with no gamma chunk, as many tools save.
-std::string png_rows(uint32_t width, uint32_t height, int depth, int colour, const std::vector<std::vector<uint8_t>>* rows) {
+std::string png_rows(uint32_t width, uint32_t height, int depth, int colour,
+                     const std::vector<std::vector<uint8_t>>* rows) {
   std::string out;
   png_structp p = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(p);
@@ -69,7 +70,8 @@ std::string png(int width, int height, const std::vector<uint8_t>& bgra, bool de
   image.height = static_cast<uint32_t>(height);
   image.format = PNG_FORMAT_BGRA;
   png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, bgra.data(), 0, nullptr)) throw std::runtime_error(image.message);
+  if (!png_image_write_to_memory(&image, nullptr, &size, 0, bgra.data(), 0, nullptr))
+    throw std::runtime_error(image.message);
   std::string out(size, '\0');
   if (!png_image_write_to_memory(&image, out.data(), &size, 0, bgra.data(), 0, nullptr))
     throw std::runtime_error(image.message);
@@ -135,8 +137,7 @@ std::string gif(int width, int height, const std::vector<uint8_t>& indices, cons
   int count = static_cast<int>(colours.size() / 3), size = 2;
   while (size < count) size *= 2;
   ColorMapObject* map = GifMakeMapObject(size, nullptr);
-  for (int i = 0; i < count; ++i)
-    map->Colors[i] = GifColorType{colours[i * 3], colours[i * 3 + 1], colours[i * 3 + 2]};
+  for (int i = 0; i < count; ++i) map->Colors[i] = GifColorType{colours[i * 3], colours[i * 3 + 1], colours[i * 3 + 2]};
   EGifSetGifVersion(g, true);
   bool ok = EGifPutScreenDesc(g, width, height, 8, 0, map) == GIF_OK;
   if (ok && transparent >= 0) {

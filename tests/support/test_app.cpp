@@ -30,10 +30,11 @@ TestApp::TestApp()
         ORLU_TRY(auto dir, shell.app_local_data_dir());
         return dir / "logs";
       }),
-      app{shell,    config,   Platform{&system, &desktop, &ocr, &elevation}, tasks, log, regions, realtime, target,
+      app{shell,      config,  Platform{&system, &desktop, &ocr, &elevation}, tasks, log, regions, realtime, target,
           translator, &updates} {
   shell.set_data_dir(data.path() / "com.orlu.app");
-  shell.set_shortcut_handler([this](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
+  shell.set_shortcut_handler(
+      [this](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
 }
 
 TestApp::~TestApp() {

@@ -19,12 +19,16 @@ class ModelKey {
  public:
   explicit ModelKey(const char* value) {
     if (const char* old = std::getenv("GEMINI_API_KEY")) old_ = old;
-    if (value) ::setenv("GEMINI_API_KEY", value, 1);
-    else ::unsetenv("GEMINI_API_KEY");
+    if (value)
+      ::setenv("GEMINI_API_KEY", value, 1);
+    else
+      ::unsetenv("GEMINI_API_KEY");
   }
   ~ModelKey() {
-    if (old_) ::setenv("GEMINI_API_KEY", old_->c_str(), 1);
-    else ::unsetenv("GEMINI_API_KEY");
+    if (old_)
+      ::setenv("GEMINI_API_KEY", old_->c_str(), 1);
+    else
+      ::unsetenv("GEMINI_API_KEY");
   }
 
  private:
@@ -102,27 +106,40 @@ TEST(DirectTranslate, MapsEveryAnswerToItsKind) {
       {"white space only", {200, candidate(R"(" \n ")")}, "", ""},
       {"CRLF lines", {200, candidate(R"("one\r\ntwo\r\n")")}, "one\ntwo", ""},
       {"no candidates", {200, R"({"candidates":[]})"}, "!other", "[translator] no translation text in response\n"},
-      {"no content", {200, R"({"candidates":[{"finishReason":"SAFETY"}]})"}, "!other",
+      {"no content",
+       {200, R"({"candidates":[{"finishReason":"SAFETY"}]})"},
+       "!other",
        "[translator] no translation text in response\n"},
-      {"empty parts", {200, R"({"candidates":[{"content":{"parts":[]}}]})"}, "!other",
+      {"empty parts",
+       {200, R"({"candidates":[{"content":{"parts":[]}}]})"},
+       "!other",
        "[translator] no translation text in response\n"},
       {"text of another type", {200, candidate("42")}, "!other", "[translator] no translation text in response\n"},
-      {"400 about the API key", {400, R"({"error":{"code":400,"message":"API Key not found. Please pass a valid API key."}})"},
-       "!auth", "[translator] api 400 (auth): API Key not found. Please pass a valid API key.\n"},
-      {"400 about something else", {400, R"({"error":{"message":"Invalid JSON payload"}})"}, "!other",
+      {"400 about the API key",
+       {400, R"({"error":{"code":400,"message":"API Key not found. Please pass a valid API key."}})"},
+       "!auth",
+       "[translator] api 400 (auth): API Key not found. Please pass a valid API key.\n"},
+      {"400 about something else",
+       {400, R"({"error":{"message":"Invalid JSON payload"}})"},
+       "!other",
        "[translator] api 400 (other): Invalid JSON payload\n"},
       {"400 without a message", {400, R"({"error":"bad"})"}, "!other", "[translator] api 400 (other): unknown error\n"},
       {"401", {401, R"({"error":{"message":"nope"}})"}, "!auth", "[translator] api 401 (auth): nope\n"},
       {"403", {403, R"({})"}, "!auth", "[translator] api 403 (auth): unknown error\n"},
-      {"429 whatever it says", {429, R"({"error":{"message":"API key over quota"}})"}, "!quota",
+      {"429 whatever it says",
+       {429, R"({"error":{"message":"API key over quota"}})"},
+       "!quota",
        "[translator] api 429 (quota): API key over quota\n"},
       {"500", {500, R"({"error":{"message":"internal"}})"}, "!other", "[translator] api 500 (other): internal\n"},
-      {"key echoed in the message", {400, std::string(R"({"error":{"message":"API key )") + kModelKey +
-                                              R"( rejected at ?key=)" + kModelKey + R"(&alt=json"}})"},
-       "!auth", "[translator] api 400 (auth): API key *** rejected at ?key=***&alt=json\n"},
+      {"key echoed in the message",
+       {400, std::string(R"({"error":{"message":"API key )") + kModelKey + R"( rejected at ?key=)" + kModelKey +
+                 R"(&alt=json"}})"},
+       "!auth",
+       "[translator] api 400 (auth): API key *** rejected at ?key=***&alt=json\n"},
       {"not JSON", {500, "<html>oops</html>", "text/html"}, "!other", "[translator] bad response json: "},
       {"a text beside deep nesting",
-       {200, R"({"pad":)" + std::string(100, '[') + std::string(100, ']') + "," + candidate(R"("x")").substr(1)}, "!other",
+       {200, R"({"pad":)" + std::string(100, '[') + std::string(100, ']') + "," + candidate(R"("x")").substr(1)},
+       "!other",
        "[translator] bad response json: JSON nested deeper than 64 levels\n"},
   };
   for (const auto& c : cases) {
@@ -137,8 +154,10 @@ TEST(DirectTranslate, MapsEveryAnswerToItsKind) {
       ASSERT_TRUE(o.result.ok()) << o.result.error().text() << o.err;
       EXPECT_EQ(*o.result, expected);
     }
-    if (std::string(c.err).empty()) EXPECT_EQ(o.err, "");
-    else EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
+    if (std::string(c.err).empty())
+      EXPECT_EQ(o.err, "");
+    else
+      EXPECT_EQ(o.err.rfind(c.err, 0), 0u) << o.err;
     EXPECT_EQ(o.err.find(kModelKey), std::string::npos);
   }
 }
@@ -200,7 +219,8 @@ TEST(DirectTranslate, SendsTheFixedPromptBodyAndHeaders) {
     const char* target;
     const char* names;
   };
-  const Case cases[] = {{"ja", "th", "Japanese into Thai"}, {"ko", "en", "Korean into English"},
+  const Case cases[] = {{"ja", "th", "Japanese into Thai"},
+                        {"ko", "en", "Korean into English"},
                         {"zh-Hans", "fr", "Chinese into the source language"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.names);
@@ -219,7 +239,8 @@ TEST(DirectTranslate, SendsTheFixedPromptBodyAndHeaders) {
     std::string expected =
         R"({"contents":[{"parts":[{"text":"<<<ORLU_GAME_TEXT>>>\n勇者よ、\n起きなさい\n<<<ORLU_END>>>"}],"role":"user"}],)"
         R"("generationConfig":{"maxOutputTokens":512,"temperature":0.3,"thinkingConfig":{"thinkingBudget":0},"topP":0.95},)"
-        R"("system_instruction":{"parts":[{"text":")" + prompt + R"("}]}})";
+        R"("system_instruction":{"parts":[{"text":")" +
+        prompt + R"("}]}})";
     EXPECT_EQ(req.body, expected);
   }
 }
@@ -230,12 +251,16 @@ TEST(DirectTranslate, InvalidUtf8InTheTextIsSentReplaced) {
   test::ScriptedServer server(kPath);
   server.set({200, candidate(R"("ok")")});
   auto r = sample_request();
-  r.text = "a\xff\xc3" "b";
+  r.text =
+      "a\xff\xc3"
+      "b";
   auto o = run(provider_for(server.url()), r);
   ASSERT_TRUE(o.result.ok()) << o.result.error().text() << o.err;
   EXPECT_EQ(*o.result, "ok");
   ASSERT_EQ(server.received_count(), 1u);
-  EXPECT_NE(server.received()[0].body.find("<<<ORLU_GAME_TEXT>>>\\na\xEF\xBF\xBD\xEF\xBF\xBD" "b\\n"), std::string::npos)
+  EXPECT_NE(server.received()[0].body.find("<<<ORLU_GAME_TEXT>>>\\na\xEF\xBF\xBD\xEF\xBF\xBD"
+                                           "b\\n"),
+            std::string::npos)
       << server.received()[0].body;
 }
 

@@ -150,8 +150,8 @@ inline std::vector<std::string> log_messages(const std::string& text) {
 // An application handle like the test app's, with a translation service of its own.
 struct TranslatorRig {
   explicit TranslatorRig(TranslationProvider provider)
-      : service(std::move(provider)),
-        app{t.shell, t.config, t.app.platform, t.tasks, t.log, t.regions, t.realtime, t.target, service} {}
+      : service(std::move(provider)), app{t.shell,   t.config,   t.app.platform, t.tasks, t.log,
+                                          t.regions, t.realtime, t.target,       service} {}
   ~TranslatorRig() { t.tasks.wait_idle(); }  // no task may outlive the service
 
   // Runs translate_text as the dispatcher does: as a task, answering through the call.

@@ -47,12 +47,13 @@ TEST(Secrets, NoLineOfAFullRunCarriesTheTokenOrTheKey) {
   std::string out, errs, log;
   {
     test::Console console;
-    test::TranslatorRig via_backend(BackendProvider{{backend.url(), "sb_publishable_x"}, &http::default_client(), 300ms});
+    test::TranslatorRig via_backend(
+        BackendProvider{{backend.url(), "sb_publishable_x"}, &http::default_client(), 300ms});
     test::TranslatorRig via_model(DirectProvider{model.url(), &http::default_client(), 300ms});
     Json args = {{"text", "abc"}, {"sourceLang", "ja"}, {"jwt", kToken}};
     auto text = [n = 0]() mutable { return "line " + std::to_string(n++); };
 
-    const std::pair<int, bool> echoes[] = {{200, true}, {401, true}, {400, true}, {429, true},
+    const std::pair<int, bool> echoes[] = {{200, true}, {401, true},  {400, true}, {429, true},
                                            {500, true}, {403, false}, {200, false}};
     for (const auto& [status, json] : echoes) {
       echo_secrets(backend, status, json);
@@ -75,9 +76,10 @@ TEST(Secrets, NoLineOfAFullRunCarriesTheTokenOrTheKey) {
     Json bad = args;
     bad["jwt"] = std::string(kToken) + "\r\nX: y";
     via_backend.call(bad);
-    test::TranslatorRig refused(BackendProvider{{"http://127.0.0.1:" + std::to_string(test::refused_port()) + "/?key=" +
-                                                     kModelKey, "sb_publishable_x"},
-                                                &http::default_client(), 300ms});
+    test::TranslatorRig refused(BackendProvider{
+        {"http://127.0.0.1:" + std::to_string(test::refused_port()) + "/?key=" + kModelKey, "sb_publishable_x"},
+        &http::default_client(),
+        300ms});
     refused.call(args);
     test::TranslatorRig malformed(DirectProvider{std::string("http://[::1/") + kToken, &http::default_client(), 300ms});
     malformed.call(args);
@@ -97,8 +99,10 @@ TEST(Secrets, NoLineOfAFullRunCarriesTheTokenOrTheKey) {
     game.fill(1, 2, 3);
     t.desktop.add_window(game);
     t.target.set(RememberedTarget{9, 7});
-    VisionOptions options{[&] { return config::BackendSettings{vision.url(), "sb_publishable_x"}; }, 300ms,
-                          &http::default_client()};
+    VisionOptions options{[&] {
+                            return config::BackendSettings{vision.url(), "sb_publishable_x"};
+                          },
+                          300ms, &http::default_client()};
     RegionFrac region{0, 0, 0.5, 0.5};
     for (const auto& [status, json] : echoes) {
       echo_secrets(vision, status, json);
@@ -113,8 +117,10 @@ TEST(Secrets, NoLineOfAFullRunCarriesTheTokenOrTheKey) {
     out = console.out();
     errs = console.err();
   }
-  if (saved) ::setenv("GEMINI_API_KEY", saved->c_str(), 1);
-  else ::unsetenv("GEMINI_API_KEY");
+  if (saved)
+    ::setenv("GEMINI_API_KEY", saved->c_str(), 1);
+  else
+    ::unsetenv("GEMINI_API_KEY");
 
   // The run did reach the lines that could have carried them.
   EXPECT_NE(log.find("[translate] error="), std::string::npos);

@@ -10,9 +10,9 @@
 namespace orlu {
 namespace {
 
+using text::redact_secrets;
 using translator::clean_model_output;
 using translator::language_display_name;
-using text::redact_secrets;
 
 TEST(RedactSecrets, MasksTheSecretAndEveryKeyValue) {
   struct Case {
@@ -40,9 +40,17 @@ TEST(RedactSecrets, MasksTheSecretAndEveryKeyValue) {
 
 TEST(LanguageDisplayName, NamesKnownCodesAndFallsBackForTheRest) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ja", "Japanese"}, {"zh-Hans", "Chinese"}, {"ZH", "Chinese"}, {"en-US", "English"},
-      {"ko", "Korean"},   {"th", "Thai"},         {"TH-th", "Thai"}, {"zh_Hans", "the source language"},
-      {"", "the source language"}, {"fr", "the source language"}, {"jap", "the source language"},
+      {"ja", "Japanese"},
+      {"zh-Hans", "Chinese"},
+      {"ZH", "Chinese"},
+      {"en-US", "English"},
+      {"ko", "Korean"},
+      {"th", "Thai"},
+      {"TH-th", "Thai"},
+      {"zh_Hans", "the source language"},
+      {"", "the source language"},
+      {"fr", "the source language"},
+      {"jap", "the source language"},
   };
   for (const auto& [code, name] : cases) EXPECT_EQ(language_display_name(code), name) << code;
 }
@@ -80,7 +88,8 @@ TEST(ClassifyApiError, MapsStatusAndMessage) {
       {500, "API key", "other"},
       {503, "overloaded", "other"},
   };
-  for (const auto& c : cases) EXPECT_EQ(error_text(classify_api_error(c.status, c.message)), c.kind) << c.status << " " << c.message;
+  for (const auto& c : cases)
+    EXPECT_EQ(error_text(classify_api_error(c.status, c.message)), c.kind) << c.status << " " << c.message;
 }
 
 TEST(SipHash13, MatchesReferenceDigests) {
@@ -127,7 +136,11 @@ TEST(TranslationCacheKey, SeparatesFieldsAndIgnoresContextAndToken) {
   EXPECT_NE(k, with([](auto& r) { r.game_context = ""; }));  // present-but-empty is not absent
   EXPECT_NE(with([](auto& r) { r.game_context = "x"; }), with([](auto& r) { r.glossary = "x"; }));
   // The 0xFF separators keep the field boundaries apart.
-  EXPECT_NE(with([](auto& r) { r.source_lang = "jat"; r.target_lang = "h"; }), k);
+  EXPECT_NE(with([](auto& r) {
+              r.source_lang = "jat";
+              r.target_lang = "h";
+            }),
+            k);
 }
 
 }  // namespace
@@ -142,19 +155,25 @@ TEST(BackendRequestBody, EscapesLikeTheJsonWriterAndReplacesBytesThatAreNotUtf8)
     const char* text;
     const char* as_sent;
   };
-  const Case bad[] = {{"a\xff" "b", "a\xef\xbf\xbd" "b"}, {"\xe0\xb8", "\xef\xbf\xbd"}, {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"}};
+  const Case bad[] = {{"a\xff"
+                       "b",
+                       "a\xef\xbf\xbd"
+                       "b"},
+                      {"\xe0\xb8", "\xef\xbf\xbd"},
+                      {"\xc0\xaf", "\xef\xbf\xbd\xef\xbf\xbd"}};
   for (const auto& c : bad) {
     TranslateRequest r;
     r.text = c.text;
     r.source_lang = "ja";
     r.target_lang = "th";
-    nlohmann::json expected = {{"text", c.as_sent}, {"source", "ja"},       {"target", "th"},    {"game_context", nullptr},
-                               {"glossary", nullptr}, {"context", nlohmann::json::array()}, {"honorific", false}};
+    nlohmann::json expected = {{"text", c.as_sent},       {"source", "ja"},      {"target", "th"},
+                               {"game_context", nullptr}, {"glossary", nullptr}, {"context", nlohmann::json::array()},
+                               {"honorific", false}};
     std::string body = backend_request_body(r);
     EXPECT_EQ(body, expected.dump());
     EXPECT_TRUE(nlohmann::json::accept(body));
   }
-  const char* texts[] = {"plain", "quote \" and backslash \\", "\b\f\n\r\t", "\x01\x1f\x7f", "ไทย 日本 😀", "",
+  const char* texts[] = {"plain",    "quote \" and backslash \\", "\b\f\n\r\t", "\x01\x1f\x7f", "ไทย 日本 😀", "",
                          "</script>"};
   for (const char* text : texts) {
     TranslateRequest r;
@@ -163,9 +182,10 @@ TEST(BackendRequestBody, EscapesLikeTheJsonWriterAndReplacesBytesThatAreNotUtf8)
     r.target_lang = "th";
     r.game_context = text;
     r.context = {{text, text}};
-    nlohmann::json expected = {{"text", text},      {"source", text},   {"target", "th"},
-                               {"game_context", text}, {"glossary", nullptr},
-                               {"context", {{{"source", text}, {"target", text}}}}, {"honorific", false}};
+    nlohmann::json expected = {{"text", text},        {"source", text},
+                               {"target", "th"},      {"game_context", text},
+                               {"glossary", nullptr}, {"context", {{{"source", text}, {"target", text}}}},
+                               {"honorific", false}};
     EXPECT_EQ(backend_request_body(r), expected.dump()) << text;
   }
 }

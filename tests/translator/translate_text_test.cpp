@@ -46,23 +46,38 @@ TEST(TranslateText, GatesComeBeforeAnyRequest) {
   };
   const Case cases[] = {
       {"blank text, no token", {{"text", " \t\n"}, {"sourceLang", "ja"}}, "empty text to translate", ""},
-      {"ideographic space only", {{"text", "\xe3\x80\x80"}, {"sourceLang", "ja"}, {"jwt", kToken}},
-       "empty text to translate", ""},
-      {"token absent", {{"text", "abc"}, {"sourceLang", "ja"}}, "auth",
+      {"ideographic space only",
+       {{"text", "\xe3\x80\x80"}, {"sourceLang", "ja"}, {"jwt", kToken}},
+       "empty text to translate",
+       ""},
+      {"token absent",
+       {{"text", "abc"}, {"sourceLang", "ja"}},
+       "auth",
        "[translate] error=auth reason=no_jwt_gate jwt_len=0"},
-      {"token null", {{"text", "abc"}, {"sourceLang", "ja"}, {"jwt", nullptr}}, "auth",
+      {"token null",
+       {{"text", "abc"}, {"sourceLang", "ja"}, {"jwt", nullptr}},
+       "auth",
        "[translate] error=auth reason=no_jwt_gate jwt_len=0"},
-      {"token of two blanks", {{"text", "abc"}, {"sourceLang", "ja"}, {"jwt", "  "}}, "auth",
+      {"token of two blanks",
+       {{"text", "abc"}, {"sourceLang", "ja"}, {"jwt", "  "}},
+       "auth",
        "[translate] error=auth reason=no_jwt_gate jwt_len=2"},
-      {"token of one ideographic space", {{"text", "abc"}, {"sourceLang", "ja"}, {"jwt", "\xe3\x80\x80"}}, "auth",
+      {"token of one ideographic space",
+       {{"text", "abc"}, {"sourceLang", "ja"}, {"jwt", "\xe3\x80\x80"}},
+       "auth",
        "[translate] error=auth reason=no_jwt_gate jwt_len=3"},
-      {"text missing", {{"sourceLang", "ja"}, {"jwt", kToken}},
-       "invalid args `text` for command `translate_text`: command translate_text missing required key text", ""},
-      {"sourceLang missing", {{"text", "abc"}},
+      {"text missing",
+       {{"sourceLang", "ja"}, {"jwt", kToken}},
+       "invalid args `text` for command `translate_text`: command translate_text missing required key text",
+       ""},
+      {"sourceLang missing",
+       {{"text", "abc"}},
        "invalid args `sourceLang` for command `translate_text`: command translate_text missing required key sourceLang",
        ""},
-      {"text of another type", {{"text", 5}, {"sourceLang", "ja"}},
-       "invalid args `text` for command `translate_text`: invalid type: integer `5`, expected a string", ""},
+      {"text of another type",
+       {{"text", 5}, {"sourceLang", "ja"}},
+       "invalid args `text` for command `translate_text`: invalid type: integer `5`, expected a string",
+       ""},
       {"targetLang of another type", args({{"targetLang", false}}),
        "invalid args `targetLang` for command `translate_text`: invalid type: boolean `false`, expected a string", ""},
       {"honorific as text", args({{"honorific", "yes"}}),
@@ -78,8 +93,10 @@ TEST(TranslateText, GatesComeBeforeAnyRequest) {
       {"context line of numbers", args({{"context", Json::array({{{"source", 1}, {"target", "b"}}})}}),
        "invalid args `context` for command `translate_text`: invalid type: integer `1`, expected a string", ""},
       // The argument error comes first, even before the blank-text test.
-      {"blank text with a bad key", {{"text", " "}, {"sourceLang", "ja"}, {"glossary", 3}},
-       "invalid args `glossary` for command `translate_text`: invalid type: integer `3`, expected a string", ""},
+      {"blank text with a bad key",
+       {{"text", " "}, {"sourceLang", "ja"}, {"glossary", 3}},
+       "invalid args `glossary` for command `translate_text`: invalid type: integer `3`, expected a string",
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -87,8 +104,10 @@ TEST(TranslateText, GatesComeBeforeAnyRequest) {
     ASSERT_FALSE(r->resolved());
     EXPECT_EQ(r->error(), c.error);
     auto log = test::log_messages(tail.next());
-    if (std::string(c.log).empty()) EXPECT_TRUE(log.empty());
-    else EXPECT_EQ(log, std::vector<std::string>{c.log});
+    if (std::string(c.log).empty())
+      EXPECT_TRUE(log.empty());
+    else
+      EXPECT_EQ(log, std::vector<std::string>{c.log});
   }
   EXPECT_EQ(server.received_count(), 0u);
   EXPECT_EQ(rig.service.hits() + rig.service.misses(), 0u);
@@ -137,7 +156,10 @@ TEST(TranslateText, CacheKeyEquivalences) {
     SCOPED_TRACE(s.name);
     auto r = rig.call(s.args);
     ASSERT_TRUE(r->resolved()) << r->error();
-    Json expected = {{"text", s.text}, {"provider", "backend"}, {"cached", s.cached}, {"source_lang", "ja"},
+    Json expected = {{"text", s.text},
+                     {"provider", "backend"},
+                     {"cached", s.cached},
+                     {"source_lang", "ja"},
                      {"target_lang", s.target_lang}};
     EXPECT_EQ(r->value().dump(), expected.dump());
     (s.cached ? hits : misses)++;
@@ -256,7 +278,8 @@ TEST(TranslateText, GivesUpAfterOneTimeOutWhenTheServerIsSilentOrStalls) {
     EXPECT_EQ(out.find("retry"), std::string::npos) << out;
     EXPECT_GE(took, c.timeout - 20ms);
     EXPECT_LT(took, c.timeout + 500ms);  // a second attempt alone would take longer
-    EXPECT_EQ(test::log_messages(tail.next()), std::vector<std::string>{"[translate] error=network reason=send_failed"});
+    EXPECT_EQ(test::log_messages(tail.next()),
+              std::vector<std::string>{"[translate] error=network reason=send_failed"});
   }
   EXPECT_EQ(silent.received_count(), 2u);
   EXPECT_EQ(stalling.received_count(), 1u);
@@ -266,8 +289,10 @@ TEST(TranslateText, OtherKindsAreNotRetried) {
   test::ScriptedServer server(kPath);
   test::TranslatorRig rig(backend_at(server.url()));
   const std::pair<test::Answer, const char*> cases[] = {
-      {{503, R"({"error":"upstream_busy"})"}, "busy"}, {{429, R"({"error":"rate_limited"})"}, "rate"},
-      {{401, R"({"error":"unauthorized"})"}, "auth"},  {{413, R"({"error":"too_long"})"}, "too_long"},
+      {{503, R"({"error":"upstream_busy"})"}, "busy"},
+      {{429, R"({"error":"rate_limited"})"}, "rate"},
+      {{401, R"({"error":"unauthorized"})"}, "auth"},
+      {{413, R"({"error":"too_long"})"}, "too_long"},
       {{500, "not json"}, "other"},
   };
   for (const auto& [answer, kind] : cases) {
@@ -299,8 +324,10 @@ TEST(TranslateText, QuotaFromTheModelIsNotRetried) {
     EXPECT_EQ(rig.call(args())->error(), "quota");
   }
   EXPECT_EQ(server.received_count(), 1u);
-  if (saved) ::setenv("GEMINI_API_KEY", saved->c_str(), 1);
-  else ::unsetenv("GEMINI_API_KEY");
+  if (saved)
+    ::setenv("GEMINI_API_KEY", saved->c_str(), 1);
+  else
+    ::unsetenv("GEMINI_API_KEY");
 }
 
 TEST(TranslateText, AnEmptyTranslationIsCachedAndAnswered) {
@@ -331,8 +358,10 @@ TEST(TranslateText, AHitNamesTheProviderTheProcessRunsWith) {
       EXPECT_EQ(r->value()["cached"], cached);
     }
   }
-  if (saved) ::setenv("GEMINI_API_KEY", saved->c_str(), 1);
-  else ::unsetenv("GEMINI_API_KEY");
+  if (saved)
+    ::setenv("GEMINI_API_KEY", saved->c_str(), 1);
+  else
+    ::unsetenv("GEMINI_API_KEY");
 }
 
 TEST(TranslateText, ABrokenCacheLockRejectsAndCountsNothing) {
@@ -398,8 +427,10 @@ TEST(TranslatorService, ChoosesItsProviderOnceFromTheEnvironment) {
       {"\xc3\x28", TranslateProvider::Backend, ""},
   };
   for (const auto& c : cases) {
-    if (c.value) ::setenv("ORLU_TRANSLATE_DIRECT", c.value, 1);
-    else ::unsetenv("ORLU_TRANSLATE_DIRECT");
+    if (c.value)
+      ::setenv("ORLU_TRANSLATE_DIRECT", c.value, 1);
+    else
+      ::unsetenv("ORLU_TRANSLATE_DIRECT");
     test::Console console;
     TranslatorService service;
     EXPECT_EQ(service.provider(), c.provider);
@@ -407,8 +438,10 @@ TEST(TranslatorService, ChoosesItsProviderOnceFromTheEnvironment) {
     EXPECT_EQ(console.out(), "");
     EXPECT_EQ(translator_stats(service)->dump(), R"({"hits":0,"misses":0})");
   }
-  if (saved) ::setenv("ORLU_TRANSLATE_DIRECT", saved->c_str(), 1);
-  else ::unsetenv("ORLU_TRANSLATE_DIRECT");
+  if (saved)
+    ::setenv("ORLU_TRANSLATE_DIRECT", saved->c_str(), 1);
+  else
+    ::unsetenv("ORLU_TRANSLATE_DIRECT");
 }
 
 TEST(TranslateText, IsWiredIntoTheDispatcher) {

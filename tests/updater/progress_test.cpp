@@ -46,9 +46,7 @@ TEST(DownloadProgress, WithAKnownSizeEachPercentStepIsSentOnce) {
       {"more than announced stays at 100 and is not repeated",
        {{1000, T, 0}, {200, T, 10000}},
        {R"({"downloaded":1000,"total":1000,"percent":100})", "-"}},
-      {"percent floors",
-       {{19, std::optional<uint64_t>(20), 0}},
-       {R"({"downloaded":19,"total":20,"percent":95})"}},
+      {"percent floors", {{19, std::optional<uint64_t>(20), 0}}, {R"({"downloaded":19,"total":20,"percent":95})"}},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.chunks), c.expected) << c.what;
 }

@@ -20,7 +20,10 @@ TEST(UpdateSignature, PackagesSignedByTheToolVerifyInBothFormats) {
   test::SigningKey signer;
   auto key = parse_public_key_setting(signer.pubkey_setting());
   ASSERT_TRUE(key) << key.error();
-  const std::string data = std::string("\x7f" "ELF package bytes\0with a nul", 28);
+  const std::string data = std::string(
+      "\x7f"
+      "ELF package bytes\0with a nul",
+      28);
   for (bool legacy : {false, true}) {
     auto v = verify_signature(*key, signer.sign(data, legacy), data);
     EXPECT_TRUE(v) << "legacy=" << legacy << ": " << v.error();

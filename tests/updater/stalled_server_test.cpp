@@ -61,8 +61,10 @@ TEST(StalledServer, TranslationsWaitingOnASilentBackendHoldUpNeitherTheUpdateChe
 
   std::vector<std::shared_ptr<shell::RecordingResponder>> translations;
   for (size_t i = 0; i < kTranslations; ++i)
-    translations.push_back(rig.start(Json{{"text", "line " + std::to_string(i)}, {"sourceLang", "ja"}, {"jwt", kToken}}));
-  ASSERT_TRUE(silent->wait_connections(kTranslations, 10s)) << "the translations did not all wait on the backend at once";
+    translations.push_back(
+        rig.start(Json{{"text", "line " + std::to_string(i)}, {"sourceLang", "ja"}, {"jwt", kToken}}));
+  ASSERT_TRUE(silent->wait_connections(kTranslations, 10s))
+      << "the translations did not all wait on the backend at once";
 
   auto started = std::chrono::steady_clock::now();
   auto check = std::make_shared<shell::RecordingResponder>();
@@ -70,10 +72,13 @@ TEST(StalledServer, TranslationsWaitingOnASilentBackendHoldUpNeitherTheUpdateChe
   std::promise<Result<Json>> vision_promise;
   auto vision_answer = vision_promise.get_future();
   t.tasks.spawn([&] {
-    VisionOptions options{[&] { return config::BackendSettings{vision_server.url(), kKey}; }, kVisionRequestTimeout,
-                          &http::default_client()};
-    ocr_vision_region(t.app, RegionFrac{0, 0, 0.5, 0.5}, std::string(kToken),
-                      [&](Result<Json> r) { vision_promise.set_value(std::move(r)); }, options);
+    VisionOptions options{[&] {
+                            return config::BackendSettings{vision_server.url(), kKey};
+                          },
+                          kVisionRequestTimeout, &http::default_client()};
+    ocr_vision_region(
+        t.app, RegionFrac{0, 0, 0.5, 0.5}, std::string(kToken),
+        [&](Result<Json> r) { vision_promise.set_value(std::move(r)); }, options);
   });
 
   // Far inside both time-outs (30 s each), with room for a loaded machine.

@@ -48,7 +48,9 @@ class TlsServer {
 class TrustingClient : public http::Client {
  public:
   explicit TrustingClient(std::filesystem::path ca_file) : inner_(http::make_client({std::move(ca_file)})) {}
-  void start(http::Request request, http::Completion done) override { inner_->start(std::move(request), std::move(done)); }
+  void start(http::Request request, http::Completion done) override {
+    inner_->start(std::move(request), std::move(done));
+  }
 
  private:
   std::unique_ptr<http::Client> inner_;

@@ -91,8 +91,7 @@ class UpdateFlow : public ::testing::Test {
   }
 
   void TearDown() override {
-    while (t.shell.answer_dialog(shell::DialogAnswer::Closed)) {
-    }
+    while (t.shell.answer_dialog(shell::DialogAnswer::Closed)) {}
     t.tasks.wait_idle();
   }
 
@@ -123,16 +122,17 @@ class UpdateFlow : public ::testing::Test {
     if (chunked) {
       res.set_chunked_content_provider("application/octet-stream", provider);
     } else {
-      res.set_content_provider(data->size(), "application/octet-stream",
-                               [provider](size_t offset, size_t, httplib::DataSink& sink) { return provider(offset, sink); });
+      res.set_content_provider(
+          data->size(), "application/octet-stream",
+          [provider](size_t offset, size_t, httplib::DataSink& sink) { return provider(offset, sink); });
     }
   }
 
   // Packages that no update server should send.
   enum class Hostile {
     None,
-    Announces5GiB,   // a length far over the cap, then as many zeros as the client takes
-    EndlessChunks,   // no length, 1 MiB pieces without end
+    Announces5GiB,  // a length far over the cap, then as many zeros as the client takes
+    EndlessChunks,  // no length, 1 MiB pieces without end
     OneBytePerSecond,
   };
   void serve_hostile(Hostile how, httplib::Response& res) {
@@ -140,8 +140,9 @@ class UpdateFlow : public ::testing::Test {
     auto stream = [zeros](size_t, httplib::DataSink& sink) { return sink.write(zeros->data(), zeros->size()); };
     switch (how) {
       case Hostile::Announces5GiB:
-        res.set_content_provider(uint64_t{5} << 30, "application/octet-stream",
-                                 [stream](size_t offset, size_t, httplib::DataSink& sink) { return stream(offset, sink); });
+        res.set_content_provider(
+            uint64_t{5} << 30, "application/octet-stream",
+            [stream](size_t offset, size_t, httplib::DataSink& sink) { return stream(offset, sink); });
         break;
       case Hostile::EndlessChunks: res.set_chunked_content_provider("application/octet-stream", stream); break;
       case Hostile::OneBytePerSecond:
@@ -276,7 +277,8 @@ TEST_F(UpdateFlow, FailuresAnswerTheirReasonAndFreeTheFlag) {
   };
   const Case cases[] = {
       {"no entry for this platform",
-       Json{{"version", "1.1.0"}, {"platforms", {{"windows-x86_64", {{"url", "https://x/a"}, {"signature", "s"}}}}}}.dump(),
+       Json{{"version", "1.1.0"}, {"platforms", {{"windows-x86_64", {{"url", "https://x/a"}, {"signature", "s"}}}}}}
+           .dump(),
        200, "platform_missing"},
       {"not JSON", "{\"version\": ", 200, "manifest_invalid"},
       {"an array", "[]", 200, "manifest_invalid"},
@@ -285,8 +287,10 @@ TEST_F(UpdateFlow, FailuresAnswerTheirReasonAndFreeTheFlag) {
       {"entry without signature", platform_entry({{"url", "https://x/a"}}), 200, "manifest_invalid"},
       {"entry is text", platform_entry("https://x/a"), 200, "manifest_invalid"},
       {"nested beyond any manifest",
-       Json{{"version", "1.1.0"}, {"platforms", {{"linux-x86_64", {{"url", "https://x/a"}, {"signature", "s"}}}}},
-            {"pad", Json::parse(std::string(100, '[') + std::string(100, ']'))}}.dump(),
+       Json{{"version", "1.1.0"},
+            {"platforms", {{"linux-x86_64", {{"url", "https://x/a"}, {"signature", "s"}}}}},
+            {"pad", Json::parse(std::string(100, '[') + std::string(100, ']'))}}
+           .dump(),
        200, "manifest_invalid"},
       {"version is not a version", Json{{"version", "1.1"}, {"platforms", Json::object()}}.dump(), 200,
        "version_invalid"},
@@ -334,7 +338,8 @@ TEST_F(UpdateFlow, EndpointProblemsAreReportedBeforeOrInsteadOfTheRequest) {
       {"plain http is never asked", {plain.url() + "/latest.json"}, "other"},
       {"nobody listens", {"https://127.0.0.1:" + std::to_string(test::refused_port()) + "/latest.json"}, "network"},
       // A certificate the client does not trust is a failed connection, not an answer.
-      {"untrusted certificate", {"https://localhost:" + server.url("").substr(server.url("").rfind(':') + 1) + "/latest.json"},
+      {"untrusted certificate",
+       {"https://localhost:" + server.url("").substr(server.url("").rfind(':') + 1) + "/latest.json"},
        "network"},
   };
   for (const auto& c : cases) {

@@ -236,20 +236,30 @@ TEST_F(VisionTest, MapsEveryAnswerToItsKind) {
       {"number as text", {200, R"({"text":7})"}, "", ""},
       {"empty error is no code", {200, R"({"error":"","text":"ok"})"}, "ok", ""},
       {"error that is not a string", {200, R"({"error":5,"text":"ok"})"}, "ok", ""},
-      {"too_large wins over 403", {403, R"({"error":"too_large"})"}, "!too_long",
+      {"too_large wins over 403",
+       {403, R"({"error":"too_large"})"},
+       "!too_long",
        "[vision] error=too_long http=403 edge=too_large"},
-      {"upstream_busy with 200", {200, R"({"error":"upstream_busy","text":"x"})"}, "!busy",
+      {"upstream_busy with 200",
+       {200, R"({"error":"upstream_busy","text":"x"})"},
+       "!busy",
        "[vision] error=busy http=200 edge=upstream_busy"},
-      {"unlisted code with 200", {200, R"({"error":"weird","text":"x"})"}, "!other",
+      {"unlisted code with 200",
+       {200, R"({"error":"weird","text":"x"})"},
+       "!other",
        "[vision] error=other http=200 edge=weird"},
       {"unauthorized", {401, R"({"error":"unauthorized"})"}, "!auth", "[vision] error=auth http=401 edge=unauthorized"},
       {"401 without code", {401, R"({})"}, "!auth", "[vision] error=auth http=401 edge="},
       {"403 with unlisted code", {403, R"({"error":"nope"})"}, "!auth", "[vision] error=auth http=403 edge=nope"},
       {"429 without code", {429, R"({})"}, "!busy", "[vision] error=busy http=429 edge="},
-      {"429 with unlisted code", {429, R"({"error":"rate_limited"})"}, "!busy",
+      {"429 with unlisted code",
+       {429, R"({"error":"rate_limited"})"},
+       "!busy",
        "[vision] error=busy http=429 edge=rate_limited"},
       {"500 without code", {500, R"({"message":"x"})"}, "!other", "[vision] error=other http=500 edge="},
-      {"codes compare case-sensitively", {503, R"({"error":"Upstream_Busy"})"}, "!other",
+      {"codes compare case-sensitively",
+       {503, R"({"error":"Upstream_Busy"})"},
+       "!other",
        "[vision] error=other http=503 edge=Upstream_Busy"},
       {"500 not JSON", {500, "Internal Server Error", "text/plain"}, "!other", ""},
       {"200 empty body", {200, ""}, "!other", ""},
@@ -271,8 +281,10 @@ TEST_F(VisionTest, MapsEveryAnswerToItsKind) {
     std::vector<std::string> vision_lines;
     for (auto& line : new_log())
       if (line.rfind("[vision]", 0) == 0) vision_lines.push_back(line);
-    if (std::string(c.log).empty()) EXPECT_TRUE(vision_lines.empty());
-    else EXPECT_EQ(vision_lines, std::vector<std::string>{c.log});
+    if (std::string(c.log).empty())
+      EXPECT_TRUE(vision_lines.empty());
+    else
+      EXPECT_EQ(vision_lines, std::vector<std::string>{c.log});
   }
 }
 
@@ -310,8 +322,10 @@ TEST_F(VisionTest, MapsTransportFailures) {
     std::vector<std::string> vision_lines;
     for (auto& line : new_log())
       if (line.rfind("[vision]", 0) == 0) vision_lines.push_back(line);
-    if (std::string(c.log).empty()) EXPECT_TRUE(vision_lines.empty());
-    else EXPECT_EQ(vision_lines, std::vector<std::string>{c.log});
+    if (std::string(c.log).empty())
+      EXPECT_TRUE(vision_lines.empty());
+    else
+      EXPECT_EQ(vision_lines, std::vector<std::string>{c.log});
   }
   EXPECT_EQ(silent.received_count(), 1u);
 }
@@ -374,7 +388,7 @@ TEST(VisionImage, ShortPixelBuffersReadAsBlack) {
 
 TEST(VisionImage, TargetSizes) {
   const std::tuple<int, int, int, int> cases[] = {
-      {384, 100, 384, 100}, {1000, 200, 384, 77}, {385, 385, 384, 384}, {2000, 3, 384, 1},
+      {384, 100, 384, 100}, {1000, 200, 384, 77}, {385, 385, 384, 384},   {2000, 3, 384, 1},
       {1, 1, 1, 1},         {768, 1, 384, 1},     {1920, 1080, 384, 216}, {100000, 100, 384, 1},
   };
   for (const auto& [w, h, ew, eh] : cases) {
@@ -416,7 +430,8 @@ TEST(VisionImage, ReductionsOfAnySizeKeepAFlatColour) {
     EXPECT_EQ(small->height, target.height);
     ASSERT_EQ(small->data.size(), static_cast<size_t>(target.width) * target.height * 3);
     for (size_t i = 0; i < small->data.size(); i += 3)
-      ASSERT_EQ((std::array<int, 3>{small->data[i], small->data[i + 1], small->data[i + 2]}), (std::array<int, 3>{200, 100, 7}))
+      ASSERT_EQ((std::array<int, 3>{small->data[i], small->data[i + 1], small->data[i + 2]}),
+                (std::array<int, 3>{200, 100, 7}))
           << w << "x" << h << " at " << i / 3;
   }
 }

@@ -92,7 +92,8 @@ bool try_key(uint64_t key, const std::vector<File>& files, Phf& out) {
   }
   std::vector<uint32_t> order(buckets);
   for (uint32_t b = 0; b < buckets; ++b) order[b] = b;
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return members[a].size() > members[b].size(); });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return members[a].size() > members[b].size(); });
 
   std::vector<bool> taken(n, false);
   out.key = key;
@@ -166,9 +167,12 @@ int main(int argc, char** argv) {
   std::string input, output, function;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i];
-    if (a == "--input") input = argv[i + 1];
-    else if (a == "--output") output = argv[i + 1];
-    else if (a == "--function") function = argv[i + 1];
+    if (a == "--input")
+      input = argv[i + 1];
+    else if (a == "--output")
+      output = argv[i + 1];
+    else if (a == "--function")
+      function = argv[i + 1];
   }
   if (input.empty() || output.empty() || function.empty()) {
     std::cerr << "usage: asset_table_gen --input DIR --output FILE.cpp --function NAME\n";
@@ -232,8 +236,9 @@ int main(int argc, char** argv) {
       out << text;
       if (!out) throw std::runtime_error("cannot write " + output);
     }
-    std::cout << "asset table " << function << ": " << files.size() << " entries, " << streams.size()
-              << " streams, " << content_bytes << " content bytes, " << stored_bytes << " stored bytes (" << distinct_bytes << " in distinct streams)\n";
+    std::cout << "asset table " << function << ": " << files.size() << " entries, " << streams.size() << " streams, "
+              << content_bytes << " content bytes, " << stored_bytes << " stored bytes (" << distinct_bytes
+              << " in distinct streams)\n";
   } catch (const std::exception& e) {
     std::cerr << "asset_table_gen: " << e.what() << '\n';
     return 1;

@@ -93,7 +93,9 @@ async function newWatchedPage(browser: Browser): Promise<Page> {
   await page.exposeFunction('__reportViolation', (text: string) => errors.push(`security policy: ${text}`));
   await page.addInitScript(() => {
     document.addEventListener('securitypolicyviolation', (e) => {
-      (window as unknown as { __reportViolation(t: string): void }).__reportViolation(`${e.violatedDirective} ${e.blockedURI}`);
+      (window as unknown as { __reportViolation(t: string): void }).__reportViolation(
+        `${e.violatedDirective} ${e.blockedURI}`,
+      );
     });
   });
   return page;
@@ -144,7 +146,10 @@ export interface BackendAnswer {
  * Answers every request to the backend's address from `answer`, with the headers a
  * cross-origin backend sends; unanswered requests get an empty list.
  */
-export async function routeBackend(page: Page, answer: (method: string, url: URL, body: unknown) => BackendAnswer | undefined) {
+export async function routeBackend(
+  page: Page,
+  answer: (method: string, url: URL, body: unknown) => BackendAnswer | undefined,
+) {
   await page.route('http://127.0.0.1:54321/**', async (route) => {
     const req = route.request();
     const cors = {

@@ -7,7 +7,16 @@ import { fileURLToPath } from 'node:url';
 import type { Page } from 'playwright-core';
 import { createServer, type ViteDevServer } from 'vite';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launch, openMain, pageErrors, routeBackend, serveDist, SHOTS, storedSessionJson, type Browser } from './harness';
+import {
+  launch,
+  openMain,
+  pageErrors,
+  routeBackend,
+  serveDist,
+  SHOTS,
+  storedSessionJson,
+  type Browser,
+} from './harness';
 import { makeCard } from '../main/learning/testing/cards';
 import type { WordCard } from '../main/learning/common/types';
 
@@ -42,7 +51,13 @@ const HOUR = 3_600_000;
 const at = (hoursAgo: number) => new Date(Date.now() - hoursAgo * HOUR).toISOString();
 
 const card = (n: number, fields: Partial<WordCard>) =>
-  makeCard({ id: `10000000-0000-4000-8000-${String(n).padStart(12, '0')}`, user_id: USER_ID, updated_at: at(n), due: at(n), ...fields });
+  makeCard({
+    id: `10000000-0000-4000-8000-${String(n).padStart(12, '0')}`,
+    user_id: USER_ID,
+    updated_at: at(n),
+    due: at(n),
+    ...fields,
+  });
 
 // A deck as a week of play leaves it.
 const DECK = [
@@ -61,13 +76,40 @@ const DECK = [
     last_review: at(7),
   }),
   card(2, { term: '宝箱', context: '宝箱を開けた！', context_translation: 'เปิดหีบสมบัติแล้ว!' }),
-  card(3, { term: '冒険', reading: 'ぼうけん', meaning: 'การผจญภัย', state: 2, reps: 4, stability: 6.1, difficulty: 5.4, last_review: at(150) }),
+  card(3, {
+    term: '冒険',
+    reading: 'ぼうけん',
+    meaning: 'การผจญภัย',
+    state: 2,
+    reps: 4,
+    stability: 6.1,
+    difficulty: 5.4,
+    last_review: at(150),
+  }),
   card(4, { term: '魔王', reading: 'まおう', meaning: 'จอมมาร', context: '魔王が目を覚ました。' }),
   card(5, { term: 'dragon', lang: 'en', meaning: 'มังกร', context: 'The dragon appeared in the north!' }),
-  card(6, { term: '剣', reading: 'けん', meaning: 'ดาบ', suspended: true, lapses: 8, state: 3, stability: 0.8, difficulty: 8.9 }),
+  card(6, {
+    term: '剣',
+    reading: 'けん',
+    meaning: 'ดาบ',
+    suspended: true,
+    lapses: 8,
+    state: 3,
+    stability: 0.8,
+    difficulty: 8.9,
+  }),
   card(7, { term: '村', reading: 'むら', meaning: 'หมู่บ้าน', marked_known: true }),
   card(8, { term: '던전', lang: 'ko', meaning: 'ดันเจี้ยน', seen_count: 2 }),
-  card(9, { term: '呪文', reading: 'じゅもん', meaning: 'คาถา', state: 2, reps: 9, stability: 34, difficulty: 4.1, due: new Date(Date.now() + 30 * 24 * HOUR).toISOString() }),
+  card(9, {
+    term: '呪文',
+    reading: 'じゅもん',
+    meaning: 'คาถา',
+    state: 2,
+    reps: 9,
+    stability: 34,
+    difficulty: 4.1,
+    due: new Date(Date.now() + 30 * 24 * HOUR).toISOString(),
+  }),
   card(10, { term: '仲間', reading: 'なかま', meaning: 'เพื่อนร่วมทาง', seen_count: 2 }),
 ];
 
@@ -100,7 +142,8 @@ async function serveDeck(page: Page): Promise<Served> {
       }));
       return { body: { items } };
     }
-    if (url.pathname === '/functions/v1/ol-heartbeat') return { body: { session_id: '20000000-0000-4000-8000-000000000001' } };
+    if (url.pathname === '/functions/v1/ol-heartbeat')
+      return { body: { session_id: '20000000-0000-4000-8000-000000000001' } };
     if (method === 'PATCH') return { body: [{ id: 'x' }] };
     return undefined;
   });
@@ -127,7 +170,9 @@ describe('the vocabulary page', () => {
     // N5 and N4 of the Japanese list plus the one card marked known.
     expect(await main.getByTestId('figure-known').textContent()).toContain('~1,356');
     // Six steps side by side on a window this wide.
-    const tops = await main.locator('[data-testid="level-picker-ja"] button').evaluateAll((bs) => bs.map((b) => b.getBoundingClientRect().top));
+    const tops = await main
+      .locator('[data-testid="level-picker-ja"] button')
+      .evaluateAll((bs) => bs.map((b) => b.getBoundingClientRect().top));
     expect(new Set(tops).size).toBe(1);
     expect(await overflowsSideways(main)).toBe(false);
     await main.screenshot({ path: join(SHOTS, 'vocabulary-top.png') });
@@ -177,9 +222,13 @@ describe('the review', () => {
       await page.keyboard.press('Enter');
       await page.keyboard.press('4');
     }
-    await page.waitForFunction(() => document.querySelector('[data-testid="review-card"]')?.textContent?.includes('宝箱'));
+    await page.waitForFunction(() =>
+      document.querySelector('[data-testid="review-card"]')?.textContent?.includes('宝箱'),
+    );
     await page.keyboard.press('Space');
-    await page.waitForFunction(() => document.querySelector('[data-testid="review-answer"]')?.textContent?.includes('หีบสมบัติ'));
+    await page.waitForFunction(() =>
+      document.querySelector('[data-testid="review-answer"]')?.textContent?.includes('หีบสมบัติ'),
+    );
     expect(await page.getByTestId('review-answer').textContent()).toContain('たからばこ');
     await page.screenshot({ path: join(SHOTS, 'review-enriched.png') });
   });

@@ -28,14 +28,24 @@ type Region = { x: number; y: number; w: number; h: number };
 const lastRegions = (page: Page) =>
   fakeState(page, (s: FakeBridgeState) => {
     const calls = s.calls.filter((c) => c.cmd === 'set_interactive_regions');
-    return calls.length ? (calls[calls.length - 1].args.regions as { x: number; y: number; w: number; h: number }[]) : null;
+    return calls.length
+      ? (calls[calls.length - 1].args.regions as { x: number; y: number; w: number; h: number }[])
+      : null;
   });
 
 const hostCalls = (page: Page, cmd: string) =>
-  fakeState(page, new Function('s', `return s.calls.filter((c) => c.cmd === ${JSON.stringify(cmd)}).map((c) => c.args)`) as (s: FakeBridgeState) => Record<string, unknown>[]);
+  fakeState(
+    page,
+    new Function('s', `return s.calls.filter((c) => c.cmd === ${JSON.stringify(cmd)}).map((c) => c.args)`) as (
+      s: FakeBridgeState,
+    ) => Record<string, unknown>[],
+  );
 
 const dispatch = (page: Page, event: string, payload: unknown = null) =>
-  page.evaluate(([e, p]) => (window as unknown as { __fakeHost: FakeBridgeState }).__fakeHost.dispatch(e as string, p), [event, payload] as const);
+  page.evaluate(
+    ([e, p]) => (window as unknown as { __fakeHost: FakeBridgeState }).__fakeHost.dispatch(e as string, p),
+    [event, payload] as const,
+  );
 
 const cssRect = (page: Page, testId: string) =>
   page.locator(`[data-testid="${testId}"]`).evaluate((el) => {
@@ -56,7 +66,8 @@ async function reportedSoon(page: Page, check: (regions: Region[]) => boolean, l
 }
 
 const scaled = (r: Region, k: number) => ({ x: r.x * k, y: r.y * k, w: r.w * k, h: r.h * k });
-const close = (a: Region, b: Region) => Math.abs(a.x - b.x) < 0.01 && Math.abs(a.y - b.y) < 0.01 && Math.abs(a.w - b.w) < 0.01 && Math.abs(a.h - b.h) < 0.01;
+const close = (a: Region, b: Region) =>
+  Math.abs(a.x - b.x) < 0.01 && Math.abs(a.y - b.y) < 0.01 && Math.abs(a.w - b.w) < 0.01 && Math.abs(a.h - b.h) < 0.01;
 
 async function selectRegion(page: Page, from: [number, number], to: [number, number]) {
   await page.getByText('เลือกพื้นที่', { exact: true }).click();
@@ -92,7 +103,10 @@ describe('interactive rectangles', () => {
       storage: { 'ol:displayMode': 'subtitle' },
       replies: {
         ocr_screen_region_frac: { ok: true, value: { text: 'こんにちは', lines: 1, lang: 'ja' } },
-        translate_text: { ok: true, value: { text: 'สวัสดี', provider: 'backend', cached: false, source_lang: 'ja', target_lang: 'th' } },
+        translate_text: {
+          ok: true,
+          value: { text: 'สวัสดี', provider: 'backend', cached: false, source_lang: 'ja', target_lang: 'th' },
+        },
       },
     });
     await dispatch(page, 'ol://auth-token', { token: 'jwt' });
@@ -202,16 +216,28 @@ async function translatedPage(opts: {
     replies: {
       ocr_screen_region_frac: {
         ok: true,
-        value: { text: '勇者よ、目を覚ましなさい。', lines: 1, lang: 'ja', line_boxes: [{ text: 'x', bbox: { x: 0, y: 0, w: 1, h: 1 }, words: [] }] },
+        value: {
+          text: '勇者よ、目を覚ましなさい。',
+          lines: 1,
+          lang: 'ja',
+          line_boxes: [{ text: 'x', bbox: { x: 0, y: 0, w: 1, h: 1 }, words: [] }],
+        },
       },
-      translate_text: { ok: true, value: { text: opts.text, provider: 'backend', cached: false, source_lang: 'ja', target_lang: 'th' } },
+      translate_text: {
+        ok: true,
+        value: { text: opts.text, provider: 'backend', cached: false, source_lang: 'ja', target_lang: 'th' },
+      },
     },
   });
   await page.addStyleTag({ content: 'body { background: #1e293b !important; }' });
   await dispatch(page, 'ol://auth-token', { token: 'jwt' });
   await dispatch(page, 'ol://known-words', { byLang: { ja: ['勇者'] } });
   if (opts.fontScale !== undefined || opts.showSource !== undefined) {
-    await dispatch(page, 'ol://overlay-config', { opacity: 0.8, fontScale: opts.fontScale ?? 1, showSource: opts.showSource ?? true });
+    await dispatch(page, 'ol://overlay-config', {
+      opacity: 0.8,
+      fontScale: opts.fontScale ?? 1,
+      showSource: opts.showSource ?? true,
+    });
   }
   await selectRegion(page, ...opts.region);
   await dispatch(page, 'translate-region');
@@ -225,19 +251,42 @@ const panelFontSize = (page: Page) =>
 
 describe('panel auto-fit', () => {
   it('starts at 22 x the font scale for a short translation', async () => {
-    const page = await translatedPage({ mode: 'panel', text: 'สั้น', region: [[200, 200], [700, 300]], fontScale: 1.6 });
+    const page = await translatedPage({
+      mode: 'panel',
+      text: 'สั้น',
+      region: [
+        [200, 200],
+        [700, 300],
+      ],
+      fontScale: 1.6,
+    });
     expect(await panelFontSize(page)).toBe(35);
   });
 
   it('shrinks a long translation over a low region, to no less than 14 px', async () => {
     const long = 'ข้อความยาวมาก '.repeat(120);
-    const page = await translatedPage({ mode: 'panel', text: long, region: [[200, 600], [500, 660]] });
+    const page = await translatedPage({
+      mode: 'panel',
+      text: long,
+      region: [
+        [200, 600],
+        [500, 660],
+      ],
+    });
     expect(await panelFontSize(page)).toBe(14);
   });
 
   it('shrinks a medium translation just enough to fit', async () => {
     const text = 'ผู้กล้าเอ๋ย ตื่นขึ้นมาเถิด โลกกำลังรอเจ้าอยู่ '.repeat(7);
-    const page = await translatedPage({ mode: 'panel', text, region: [[200, 500], [700, 560]], showSource: false });
+    const page = await translatedPage({
+      mode: 'panel',
+      text,
+      region: [
+        [200, 500],
+        [700, 560],
+      ],
+      showSource: false,
+    });
     const size = await panelFontSize(page);
     expect(size).toBeGreaterThan(14);
     expect(size).toBeLessThan(22);
@@ -249,9 +298,18 @@ describe('panel auto-fit', () => {
 
 describe('display modes', () => {
   it.each(['pill', 'panel', 'subtitle'])('draws the %s mode (screenshot kept with the test run)', async (mode) => {
-    const page = await translatedPage({ mode, text: 'ผู้กล้าเอ๋ย ตื่นขึ้นมาเถิด', region: [[300, 420], [980, 520]] });
-    if (mode === 'pill') await expect(page.locator('[data-testid="panel-box"], [data-testid="subtitle-box"]').count()).resolves.toBe(0);
-    if (mode === 'panel') await expect(page.locator('[data-testid="known-highlight"]').textContent()).resolves.toContain('· รู้ 1/');
+    const page = await translatedPage({
+      mode,
+      text: 'ผู้กล้าเอ๋ย ตื่นขึ้นมาเถิด',
+      region: [
+        [300, 420],
+        [980, 520],
+      ],
+    });
+    if (mode === 'pill')
+      await expect(page.locator('[data-testid="panel-box"], [data-testid="subtitle-box"]').count()).resolves.toBe(0);
+    if (mode === 'panel')
+      await expect(page.locator('[data-testid="known-highlight"]').textContent()).resolves.toContain('· รู้ 1/');
     if (mode === 'subtitle') await expect(page.locator('[data-testid="subtitle-box"]').count()).resolves.toBe(1);
     await page.screenshot({ path: join(SHOTS, `mode-${mode}.png`) });
     expect(pageErrors(page)).toEqual([]);
@@ -261,13 +319,30 @@ describe('display modes', () => {
 // A rectangle of a couple of glyphs is a region still: the tag must stay one line above it,
 // and the result must lay out as a box of words rather than a column, on the page.
 describe('a tiny region', () => {
-  const box = (page: Page, id: string) => page.locator(`[data-testid="${id}"]`).evaluate((el) => el.getBoundingClientRect().toJSON());
+  const box = (page: Page, id: string) =>
+    page.locator(`[data-testid="${id}"]`).evaluate((el) => el.getBoundingClientRect().toJSON());
 
   it.each([
-    ['in the middle', [[600, 300], [624, 320]]],
-    ['at the right edge', [[1250, 300], [1274, 320]]],
+    [
+      'in the middle',
+      [
+        [600, 300],
+        [624, 320],
+      ],
+    ],
+    [
+      'at the right edge',
+      [
+        [1250, 300],
+        [1274, 320],
+      ],
+    ],
   ] as const)('lays out the panel %s', async (_where, region) => {
-    const page = await translatedPage({ mode: 'panel', text: 'ผู้กล้าเอ๋ย ตื่นขึ้นมาเถิด โลกกำลังรอเจ้าอยู่', region: region as never });
+    const page = await translatedPage({
+      mode: 'panel',
+      text: 'ผู้กล้าเอ๋ย ตื่นขึ้นมาเถิด โลกกำลังรอเจ้าอยู่',
+      region: region as never,
+    });
     const panel = await box(page, 'panel-box');
     expect(panel.width).toBeGreaterThanOrEqual(240);
     expect(panel.left).toBeGreaterThanOrEqual(0);
@@ -278,7 +353,15 @@ describe('a tiny region', () => {
 
   it.each(['pill', 'panel', 'subtitle'])('keeps the region tag on one line in %s mode', async (mode) => {
     // In subtitle mode the frame shows beside a translation only with its hiding turned off.
-    const page = await translatedPage({ mode, text: 'ผู้กล้าเอ๋ย ตื่นขึ้นมาเถิด', region: [[600, 300], [624, 320]], storage: { 'ol:hideRegionSub': '0' } });
+    const page = await translatedPage({
+      mode,
+      text: 'ผู้กล้าเอ๋ย ตื่นขึ้นมาเถิด',
+      region: [
+        [600, 300],
+        [624, 320],
+      ],
+      storage: { 'ol:hideRegionSub': '0' },
+    });
     const tag = await page.getByText('พื้นที่ที่เลือก', { exact: true }).evaluate((el) => el.getBoundingClientRect().toJSON());
     expect(tag.height).toBeLessThanOrEqual(18);
     expect(tag.width).toBeGreaterThan(24);
@@ -314,7 +397,10 @@ describe('the control card over a bright scene', () => {
       const wanted = ['จาก', 'เป็น', 'โหมด', 'รู้แล้ว 702 คำ', 'กด F9 แปลทีละภาพ · เรียลไทม์ใช้ OCR ปกติ'];
       const out: { text: string; color: string; shadow: string }[] = [];
       for (const el of bar.querySelectorAll<HTMLElement>('*')) {
-        const own = [...el.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.textContent!.trim()).join('');
+        const own = [...el.childNodes]
+          .filter((n) => n.nodeType === Node.TEXT_NODE)
+          .map((n) => n.textContent!.trim())
+          .join('');
         if (wanted.includes(own) || el.dataset.testid === 'realtime-stats') {
           const cs = getComputedStyle(el);
           out.push({ text: el.textContent!, color: cs.color, shadow: cs.textShadow });
@@ -323,7 +409,11 @@ describe('the control card over a bright scene', () => {
       return out;
     });
     expect(texts.length).toBeGreaterThanOrEqual(6);
-    const rgb = (css: string) => css.match(/\d+(\.\d+)?/g)!.slice(0, 3).map(Number);
+    const rgb = (css: string) =>
+      css
+        .match(/\d+(\.\d+)?/g)!
+        .slice(0, 3)
+        .map(Number);
     for (const t of texts) {
       // The halo is the card's colour at full strength: the text's own background whatever the game shows.
       expect(t.shadow, t.text).toContain('rgb(8, 13, 28)');
@@ -335,7 +425,14 @@ describe('the control card over a bright scene', () => {
 
 describe('security policy', () => {
   it('loads, reads and translates under the host policy without a violation', async () => {
-    const page = await translatedPage({ mode: 'pill', text: 'ทดสอบ', region: [[300, 420], [980, 520]] });
+    const page = await translatedPage({
+      mode: 'pill',
+      text: 'ทดสอบ',
+      region: [
+        [300, 420],
+        [980, 520],
+      ],
+    });
     const fonts = await page.evaluate(async () => {
       await document.fonts.ready;
       return [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family);
@@ -367,7 +464,13 @@ describe('realtime row', () => {
     await page.locator('[data-testid="realtime-toggle"]').click();
     for (const paused of [false, true]) {
       if (paused) await dispatch(page, 'translate-region');
-      await dispatch(page, 'ol://realtime-stats', { poll: 123456, skip: 98765, ocr: 12345, distance: 9, changed: false });
+      await dispatch(page, 'ol://realtime-stats', {
+        poll: 123456,
+        skip: 98765,
+        ocr: 12345,
+        distance: 9,
+        changed: false,
+      });
       await page.waitForTimeout(100);
       const toggle = page.locator('[data-testid="realtime-toggle"]');
       await expect(toggle.textContent()).resolves.toBe(paused ? 'พัก' : 'เรียลไทม์');
@@ -382,7 +485,9 @@ describe('realtime row', () => {
       const toolbar = await cssRect(page, 'toolbar');
       const box = await cssRect(page, 'realtime-stats');
       expect(box.x + box.w).toBeLessThanOrEqual(toolbar.x + toolbar.w);
-      await page.locator('[data-testid="toolbar"]').screenshot({ path: join(SHOTS, `realtime-row-${paused ? 'paused' : 'on'}.png`) });
+      await page
+        .locator('[data-testid="toolbar"]')
+        .screenshot({ path: join(SHOTS, `realtime-row-${paused ? 'paused' : 'on'}.png`) });
     }
     expect(pageErrors(page)).toEqual([]);
   });

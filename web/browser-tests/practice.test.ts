@@ -5,7 +5,16 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launch, openMain, pageErrors, routeBackend, serveDist, SHOTS, storedSessionJson, type Browser } from './harness';
+import {
+  launch,
+  openMain,
+  pageErrors,
+  routeBackend,
+  serveDist,
+  SHOTS,
+  storedSessionJson,
+  type Browser,
+} from './harness';
 import { makeCard } from '../main/learning/testing/cards';
 import type { PracticeSentence, WordCard } from '../main/learning/common/types';
 
@@ -29,19 +38,50 @@ afterAll(async () => {
 
 let n = 0;
 const card = (fields: Partial<WordCard>) =>
-  makeCard({ id: `30000000-0000-4000-8000-${String(++n).padStart(12, '0')}`, user_id: USER_ID, updated_at: at(-n), due: at(-n), ...fields });
+  makeCard({
+    id: `30000000-0000-4000-8000-${String(++n).padStart(12, '0')}`,
+    user_id: USER_ID,
+    updated_at: at(-n),
+    due: at(-n),
+    ...fields,
+  });
 
 // A deck after some weeks of play: every bucket, two languages, reviews spread over the week.
 const DECK: WordCard[] = [
   card({ term: '勇者', reading: 'ゆうしゃ', meaning: 'ผู้กล้า', state: 1, stability: 2, reps: 2, due: at(-2) }),
   card({ term: '宝箱', reading: 'たからばこ', meaning: 'หีบสมบัติ' }),
-  card({ term: '冒険', reading: 'ぼうけん', meaning: 'การผจญภัย', state: 2, stability: 6, reps: 4, due: at(2 * DAY / HOUR) }),
-  card({ term: '魔王', reading: 'まおう', meaning: 'จอมมาร', state: 2, stability: 9, reps: 5, due: at(4 * DAY / HOUR) }),
+  card({
+    term: '冒険',
+    reading: 'ぼうけん',
+    meaning: 'การผจญภัย',
+    state: 2,
+    stability: 6,
+    reps: 4,
+    due: at((2 * DAY) / HOUR),
+  }),
+  card({
+    term: '魔王',
+    reading: 'まおう',
+    meaning: 'จอมมาร',
+    state: 2,
+    stability: 9,
+    reps: 5,
+    due: at((4 * DAY) / HOUR),
+  }),
   card({ term: '村', reading: 'むら', meaning: 'หมู่บ้าน', marked_known: true, seen_count: 6 }),
   card({ term: '剣', reading: 'けん', meaning: 'ดาบ', suspended: true, lapses: 8, state: 3 }),
-  card({ term: '城', reading: 'しろ', meaning: 'ปราสาท', state: 2, stability: 30, reps: 9, seen_count: 4, due: at(20 * DAY / HOUR) }),
+  card({
+    term: '城',
+    reading: 'しろ',
+    meaning: 'ปราสาท',
+    state: 2,
+    stability: 30,
+    reps: 9,
+    seen_count: 4,
+    due: at((20 * DAY) / HOUR),
+  }),
   card({ term: '仲間', reading: 'なかま', meaning: 'เพื่อนร่วมทาง', marked_known: true, seen_count: 3 }),
-  card({ term: '森', reading: 'もり', meaning: 'ป่า', state: 2, stability: 12, reps: 6, due: at(6 * DAY / HOUR) }),
+  card({ term: '森', reading: 'もり', meaning: 'ป่า', state: 2, stability: 12, reps: 6, due: at((6 * DAY) / HOUR) }),
   card({ term: 'dragon', lang: 'en', meaning: 'มังกร' }),
   card({ term: 'tower', lang: 'en', meaning: 'หอคอย', state: 1, due: at(-1) }),
   card({ term: '던전', lang: 'ko', meaning: 'ดันเจี้ยน', marked_known: true, seen_count: 2 }),
@@ -64,8 +104,18 @@ const sentence = (i: number, fields: Partial<PracticeSentence>): PracticeSentenc
 });
 
 const SENTENCES = [
-  sentence(1, { source_text: '勇者は村を出た。', translation: 'ผู้กล้าออกจากหมู่บ้าน', tokens: ['勇者', 'は', '村', 'を', '出た'], target_word: '勇者' }),
-  sentence(2, { source_text: '宝箱を開けた！', translation: 'เปิดหีบสมบัติแล้ว!', tokens: ['宝箱', 'を', '開け', 'た'], target_word: '宝箱' }),
+  sentence(1, {
+    source_text: '勇者は村を出た。',
+    translation: 'ผู้กล้าออกจากหมู่บ้าน',
+    tokens: ['勇者', 'は', '村', 'を', '出た'],
+    target_word: '勇者',
+  }),
+  sentence(2, {
+    source_text: '宝箱を開けた！',
+    translation: 'เปิดหีบสมบัติแล้ว!',
+    tokens: ['宝箱', 'を', '開け', 'た'],
+    target_word: '宝箱',
+  }),
 ];
 
 const SETTINGS = [{ lang: 'ja', level: 'N4', capture_enabled: true }];
@@ -87,8 +137,10 @@ async function open({ onboarded = true } = {}): Promise<{ page: Page; served: Se
         if (url.pathname === '/rest/v1/orlu_cards' && method === 'GET') return { body: first ? DECK : [] };
         if (url.pathname === '/rest/v1/orlu_sentences' && method === 'GET') return { body: first ? SENTENCES : [] };
         if (url.pathname === '/rest/v1/orlu_learner_settings' && method === 'GET') return { body: SETTINGS };
-        if (url.pathname === '/rest/v1/orlu_onboarding' && method === 'GET') return { body: onboarded ? [{ onboarded_at: at(-300) }] : [] };
-        if (url.pathname === '/functions/v1/ol-heartbeat') return { body: { session_id: '20000000-0000-4000-8000-000000000001' } };
+        if (url.pathname === '/rest/v1/orlu_onboarding' && method === 'GET')
+          return { body: onboarded ? [{ onboarded_at: at(-300) }] : [] };
+        if (url.pathname === '/functions/v1/ol-heartbeat')
+          return { body: { session_id: '20000000-0000-4000-8000-000000000001' } };
         if (method === 'PATCH') return { body: [{ id: 'x' }] };
         return undefined;
       }),
@@ -106,7 +158,9 @@ async function openProgress() {
   const opened = await open();
   await opened.page.getByRole('button', { name: 'ความคืบหน้า' }).first().click();
   await opened.page.waitForSelector('[data-testid="progress-page"]');
-  await opened.page.waitForFunction(() => document.querySelector('[data-testid="launch-sentences"]')?.textContent?.includes('2'));
+  await opened.page.waitForFunction(() =>
+    document.querySelector('[data-testid="launch-sentences"]')?.textContent?.includes('2'),
+  );
   return opened;
 }
 
@@ -137,7 +191,12 @@ describe('the sentence practice', () => {
       const shown = await page.getByTestId('sentence-translation').textContent();
       const s = SENTENCES.find((x) => x.translation === shown)!;
       for (const token of s.tokens) {
-        await page.getByTestId('tile-bank').getByRole('button', { name: token, exact: true }).and(page.locator(':enabled')).first().click();
+        await page
+          .getByTestId('tile-bank')
+          .getByRole('button', { name: token, exact: true })
+          .and(page.locator(':enabled'))
+          .first()
+          .click();
       }
       if (i === 0) {
         await page.screenshot({ path: join(SHOTS, 'practice-placed.png') });
@@ -154,7 +213,8 @@ describe('the sentence practice', () => {
     await page.waitForSelector('[data-testid="wordbank-done"]');
     expect(await page.getByTestId('wordbank-first-try').textContent()).toContain('2/2');
     await page.screenshot({ path: join(SHOTS, 'practice-done.png') });
-    const updates = () => served.requests.filter((r) => r.method === 'PATCH' && r.path.startsWith('/rest/v1/orlu_sentences'));
+    const updates = () =>
+      served.requests.filter((r) => r.method === 'PATCH' && r.path.startsWith('/rest/v1/orlu_sentences'));
     await expect.poll(() => updates().length).toBe(2);
     expect(updates().every((u) => u.path.includes(`user_id=eq.${USER_ID}`))).toBe(true);
     expect(pageErrors(page)).toEqual([]);
@@ -168,7 +228,10 @@ describe('the exercises', () => {
     await page.waitForSelector('[data-testid="quiz-playing"]');
     const shot = new Set<string>();
     for (let guard = 0; guard < 20 && (await page.getByTestId('quiz-playing').count()) > 0; guard++) {
-      const kind = (await page.locator('[data-testid^="quiz-"]:not([data-testid="quiz-playing"])').first().getAttribute('data-testid'))!;
+      const kind = (await page
+        .locator('[data-testid^="quiz-"]:not([data-testid="quiz-playing"])')
+        .first()
+        .getAttribute('data-testid'))!;
       if (!shot.has(kind)) await page.screenshot({ path: join(SHOTS, `exercise-${kind.slice(5)}.png`) });
       if (kind === 'quiz-matching') {
         const terms = await page.getByTestId('match-term').allTextContents();

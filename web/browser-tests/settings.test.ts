@@ -6,7 +6,17 @@ import { join } from 'node:path';
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import type { FakeBridgeState } from '../shared/testing/fakeBridge';
-import { launch, openMain, pageErrors, routeBackend, serveDist, SHOTS, storedSessionJson, type BackendAnswer, type Browser } from './harness';
+import {
+  launch,
+  openMain,
+  pageErrors,
+  routeBackend,
+  serveDist,
+  SHOTS,
+  storedSessionJson,
+  type BackendAnswer,
+  type Browser,
+} from './harness';
 
 const USER = '00000000-0000-4000-8000-0000000000aa';
 
@@ -48,7 +58,8 @@ function backendAnswer(method: string, url: URL): BackendAnswer {
   if (url.pathname === '/functions/v1/ol-heartbeat') return { body: { session_id: 's1' } };
   // The frame also reads the learning tables and the first-sign-in answers: an account that
   // answered them once and has no cards yet, so no dialog covers the page.
-  if (url.pathname === '/rest/v1/orlu_onboarding' && method === 'GET') return { body: [{ onboarded_at: '2026-01-01T00:00:00Z' }] };
+  if (url.pathname === '/rest/v1/orlu_onboarding' && method === 'GET')
+    return { body: [{ onboarded_at: '2026-01-01T00:00:00Z' }] };
   if (url.pathname.startsWith('/rest/v1/orlu_') && method === 'GET') return { body: [] };
   return { status: 404, body: { message: 'not routed in this test' } };
 }
@@ -76,13 +87,25 @@ async function openSettings(): Promise<Page> {
       'sb-orlu-auth-token': storedSessionJson(USER),
       'ol:glossaryTitle': 'Lumina Tactics',
       'ol:gameContext': 'Lumina Tactics เกม JRPG วางแผนการรบ โลกแฟนตาซียุคกลาง ตัวละครหลักพูดเป็นกันเอง อัศวินพูดสุภาพแบบโบราณ',
-      'ol:ocrSuspectCounts': JSON.stringify({ ja: { total: 4, reasons: { 'mixed-script': 3, symbols: 1 } }, ko: { total: 1, reasons: { other: 1 } } }),
+      'ol:ocrSuspectCounts': JSON.stringify({
+        ja: { total: 4, reasons: { 'mixed-script': 3, symbols: 1 } },
+        ko: { total: 1, reasons: { other: 1 } },
+      }),
     },
     replies: {
       ocr_available_languages: { ok: true, value: ['en-US', 'ja', 'th'] },
       ocr_packs_status: { ok: true, value: PACKS },
       update_support: { ok: true, value: { supported: true, version: '1.0.11' } },
-      log_info: { ok: true, value: { dir: '/home/mali/.local/share/com.orlu.app/logs', file: '/home/mali/.local/share/com.orlu.app/logs/orlu.log', exists: true, bytes: 48213, last_error: null } },
+      log_info: {
+        ok: true,
+        value: {
+          dir: '/home/mali/.local/share/com.orlu.app/logs',
+          file: '/home/mali/.local/share/com.orlu.app/logs/orlu.log',
+          exists: true,
+          bytes: 48213,
+          last_error: null,
+        },
+      },
     },
     beforeLoad: (page) => routeBackend(page, backendAnswer),
   });
@@ -103,7 +126,8 @@ const overflowing = (page: Page) =>
       const own = [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent!.trim() !== '');
       if (!own) continue;
       const r = el.getBoundingClientRect();
-      if (r.width > 0 && (r.right > right + 1 || el.scrollWidth > el.clientWidth + 1)) out.push(el.textContent!.slice(0, 60));
+      if (r.width > 0 && (r.right > right + 1 || el.scrollWidth > el.clientWidth + 1))
+        out.push(el.textContent!.slice(0, 60));
     }
     return out;
   });
@@ -127,7 +151,13 @@ describe('settings page', () => {
       'การเริ่มทำงาน',
     ]);
     // the running install, a download in progress and the glossary of the stored title
-    await page.evaluate(() => (window as unknown as { __fakeHost: FakeBridgeState }).__fakeHost.dispatch('update-progress', { downloaded: 7340032, total: 20971520, percent: 35 }));
+    await page.evaluate(() =>
+      (window as unknown as { __fakeHost: FakeBridgeState }).__fakeHost.dispatch('update-progress', {
+        downloaded: 7340032,
+        total: 20971520,
+        percent: 35,
+      }),
+    );
     await page.getByTestId('update-progress').waitFor();
     expect(await page.getByTestId('pack-installing').textContent()).toContain('ผ่านไป 1:15');
     expect(await page.locator('[data-testid="glossary-entry"]').count()).toBe(4);
@@ -160,7 +190,9 @@ describe('settings page', () => {
     const body = dialog.locator('div.overflow-y-auto');
     expect(await body.evaluate((el) => el.scrollHeight > el.clientHeight)).toBe(true);
     const cut = await dialog.evaluate((d) =>
-      [...d.querySelectorAll<HTMLElement>('h2, h3, p, pre, li')].filter((el) => el.scrollWidth > el.clientWidth + 1).map((el) => el.textContent!.slice(0, 60)),
+      [...d.querySelectorAll<HTMLElement>('h2, h3, p, pre, li')]
+        .filter((el) => el.scrollWidth > el.clientWidth + 1)
+        .map((el) => el.textContent!.slice(0, 60)),
     );
     expect(cut).toEqual([]);
     await page.screenshot({ path: join(SHOTS, shot) });
@@ -183,7 +215,9 @@ describe('settings page', () => {
     await page.getByRole('combobox', { name: 'หมวด' }).selectOption('เกม');
     await page.getByRole('button', { name: 'ลบหมวด (ทั้งหัวข้อและคำแปล)' }).click();
     const dialog = page.getByRole('dialog', { name: 'ลบหมวด' });
-    expect(await dialog.locator('p').textContent()).toBe('ลบหมวด “เกม”?\nจะลบ 1 หัวข้อ (Lumina Tactics) และคำแปลทั้งหมด 4 คำ\nกู้คืนไม่ได้');
+    expect(await dialog.locator('p').textContent()).toBe(
+      'ลบหมวด “เกม”?\nจะลบ 1 หัวข้อ (Lumina Tactics) และคำแปลทั้งหมด 4 คำ\nกู้คืนไม่ได้',
+    );
     await page.screenshot({ path: join(SHOTS, 'glossary-confirm.png') });
     await dialog.getByRole('button', { name: 'ยกเลิก' }).click();
     await page.close();

@@ -20,7 +20,10 @@ it('the overlay runs in WebKitGTK under the host policy and its F9 path reaches 
   const dir = mkdtempSync(join(tmpdir(), 'orlu-webkit-'));
   try {
     const out = join(dir, 'result.json');
-    const run = spawnSync('xvfb-run', ['-a', PYTHON, SCRIPT, DIST, out, CONTENT_SECURITY_POLICY], { encoding: 'utf8', timeout: 90000 });
+    const run = spawnSync('xvfb-run', ['-a', PYTHON, SCRIPT, DIST, out, CONTENT_SECURITY_POLICY], {
+      encoding: 'utf8',
+      timeout: 90000,
+    });
     expect(existsSync(out), `no result: ${run.stderr}`).toBe(true);
     const result = JSON.parse(readFileSync(out, 'utf8')) as Result;
     expect(result.errors).toEqual([]);

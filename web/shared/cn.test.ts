@@ -51,7 +51,15 @@ describe('cn', () => {
   const full = getDefaultConfig();
   // With one group known, a class of it given twice comes back once.
   const knowing = (groups: Record<string, unknown>) =>
-    createTailwindMerge(() => ({ ...full, classGroups: groups, conflictingClassGroups: {}, conflictingClassGroupModifiers: {} }) as typeof full);
+    createTailwindMerge(
+      () =>
+        ({
+          ...full,
+          classGroups: groups,
+          conflictingClassGroups: {},
+          conflictingClassGroupModifiers: {},
+        }) as typeof full,
+    );
   // Arbitrary properties ([contain-intrinsic-size:auto]) are a group of their own to any configuration.
   const none = knowing({});
   const words = [...sourceWords()].filter((w) => twMerge(`${w} ${w}`) === w && none(`${w} ${w}`) !== w);

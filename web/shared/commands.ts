@@ -40,9 +40,8 @@ export type CommandAnswer<K extends CommandName> = HostCommands[K]['answer'];
 export type TranslateArgs = CommandArgs<'translate_text'>;
 
 /** The argument list of a call: the object may be left out when no key of it is required. */
-export type CommandArgList<K extends CommandName> = Record<never, never> extends CommandArgs<K>
-  ? [args?: CommandArgs<K>]
-  : [args: CommandArgs<K>];
+export type CommandArgList<K extends CommandName> =
+  Record<never, never> extends CommandArgs<K> ? [args?: CommandArgs<K>] : [args: CommandArgs<K>];
 
 // ---- answer readers -----------------------------------------------------------------
 

@@ -28,7 +28,11 @@ export type EventKey = keyof typeof EVENT_NAMES;
 export const TARGET_LOST_EVENT = targetLost;
 
 /** The update download: progress (UpdateProgress), the whole package received (null), and a failure with its reason code (a string). */
-export const UPDATE_EVENTS = { progress: updateProgress, downloadDone: updateDownloadDone, error: updateError } as const;
+export const UPDATE_EVENTS = {
+  progress: updateProgress,
+  downloadDone: updateDownloadDone,
+  error: updateError,
+} as const;
 
 // Payload shapes.
 

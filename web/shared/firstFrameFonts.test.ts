@@ -29,9 +29,12 @@ describe('first frame fonts', () => {
   // The page renders after this promise: a face that fails must not keep it blank.
   it.each([
     ['rejects', () => Promise.reject(new Error('bad font'))],
-    ['throws', () => {
-      throw new SyntaxError('bad face query');
-    }],
+    [
+      'throws',
+      () => {
+        throw new SyntaxError('bad face query');
+      },
+    ],
   ])('settles when a face load %s', async (_, load) => {
     withFonts(load as () => Promise<FontFace[]>);
     await expect(firstFrameFonts(FACES)).resolves.toBeUndefined();

@@ -41,7 +41,9 @@ describe('host bridge', () => {
   });
 
   it('answers null for an ok envelope without value', async () => {
-    (window as { webkit?: unknown }).webkit = { messageHandlers: { orlu: { postMessage: () => Promise.resolve({ ok: true }) } } };
+    (window as { webkit?: unknown }).webkit = {
+      messageHandlers: { orlu: { postMessage: () => Promise.resolve({ ok: true }) } },
+    };
     await expect(invoke('stop_realtime')).resolves.toBeNull();
   });
 

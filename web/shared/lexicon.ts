@@ -8,7 +8,8 @@ export interface Lexicon {
 // A bitmap of (first unit, last unit, length) answers most of those without hashing the piece
 // or touching the set's table.
 const FILTER_BITS = 1 << 17;
-const filterKey = (w: string) => (w.charCodeAt(0) * 961 + w.charCodeAt(w.length - 1) * 31 + w.length) & (FILTER_BITS - 1);
+const filterKey = (w: string) =>
+  (w.charCodeAt(0) * 961 + w.charCodeAt(w.length - 1) * 31 + w.length) & (FILTER_BITS - 1);
 
 const filtered = new WeakMap<ReadonlySet<string>, { size: number; lexicon: Lexicon }>();
 

@@ -64,7 +64,10 @@ export function recordOcrSuspect(language: string, reason: string = 'other'): vo
     const previous: unknown = counts[language];
     // An entry damaged by hand or by an older version is rebuilt rather than thrown on.
     const entry: SuspectEntry = isRecord(previous)
-      ? { total: count(previous.total), reasons: isRecord(previous.reasons) ? { ...(previous.reasons as Record<string, number>) } : {} }
+      ? {
+          total: count(previous.total),
+          reasons: isRecord(previous.reasons) ? { ...(previous.reasons as Record<string, number>) } : {},
+        }
       : { total: 0, reasons: {} };
     entry.total += 1;
     entry.reasons[reason] = count(entry.reasons[reason]) + 1;

@@ -7,8 +7,16 @@ import { capturedTranslationOf } from './events';
 
 describe('sanitizeAppearance', () => {
   it.each([
-    ['values in range kept', { opacity: 0.5, fontScale: 1.2, showSource: false }, { opacity: 0.5, fontScale: 1.2, showSource: false }],
-    ['values outside clamped to the slider ends', { opacity: 0.05, fontScale: 9, showSource: true }, { opacity: 0.2, fontScale: 1.6, showSource: true }],
+    [
+      'values in range kept',
+      { opacity: 0.5, fontScale: 1.2, showSource: false },
+      { opacity: 0.5, fontScale: 1.2, showSource: false },
+    ],
+    [
+      'values outside clamped to the slider ends',
+      { opacity: 0.05, fontScale: 9, showSource: true },
+      { opacity: 0.2, fontScale: 1.6, showSource: true },
+    ],
     ['the other ends', { opacity: 1, fontScale: 0.1 }, { opacity: 0.95, fontScale: 0.8, showSource: true }],
     ['malformed fields defaulted', { opacity: '0.5', fontScale: Number.NaN, showSource: 1 }, DEFAULT_APPEARANCE],
     ['no object at all', 'opaque', DEFAULT_APPEARANCE],
@@ -20,7 +28,9 @@ describe('sanitizeAppearance', () => {
 
 describe('sanitizeGlossary', () => {
   it('keeps the entries, reads malformed fields as empty and drops what is no entry', () => {
-    expect(sanitizeGlossary([{ source: '勇者', target: 'ผู้กล้า', note: 'ตัวเอก' }, 'junk', null, { source: 1, target: 'x' }])).toEqual([
+    expect(
+      sanitizeGlossary([{ source: '勇者', target: 'ผู้กล้า', note: 'ตัวเอก' }, 'junk', null, { source: 1, target: 'x' }]),
+    ).toEqual([
       { source: '勇者', target: 'ผู้กล้า', note: 'ตัวเอก' },
       { source: '', target: 'x', note: null },
     ]);
@@ -45,8 +55,16 @@ describe('knownWordSets', () => {
 
 describe('capturedTranslationOf', () => {
   it.each([
-    ['a whole payload', { text: '勇者', translation: 'ผู้กล้า', sourceLang: 'ja', targetLang: 'th', gameContext: 'RPG' }, { text: '勇者', translation: 'ผู้กล้า', sourceLang: 'ja', targetLang: 'th', gameContext: 'RPG' }],
-    ['missing fields read as empty', { text: '勇者', sourceLang: 'ja', translation: 5 }, { text: '勇者', translation: '', sourceLang: 'ja', targetLang: '', gameContext: '' }],
+    [
+      'a whole payload',
+      { text: '勇者', translation: 'ผู้กล้า', sourceLang: 'ja', targetLang: 'th', gameContext: 'RPG' },
+      { text: '勇者', translation: 'ผู้กล้า', sourceLang: 'ja', targetLang: 'th', gameContext: 'RPG' },
+    ],
+    [
+      'missing fields read as empty',
+      { text: '勇者', sourceLang: 'ja', translation: 5 },
+      { text: '勇者', translation: '', sourceLang: 'ja', targetLang: '', gameContext: '' },
+    ],
     ['no line', { sourceLang: 'ja', translation: 'x' }, null],
     ['no language', { text: '勇者' }, null],
     ['not an object', '勇者', null],
@@ -57,9 +75,21 @@ describe('capturedTranslationOf', () => {
 
 describe('command answer readers', () => {
   it.each([
-    ['a whole answer', { text: 'สวัสดี', provider: 'backend', cached: true, source_lang: 'en', target_lang: 'th' }, { text: 'สวัสดี', provider: 'backend', cached: true, source_lang: 'en', target_lang: 'th' }],
-    ['languages missing: the ones asked', { text: 'สวัสดี', provider: 'gemini' }, { text: 'สวัสดี', provider: 'gemini', cached: false, source_lang: 'ja', target_lang: 'th' }],
-    ['fields of the wrong type', { text: 5, provider: null, cached: 'yes', source_lang: 1 }, { text: '', provider: '', cached: false, source_lang: 'ja', target_lang: 'th' }],
+    [
+      'a whole answer',
+      { text: 'สวัสดี', provider: 'backend', cached: true, source_lang: 'en', target_lang: 'th' },
+      { text: 'สวัสดี', provider: 'backend', cached: true, source_lang: 'en', target_lang: 'th' },
+    ],
+    [
+      'languages missing: the ones asked',
+      { text: 'สวัสดี', provider: 'gemini' },
+      { text: 'สวัสดี', provider: 'gemini', cached: false, source_lang: 'ja', target_lang: 'th' },
+    ],
+    [
+      'fields of the wrong type',
+      { text: 5, provider: null, cached: 'yes', source_lang: 1 },
+      { text: '', provider: '', cached: false, source_lang: 'ja', target_lang: 'th' },
+    ],
     ['no object', 'สวัสดี', { text: '', provider: '', cached: false, source_lang: 'ja', target_lang: 'th' }],
   ])('translate_text: %s', (_, answer, read) => {
     expect(readTranslateResult(answer, 'ja', 'th')).toEqual(read);

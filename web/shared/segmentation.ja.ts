@@ -23,7 +23,8 @@ function kindOf(ch: string): Kind {
   if (cp === 0x30fc) return 'kata'; // ー is told apart by the run it extends (see runKinds)
   if (cp >= 0x3041 && cp <= 0x309f) return 'hira';
   if ((cp >= 0x30a1 && cp <= 0x30ff) || (cp >= 0x31f0 && cp <= 0x31ff) || (cp >= 0xff66 && cp <= 0xff9f)) return 'kata';
-  if ((cp >= 0x4e00 && cp <= 0x9fff) || cp === 0x3005 || cp === 0x3006 || cp === 0x30f6 || /\p{sc=Han}/u.test(ch)) return 'kanji';
+  if ((cp >= 0x4e00 && cp <= 0x9fff) || cp === 0x3005 || cp === 0x3006 || cp === 0x30f6 || /\p{sc=Han}/u.test(ch))
+    return 'kanji';
   return 'other';
 }
 
@@ -49,9 +50,28 @@ const FUNCTION_WORD = setLexicon(FUNCTION_WORDS);
 
 // A case particle may follow a bare kanji noun; other function words after a bare kanji run
 // are nearly always its okurigana or inflection (来|て|ね is 来てね).
-const CASE_PARTICLES = new Set(`は が を に で と へ の も や から まで より か って とか など だけ しか ほど には では とは にも`.split(/\s+/u));
+const CASE_PARTICLES = new Set(
+  `は が を に で と へ の も や から まで より か って とか など だけ しか ほど には では とは にも`.split(/\s+/u),
+);
 // Kana with which an inflection goes on rather than a new word starts.
-const GOES_ON = new Set(['て', 'で', 'た', 'だ', 'ま', 'し', 'っ', 'ゃ', 'ゅ', 'ょ', 'ぁ', 'ぃ', 'ぅ', 'ぇ', 'ぉ', 'ー']);
+const GOES_ON = new Set([
+  'て',
+  'で',
+  'た',
+  'だ',
+  'ま',
+  'し',
+  'っ',
+  'ゃ',
+  'ゅ',
+  'ょ',
+  'ぁ',
+  'ぃ',
+  'ぅ',
+  'ぇ',
+  'ぉ',
+  'ー',
+]);
 // する after a kanji compound makes a verb of it (攻撃|する).
 const SURU = /^(?:する|した|して|します|しました|しません|しない|しなかった|しよう|しろ|される|させる|すれば|しちゃ)/u;
 
@@ -73,15 +93,27 @@ const rule = (pairs: string, inTypes: readonly Ty[], out: Ty) => {
 };
 const ANY_D: readonly Ty[] = ['any', 'd'];
 // Polite forms leave the continuative stem.
-rule('なさい: ます: ました: ません: ませんでした: ましょう: まして: ませ: たい: たかった: たくない: たくて: ながら: そう: すぎる: やすい: にくい: かた:', ANY_D, 's');
+rule(
+  'なさい: ます: ました: ません: ませんでした: ましょう: まして: ませ: たい: たかった: たくない: たくて: ながら: そう: すぎる: やすい: にくい: かた:',
+  ANY_D,
+  's',
+);
 // Continuative stem to the dictionary form; ichidan stems only once a stem is certain.
 rule('き:く ぎ:ぐ し:す ち:つ に:ぬ び:ぶ み:む り:る い:う', ['any', 's'], 'd');
 rule(':る し:する き:くる :い', ['s'], 'd');
 // The honorific verbs in -aru keep an い in their stem (いらっしゃいます, ください).
 rule('しゃい:しゃる さい:さる', ['any', 's'], 'd');
 // Te- and ta-forms.
-rule('して:す いて:く いで:ぐ って:く って:う って:つ って:る んで:ぬ んで:ぶ んで:む て:る して:する きて:くる', ['any', 't'], 'd');
-rule('した:す いた:く いだ:ぐ った:く った:う った:つ った:る んだ:ぬ んだ:ぶ んだ:む た:る した:する きた:くる', ANY_D, 'd');
+rule(
+  'して:す いて:く いで:ぐ って:く って:う って:つ って:る んで:ぬ んで:ぶ んで:む て:る して:する きて:くる',
+  ['any', 't'],
+  'd',
+);
+rule(
+  'した:す いた:く いだ:ぐ った:く った:う った:つ った:る んだ:ぬ んだ:ぶ んだ:む た:る した:する きた:くる',
+  ANY_D,
+  'd',
+);
 // Verbs that continue a te-form, and their contractions.
 rule(
   'ちゃう:て ちまう:て じゃう:で とく:て どく:で たら:た だら:だ たり:た だり:だ ' +
@@ -196,7 +228,13 @@ function withoutInnerKana(chars: readonly string[], kinds: readonly Kind[], from
   let out = '';
   let dropped = false;
   for (let i = from; i < to; i++) {
-    const inner = kinds[i] === 'hira' && i > from && i < to - 1 && kinds[i - 1] === 'kanji' && kinds[i + 1] === 'kanji' && !NOUN_PARTICLES.has(chars[i]);
+    const inner =
+      kinds[i] === 'hira' &&
+      i > from &&
+      i < to - 1 &&
+      kinds[i - 1] === 'kanji' &&
+      kinds[i + 1] === 'kanji' &&
+      !NOUN_PARTICLES.has(chars[i]);
     if (inner) dropped = true;
     else out += chars[i];
   }
@@ -211,7 +249,9 @@ const STEM_NOUN = /^\p{sc=Han}+\p{sc=Hiragana}?[いきぎしちにびみりえ�
 const NOUN_PARTICLES = new Set(Array.from('がをはにでとのもへや'));
 // Verbs that make compound verbs after another verb's stem (助け出す, 読み終わる).
 export const COMPOUNDING_VERBS = new Set(
-  `出す 出る 込む 続ける 始める 終わる 終る 終える 合う 切る 上げる 上がる 直す 返す 付ける 回る 回す 過ぎる 抜く 尽くす 戻す 落とす 慣れる 忘れる 逃す 取る 掛ける 続く 出せる`.split(' '),
+  `出す 出る 込む 続ける 始める 終わる 終る 終える 合う 切る 上げる 上がる 直す 返す 付ける 回る 回す 過ぎる 抜く 尽くす 戻す 落とす 慣れる 忘れる 逃す 取る 掛ける 続く 出せる`.split(
+    ' ',
+  ),
 );
 
 // Kana that a guessed verb's okurigana never start with: they are particles there (音楽|の|ついた).
@@ -222,7 +262,17 @@ const NO_VERB_PREFIX = new Set(Array.from('今再全最各毎両'));
 
 const MAX_WORD = 10;
 // Piece costs of the cheapest path: known words and function words are cheap, guesses dear.
-const COST = { loneKanji: 6.5, afterBare: 25, known: 5, func: 5, bare: 12, compound: 9, conj: 24, platform: 20, stray: 40 } as const;
+const COST = {
+  loneKanji: 6.5,
+  afterBare: 25,
+  known: 5,
+  func: 5,
+  bare: 12,
+  compound: 9,
+  conj: 24,
+  platform: 20,
+  stray: 40,
+} as const;
 
 /** Kana after the kanji of a dictionary form, as verbs and adjectives have them (覚える, 美しい). */
 function plausibleOkurigana(form: string, kanjiLength: number): boolean {
@@ -275,11 +325,13 @@ export function cutJapaneseRun(
   // ー takes the kind of what it lengthens (すごーい is hiragana, ポーション katakana).
   for (let i = 0; i < n; i++) if (chars[i] === 'ー' && i > 0) kinds[i] = kinds[i - 1];
   // Code units stand for code points unless the run has characters beyond the BMP.
-  const slice = run.length === n ? (a: number, b: number) => run.slice(a, b) : (a: number, b: number) => chars.slice(a, b).join('');
+  const slice =
+    run.length === n ? (a: number, b: number) => run.slice(a, b) : (a: number, b: number) => chars.slice(a, b).join('');
   // Kana between two kanji (入り口) at or after each position, for the spelling without them.
   const innerKanaFrom = new Array<number>(n + 1).fill(n);
   for (let k = n - 2; k >= 1; k--) {
-    innerKanaFrom[k] = kinds[k] === 'hira' && kinds[k - 1] === 'kanji' && kinds[k + 1] === 'kanji' ? k : innerKanaFrom[k + 1];
+    innerKanaFrom[k] =
+      kinds[k] === 'hira' && kinds[k - 1] === 'kanji' && kinds[k + 1] === 'kanji' ? k : innerKanaFrom[k + 1];
   }
   const has = (w: string) => lexicon?.has(w) === true;
 
@@ -367,7 +419,13 @@ export function cutJapaneseRun(
         // One kanji out of a longer run is seldom a word of its own there (宝|箱 is 宝箱), but
         // a number's counter is.
         // 中 after a time or a place is its suffix (一日|中).
-        const lone = j - i === 1 && kinds[i] === 'kanji' && !counter[i] && !numeral[i] && chars[i] !== '中' && (kinds[i - 1] === 'kanji' || kinds[j] === 'kanji');
+        const lone =
+          j - i === 1 &&
+          kinds[i] === 'kanji' &&
+          !counter[i] &&
+          !numeral[i] &&
+          chars[i] !== '中' &&
+          (kinds[i - 1] === 'kanji' || kinds[j] === 'kanji');
         push(j, lone ? COST.loneKanji : COST.known, w);
         continue;
       }
@@ -398,7 +456,16 @@ export function cutJapaneseRun(
       // compound (旅立つ).
       let compound: string | undefined;
       // Only where the kanji run starts: inside one (一日|中|歩き) the kanji before belong elsewhere.
-      for (let k = i + 1; k === i + 1 && kinds[i - 1] !== 'kanji' && !NO_VERB_PREFIX.has(chars[i]) && k < kanjiEnd && lexicon && !compound; k++) {
+      for (
+        let k = i + 1;
+        k === i + 1 &&
+        kinds[i - 1] !== 'kanji' &&
+        !NO_VERB_PREFIX.has(chars[i]) &&
+        k < kanjiEnd &&
+        lexicon &&
+        !compound;
+        k++
+      ) {
         const rest = slice(k, j);
         const tail = has(rest) ? rest : knownForm(deinflected(rest), has);
         if (tail) compound = slice(i, k) + tail;
@@ -420,7 +487,8 @@ export function cutJapaneseRun(
       push(end, numeral[i] ? COST.known + 1 : counter[i] ? COST.known : COST.bare, slice(i, end), false, true);
     }
     for (const end of platformEnds.get(i) ?? []) {
-      if (end > i && end <= n && chars.slice(i, end).every((_, k) => kinds[i + k] === 'hira')) push(end, COST.platform, slice(i, end));
+      if (end > i && end <= n && chars.slice(i, end).every((_, k) => kinds[i + k] === 'hira'))
+        push(end, COST.platform, slice(i, end));
     }
     push(i + 1, COST.stray, chars[i], kinds[i] === 'hira');
     return edges;
@@ -467,7 +535,12 @@ export function cutJapaneseRun(
   while (pos > 0) {
     const cell = 2 * pos + state;
     const e = edgeOf[cell]!;
-    pieces.push({ text: slice(prev[cell], pos), normalized: e.normalized, functional: e.functional, stray: e.cost === COST.stray });
+    pieces.push({
+      text: slice(prev[cell], pos),
+      normalized: e.normalized,
+      functional: e.functional,
+      stray: e.cost === COST.stray,
+    });
     pos = prev[cell];
     state = prevBare[cell];
   }
@@ -483,10 +556,20 @@ export function joinCompoundVerbs(pieces: readonly JaPiece[]): JaPiece[] {
     const last = out[out.length - 1];
     const joins = last && !last.functional && !p.functional && STEM_TEXT.test(last.text) && /^\p{sc=Han}/u.test(p.text);
     if (joins && COMPOUNDING_VERBS.has(p.normalized)) {
-      out[out.length - 1] = { text: last.text + p.text, normalized: last.text + p.normalized, functional: false, stray: false };
+      out[out.length - 1] = {
+        text: last.text + p.text,
+        normalized: last.text + p.normalized,
+        functional: false,
+        stray: false,
+      };
     } else if (joins && STEM_TEXT.test(p.text) && p.normalized === p.text) {
       // Two stems are a noun of both (聞き|覚え is 聞き覚え).
-      out[out.length - 1] = { text: last.text + p.text, normalized: last.text + p.text, functional: false, stray: false };
+      out[out.length - 1] = {
+        text: last.text + p.text,
+        normalized: last.text + p.text,
+        functional: false,
+        stray: false,
+      };
     } else out.push(p);
   }
   return out;

@@ -6,24 +6,30 @@ import type { Lexicon } from './lexicon';
 const words = (list: string) => list.split(/\s+/u).filter(Boolean);
 
 // Particles and the copula after a noun, longest first so 에서는 goes before 는.
-const PARTICLES = words(`에서부터 에게서 한테서 으로부터 로부터 에서는 에서도 에서의 에게는 에게도 한테는 으로는 으로도 로는 로도
+const PARTICLES =
+  words(`에서부터 에게서 한테서 으로부터 로부터 에서는 에서도 에서의 에게는 에게도 한테는 으로는 으로도 로는 로도
   까지는 까지도 부터는 이라도 라도 이라고 라고 이라는 라는 이라면 라면 이에요 예요 입니다 이었어 였어 이었다 였다 이었던 였던 이지만 지만
   이니까 이야 이여 이랑 랑 이나 이든 든 이고 이다 이지 이라 이면 이죠
   에서 에게 한테 께서 으로 까지 부터 처럼 보다 마저 조차 만큼 밖에 하고 이며 께 와 과 의 도 만 은 는 이 가 을 를 에 로 나 야 여 요 아 고 면 지 죠 다
-  께서는 께는 따라 이잖아 잖아 이구나 구나 이네 이군 서부터는 서부터 서는 서도 서`)
-  .sort((a, b) => b.length - a.length);
+  께서는 께는 따라 이잖아 잖아 이구나 구나 이네 이군 서부터는 서부터 서는 서도 서`).sort((a, b) => b.length - a.length);
 // Particles that end few nouns: stripped even when the stem is not in any list.
-const SURE_PARTICLES = new Set(words(`에서부터 에게서 한테서 으로부터 로부터 에서는 에서도 에서의 에게는 에게도 한테는 으로는 으로도 까지는 까지도 부터는
+const SURE_PARTICLES = new Set(
+  words(`에서부터 에게서 한테서 으로부터 로부터 에서는 에서도 에서의 에게는 에게도 한테는 으로는 으로도 까지는 까지도 부터는
   이라도 이라고 이라는 이라면 이에요 입니다 이었어 이었다 이었던 에서 에게 한테 께서 으로 까지 부터 처럼 보다 마저 조차 만큼 밖에
   은 는 을 를 의 에 도 이야 야 이여 여 이 가 와 과 로 이랑 랑 이나 이고 이다 이지
-  께 께서는 께는 따라 이잖아 이구나 이네 서부터는 서부터 서는 서도 서`));
+  께 께서는 께는 따라 이잖아 이구나 이네 서부터는 서부터 서는 서도 서`),
+);
 // 서 is 에서 only after a place word (여기서); elsewhere it is a verb's ending (써서).
 const PLACE_WORDS = new Set(words('여기 거기 저기 어디 이곳 그곳 저곳 이리 그리'));
 // Particles that follow only a syllable without a final consonant, and those that follow
 // only one with it (검을 is 검 + 을; 누군가 cannot be 누군 + 가).
-const AFTER_VOWEL = new Set(words(`가 는 를 와 랑 야 여 나 라도 라고 라는 라면 예요 였어 였다 였던 든 며 잖아 구나 서부터는 서부터 서는 서도 서`));
-const AFTER_CONSONANT = new Set(words(`이 은 을 과 이랑 이야 이여 이나 이라도 이라고 이라는 이라면 이에요 이었어 이었다 이었던 이든 이며 이지 이다 이라 이면 이죠 이잖아 이구나 이네 이군
-  으로 으로부터 으로는 으로도`));
+const AFTER_VOWEL = new Set(
+  words(`가 는 를 와 랑 야 여 나 라도 라고 라는 라면 예요 였어 였다 였던 든 며 잖아 구나 서부터는 서부터 서는 서도 서`),
+);
+const AFTER_CONSONANT = new Set(
+  words(`이 은 을 과 이랑 이야 이여 이나 이라도 이라고 이라는 이라면 이에요 이었어 이었다 이었던 이든 이며 이지 이다 이라 이면 이죠 이잖아 이구나 이네 이군
+  으로 으로부터 으로는 으로도`),
+);
 // 로 and its compounds follow a vowel or ㄹ (길로).
 const RO = /^로/u;
 // Bound nouns that an adnominal form stands before (볼 수, 먹을 것, 갈 때).
@@ -227,7 +233,8 @@ export interface KoreanContext {
   next?: string;
 }
 
-const hasFinal = (syllable: string | undefined, t: number) => syllable !== undefined && isSyllable(syllable) && split(syllable).t === t;
+const hasFinal = (syllable: string | undefined, t: number) =>
+  syllable !== undefined && isSyllable(syllable) && split(syllable).t === t;
 
 export function koreanWordForm(word: string, lexicon: Lexicon | undefined, context: KoreanContext = {}): string {
   if (!/\p{sc=Hangul}/u.test(word)) return word;
@@ -237,7 +244,13 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
   const lastSyllable = Array.from(word).at(-1);
   // Before 수, 것, 때...: a verb's adnominal form (보여 줄 수 is 주다, not the noun 줄).
   const afterNumber = context.prev !== undefined && NUMBER_WORDS.has(context.prev);
-  if (lexicon && !afterNumber && context.next !== undefined && isBoundNoun(context.next) && (hasFinal(lastSyllable, T.r) || hasFinal(lastSyllable, T.n))) {
+  if (
+    lexicon &&
+    !afterNumber &&
+    context.next !== undefined &&
+    isBoundNoun(context.next) &&
+    (hasFinal(lastSyllable, T.r) || hasFinal(lastSyllable, T.n))
+  ) {
     const verb = koreanVerbForms(word).find((f) => f.endsWith('다') && f !== `${word}다` && lexicon.has(f));
     if (verb) return verb;
   }
@@ -245,13 +258,22 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
   const nouns = nounForms(word);
   // After 이, 그, 저, or with a verb after it, 검을 and 검은 are a noun with its particle: a
   // verb's modifier would stand before a noun.
-  const caseNoun = nouns.find((n) => CASE_ENDINGS.has(n.particle) && Array.from(n.stem).length === Array.from(word).length - 1);
+  const caseNoun = nouns.find(
+    (n) => CASE_ENDINGS.has(n.particle) && Array.from(n.stem).length === Array.from(word).length - 1,
+  );
   if (caseNoun && lexicon && context.next !== undefined && !isBoundNoun(context.next)) {
     const determined = context.prev !== undefined && DETERMINERS.has(context.prev);
-    const verbAfter = !looksLikeNoun(context.next, lexicon) && koreanVerbForms(context.next).some((f) => f.endsWith('다') && lexicon.has(f));
+    const verbAfter =
+      !looksLikeNoun(context.next, lexicon) &&
+      koreanVerbForms(context.next).some((f) => f.endsWith('다') && lexicon.has(f));
     // An unlisted stem only of one syllable: a longer one may hold a particle of its own (마을에는).
     const plausible = lexicon.has(caseNoun.stem) || Array.from(caseNoun.stem).length === 1;
-    if (plausible && (determined || (verbAfter && (caseNoun.particle === '을' || caseNoun.particle === '를' || lexicon.has(caseNoun.stem))))) return caseNoun.stem;
+    if (
+      plausible &&
+      (determined ||
+        (verbAfter && (caseNoun.particle === '을' || caseNoun.particle === '를' || lexicon.has(caseNoun.stem))))
+    )
+      return caseNoun.stem;
   }
   if (lexicon) {
     // The longest known stem is the likeliest reading (사이에 is 사이, not 사 + 이에); on a tie
@@ -272,7 +294,10 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
       const syllables = Array.from(n.stem).length;
       // 여기는 is 여기 + 는 rather than 여기다's modifier
       const sure = SURE_PARTICLES.has(n.particle) && (syllables >= 2 || PRONOUNS.has(n.stem));
-      const objectOrTopic = n.particle === '을' || n.particle === '를' || ((n.particle === '은' || n.particle === '는') && (determined || !nextIsNoun));
+      const objectOrTopic =
+        n.particle === '을' ||
+        n.particle === '를' ||
+        ((n.particle === '은' || n.particle === '는') && (determined || !nextIsNoun));
       consider(n.stem, syllables + (sure ? 1 : 0) + (objectOrTopic ? 1 : 0));
     }
     const dropsR = hasFinal(lastSyllable, T.r) || /[갈줄할볼올살알]/u.test(word);

@@ -186,7 +186,12 @@ describe.each([
 
   it.runIf(lang === 'ja')('gives the same words whether or not the platform cuts the text first', () => {
     const lexicon = everyWord(lang);
-    const words = () => lines.map((l) => segmentWords(l.text, lang, lexicon).filter((x) => x.isContent).map((x) => x.normalized));
+    const words = () =>
+      lines.map((l) =>
+        segmentWords(l.text, lang, lexicon)
+          .filter((x) => x.isContent)
+          .map((x) => x.normalized),
+      );
     const withPlatform = words();
     disablePlatformSegmenterForTests(true);
     expect(words()).toEqual(withPlatform);

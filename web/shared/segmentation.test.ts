@@ -60,7 +60,8 @@ describe('isContentWord', () => {
 });
 
 const texts = (segs: { text: string }[]) => segs.map((s) => s.text);
-const content = (segs: { normalized: string; isContent: boolean }[]) => segs.filter((s) => s.isContent).map((s) => s.normalized);
+const content = (segs: { normalized: string; isContent: boolean }[]) =>
+  segs.filter((s) => s.isContent).map((s) => s.normalized);
 
 describe('segmentWords', () => {
   it('marks content words of an English line and keeps every piece', () => {
@@ -96,8 +97,37 @@ describe('segmentWords', () => {
 
 describe('Japanese and Korean words', () => {
   // A lexicon of a few words, as a player's known words or a graded list would give them.
-  const ja = new Set(['目', '覚ます', '霧', '森', '入口', '使う', '立つ', '行く', '見る', '食べる', '読む', '待つ', '強い', '来る', '勉強']);
-  const ko = new Set(['숲', '입구', '여기', '깨어나다', '보다', '춥다', '서두르다', '모르다', '사이', '가을', '먹다', '듣다']);
+  const ja = new Set([
+    '目',
+    '覚ます',
+    '霧',
+    '森',
+    '入口',
+    '使う',
+    '立つ',
+    '行く',
+    '見る',
+    '食べる',
+    '読む',
+    '待つ',
+    '強い',
+    '来る',
+    '勉強',
+  ]);
+  const ko = new Set([
+    '숲',
+    '입구',
+    '여기',
+    '깨어나다',
+    '보다',
+    '춥다',
+    '서두르다',
+    '모르다',
+    '사이',
+    '가을',
+    '먹다',
+    '듣다',
+  ]);
 
   it.each([
     ['kanji with okurigana, a particle apart', '目を覚ました', ['目', '覚ます']],
@@ -125,7 +155,12 @@ describe('Japanese and Korean words', () => {
 
   it('cuts Japanese into whole words without a lexicon or a platform segmenter too', () => {
     disablePlatformSegmenterForTests(true);
-    expect(content(segmentWords('やっと目を覚ましたのね。ポーションを使いますか？', 'ja'))).toEqual(['目', '覚ます', 'ポーション', '使う']);
+    expect(content(segmentWords('やっと目を覚ましたのね。ポーションを使いますか？', 'ja'))).toEqual([
+      '目',
+      '覚ます',
+      'ポーション',
+      '使う',
+    ]);
   });
 
   it.each([
@@ -156,7 +191,8 @@ describe('Japanese and Korean words', () => {
 });
 
 describe('uniqueContentWords', () => {
-  const word = (i: number) => 'w' + String.fromCharCode(97 + Math.floor(i / 26)) + String.fromCharCode(97 + (i % 26)) + 'x';
+  const word = (i: number) =>
+    'w' + String.fromCharCode(97 + Math.floor(i / 26)) + String.fromCharCode(97 + (i % 26)) + 'x';
 
   it('answers the first 60 distinct content words in order', () => {
     const all = Array.from({ length: 70 }, (_, i) => word(i));
@@ -204,7 +240,7 @@ describe('joinLines', () => {
     ['Chinese, with blanks the reading left at the break', '我们一起 \r\n 去吧', 'zh-Hans', '我们一起去吧'],
     ['a figure meeting Latin letters at a Japanese break', 'HP 120\nMP 30', 'ja', 'HP 120 MP 30'],
     ['a blank inside a Japanese line stays', 'ＨＰ が 少ない\nです', 'ja', 'ＨＰ が 少ないです'],
-    ['English', 'The door\nwon\'t open', 'en', "The door won't open"],
+    ['English', "The door\nwon't open", 'en', "The door won't open"],
     ['Korean keeps its spacing', '문이\n열리지 않아', 'ko', '문이 열리지 않아'],
     ['empty lines between', '\n一行目\n\n二行目\n', 'ja', '一行目二行目'],
     ['nothing', '', 'ja', ''],

@@ -61,7 +61,8 @@ export function normalizeLine(text: string, language: string): string {
   const trimmed = text.trim();
   if (!squashesSpaces(segmentationLanguage(language))) return trimmed.replace(/\s+/gu, ' ');
   return trimmed.replace(/\s+/gu, (blanks, at: number, whole: string) => {
-    const before = whole[at - 1] ?? '', after = whole[at + blanks.length] ?? '';
+    const before = whole[at - 1] ?? '',
+      after = whole[at + blanks.length] ?? '';
     return LATIN_OR_FIGURE.test(before) && LATIN_OR_FIGURE.test(after) ? ' ' : '';
   });
 }
@@ -117,7 +118,8 @@ interface Piece {
 
 function platformPieces(input: string, seg: string): Piece[] {
   const platform = segmenter(seg, 'word');
-  if (platform) return Array.from(platform.segment(input), (s) => ({ text: s.segment, wordLike: s.isWordLike === true }));
+  if (platform)
+    return Array.from(platform.segment(input), (s) => ({ text: s.segment, wordLike: s.isWordLike === true }));
   return input
     .split(/(\s+)/u)
     .filter((piece) => piece.length > 0)
@@ -167,7 +169,8 @@ function japanesePieces(input: string, lexicon: Lexicon | undefined): Piece[] {
       let cut = cutJapaneseRun(run, lexicon, NO_HINTS, forms);
       // Kana that nothing explains: the platform's words, by code point, may (やっと).
       if (cut.some((p) => p.stray)) cut = cutJapaneseRun(run, lexicon, platformWordEnds(run), forms);
-      for (const p of joinCompoundVerbs(cut)) out.push({ text: p.text, normalized: p.normalized, wordLike: !p.functional });
+      for (const p of joinCompoundVerbs(cut))
+        out.push({ text: p.text, normalized: p.normalized, wordLike: !p.functional });
     }
     i = j;
   }
@@ -185,8 +188,14 @@ export function segmentWords(text: string, language: string, lexicon?: Lexicon):
   const words = seg === 'ja' || seg === 'ko' ? unionLexicon(lexicon, STOP_WORDS[seg]) : undefined;
   const pieces = seg === 'ja' ? japanesePieces(input, words) : platformPieces(input, seg);
   // Korean eojeol are read with their neighbours: 검은 before a noun is "black", 줄 before 수 a verb.
-  const wordAt = seg === 'ko' ? pieces.map((p, k) => (p.wordLike && /\S/u.test(p.text) ? k : -1)).filter((k) => k >= 0) : [];
-  const neighbours = new Map(wordAt.map((k, at) => [k, { prev: pieces[wordAt[at - 1]]?.text.trim(), next: pieces[wordAt[at + 1]]?.text.trim() }]));
+  const wordAt =
+    seg === 'ko' ? pieces.map((p, k) => (p.wordLike && /\S/u.test(p.text) ? k : -1)).filter((k) => k >= 0) : [];
+  const neighbours = new Map(
+    wordAt.map((k, at) => [
+      k,
+      { prev: pieces[wordAt[at - 1]]?.text.trim(), next: pieces[wordAt[at + 1]]?.text.trim() },
+    ]),
+  );
   return pieces.map(({ text: piece, normalized: form, wordLike }, k) => {
     let normalized = form ?? normalizeWord(piece, language);
     if (seg === 'ko' && wordLike) normalized = koreanWordForm(normalized, words, neighbours.get(k));

@@ -25,7 +25,9 @@ export async function startFakeModel() {
       const payload =
         plan.raw ??
         JSON.stringify(
-          plan.body ?? { candidates: [{ content: { role: 'model', parts: [{ text: plan.text }] }, finishReason: 'STOP' }] },
+          plan.body ?? {
+            candidates: [{ content: { role: 'model', parts: [{ text: plan.text }] }, finishReason: 'STOP' }],
+          },
         );
       res.writeHead(status, { 'Content-Type': 'application/json' });
       res.end(payload);

@@ -49,14 +49,35 @@ class FakeSystem : public System {
     return exe_;
   }
 
-  void set_build(std::optional<uint32_t> b) { std::lock_guard lock(mu_); build_ = b; }
-  void set_packaged(bool p) { std::lock_guard lock(mu_); packaged_ = p; }
-  void set_cursor(std::optional<CursorPos> c) { std::lock_guard lock(mu_); cursor_ = c; }
-  void set_spawn_error(std::optional<std::string> e) { std::lock_guard lock(mu_); spawn_error_ = std::move(e); }
+  void set_build(std::optional<uint32_t> b) {
+    std::lock_guard lock(mu_);
+    build_ = b;
+  }
+  void set_packaged(bool p) {
+    std::lock_guard lock(mu_);
+    packaged_ = p;
+  }
+  void set_cursor(std::optional<CursorPos> c) {
+    std::lock_guard lock(mu_);
+    cursor_ = c;
+  }
+  void set_spawn_error(std::optional<std::string> e) {
+    std::lock_guard lock(mu_);
+    spawn_error_ = std::move(e);
+  }
   // A watched program that starts and then fails.
-  void set_watched_error(std::optional<std::string> e) { std::lock_guard lock(mu_); watched_error_ = std::move(e); }
-  void set_config_dir(std::optional<std::filesystem::path> d) { std::lock_guard lock(mu_); config_dir_ = std::move(d); }
-  void set_executable(std::filesystem::path p) { std::lock_guard lock(mu_); exe_ = std::move(p); }
+  void set_watched_error(std::optional<std::string> e) {
+    std::lock_guard lock(mu_);
+    watched_error_ = std::move(e);
+  }
+  void set_config_dir(std::optional<std::filesystem::path> d) {
+    std::lock_guard lock(mu_);
+    config_dir_ = std::move(d);
+  }
+  void set_executable(std::filesystem::path p) {
+    std::lock_guard lock(mu_);
+    exe_ = std::move(p);
+  }
   std::vector<std::pair<std::string, std::vector<std::string>>> spawned() const {
     std::lock_guard lock(mu_);
     return spawned_;

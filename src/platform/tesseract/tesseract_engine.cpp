@@ -26,8 +26,8 @@ struct Model {
   const char* tesseract;
   const char* tag;
 };
-constexpr Model kModels[] = {{"eng", "en-US"},       {"jpn", "ja"},         {"kor", "ko"},
-                             {"chi_sim", "zh-Hans-CN"}, {"chi_tra", "zh-Hant-TW"}, {"tha", "th"}};
+constexpr Model kModels[] = {{"eng", "en-US"},          {"jpn", "ja"}, {"kor", "ko"}, {"chi_sim", "zh-Hans-CN"},
+                             {"chi_tra", "zh-Hant-TW"}, {"tha", "th"}};
 
 std::vector<std::string> subtags(const std::string& tag) {
   std::vector<std::string> parts;
@@ -157,7 +157,7 @@ class Reader : public WordReader {
   }
 
   static std::optional<std::vector<SeenLine>> recognize_once(TessBaseAPI* api, const PictureView& p,
-                                                              tesseract::ETEXT_DESC* monitor) {
+                                                             tesseract::ETEXT_DESC* monitor) {
     std::vector<SeenLine> out;
     const TesseractLibrary& t = tess();
     t.set_image(api, p.px, p.width, p.height, p.bytes_per_pixel, p.width * p.bytes_per_pixel);

@@ -25,8 +25,8 @@ class PkexecElevation : public Elevation {
   InstallerOutcome run_pack_installer(const PackInstallJob& job) override {
     if (!valid_debian_package_name(job.debian_package)) return InstallerOutcome::failure("bad_capability_name");
     const std::string script = debian_pack_installer_script();
-    std::vector<std::string> argv_s = {options_.pkexec, options_.shell, "-c", script, "orlu-ocrpack",
-                                       job.debian_package};
+    std::vector<std::string> argv_s = {options_.pkexec, options_.shell, "-c",
+                                       script,          "orlu-ocrpack", job.debian_package};
     std::vector<char*> argv;
     for (auto& a : argv_s) argv.push_back(a.data());
     argv.push_back(nullptr);

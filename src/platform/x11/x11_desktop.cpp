@@ -262,7 +262,8 @@ class X11Desktop : public Desktop {
     XImage* img = XGetImage(dpy_, frame, x0, y0, static_cast<unsigned>(x1 - x0), static_cast<unsigned>(y1 - y0),
                             AllPlanes, ZPixmap);
     if (!img) return err("XGetImage failed");
-    size_t dx = static_cast<size_t>(x0 - (area.x - a.border_width)), dy = static_cast<size_t>(y0 - (area.y - a.border_width));
+    size_t dx = static_cast<size_t>(x0 - (area.x - a.border_width)),
+           dy = static_cast<size_t>(y0 - (area.y - a.border_width));
     copy_pixels(img, a.visual, out, dx, dy);
     XDestroyImage(img);
     return out;

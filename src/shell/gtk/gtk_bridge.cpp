@@ -34,8 +34,10 @@ class ReplyResponder : public Responder {
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     };
-    if (queue_.on_main()) release();
-    else queue_.post(release);
+    if (queue_.on_main())
+      release();
+    else
+      queue_.post(release);
   }
 
   void resolve(const Json& value) override {
@@ -61,8 +63,10 @@ class ReplyResponder : public Responder {
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     };
-    if (queue_.on_main()) deliver();
-    else queue_.post(deliver);
+    if (queue_.on_main())
+      deliver();
+    else
+      queue_.post(deliver);
   }
 
   MainQueue& queue_;
@@ -145,7 +149,9 @@ const std::unordered_map<std::string_view, WindowCommand>& window_commands() {
       {"window.set_focus", [](GtkShellWindow& w) { return from(w.set_focus_now()); }},
       {"window.start_dragging", [](GtkShellWindow& w) { return from(w.start_dragging_now()); }},
       {"window.is_maximized",
-       [](GtkShellWindow& w) -> Result<Json> { return Json(static_cast<bool>(gtk_window_is_maximized(w.gtk_window()))); }},
+       [](GtkShellWindow& w) -> Result<Json> {
+         return Json(static_cast<bool>(gtk_window_is_maximized(w.gtk_window())));
+       }},
   };
   return table;
 }
@@ -230,9 +236,9 @@ std::string to_js(const Json& value) { return dump_lossy(value); }
 void connect_bridge(GtkShell::Impl& shell, GtkShellWindow& window, WebKitUserContentManager* manager) {
   auto* ctx = new BridgeContext{&shell, &window};
   std::string signal = std::string("script-message-with-reply-received::") + kHandlerName;
-  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), ctx,
-                        [](gpointer data, GClosure*) { delete static_cast<BridgeContext*>(data); },
-                        GConnectFlags(0));
+  g_signal_connect_data(
+      manager, signal.c_str(), G_CALLBACK(on_message), ctx,
+      [](gpointer data, GClosure*) { delete static_cast<BridgeContext*>(data); }, GConnectFlags(0));
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kHandlerName, nullptr);
 }
 

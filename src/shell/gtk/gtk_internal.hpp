@@ -73,11 +73,11 @@ struct GtkShell::Impl {
   gtk::MainQueue queue;
 
   WebKitWebContext* context = nullptr;
-  WebKitSettings* settings = nullptr;              // opaque views
-  WebKitSettings* transparent_settings = nullptr;  // see init_context
-  bool transparent_composited = false;             // see composite_transparent_views
-  WebKitWebView* first_view = nullptr;     // later views share its web process
-  std::string page_policy;  // Content-Security-Policy of every response
+  WebKitSettings* settings = nullptr;                         // opaque views
+  WebKitSettings* transparent_settings = nullptr;             // see init_context
+  bool transparent_composited = false;                        // see composite_transparent_views
+  WebKitWebView* first_view = nullptr;                        // later views share its web process
+  std::string page_policy;                                    // Content-Security-Policy of every response
   std::vector<std::unique_ptr<gtk::GtkShellWindow>> windows;  // never destroyed while running
   mutable std::mutex windows_mu;
 

@@ -72,8 +72,8 @@ void GtkShell::Impl::init_context() {
   }
   // One persistent store for both windows: what one page keeps in local storage the other
   // reads, and it outlives the process.
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                      "base-cache-directory", cache.c_str(), nullptr);
   // The web process gives back its caches and collects garbage early once it grows past a
   // share of this limit, instead of keeping all it ever touched until the machine runs
   // short. Nothing is killed: the kill threshold stays off.
@@ -113,9 +113,9 @@ void GtkShell::Impl::composite_transparent_views() {
 Outcome GtkShell::Impl::create_windows() {
   if (!config.icon.rgba.empty() && config.icon.rgba.size() >= size_t(config.icon.width) * config.icon.height * 4) {
     GBytes* bytes = g_bytes_new(config.icon.rgba.data(), config.icon.rgba.size());
-    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(config.icon.width),
-                                                static_cast<int>(config.icon.height),
-                                                static_cast<int>(config.icon.width * 4));
+    GdkPixbuf* icon =
+        gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(config.icon.width),
+                                  static_cast<int>(config.icon.height), static_cast<int>(config.icon.width * 4));
     g_bytes_unref(bytes);
     gtk_window_set_default_icon(icon);
     g_object_unref(icon);
@@ -207,8 +207,10 @@ std::vector<std::string> GtkShell::tray_menu_labels() {
         if (!impl->tray || !impl->tray->menu) return out;
         GList* children = gtk_container_get_children(GTK_CONTAINER(impl->tray->menu));
         for (GList* c = children; c; c = c->next) {
-          if (GTK_IS_SEPARATOR_MENU_ITEM(c->data)) out.push_back("-");
-          else out.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(c->data)));
+          if (GTK_IS_SEPARATOR_MENU_ITEM(c->data))
+            out.push_back("-");
+          else
+            out.push_back(gtk_menu_item_get_label(GTK_MENU_ITEM(c->data)));
         }
         g_list_free(children);
         return out;
@@ -290,19 +292,23 @@ void GtkShell::show_message_dialog(MessageDialog dialog, std::function<void(Dial
       gtk_dialog_add_button(GTK_DIALOG(d), "OK", GTK_RESPONSE_OK);
       gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_OK);
     } else {
-      if (!dialog.decline_label.empty()) gtk_dialog_add_button(GTK_DIALOG(d), dialog.decline_label.c_str(), GTK_RESPONSE_REJECT);
+      if (!dialog.decline_label.empty())
+        gtk_dialog_add_button(GTK_DIALOG(d), dialog.decline_label.c_str(), GTK_RESPONSE_REJECT);
       gtk_dialog_add_button(GTK_DIALOG(d), dialog.accept_label.empty() ? "OK" : dialog.accept_label.c_str(),
                             GTK_RESPONSE_ACCEPT);
       gtk_dialog_set_default_response(GTK_DIALOG(d), GTK_RESPONSE_ACCEPT);
     }
     gtk_window_set_keep_above(GTK_WINDOW(d), TRUE);
     auto* state = new DialogState{std::move(answer)};
-    g_signal_connect_data(d, "response", G_CALLBACK(on_dialog_response), state,
-                          [](gpointer p, GClosure*) { delete static_cast<DialogState*>(p); }, GConnectFlags(0));
+    g_signal_connect_data(
+        d, "response", G_CALLBACK(on_dialog_response), state,
+        [](gpointer p, GClosure*) { delete static_cast<DialogState*>(p); }, GConnectFlags(0));
     gtk_widget_show_all(d);
   };
-  if (impl_->queue.on_main()) work();
-  else impl_->queue.post(std::move(work));
+  if (impl_->queue.on_main())
+    work();
+  else
+    impl_->queue.post(std::move(work));
 }
 
 Result<std::filesystem::path> GtkShell::app_local_data_dir() {
@@ -312,8 +318,10 @@ Result<std::filesystem::path> GtkShell::app_local_data_dir() {
 }
 
 void GtkShell::run_on_main(std::function<void()> work) {
-  if (impl_->queue.on_main()) work();
-  else impl_->queue.post(std::move(work));
+  if (impl_->queue.on_main())
+    work();
+  else
+    impl_->queue.post(std::move(work));
 }
 
 void GtkShell::exit(int code) {
@@ -328,9 +336,10 @@ Outcome GtkShell::open_external(const std::string& target) {
   if (target.empty() || target.front() == '-') return err("open: refused target " + target);
   gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(target.c_str()), nullptr};
   GError* error = nullptr;
-  gboolean ok = g_spawn_async(nullptr, argv, nullptr,
-                              GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                              nullptr, nullptr, nullptr, &error);
+  gboolean ok =
+      g_spawn_async(nullptr, argv, nullptr,
+                    GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL), nullptr,
+                    nullptr, nullptr, &error);
   if (!ok) {
     std::string reason = error ? error->message : "unknown error";
     if (error) g_error_free(error);
@@ -366,7 +375,8 @@ Result<int> GtkShell::run(const ShellStart& start) {
   // and buffers come from glibc's allocator on the compositor's threads: the same limits as
   // the program (see main), so what a closed layer freed goes back to the system. Only
   // the processes this one starts read it.
-  g_setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=262144:glibc.malloc.trim_threshold=1048576", FALSE);
+  g_setenv("GLIBC_TUNABLES",
+           "glibc.malloc.arena_max=2:glibc.malloc.mmap_threshold=262144:glibc.malloc.trim_threshold=1048576", FALSE);
   if (!gtk_init_check(nullptr, nullptr)) return err("cannot open the X11 display");
   g_set_application_name(impl_->config.product_name.c_str());
   impl_->invoke_handler = start.invoke_handler;
@@ -410,7 +420,8 @@ Result<Json> GtkShell::run_page_script(std::string_view label, const std::string
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<std::shared_ptr<Pending>> p(static_cast<std::shared_ptr<Pending>*>(data));
           GError* error = nullptr;
-          JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
           if (!value) {
             (*p)->promise.set_value(err(error ? error->message : "script failed"));
             if (error) g_error_free(error);
@@ -420,8 +431,10 @@ Result<Json> GtkShell::run_page_script(std::string_view label, const std::string
           Json parsed = Json::parse(text ? text : "null", nullptr, false);
           g_free(text);
           g_object_unref(value);
-          if (parsed.is_discarded()) (*p)->promise.set_value(err("script answered no JSON"));
-          else (*p)->promise.set_value(parsed);
+          if (parsed.is_discarded())
+            (*p)->promise.set_value(err("script answered no JSON"));
+          else
+            (*p)->promise.set_value(parsed);
         },
         holder);
   };

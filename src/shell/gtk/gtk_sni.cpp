@@ -124,7 +124,8 @@ bool StatusNotifierItem::start() {
   if (!info) return false;
   object_id_ = g_dbus_connection_register_object(bus_, kItemPath, info, &kVtable, this, nullptr, &error);
   if (!object_id_) {
-    std::cerr << "[tray] cannot export the status-notifier item: " << (error ? error->message : "unknown error") << '\n';
+    std::cerr << "[tray] cannot export the status-notifier item: " << (error ? error->message : "unknown error")
+              << '\n';
     if (error) g_error_free(error);
     return false;
   }
@@ -138,10 +139,10 @@ bool StatusNotifierItem::start() {
     } else {
       dbusmenu_menuitem_property_set(item, DBUSMENU_MENUITEM_PROP_LABEL, entry.label.c_str());
       dbusmenu_menuitem_property_set_bool(item, DBUSMENU_MENUITEM_PROP_ENABLED, entry.enabled);
-      g_signal_connect_data(item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_menu_item),
-                            new std::pair<Tray*, std::string>(&tray_, entry.id),
-                            [](gpointer d, GClosure*) { delete static_cast<std::pair<Tray*, std::string>*>(d); },
-                            GConnectFlags(0));
+      g_signal_connect_data(
+          item, DBUSMENU_MENUITEM_SIGNAL_ITEM_ACTIVATED, G_CALLBACK(on_menu_item),
+          new std::pair<Tray*, std::string>(&tray_, entry.id),
+          [](gpointer d, GClosure*) { delete static_cast<std::pair<Tray*, std::string>*>(d); }, GConnectFlags(0));
     }
     dbusmenu_menuitem_child_append(root, item);
     g_object_unref(item);

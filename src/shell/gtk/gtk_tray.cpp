@@ -21,9 +21,9 @@ GdkPixbuf* icon_of(const TraySpec& spec) {
       spec.icon_rgba->size() < static_cast<size_t>(spec.icon_width) * spec.icon_height * 4)
     return nullptr;
   GBytes* bytes = g_bytes_new(spec.icon_rgba->data(), spec.icon_rgba->size());
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(spec.icon_width),
-                                                static_cast<int>(spec.icon_height),
-                                                static_cast<int>(spec.icon_width * 4));
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(spec.icon_width),
+                                static_cast<int>(spec.icon_height), static_cast<int>(spec.icon_width * 4));
   g_bytes_unref(bytes);
   return pixbuf;
 }
@@ -51,8 +51,9 @@ Outcome Tray::create(TraySpec s) {
     if (!widget) return err("failed to create tray menu item " + entry.id);
     gtk_widget_set_sensitive(widget, entry.enabled);
     if (!entry.separator) {
-      g_signal_connect_data(widget, "activate", G_CALLBACK(on_activate), new ItemData{this, entry.id},
-                            [](gpointer d, GClosure*) { delete static_cast<ItemData*>(d); }, GConnectFlags(0));
+      g_signal_connect_data(
+          widget, "activate", G_CALLBACK(on_activate), new ItemData{this, entry.id},
+          [](gpointer d, GClosure*) { delete static_cast<ItemData*>(d); }, GConnectFlags(0));
       items[entry.id] = widget;
     }
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);
@@ -79,8 +80,10 @@ Outcome Tray::activate(const std::string& id) {
 
 void Tray::set_item_held(bool held) {
   // One icon at a time: a desktop whose panel hosts both kinds shows the item only.
-  if (held) xembed.reset();
-  else if (!xembed) xembed = std::make_unique<XEmbedIcon>(*this);
+  if (held)
+    xembed.reset();
+  else if (!xembed)
+    xembed = std::make_unique<XEmbedIcon>(*this);
 }
 
 void Tray::deliver(TrayEventKind kind, MouseButton button, ButtonState state) const {

@@ -39,7 +39,9 @@ Outcome GtkShellWindow::on_main(std::function<Outcome()> work) {
   return shell_.queue.call<Outcome>(std::move(work), err("the window event loop is not running"));
 }
 
-int GtkShellWindow::scale_now() const { return window_ ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))) : 1; }
+int GtkShellWindow::scale_now() const {
+  return window_ ? std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(window_))) : 1;
+}
 
 void GtkShellWindow::apply_size_hints_now(int width, int height) {
   GdkGeometry g{};
@@ -88,10 +90,12 @@ Outcome GtkShellWindow::create_now() {
   // Both pages come from one origin and trust each other: one web process serves them.
   if (shell_.first_view) {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", shell_.first_view, "settings",
-                                         def_.transparent ? shell_.transparent_settings : shell_.settings, "user-content-manager", manager, nullptr));
+                                         def_.transparent ? shell_.transparent_settings : shell_.settings,
+                                         "user-content-manager", manager, nullptr));
   } else {
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell_.context, "settings",
-                                         def_.transparent ? shell_.transparent_settings : shell_.settings, "user-content-manager", manager, nullptr));
+                                         def_.transparent ? shell_.transparent_settings : shell_.settings,
+                                         "user-content-manager", manager, nullptr));
     shell_.first_view = view_;
   }
   g_object_unref(manager);

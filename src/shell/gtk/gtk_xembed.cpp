@@ -35,15 +35,16 @@ gboolean on_press(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
 }
 
 gboolean on_release(GtkStatusIcon*, GdkEventButton* event, gpointer data) {
-  if (event->button <= 3) static_cast<Tray*>(data)->deliver(TrayEventKind::Click, button_of(event->button), ButtonState::Up);
+  if (event->button <= 3)
+    static_cast<Tray*>(data)->deliver(TrayEventKind::Click, button_of(event->button), ButtonState::Up);
   return TRUE;
 }
 
 }  // namespace
 
 XEmbedIcon::XEmbedIcon(Tray& tray) {
-  GtkStatusIcon* icon = tray.icon ? gtk_status_icon_new_from_pixbuf(tray.icon)
-                                  : gtk_status_icon_new_from_icon_name("applications-games");
+  GtkStatusIcon* icon =
+      tray.icon ? gtk_status_icon_new_from_pixbuf(tray.icon) : gtk_status_icon_new_from_icon_name("applications-games");
   gtk_status_icon_set_name(icon, tray.shell.config.identifier.c_str());
   gtk_status_icon_set_title(icon, tray.spec.tooltip.c_str());
   gtk_status_icon_set_tooltip_text(icon, tray.spec.tooltip.c_str());

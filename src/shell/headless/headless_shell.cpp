@@ -114,8 +114,10 @@ bool HeadlessWindow::request_close() {
 
 void HeadlessWindow::fail(const std::string& name, bool failing) {
   std::lock_guard lock(mu_);
-  if (failing) failing_.insert(name);
-  else failing_.erase(name);
+  if (failing)
+    failing_.insert(name);
+  else
+    failing_.erase(name);
 }
 
 void HeadlessWindow::set_monitor(std::optional<Monitor> m) {
@@ -179,7 +181,8 @@ Outcome HeadlessShell::emit_to(const std::string& label, const std::string& even
 
 void HeadlessShell::on_emit(std::function<void(const RecordedEvent&)> watcher) {
   std::lock_guard lock(mu_);
-  emit_watcher_ = watcher ? std::make_shared<const std::function<void(const RecordedEvent&)>>(std::move(watcher)) : nullptr;
+  emit_watcher_ =
+      watcher ? std::make_shared<const std::function<void(const RecordedEvent&)>>(std::move(watcher)) : nullptr;
 }
 
 void HeadlessShell::set_shortcut_handler(ShortcutHandler handler) {
@@ -335,8 +338,10 @@ void HeadlessShell::set_data_dir(Result<std::filesystem::path> dir) {
 
 void HeadlessShell::fail(const std::string& op, bool f) {
   std::lock_guard lock(mu_);
-  if (f) failing_.insert(op);
-  else failing_.erase(op);
+  if (f)
+    failing_.insert(op);
+  else
+    failing_.erase(op);
 }
 
 void RecordingResponder::resolve(const Json& value) {

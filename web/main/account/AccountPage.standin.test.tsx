@@ -33,11 +33,14 @@ afterAll(async () => {
   vi.unstubAllEnvs();
 });
 
-const type = (placeholder: string, value: string) => fireEvent.change(screen.getByPlaceholderText(placeholder), { target: { value } });
-const submit = (name: string) => fireEvent.click(screen.getAllByRole('button', { name }).find((b) => b.getAttribute('type') === 'submit')!);
+const type = (placeholder: string, value: string) =>
+  fireEvent.change(screen.getByPlaceholderText(placeholder), { target: { value } });
+const submit = (name: string) =>
+  fireEvent.click(screen.getAllByRole('button', { name }).find((b) => b.getAttribute('type') === 'submit')!);
 // Each step waits for a real server, which a loaded machine can slow well past a second.
 const SERVER = { timeout: 5000 };
-const lastToken = () => (fake.emitted(EVENT_NAMES.authToken).at(-1)?.payload as { token: string | null } | undefined)?.token;
+const lastToken = () =>
+  (fake.emitted(EVENT_NAMES.authToken).at(-1)?.payload as { token: string | null } | undefined)?.token;
 
 function renderPage() {
   return render(

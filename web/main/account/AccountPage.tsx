@@ -47,8 +47,7 @@ export function AccountPage() {
       <PageHeader title="บัญชี" />
       {!configured && (
         <InfoNote>
-          โปรแกรมรุ่นนี้ไม่ได้ใส่คีย์ไคลเอนต์ของระบบบัญชี (Supabase) มาในการตั้งค่าตอนสร้างโปรแกรม
-          การเข้าสู่ระบบจะใช้ไม่ได้จนกว่าจะตั้งค่าคีย์นี้
+          โปรแกรมรุ่นนี้ไม่ได้ใส่คีย์ไคลเอนต์ของระบบบัญชี (Supabase) มาในการตั้งค่าตอนสร้างโปรแกรม การเข้าสู่ระบบจะใช้ไม่ได้จนกว่าจะตั้งค่าคีย์นี้
         </InfoNote>
       )}
       <div className="max-w-md rounded-2xl border border-ol-line bg-ol-panel p-6">

@@ -22,7 +22,11 @@ describe('without a configured backend', () => {
     const s = auth.useAuthStore.getState();
     await s.init();
     expect(auth.useAuthStore.getState().ready).toBe(true);
-    for (const r of [await s.signIn('a@b.co', 'secret-1'), await s.signUp('a@b.co', 'secret-1'), await s.requestPasswordReset('a@b.co')]) {
+    for (const r of [
+      await s.signIn('a@b.co', 'secret-1'),
+      await s.signUp('a@b.co', 'secret-1'),
+      await s.requestPasswordReset('a@b.co'),
+    ]) {
       expect(r).toEqual({ ok: false, message: 'ยังไม่ได้ตั้งค่าระบบบัญชี (ขาดคีย์ Supabase)' });
     }
     expect(await backend.currentAccessToken()).toBeNull();

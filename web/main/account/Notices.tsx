@@ -10,13 +10,24 @@ export function ErrorBox({ children }: { children: ReactNode }) {
 
 export function SuccessBox({ children }: { children: ReactNode }) {
   return (
-    <div role="status" className="rounded-xl border border-ol-green/30 bg-ol-green/10 px-3 py-2 text-[13px] text-ol-green">
+    <div
+      role="status"
+      className="rounded-xl border border-ol-green/30 bg-ol-green/10 px-3 py-2 text-[13px] text-ol-green"
+    >
       {children}
     </div>
   );
 }
 
-export function LinkButton({ children, onClick, disabled }: { children: ReactNode; onClick: () => void; disabled?: boolean }) {
+export function LinkButton({
+  children,
+  onClick,
+  disabled,
+}: {
+  children: ReactNode;
+  onClick: () => void;
+  disabled?: boolean;
+}) {
   return (
     <button
       type="button"

@@ -145,7 +145,10 @@ export function ResetView({ onBack, holdSignedInView }: ResetViewProps) {
             autoComplete="new-password"
           />
           {error && <ErrorBox>{error}</ErrorBox>}
-          <Button type="submit" disabled={busy || code.length < CODE_MIN_DIGITS || password.length < PASSWORD_MIN_LENGTH}>
+          <Button
+            type="submit"
+            disabled={busy || code.length < CODE_MIN_DIGITS || password.length < PASSWORD_MIN_LENGTH}
+          >
             {busy ? 'กำลังตั้งรหัสผ่าน…' : 'ตั้งรหัสผ่านใหม่'}
           </Button>
           <div className="text-right">

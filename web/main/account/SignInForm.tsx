@@ -19,7 +19,16 @@ export interface SignInFormProps {
   onForgot(): void;
 }
 
-export function SignInForm({ mode, onMode, email, onEmail, error, onError, onNeedsVerification, onForgot }: SignInFormProps) {
+export function SignInForm({
+  mode,
+  onMode,
+  email,
+  onEmail,
+  error,
+  onError,
+  onNeedsVerification,
+  onForgot,
+}: SignInFormProps) {
   const signIn = useAuthStore((s) => s.signIn);
   const signUp = useAuthStore((s) => s.signUp);
   const [password, setPassword] = useState('');

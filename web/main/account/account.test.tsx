@@ -36,7 +36,8 @@ const flush = () =>
     for (let i = 0; i < 10; i++) await Promise.resolve();
   });
 
-const type = (placeholder: string, value: string) => fireEvent.change(screen.getByPlaceholderText(placeholder), { target: { value } });
+const type = (placeholder: string, value: string) =>
+  fireEvent.change(screen.getByPlaceholderText(placeholder), { target: { value } });
 const submitButton = (name: string) =>
   screen.getAllByRole('button', { name }).find((b) => b.getAttribute('type') === 'submit')!;
 const submitForm = (placeholder: string) => fireEvent.submit(screen.getByPlaceholderText(placeholder).closest('form')!);
@@ -336,7 +337,11 @@ describe('password reset', () => {
 describe('resend links', () => {
   it.each([
     ['the sign-up code', 'resendOtp', openVerification],
-    ['the reset code', 'requestPasswordReset', async (): Promise<void> => void (await openResetCodeStage(vi.fn(async () => OK)))],
+    [
+      'the reset code',
+      'requestPasswordReset',
+      async (): Promise<void> => void (await openResetCodeStage(vi.fn(async () => OK))),
+    ],
   ] as const)('%s is asked for once while a request is in flight', async (_what, action, open) => {
     vi.useFakeTimers();
     await open();

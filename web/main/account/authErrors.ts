@@ -11,7 +11,10 @@ const ROWS: ReadonlyArray<[(m: string) => boolean, string]> = [
   [(m) => m.includes('rate limit') || m.includes('too many'), 'ขอรหัสบ่อยเกินไป รอสักครู่แล้วลองใหม่'],
   [(m) => m.includes('password') && m.includes('least'), 'รหัสผ่านสั้นเกินไป (อย่างน้อย 6 ตัวอักษร)'],
   [(m) => m.includes('unable to validate email') || m.includes('invalid email'), 'รูปแบบอีเมลไม่ถูกต้อง'],
-  [(m) => m.includes('failed to fetch') || m.includes('network') || m.includes('fetch'), 'เชื่อมต่อเซิร์ฟเวอร์ไม่ได้ ตรวจอินเทอร์เน็ตแล้วลองใหม่'],
+  [
+    (m) => m.includes('failed to fetch') || m.includes('network') || m.includes('fetch'),
+    'เชื่อมต่อเซิร์ฟเวอร์ไม่ได้ ตรวจอินเทอร์เน็ตแล้วลองใหม่',
+  ],
 ];
 
 export const AUTH_FALLBACK_TEXT = 'เกิดข้อผิดพลาด ลองใหม่อีกครั้ง';

@@ -147,7 +147,10 @@ describe('account life cycle', () => {
     expect(await r.store.getState().updatePassword('new-pass-2')).toEqual({ ok: true });
     await r.store.getState().signOut();
 
-    expect(await r.store.getState().signIn(email, 'old-pass-1')).toEqual({ ok: false, message: 'อีเมลหรือรหัสผ่านไม่ถูกต้อง' });
+    expect(await r.store.getState().signIn(email, 'old-pass-1')).toEqual({
+      ok: false,
+      message: 'อีเมลหรือรหัสผ่านไม่ถูกต้อง',
+    });
     expect(await r.store.getState().signIn(email, 'new-pass-2')).toEqual({ ok: true });
   }, 30_000);
 
@@ -166,13 +169,19 @@ describe('the service messages behind every error text', () => {
   it('wrong password', async () => {
     const { email } = await confirmedUser(r);
     await r.store.getState().signOut();
-    expect(await r.store.getState().signIn(email, 'not-the-password')).toEqual({ ok: false, message: 'อีเมลหรือรหัสผ่านไม่ถูกต้อง' });
+    expect(await r.store.getState().signIn(email, 'not-the-password')).toEqual({
+      ok: false,
+      message: 'อีเมลหรือรหัสผ่านไม่ถูกต้อง',
+    });
   }, 30_000);
 
   it('address already registered', async () => {
     const { email } = await confirmedUser(r);
     await r.store.getState().signOut();
-    expect(await r.store.getState().signUp(email, 'another-pass')).toEqual({ ok: false, message: 'อีเมลนี้ถูกใช้สมัครแล้ว ลองเข้าสู่ระบบแทน' });
+    expect(await r.store.getState().signUp(email, 'another-pass')).toEqual({
+      ok: false,
+      message: 'อีเมลนี้ถูกใช้สมัครแล้ว ลองเข้าสู่ระบบแทน',
+    });
   }, 30_000);
 
   it('address not confirmed yet', async () => {
@@ -190,7 +199,9 @@ describe('the service messages behind every error text', () => {
     const code = await standin.lastCode(email, 'signup');
     const wrong = code === '000000' ? '111111' : '000000';
     const result =
-      kind === 'signup' ? await r.store.getState().verifyOtp(email, wrong) : await r.store.getState().verifyRecoveryOtp(email, wrong);
+      kind === 'signup'
+        ? await r.store.getState().verifyOtp(email, wrong)
+        : await r.store.getState().verifyRecoveryOtp(email, wrong);
     expect(result).toEqual({ ok: false, message: 'รหัสไม่ถูกต้องหรือหมดอายุ กดขอรหัสใหม่' });
   });
 
@@ -212,7 +223,10 @@ describe('the service messages behind every error text', () => {
   });
 
   it('malformed address', async () => {
-    expect(await r.store.getState().signUp('not-an-address', 'long-enough')).toEqual({ ok: false, message: 'รูปแบบอีเมลไม่ถูกต้อง' });
+    expect(await r.store.getState().signUp('not-an-address', 'long-enough')).toEqual({
+      ok: false,
+      message: 'รูปแบบอีเมลไม่ถูกต้อง',
+    });
   });
 
   it('no connection', async () => {

@@ -34,7 +34,8 @@ afterEach(() => {
   host.dispose();
 });
 
-const tokensSent = () => fake.emitted(EVENT_NAMES.authToken).map((e) => [e.target, (e.payload as { token: unknown }).token]);
+const tokensSent = () =>
+  fake.emitted(EVENT_NAMES.authToken).map((e) => [e.target, (e.payload as { token: unknown }).token]);
 
 function storeWith(url: string, seeded: boolean) {
   const storage = memoryStorage();
@@ -129,7 +130,10 @@ describe('sign-out', () => {
     fake.state.emitted.length = 0;
     const waiting = (write: object) => JSON.stringify([{ id: '1', owner: 'u', write }]);
     storage.setItem(STORAGE_KEYS.studyQueue, waiting({ kind: 'words', items: [] }));
-    storage.setItem(STORAGE_KEYS.glossaryQueue, waiting({ kind: 'edit', key: 'edit:r', id: 'r', fields: { source_term: 'a', target_term: 'b', note: null } }));
+    storage.setItem(
+      STORAGE_KEYS.glossaryQueue,
+      waiting({ kind: 'edit', key: 'edit:r', id: 'r', fields: { source_term: 'a', target_term: 'b', note: null } }),
+    );
     await store.getState().signOut();
     // What waited for the backend was the player's to give up.
     expect([readStudyJobs(storage), readGlossaryEdits(storage)]).toEqual([[], []]);
@@ -159,6 +163,9 @@ describe('password reset request', () => {
 
   it('a failed request shows the connection text', async () => {
     const { store } = storeWith(DEAD, false);
-    expect(await store.getState().requestPasswordReset('someone@example.com')).toEqual({ ok: false, message: NETWORK_TEXT });
+    expect(await store.getState().requestPasswordReset('someone@example.com')).toEqual({
+      ok: false,
+      message: NETWORK_TEXT,
+    });
   });
 });

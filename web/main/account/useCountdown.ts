@@ -14,4 +14,3 @@ export function useCountdown(initial: number): [number, (seconds: number) => voi
 }
 
 export const resendLabel = (left: number) => (left > 0 ? `ขอรหัสใหม่ (${left}s)` : 'ขอรหัสใหม่');
-

@@ -39,7 +39,11 @@ describe('start-up wiring', () => {
   it('reads the host figures and the version once mounted', async () => {
     await renderReady();
     await waitFor(() =>
-      expect(useAppStore.getState()).toMatchObject({ stats: { hits: 2, misses: 5 }, overlayRunning: true, ocrLangs: ['ja', 'en-US'] }),
+      expect(useAppStore.getState()).toMatchObject({
+        stats: { hits: 2, misses: 5 },
+        overlayRunning: true,
+        ocrLangs: ['ja', 'en-US'],
+      }),
     );
     expect(await screen.findByText('v1.0.11')).toBeTruthy();
   });

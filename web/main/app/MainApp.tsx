@@ -81,7 +81,10 @@ export function MainApp() {
             <div className="mx-auto w-full max-w-[64rem] px-8 py-8">
               {/* Captures and grades happen on every page, so the warning does too. */}
               {studyUnsaved && (
-                <div role="alert" className="mb-4 rounded-lg border border-ol-pink/30 bg-ol-pink/10 px-3 py-1.5 text-xs text-ol-pink">
+                <div
+                  role="alert"
+                  className="mb-4 rounded-lg border border-ol-pink/30 bg-ol-pink/10 px-3 py-1.5 text-xs text-ol-pink"
+                >
                   {UNSAVED_QUEUE_MESSAGE}
                 </div>
               )}

@@ -46,13 +46,16 @@ describe('Sidebar', () => {
     expect(screen.getByText('ค้นหาคำสั่ง').parentElement!.querySelector('kbd')!.textContent).toBe(keys);
   });
 
-  it.each(SIDEBAR_ENTRIES.map((e) => [e.id, e.label] as const))('a click on %s opens that page and marks it', (id, label) => {
-    render(<Sidebar />);
-    fireEvent.click(screen.getByRole('button', { name: label }));
-    expect(useAppStore.getState().page).toBe(id);
-    expect(screen.getByRole('button', { name: label }).getAttribute('aria-current')).toBe('page');
-    expect(screen.getAllByRole('button').filter((b) => b.getAttribute('aria-current') === 'page')).toHaveLength(1);
-  });
+  it.each(SIDEBAR_ENTRIES.map((e) => [e.id, e.label] as const))(
+    'a click on %s opens that page and marks it',
+    (id, label) => {
+      render(<Sidebar />);
+      fireEvent.click(screen.getByRole('button', { name: label }));
+      expect(useAppStore.getState().page).toBe(id);
+      expect(screen.getByRole('button', { name: label }).getAttribute('aria-current')).toBe('page');
+      expect(screen.getAllByRole('button').filter((b) => b.getAttribute('aria-current') === 'page')).toHaveLength(1);
+    },
+  );
 
   it.each([
     [0, null],

@@ -50,7 +50,10 @@ export function Sidebar() {
                 <Icon className={cn('h-[18px] w-[18px] shrink-0', active ? 'text-ol-indigo-l' : 'text-ol-tx3')} />
                 <span className="flex-1 truncate text-left">{label}</span>
                 {id === PAGE.vocabulary && cardCount > 0 && (
-                  <span data-testid="card-count" className="rounded-md bg-white/[0.06] px-1.5 font-mono text-[11px] text-ol-tx2">
+                  <span
+                    data-testid="card-count"
+                    className="rounded-md bg-white/[0.06] px-1.5 font-mono text-[11px] text-ol-tx2"
+                  >
                     {cardCount}
                   </span>
                 )}

@@ -21,7 +21,6 @@ async function beatArrives(n: number) {
 const beats = () => server.requests.filter((r) => r.path === '/functions/v1/ol-heartbeat');
 const sentIds = () => beats().map((r) => (r.body as { session_id: unknown }).session_id);
 
-
 // The first beat checks the activity of before the start; the move right after it
 // pins the last activity to the fake clock's start, so the minutes below are exact.
 const start = () => {

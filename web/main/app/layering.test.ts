@@ -34,19 +34,47 @@ const base = {
 
 describe('the import check of the pages', () => {
   it('lets imports down the layers and tests across them pass', () => {
-    const r = run({ ...base, 'main/core/appStore.test.ts': "import { Sidebar } from '../app/Sidebar';\nexport const t = Sidebar;\n" });
+    const r = run({
+      ...base,
+      'main/core/appStore.test.ts': "import { Sidebar } from '../app/Sidebar';\nexport const t = Sidebar;\n",
+    });
     expect(r).toEqual({ status: 0, out: 'web layering holds\n' });
   });
 
   it.each([
-    ['an import up a layer', 'main/account/SignedInView.tsx', "import { Sidebar } from '../app/Sidebar';\n", 'app (layer 3) lies above account (layer 1)'],
-    ['a dynamic import up a layer', 'main/core/load.ts', "export const load = () => import('../account/authStore');\n", 'account (layer 1) lies above core (layer 0)'],
-    ['one window importing the other', 'main/core/overlayBits.ts', "import { x } from '../../overlay/x';\n", 'which is in overlay/'],
-    ['shared code importing a window', 'shared/bad.ts', "import { app } from '../main/core/appStore';\n", 'which is in main/'],
+    [
+      'an import up a layer',
+      'main/account/SignedInView.tsx',
+      "import { Sidebar } from '../app/Sidebar';\n",
+      'app (layer 3) lies above account (layer 1)',
+    ],
+    [
+      'a dynamic import up a layer',
+      'main/core/load.ts',
+      "export const load = () => import('../account/authStore');\n",
+      'account (layer 1) lies above core (layer 0)',
+    ],
+    [
+      'one window importing the other',
+      'main/core/overlayBits.ts',
+      "import { x } from '../../overlay/x';\n",
+      'which is in overlay/',
+    ],
+    [
+      'shared code importing a window',
+      'shared/bad.ts',
+      "import { app } from '../main/core/appStore';\n",
+      'which is in main/',
+    ],
     ['shipped code importing test code', 'main/core/fake.ts', "import { t } from '../testing/fakes';\n", 'test code'],
     ['a folder in no layer', 'main/newplace/thing.ts', 'export const thing = 1;\n', 'not in any layer'],
   ])('refuses %s', (_what, path, text, says) => {
-    const r = run({ ...base, 'overlay/x.ts': 'export const x = 1;\n', 'main/testing/fakes.ts': 'export const t = 1;\n', [path]: text });
+    const r = run({
+      ...base,
+      'overlay/x.ts': 'export const x = 1;\n',
+      'main/testing/fakes.ts': 'export const t = 1;\n',
+      [path]: text,
+    });
     expect(r.status).toBe(1);
     expect(r.out).toContain(path);
     expect(r.out).toContain(says);

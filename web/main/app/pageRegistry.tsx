@@ -23,7 +23,9 @@ export const PAGES: Readonly<Record<PageId, ComponentType>> = {
   [PAGE.history]: onFirstOpen(() => import('../pages/HistoryPage').then((m) => m.HistoryPage)),
   [PAGE.vocabulary]: onFirstOpen(() => import('../learning/vocabulary/VocabularyPage').then((m) => m.VocabularyPage)),
   [PAGE.progress]: onFirstOpen(() => import('../learning/progress/ProgressPage').then((m) => m.ProgressPage)),
-  [PAGE.sentencePractice]: onFirstOpen(() => import('../learning/sentencePractice/WordbankPage').then((m) => m.WordbankPage)),
+  [PAGE.sentencePractice]: onFirstOpen(() =>
+    import('../learning/sentencePractice/WordbankPage').then((m) => m.WordbankPage),
+  ),
   [PAGE.review]: onFirstOpen(() => import('../learning/review/ReviewPage').then((m) => m.ReviewPage)),
   [PAGE.exercises]: onFirstOpen(() => import('../learning/exercises/QuizPage').then((m) => m.QuizPage)),
   [PAGE.settings]: onFirstOpen(() => import('../settings/SettingsPage').then((m) => m.SettingsPage)),

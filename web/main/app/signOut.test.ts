@@ -6,10 +6,16 @@ describe('sign-out hooks', () => {
   it('the study and glossary features forget their waiting writes when the player signs out', async () => {
     await import('../learning/vocabulary/vocabularyStore');
     await import('../glossary/glossaryStore');
-    localStorage.setItem(STORAGE_KEYS.studyQueue, JSON.stringify([{ id: '1', owner: 'u', write: { kind: 'words', items: [] } }]));
+    localStorage.setItem(
+      STORAGE_KEYS.studyQueue,
+      JSON.stringify([{ id: '1', owner: 'u', write: { kind: 'words', items: [] } }]),
+    );
     localStorage.setItem(STORAGE_KEYS.glossaryQueue, '[{"id":"2"}]');
     runSignOutHooks();
-    expect([localStorage.getItem(STORAGE_KEYS.studyQueue), localStorage.getItem(STORAGE_KEYS.glossaryQueue)]).toEqual(['[]', '[]']);
+    expect([localStorage.getItem(STORAGE_KEYS.studyQueue), localStorage.getItem(STORAGE_KEYS.glossaryQueue)]).toEqual([
+      '[]',
+      '[]',
+    ]);
   });
 
   it('a hook that throws leaves the others to run, and one taken back runs no more', () => {

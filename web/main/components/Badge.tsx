@@ -25,7 +25,12 @@ const SIZES: Record<BadgeSize, string> = {
 export function Badge({ variant = 'default', size = 'md', className, ...rest }: BadgeProps) {
   return (
     <span
-      className={cn('inline-flex items-center gap-1.5 rounded-lg font-medium', VARIANTS[variant], SIZES[size], className)}
+      className={cn(
+        'inline-flex items-center gap-1.5 rounded-lg font-medium',
+        VARIANTS[variant],
+        SIZES[size],
+        className,
+      )}
       {...rest}
     />
   );

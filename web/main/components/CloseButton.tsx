@@ -2,7 +2,15 @@ import { X } from 'lucide-react';
 import { cn } from '../../shared/cn';
 
 /** A cross that closes or leaves something, named by `label` for the pointer and the accessibility tree. */
-export function CloseButton({ label = 'ปิด', onClick, className }: { label?: string; onClick(): void; className?: string }) {
+export function CloseButton({
+  label = 'ปิด',
+  onClick,
+  className,
+}: {
+  label?: string;
+  onClick(): void;
+  className?: string;
+}) {
   return (
     <button
       type="button"

@@ -14,7 +14,11 @@ export function Section({ title, action, children, className }: SectionProps) {
     <section className={cn('mb-6', className)}>
       {hasHead && (
         <div className="mb-3 flex items-center justify-between gap-3">
-          {title !== undefined ? <h2 className="font-display text-[15px] font-semibold text-ol-tx">{title}</h2> : <span />}
+          {title !== undefined ? (
+            <h2 className="font-display text-[15px] font-semibold text-ol-tx">{title}</h2>
+          ) : (
+            <span />
+          )}
           {action}
         </div>
       )}

@@ -5,16 +5,19 @@ import { Section } from './Section';
 import { StatCard } from './StatCard';
 
 describe('Button', () => {
-  it.each<ButtonVariant>(['default', 'secondary', 'ghost', 'outline', 'destructive'])('a disabled %s button ignores clicks', (variant) => {
-    const onClick = vi.fn();
-    render(
-      <Button variant={variant} disabled onClick={onClick}>
-        go
-      </Button>,
-    );
-    fireEvent.click(screen.getByRole('button', { name: 'go' }));
-    expect(onClick).not.toHaveBeenCalled();
-  });
+  it.each<ButtonVariant>(['default', 'secondary', 'ghost', 'outline', 'destructive'])(
+    'a disabled %s button ignores clicks',
+    (variant) => {
+      const onClick = vi.fn();
+      render(
+        <Button variant={variant} disabled onClick={onClick}>
+          go
+        </Button>,
+      );
+      fireEvent.click(screen.getByRole('button', { name: 'go' }));
+      expect(onClick).not.toHaveBeenCalled();
+    },
+  );
 
   it('is a plain button unless told otherwise, so it never submits a form by accident', () => {
     const onSubmit = vi.fn((e: Event) => e.preventDefault());

@@ -67,8 +67,22 @@ describe('changes are stored and sent to the right windows', () => {
 
   // target null: every window; "overlay": that window only.
   it.each([
-    ['setSourceLang', () => mod.useAppStore.getState().setSourceLang('ko'), EVENT_NAMES.setSourceLang, { lang: 'ko' }, null, ['ol:sourceLang', 'ko']],
-    ['setTargetLang', () => mod.useAppStore.getState().setTargetLang('en'), EVENT_NAMES.setTargetLang, { lang: 'en' }, null, ['ol:targetLang', 'en']],
+    [
+      'setSourceLang',
+      () => mod.useAppStore.getState().setSourceLang('ko'),
+      EVENT_NAMES.setSourceLang,
+      { lang: 'ko' },
+      null,
+      ['ol:sourceLang', 'ko'],
+    ],
+    [
+      'setTargetLang',
+      () => mod.useAppStore.getState().setTargetLang('en'),
+      EVENT_NAMES.setTargetLang,
+      { lang: 'en' },
+      null,
+      ['ol:targetLang', 'en'],
+    ],
     [
       'setCfg',
       () => mod.useAppStore.getState().setCfg({ opacity: 0.5 }),
@@ -77,9 +91,30 @@ describe('changes are stored and sent to the right windows', () => {
       null,
       null,
     ],
-    ['setGameContext', () => mod.useAppStore.getState().setGameContext('fantasy RPG'), EVENT_NAMES.gameContext, { context: 'fantasy RPG' }, 'overlay', ['ol:gameContext', 'fantasy RPG']],
-    ['setHonorificMode off', () => mod.useAppStore.getState().setHonorificMode(false), EVENT_NAMES.honorificMode, { honorific: false }, 'overlay', ['ol:honorificMode', 'false']],
-    ['setHonorificMode on', () => mod.useAppStore.getState().setHonorificMode(true), EVENT_NAMES.honorificMode, { honorific: true }, 'overlay', ['ol:honorificMode', 'true']],
+    [
+      'setGameContext',
+      () => mod.useAppStore.getState().setGameContext('fantasy RPG'),
+      EVENT_NAMES.gameContext,
+      { context: 'fantasy RPG' },
+      'overlay',
+      ['ol:gameContext', 'fantasy RPG'],
+    ],
+    [
+      'setHonorificMode off',
+      () => mod.useAppStore.getState().setHonorificMode(false),
+      EVENT_NAMES.honorificMode,
+      { honorific: false },
+      'overlay',
+      ['ol:honorificMode', 'false'],
+    ],
+    [
+      'setHonorificMode on',
+      () => mod.useAppStore.getState().setHonorificMode(true),
+      EVENT_NAMES.honorificMode,
+      { honorific: true },
+      'overlay',
+      ['ol:honorificMode', 'true'],
+    ],
   ] as const)('%s', (_name, act, event, payload, target, stored) => {
     act();
     expect(fake.emitted()).toEqual([{ event, payload, target }]);
@@ -135,19 +170,35 @@ describe('game context is cut to 500 UTF-16 units', () => {
 
 describe('answers to the overlay start-up requests', () => {
   it.each([
-    [EVENT_NAMES.gameContextRequest, { 'ol:gameContext': 'stored context' }, EVENT_NAMES.gameContext, { context: 'stored context' }],
-    [EVENT_NAMES.honorificModeRequest, { 'ol:honorificMode': 'false' }, EVENT_NAMES.honorificMode, { honorific: false }],
-  ])('%s is answered to the overlay with the current value, signed in or not', async (request, stored, answer, payload) => {
-    await loadStore(stored);
-    fake.dispatch(request, {});
-    expect(fake.emitted()).toEqual([{ event: answer, payload, target: 'overlay' }]);
-  });
+    [
+      EVENT_NAMES.gameContextRequest,
+      { 'ol:gameContext': 'stored context' },
+      EVENT_NAMES.gameContext,
+      { context: 'stored context' },
+    ],
+    [
+      EVENT_NAMES.honorificModeRequest,
+      { 'ol:honorificMode': 'false' },
+      EVENT_NAMES.honorificMode,
+      { honorific: false },
+    ],
+  ])(
+    '%s is answered to the overlay with the current value, signed in or not',
+    async (request, stored, answer, payload) => {
+      await loadStore(stored);
+      fake.dispatch(request, {});
+      expect(fake.emitted()).toEqual([{ event: answer, payload, target: 'overlay' }]);
+    },
+  );
 
   it('answers with the value as changed since the page loaded', async () => {
     await loadStore();
     mod.useAppStore.getState().setGameContext('changed');
     fake.dispatch(EVENT_NAMES.gameContextRequest, {});
-    expect(fake.emitted(EVENT_NAMES.gameContext).map((e) => e.payload)).toEqual([{ context: 'changed' }, { context: 'changed' }]);
+    expect(fake.emitted(EVENT_NAMES.gameContext).map((e) => e.payload)).toEqual([
+      { context: 'changed' },
+      { context: 'changed' },
+    ]);
   });
 });
 
@@ -175,7 +226,12 @@ describe('the glossary request', () => {
       {
         event: EVENT_NAMES.glossary,
         target: 'overlay',
-        payload: { terms: [{ source: 'Aria', target: 'Aria-th', note: 'หญิง' }, { source: 'Kaito', target: 'Kaito-th', note: null }] },
+        payload: {
+          terms: [
+            { source: 'Aria', target: 'Aria-th', note: 'หญิง' },
+            { source: 'Kaito', target: 'Kaito-th', note: null },
+          ],
+        },
       },
       { event: EVENT_NAMES.glossary, target: 'overlay', payload: { terms: [] } },
       { event: EVENT_NAMES.glossary, target: 'overlay', payload: { terms: [] } },
@@ -194,7 +250,11 @@ describe('host figures', () => {
     fake.reply('ocr_available_languages', ['en-US', 'ja']);
     const s = mod.useAppStore.getState();
     await Promise.all([s.refreshStats(), s.refreshRunning(), s.refreshOcrLangs()]);
-    expect(mod.useAppStore.getState()).toMatchObject({ stats: { hits: 3, misses: 1 }, overlayRunning: true, ocrLangs: ['en-US', 'ja'] });
+    expect(mod.useAppStore.getState()).toMatchObject({
+      stats: { hits: 3, misses: 1 },
+      overlayRunning: true,
+      ocrLangs: ['en-US', 'ja'],
+    });
   });
 
   it.each([
@@ -205,7 +265,11 @@ describe('host figures', () => {
     for (const cmd of ['translator_stats', 'overlay_visible', 'ocr_available_languages']) breakIt(fake, cmd);
     const s = mod.useAppStore.getState();
     await Promise.all([s.refreshStats(), s.refreshRunning(), s.refreshOcrLangs(), s.toggleOverlay()]);
-    expect(mod.useAppStore.getState()).toMatchObject({ stats: { hits: 7, misses: 2 }, overlayRunning: true, ocrLangs: ['ko'] });
+    expect(mod.useAppStore.getState()).toMatchObject({
+      stats: { hits: 7, misses: 2 },
+      overlayRunning: true,
+      ocrLangs: ['ko'],
+    });
   });
 
   it.each([

@@ -80,7 +80,10 @@ export function cutToUnits(text: string, max: number): string {
 }
 
 /** A stored value counts whenever its key exists, the empty string included. */
-export function readInitialSettings(): Pick<AppStoreState, 'sourceLang' | 'targetLang' | 'gameContext' | 'honorificMode'> {
+export function readInitialSettings(): Pick<
+  AppStoreState,
+  'sourceLang' | 'targetLang' | 'gameContext' | 'honorificMode'
+> {
   return {
     sourceLang: readStored(STORAGE_KEYS.sourceLang) ?? DEFAULT_SOURCE_LANGUAGE,
     targetLang: readStored(STORAGE_KEYS.targetLang) ?? DEFAULT_TARGET_LANGUAGE,

@@ -45,7 +45,9 @@ export const isBackendConfigured = (): boolean => supabase !== null;
  * after a successful logout, but not when the logout request fails, and a sign-out
  * must never leave the player signed in at the next start.
  */
-export function dropStoredSession(storage: Storage | undefined = typeof localStorage === 'undefined' ? undefined : localStorage): void {
+export function dropStoredSession(
+  storage: Storage | undefined = typeof localStorage === 'undefined' ? undefined : localStorage,
+): void {
   if (!storage) return;
   for (const suffix of ['', '-code-verifier', '-user']) {
     try {

@@ -28,4 +28,5 @@ export const sendTargetLang = (lang: string) => host.emit(EVENT_NAMES.setTargetL
 export const sendOverlayAppearance = (cfg: OverlayAppearance) => host.emit(EVENT_NAMES.overlayConfig, { ...cfg });
 export const sendGameContext = (context: string) => host.emitTo(OVERLAY_LABEL, EVENT_NAMES.gameContext, { context });
 export const sendGlossary = (terms: GlossaryEntry[]) => host.emitTo(OVERLAY_LABEL, EVENT_NAMES.glossary, { terms });
-export const sendHonorificMode = (honorific: boolean) => host.emitTo(OVERLAY_LABEL, EVENT_NAMES.honorificMode, { honorific });
+export const sendHonorificMode = (honorific: boolean) =>
+  host.emitTo(OVERLAY_LABEL, EVENT_NAMES.honorificMode, { honorific });

@@ -10,7 +10,11 @@ describe('queued writes read back from page storage', () => {
     ['text that is no JSON', '{oops', []],
     ['JSON that is no list', '{"id":"1"}', []],
     ['a job without an owner', JSON.stringify([{ ...good, owner: 3 }]), []],
-    ['a grade whose key names another card', JSON.stringify([{ ...good, write: { ...good.write, key: 'grade:x' } }]), []],
+    [
+      'a grade whose key names another card',
+      JSON.stringify([{ ...good, write: { ...good.write, key: 'grade:x' } }]),
+      [],
+    ],
     ['an unknown kind beside a good job', JSON.stringify([{ ...good, write: { kind: 'drop-table' } }, good]), [good]],
   ])('%s gives the readable jobs only', (_what, text, jobs) => {
     const storage = memoryStorage();

@@ -77,7 +77,8 @@ export function outcomeOf(error: unknown, status: number): AttemptOutcome {
   return status === 0 || status === 401 || status === 408 || status === 429 || status >= 500 ? 'retry' : 'drop';
 }
 
-export const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === 'object' && v !== null && !Array.isArray(v);
+export const isRecord = (v: unknown): v is Record<string, unknown> =>
+  typeof v === 'object' && v !== null && !Array.isArray(v);
 
 /** The stored jobs; anything unreadable in storage counts as none rather than breaking the page. */
 export function readQueuedJobs<W extends QueuedWrite>(
@@ -91,7 +92,8 @@ export function readQueuedJobs<W extends QueuedWrite>(
     const parsed: unknown = JSON.parse(text);
     if (!Array.isArray(parsed)) return [];
     return parsed.filter(
-      (j): j is QueuedJob<W> => isRecord(j) && typeof j.id === 'string' && typeof j.owner === 'string' && isWrite(j.write),
+      (j): j is QueuedJob<W> =>
+        isRecord(j) && typeof j.id === 'string' && typeof j.owner === 'string' && isWrite(j.write),
     );
   } catch {
     return [];
@@ -291,7 +293,8 @@ export function createStoredQueue<W extends QueuedWrite>({
       }
       // The player signed out, or someone else's session began, while it was on its way.
       const stillTheirs =
-        forgotten === startedIn.forgotten && (epoch === startedIn.epoch ? owner === null || owner === who : owner === who);
+        forgotten === startedIn.forgotten &&
+        (epoch === startedIn.epoch ? owner === null || owner === who : owner === who);
       if (outcome === 'retry' && stillTheirs) {
         // A newer write of this row queued meanwhile holds all of it; this one is void.
         if (key === undefined || !queuedWithKey(key)) add(who, write);

@@ -47,14 +47,18 @@ export function CopyCard({ title, body, highlight = false }: CopyCardProps) {
           onClick={() => void copy()}
           className={cn(
             'inline-flex h-7 shrink-0 items-center gap-1.5 rounded-lg border px-2.5 text-xs transition-colors',
-            copied ? 'border-ol-green/40 text-ol-green' : 'border-ol-line2 text-ol-tx2 hover:bg-white/[0.06] hover:text-ol-tx',
+            copied
+              ? 'border-ol-green/40 text-ol-green'
+              : 'border-ol-line2 text-ol-tx2 hover:bg-white/[0.06] hover:text-ol-tx',
           )}
         >
           {copied ? <Check className="h-3.5 w-3.5" aria-hidden /> : <Copy className="h-3.5 w-3.5" aria-hidden />}
           {copied ? 'คัดลอกแล้ว' : 'คัดลอก'}
         </button>
       </div>
-      <pre className="ol-target-text whitespace-pre-wrap font-sans text-[12.5px] leading-relaxed text-ol-tx2">{body}</pre>
+      <pre className="ol-target-text whitespace-pre-wrap font-sans text-[12.5px] leading-relaxed text-ol-tx2">
+        {body}
+      </pre>
     </div>
   );
 }

@@ -38,20 +38,58 @@ export function EntryRow({
   };
 
   return (
-    <div data-testid="glossary-entry" className="flex items-center gap-2 border-b border-ol-line px-3 py-2 last:border-b-0">
-      <Input aria-label="คำต้นฉบับ" placeholder="คำต้นฉบับ" value={source} onChange={(e) => setSource(e.currentTarget.value)} onBlur={save} className={`${compact} flex-[1.1]`} />
+    <div
+      data-testid="glossary-entry"
+      className="flex items-center gap-2 border-b border-ol-line px-3 py-2 last:border-b-0"
+    >
+      <Input
+        aria-label="คำต้นฉบับ"
+        placeholder="คำต้นฉบับ"
+        value={source}
+        onChange={(e) => setSource(e.currentTarget.value)}
+        onBlur={save}
+        className={`${compact} flex-[1.1]`}
+      />
       <span className="text-ol-tx3" aria-hidden>
         →
       </span>
-      <Input aria-label="คำแปล" placeholder="คำแปล" value={target} onChange={(e) => setTarget(e.currentTarget.value)} onBlur={save} className={`${compact} flex-[1.1]`} />
-      <Input aria-label="โน้ต" placeholder="โน้ต (ไม่บังคับ)" value={note} onChange={(e) => setNote(e.currentTarget.value)} onBlur={save} className={`${compact} flex-[1.4]`} />
+      <Input
+        aria-label="คำแปล"
+        placeholder="คำแปล"
+        value={target}
+        onChange={(e) => setTarget(e.currentTarget.value)}
+        onBlur={save}
+        className={`${compact} flex-[1.1]`}
+      />
+      <Input
+        aria-label="โน้ต"
+        placeholder="โน้ต (ไม่บังคับ)"
+        value={note}
+        onChange={(e) => setNote(e.currentTarget.value)}
+        onBlur={save}
+        className={`${compact} flex-[1.4]`}
+      />
       <div className="flex w-[4.5rem] shrink-0 justify-end gap-1">
         {changed && (
-          <Button variant="ghost" size="icon" title="บันทึก" aria-label="บันทึก" onClick={save} className="h-8 w-8 text-ol-green">
+          <Button
+            variant="ghost"
+            size="icon"
+            title="บันทึก"
+            aria-label="บันทึก"
+            onClick={save}
+            className="h-8 w-8 text-ol-green"
+          >
             <Check className="h-4 w-4" aria-hidden />
           </Button>
         )}
-        <Button variant="ghost" size="icon" title="ลบ" aria-label="ลบ" onClick={() => onRemove(row.id)} className="h-8 w-8 hover:text-ol-pink">
+        <Button
+          variant="ghost"
+          size="icon"
+          title="ลบ"
+          aria-label="ลบ"
+          onClick={() => onRemove(row.id)}
+          className="h-8 w-8 hover:text-ol-pink"
+        >
           <Trash2 className="h-4 w-4" aria-hidden />
         </Button>
       </div>
@@ -89,19 +127,38 @@ export function EntryForm({
   return (
     <form onSubmit={submit} className="flex flex-col gap-2 border-t border-ol-line bg-white/[0.015] px-3 py-3">
       <div className="flex items-center gap-2">
-        <Input autoFocus={autoFocus} placeholder={`คำต้นฉบับ (เช่น ${ENTRY_EXAMPLE.source})`} value={source} onChange={(e) => setSource(e.currentTarget.value)} className={`${compact} flex-[1.1]`} />
+        <Input
+          autoFocus={autoFocus}
+          placeholder={`คำต้นฉบับ (เช่น ${ENTRY_EXAMPLE.source})`}
+          value={source}
+          onChange={(e) => setSource(e.currentTarget.value)}
+          className={`${compact} flex-[1.1]`}
+        />
         <span className="text-ol-tx3" aria-hidden>
           →
         </span>
-        <Input placeholder={`คำแปล (เช่น ${ENTRY_EXAMPLE.target})`} value={target} onChange={(e) => setTarget(e.currentTarget.value)} className={`${compact} flex-[1.1]`} />
-        <Input placeholder={`โน้ต (เช่น ${ENTRY_EXAMPLE.note})`} value={note} onChange={(e) => setNote(e.currentTarget.value)} className={`${compact} flex-[1.4]`} />
+        <Input
+          placeholder={`คำแปล (เช่น ${ENTRY_EXAMPLE.target})`}
+          value={target}
+          onChange={(e) => setTarget(e.currentTarget.value)}
+          className={`${compact} flex-[1.1]`}
+        />
+        <Input
+          placeholder={`โน้ต (เช่น ${ENTRY_EXAMPLE.note})`}
+          value={note}
+          onChange={(e) => setNote(e.currentTarget.value)}
+          className={`${compact} flex-[1.4]`}
+        />
         <Button type="submit" size="sm" disabled={adding} className="h-9 w-[4.5rem] shrink-0">
           <Plus className="h-4 w-4" aria-hidden />
           เพิ่ม
         </Button>
       </div>
       {error && (
-        <div role="alert" className="rounded-lg border border-ol-pink/30 bg-ol-pink/10 px-3 py-1.5 text-xs text-ol-pink">
+        <div
+          role="alert"
+          className="rounded-lg border border-ol-pink/30 bg-ol-pink/10 px-3 py-1.5 text-xs text-ol-pink"
+        >
           {error}
         </div>
       )}

@@ -46,7 +46,15 @@ const signIn = () => act(() => useAuthStore.setState({ session: storedSession() 
 
 beforeEach(() => {
   createFakeHost({ label: 'main' });
-  useGlossaryStore.setState({ ...original, terms: [], activeTitle: '', activeCategory: '', pendingCategory: null, load: 'loaded', notice: '' });
+  useGlossaryStore.setState({
+    ...original,
+    terms: [],
+    activeTitle: '',
+    activeCategory: '',
+    pendingCategory: null,
+    load: 'loaded',
+    notice: '',
+  });
   useAuthStore.setState({ session: null, user: null });
 });
 afterEach(() => {
@@ -224,11 +232,18 @@ describe('titles and categories', () => {
   it('creates a title with a category chosen from the chips', () => {
     signIn();
     const createTitle = vi.fn();
-    useGlossaryStore.setState({ terms: [row('A', 'a', { category: 'อนิเมะ' }), row('B', 'b', { category: 'เกม' })], createTitle });
+    useGlossaryStore.setState({
+      terms: [row('A', 'a', { category: 'อนิเมะ' }), row('B', 'b', { category: 'เกม' })],
+      createTitle,
+    });
     render(<GlossaryEditor />);
     fireEvent.click(screen.getByRole('button', { name: 'เพิ่มหัวข้อ' }));
     const chips = screen.getByText('หมวด:', { selector: 'span.text-xs' }).parentElement!;
-    expect(within(chips).getAllByRole('button').map((b) => b.textContent)).toEqual(['เกม', 'อนิเมะ', 'K-pop', 'หนัง-ซีรีส์', 'เพลง', 'บทความ']);
+    expect(
+      within(chips)
+        .getAllByRole('button')
+        .map((b) => b.textContent),
+    ).toEqual(['เกม', 'อนิเมะ', 'K-pop', 'หนัง-ซีรีส์', 'เพลง', 'บทความ']);
     fireEvent.click(within(chips).getByRole('button', { name: 'K-pop' }));
     expect(within(chips).getByRole('button', { name: 'K-pop' }).getAttribute('aria-pressed')).toBe('true');
     expect(document.activeElement).toBe(screen.getByPlaceholderText('ชื่อเกม / เพลง / บทความ'));
@@ -273,14 +288,21 @@ describe('titles and categories', () => {
     signIn();
     const s = stub();
     useGlossaryStore.setState({
-      terms: [row('Lumina', 'a', { category: 'เกม' }), row('Lumina', 'b', { category: 'เกม' }), row('Neon', 'c', { category: 'เกม' }), row('Song', 'd', { category: 'เพลง' })],
+      terms: [
+        row('Lumina', 'a', { category: 'เกม' }),
+        row('Lumina', 'b', { category: 'เกม' }),
+        row('Neon', 'c', { category: 'เกม' }),
+        row('Song', 'd', { category: 'เพลง' }),
+      ],
       activeCategory: 'เกม',
     });
     render(<GlossaryEditor />);
     fireEvent.click(screen.getByRole('button', { name: 'ลบหมวด (ทั้งหัวข้อและคำแปล)' }));
     const dialog = screen.getByRole('dialog', { name: 'ลบหมวด' });
     expect(dialog.getAttribute('aria-modal')).toBe('true');
-    expect(within(dialog).getByText(/^ลบหมวด “/).textContent).toBe('ลบหมวด “เกม”?\nจะลบ 2 หัวข้อ (Lumina, Neon) และคำแปลทั้งหมด 3 คำ\nกู้คืนไม่ได้');
+    expect(within(dialog).getByText(/^ลบหมวด “/).textContent).toBe(
+      'ลบหมวด “เกม”?\nจะลบ 2 หัวข้อ (Lumina, Neon) และคำแปลทั้งหมด 3 คำ\nกู้คืนไม่ได้',
+    );
     fireEvent.click(within(dialog).getByRole('button', { name: 'ยกเลิก' }));
     expect(screen.queryByRole('dialog')).toBeNull();
     expect(s.deleteCategory).not.toHaveBeenCalled();
@@ -328,7 +350,10 @@ describe('paste importer', () => {
     fireEvent.click(screen.getByRole('button', { name: 'ดูตัวอย่างก่อนเพิ่ม' }));
     const preview = screen.getByTestId('paste-preview');
     expect(preview.firstElementChild!.textContent).toBe('จะเพิ่ม/อัปเดต 2 รายการ · ข้าม 1 บรรทัด (ผิดรูปแบบ)');
-    expect([...preview.querySelectorAll('li')].map((li) => li.textContent)).toEqual(['Aria → อาเรีย (หญิง)', 'Kaito → ไคโตะ']);
+    expect([...preview.querySelectorAll('li')].map((li) => li.textContent)).toEqual([
+      'Aria → อาเรีย (หญิง)',
+      'Kaito → ไคโตะ',
+    ]);
     paste('Aria = อาเรีย');
     expect(screen.queryByTestId('paste-preview')).toBeNull();
   });

@@ -40,9 +40,26 @@ function Row({ label, children }: { label: string; children: ReactNode }) {
   );
 }
 
-function IconButton({ label, onClick, danger, children }: { label: string; onClick(): void; danger?: boolean; children: ReactNode }) {
+function IconButton({
+  label,
+  onClick,
+  danger,
+  children,
+}: {
+  label: string;
+  onClick(): void;
+  danger?: boolean;
+  children: ReactNode;
+}) {
   return (
-    <Button variant="ghost" size="icon" title={label} aria-label={label} onClick={onClick} className={cn('h-8 w-8', danger && 'hover:text-ol-pink')}>
+    <Button
+      variant="ghost"
+      size="icon"
+      title={label}
+      aria-label={label}
+      onClick={onClick}
+      className={cn('h-8 w-8', danger && 'hover:text-ol-pink')}
+    >
       {children}
     </Button>
   );
@@ -70,7 +87,13 @@ function RenameForm({
   };
   return (
     <form onSubmit={submit} className="flex min-w-0 flex-1 flex-wrap items-center gap-2">
-      <Input autoFocus placeholder={placeholder} value={text} onChange={(e) => setText(e.currentTarget.value)} className="h-9 max-w-[18rem] text-[13px]" />
+      <Input
+        autoFocus
+        placeholder={placeholder}
+        value={text}
+        onChange={(e) => setText(e.currentTarget.value)}
+        className="h-9 max-w-[18rem] text-[13px]"
+      />
       <Button type="submit" size="sm">
         บันทึก
       </Button>
@@ -87,7 +110,8 @@ function RenameForm({
 }
 
 /** The list shown by a select, with the current choice added when the list lacks it. */
-const withCurrent = (items: string[], current: string) => (current && !items.includes(current) ? [...items, current] : items);
+const withCurrent = (items: string[], current: string) =>
+  current && !items.includes(current) ? [...items, current] : items;
 
 /** A select of titles or categories, its rename form in its place while renaming, and its edit and delete buttons. */
 function PickRow({
@@ -118,7 +142,12 @@ function PickRow({
   return (
     <Row label={label}>
       {renaming ? (
-        <RenameForm placeholder={renamePlaceholder} initial={value} onSave={onRename} onCancel={() => onRenameMode(false)} />
+        <RenameForm
+          placeholder={renamePlaceholder}
+          initial={value}
+          onSave={onRename}
+          onCancel={() => onRenameMode(false)}
+        />
       ) : (
         <>
           <Select aria-label={name} value={value} onChange={(e) => onPick(e.currentTarget.value)}>
@@ -141,7 +170,15 @@ function PickRow({
   );
 }
 
-function NewTitleForm({ categories, onCreate, onCancel }: { categories: string[]; onCreate(title: string, category: string): void; onCancel(): void }) {
+function NewTitleForm({
+  categories,
+  onCreate,
+  onCancel,
+}: {
+  categories: string[];
+  onCreate(title: string, category: string): void;
+  onCancel(): void;
+}) {
   const [title, setTitle] = useState('');
   const [category, setCategory] = useState('');
   const chips = useMemo(() => [...new Set([...categories, ...GLOSSARY_CATEGORY_SUGGESTIONS])], [categories]);
@@ -153,8 +190,19 @@ function NewTitleForm({ categories, onCreate, onCancel }: { categories: string[]
   return (
     <form onSubmit={submit} className="flex flex-col gap-2 rounded-xl border border-ol-line bg-ol-panel2 p-3">
       <div className="flex flex-wrap items-center gap-2">
-        <Input autoFocus placeholder="ชื่อเกม / เพลง / บทความ" value={title} onChange={(e) => setTitle(e.currentTarget.value)} className="h-9 min-w-[12rem] flex-[2] text-[13px]" />
-        <Input placeholder="หมวด (ไม่บังคับ)" value={category} onChange={(e) => setCategory(e.currentTarget.value)} className="h-9 min-w-[9rem] flex-1 text-[13px]" />
+        <Input
+          autoFocus
+          placeholder="ชื่อเกม / เพลง / บทความ"
+          value={title}
+          onChange={(e) => setTitle(e.currentTarget.value)}
+          className="h-9 min-w-[12rem] flex-[2] text-[13px]"
+        />
+        <Input
+          placeholder="หมวด (ไม่บังคับ)"
+          value={category}
+          onChange={(e) => setCategory(e.currentTarget.value)}
+          className="h-9 min-w-[9rem] flex-1 text-[13px]"
+        />
         <Button type="submit" size="sm">
           สร้าง
         </Button>
@@ -165,7 +213,12 @@ function NewTitleForm({ categories, onCreate, onCancel }: { categories: string[]
       <div className="flex flex-wrap items-center gap-1.5">
         <span className="text-xs text-ol-tx2">หมวด:</span>
         {chips.map((c) => (
-          <Chip key={c} active={c === category.trim()} onClick={() => setCategory(c)} className="h-6 rounded-full px-2.5 text-[11px]">
+          <Chip
+            key={c}
+            active={c === category.trim()}
+            onClick={() => setCategory(c)}
+            className="h-6 rounded-full px-2.5 text-[11px]"
+          >
             {c}
           </Chip>
         ))}
@@ -202,7 +255,10 @@ export function GlossaryEditor() {
   // and an import would write over what the backend already holds.
   if (load !== 'loaded') {
     return load === 'failed' ? (
-      <div role="alert" className="flex items-center justify-between gap-3 rounded-xl border border-ol-pink/30 bg-ol-pink/10 px-4 py-3 text-[13px] text-ol-pink">
+      <div
+        role="alert"
+        className="flex items-center justify-between gap-3 rounded-xl border border-ol-pink/30 bg-ol-pink/10 px-4 py-3 text-[13px] text-ol-pink"
+      >
         <span>{GLOSSARY_MESSAGES.loadFailed}</span>
         <Button variant="secondary" size="sm" onClick={() => void store().fetch()}>
           ลองใหม่
@@ -241,13 +297,17 @@ export function GlossaryEditor() {
     <div className="flex flex-col gap-3">
       <div className="flex items-start justify-between gap-4">
         <p className="text-balance text-[13px] leading-relaxed text-ol-tx2">
-          กำหนดคำแปลคงที่ของชื่อเฉพาะ/ศัพท์เฉพาะ ช่วยให้แปลคงเส้นคงวา และกู้ชื่อที่ OCR อ่านเพี้ยนได้ เลือกเนื้อหาที่กำลังดู/เล่นเพื่อให้ glossary นั้นทำงานตอนแปล
+          กำหนดคำแปลคงที่ของชื่อเฉพาะ/ศัพท์เฉพาะ ช่วยให้แปลคงเส้นคงวา และกู้ชื่อที่ OCR อ่านเพี้ยนได้ เลือกเนื้อหาที่กำลังดู/เล่นเพื่อให้ glossary
+          นั้นทำงานตอนแปล
         </p>
         <GlossaryHelpButton />
       </div>
 
       {notice && (
-        <div role="alert" className="flex items-center justify-between gap-3 rounded-lg border border-ol-pink/30 bg-ol-pink/10 px-3 py-1.5 text-xs text-ol-pink">
+        <div
+          role="alert"
+          className="flex items-center justify-between gap-3 rounded-lg border border-ol-pink/30 bg-ol-pink/10 px-3 py-1.5 text-xs text-ol-pink"
+        >
           <span>{notice}</span>
           <Button variant="ghost" size="sm" onClick={() => store().dismissNotice()}>
             ปิด
@@ -264,7 +324,9 @@ export function GlossaryEditor() {
         onPick={(c) => store().setActiveCategory(c)}
         onRename={(text) => store().renameCategory(activeCategory, text)}
         onRenameMode={(on) => setRename(on ? 'category' : null)}
-        actions={realCategory ? { edit: 'แก้ชื่อหมวด', remove: 'ลบหมวด (ทั้งหัวข้อและคำแปล)', onRemove: askDeleteCategory } : null}
+        actions={
+          realCategory ? { edit: 'แก้ชื่อหมวด', remove: 'ลบหมวด (ทั้งหัวข้อและคำแปล)', onRemove: askDeleteCategory } : null
+        }
         options={
           <>
             <option value="">ทั้งหมด</option>
@@ -353,7 +415,11 @@ export function GlossaryEditor() {
               />
             ))
           )}
-          <EntryForm key={activeTitle} autoFocus={created === activeTitle} onAdd={(s, t, n) => store().addTerm(activeTitle, s, t, n)} />
+          <EntryForm
+            key={activeTitle}
+            autoFocus={created === activeTitle}
+            onAdd={(s, t, n) => store().addTerm(activeTitle, s, t, n)}
+          />
         </div>
       ) : (
         <div className="rounded-xl border border-dashed border-ol-line2 px-4 py-6 text-center text-[13px] text-ol-tx3">

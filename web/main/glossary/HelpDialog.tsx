@@ -27,7 +27,13 @@ export function HelpDialog({ open, onClose, title, subtitle, children }: HelpDia
 }
 
 /** The small book button that opens a help dialog. */
-export function HelpButton({ label, dialog }: { label: string; dialog: (open: boolean, close: () => void) => ReactNode }) {
+export function HelpButton({
+  label,
+  dialog,
+}: {
+  label: string;
+  dialog: (open: boolean, close: () => void) => ReactNode;
+}) {
   const [open, setOpen] = useState(false);
   return (
     <>

@@ -62,7 +62,9 @@ describe('game-context help', () => {
     render(<GameContextHelpButton />);
     fireEvent.click(screen.getByRole('button', { name: 'ดูตัวอย่าง / วิธีเขียน' }));
     const dialog = screen.getByRole('dialog', { name: 'วิธีเขียนบริบท' });
-    const titles = within(dialog).getAllByRole('heading', { level: 3 }).map((h) => h.textContent);
+    const titles = within(dialog)
+      .getAllByRole('heading', { level: 3 })
+      .map((h) => h.textContent);
     expect(titles[0]).toBe('📋 แบบฟอร์มเปล่า (คัดลอกไปกรอกเอง)');
     expect(titles[1]).toMatch(/^🤖 ให้ AI ช่วยร่าง \(/);
     expect(titles.slice(2)).toEqual(CONTEXT_EXAMPLES.map((c) => c.title));
@@ -99,11 +101,15 @@ describe('glossary help', () => {
     fireEvent.click(screen.getByRole('button', { name: 'ดูตัวอย่าง / วิธีใช้' }));
     const dialog = screen.getByRole('dialog', { name: 'วิธีใช้ Glossary (ให้ AI ช่วยทำรายการ)' });
     expect(within(dialog).getByText('สร้างรายการชื่อเฉพาะด้วย AI แล้ววางทีเดียว ไม่ต้องพิมพ์ทีละคำ')).toBeTruthy();
-    expect(within(dialog).getAllByRole('listitem').map((li) => li.textContent).slice(1)).toEqual([
-      'คัดลอกคำตอบที่ AI ให้มา',
-      'วางในช่อง “วางรายการจาก AI” ในส่วน Glossary แล้วกด “เพิ่มทั้งหมด”',
-    ]);
-    const titles = within(dialog).getAllByRole('heading', { level: 3 }).map((h) => h.textContent);
+    expect(
+      within(dialog)
+        .getAllByRole('listitem')
+        .map((li) => li.textContent)
+        .slice(1),
+    ).toEqual(['คัดลอกคำตอบที่ AI ให้มา', 'วางในช่อง “วางรายการจาก AI” ในส่วน Glossary แล้วกด “เพิ่มทั้งหมด”']);
+    const titles = within(dialog)
+      .getAllByRole('heading', { level: 3 })
+      .map((h) => h.textContent);
     expect(titles[0]).toBe('วิธีใช้');
     expect(titles[1]).toMatch(/^🤖 ให้ AI ช่วยทำรายการ/);
     expect(titles[2]).toBe('🔍 ถ้า AI ไม่รู้จักเนื้อหา วางบทพูด/เนื้อหาให้ AI สกัดศัพท์ (เกม indie / เพลง / เนื้อหาเฉพาะ)');

@@ -68,10 +68,15 @@ export function GlossaryHelpDialog({ open, onClose }: DialogProps) {
 
 export function GameContextHelpButton() {
   return (
-    <HelpButton label="ดูตัวอย่าง / วิธีเขียน" dialog={(open, close) => <GameContextHelpDialog open={open} onClose={close} />} />
+    <HelpButton
+      label="ดูตัวอย่าง / วิธีเขียน"
+      dialog={(open, close) => <GameContextHelpDialog open={open} onClose={close} />}
+    />
   );
 }
 
 export function GlossaryHelpButton() {
-  return <HelpButton label="ดูตัวอย่าง / วิธีใช้" dialog={(open, close) => <GlossaryHelpDialog open={open} onClose={close} />} />;
+  return (
+    <HelpButton label="ดูตัวอย่าง / วิธีใช้" dialog={(open, close) => <GlossaryHelpDialog open={open} onClose={close} />} />
+  );
 }

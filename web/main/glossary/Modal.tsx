@@ -44,15 +44,24 @@ export function Modal({ open, onClose, children, label, layer = 'help', classNam
 
   if (!open) return null;
   return createPortal(
-    <div className={cn('fixed inset-0 flex items-center justify-center p-6', layer === 'confirm' ? 'z-[70]' : 'z-[60]')}>
-      <div data-testid="modal-backdrop" className="absolute inset-0 bg-black/60 backdrop-blur-sm" onClick={() => closeRef.current()} />
+    <div
+      className={cn('fixed inset-0 flex items-center justify-center p-6', layer === 'confirm' ? 'z-[70]' : 'z-[60]')}
+    >
+      <div
+        data-testid="modal-backdrop"
+        className="absolute inset-0 bg-black/60 backdrop-blur-sm"
+        onClick={() => closeRef.current()}
+      />
       <div
         ref={boxRef}
         role="dialog"
         aria-modal="true"
         aria-label={label}
         tabIndex={-1}
-        className={cn('relative flex flex-col rounded-2xl border border-ol-line2 bg-ol-panel shadow-2xl outline-none', className)}
+        className={cn(
+          'relative flex flex-col rounded-2xl border border-ol-line2 bg-ol-panel shadow-2xl outline-none',
+          className,
+        )}
       >
         {children}
       </div>

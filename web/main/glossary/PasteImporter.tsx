@@ -36,8 +36,8 @@ export function PasteImporter({ onImport }: { onImport(entries: BulkEntry[]): Pr
     <div className="mt-4 rounded-xl border border-ol-line bg-ol-panel2 p-4">
       <h3 className="text-[13px] font-medium text-ol-tx">วางรายการจาก AI (เพิ่มทีละหลายคำ)</h3>
       <p className="mt-1 text-xs leading-relaxed text-ol-tx2">
-        รูปแบบบรรทัดละ 1 คำ: <code className="font-mono text-ol-indigo-l">คำต้นฉบับ = คำแปล = โน้ต</code>{' '}
-        (โน้ตไม่บังคับ) กด “ดูตัวอย่าง / วิธีใช้” ด้านบนเพื่อรับ prompt ถาม AI
+        รูปแบบบรรทัดละ 1 คำ: <code className="font-mono text-ol-indigo-l">คำต้นฉบับ = คำแปล = โน้ต</code> (โน้ตไม่บังคับ) กด
+        “ดูตัวอย่าง / วิธีใช้” ด้านบนเพื่อรับ prompt ถาม AI
       </p>
       <textarea
         aria-label="วางรายการจาก AI"

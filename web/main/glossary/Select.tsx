@@ -12,7 +12,10 @@ export function Select({ className, children, ...rest }: SelectHTMLAttributes<HT
       >
         {children}
       </select>
-      <ChevronDown className="pointer-events-none absolute right-2.5 top-1/2 h-4 w-4 -translate-y-1/2 text-ol-tx2" aria-hidden />
+      <ChevronDown
+        className="pointer-events-none absolute right-2.5 top-1/2 h-4 w-4 -translate-y-1/2 text-ol-tx2"
+        aria-hidden
+      />
     </span>
   );
 }

@@ -73,7 +73,11 @@ export async function renameInColumn(
   to: string,
 ): Promise<boolean> {
   try {
-    const { error } = await client.from(GLOSSARY_TABLE).update({ [column]: to }).eq('user_id', uid).eq(column, from);
+    const { error } = await client
+      .from(GLOSSARY_TABLE)
+      .update({ [column]: to })
+      .eq('user_id', uid)
+      .eq(column, from);
     return !error;
   } catch {
     return false;

@@ -24,7 +24,8 @@ export async function importEntries(
 ): Promise<BulkResult> {
   const { client, uid } = ctx;
   const existing = new Map<string, GlossaryTerm>();
-  for (const t of ctx.terms()) if (t.title_key === title && !existing.has(t.source_term)) existing.set(t.source_term, t);
+  for (const t of ctx.terms())
+    if (t.title_key === title && !existing.has(t.source_term)) existing.set(t.source_term, t);
   const fresh = merged.filter((e) => !existing.has(e.source));
   const known = merged.filter((e) => existing.has(e.source));
 

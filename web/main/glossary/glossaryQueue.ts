@@ -1,7 +1,14 @@
 // Edits of glossary entries that wait for the backend, one stored queue per player.
 import { STORAGE_KEYS, type PageStorage } from '../../shared/storage';
 import type { BackendClient } from '../core/backend';
-import { createStoredQueue, forgetQueuedJobs, isRecord, readQueuedJobs, type QueuedJob, type StoredQueue } from '../core/storedQueue';
+import {
+  createStoredQueue,
+  forgetQueuedJobs,
+  isRecord,
+  readQueuedJobs,
+  type QueuedJob,
+  type StoredQueue,
+} from '../core/storedQueue';
 import { sendEdit } from './glossaryApi';
 
 /** The whole of an entry's editable fields: the latest edit of a row holds all of them. */
@@ -23,12 +30,18 @@ export const GLOSSARY_QUEUE_KEY = STORAGE_KEYS.glossaryQueue;
 export const editKey = (id: string) => `edit:${id}`;
 
 export function isGlossaryEdit(v: unknown): v is GlossaryEdit {
-  if (!isRecord(v) || v.kind !== 'edit' || typeof v.id !== 'string' || v.key !== editKey(v.id) || !isRecord(v.fields)) return false;
+  if (!isRecord(v) || v.kind !== 'edit' || typeof v.id !== 'string' || v.key !== editKey(v.id) || !isRecord(v.fields))
+    return false;
   const f = v.fields;
-  return typeof f.source_term === 'string' && typeof f.target_term === 'string' && (f.note === null || typeof f.note === 'string');
+  return (
+    typeof f.source_term === 'string' &&
+    typeof f.target_term === 'string' &&
+    (f.note === null || typeof f.note === 'string')
+  );
 }
 
-export const readGlossaryEdits = (storage?: PageStorage): QueuedJob<GlossaryEdit>[] => readQueuedJobs(GLOSSARY_QUEUE_KEY, isGlossaryEdit, storage);
+export const readGlossaryEdits = (storage?: PageStorage): QueuedJob<GlossaryEdit>[] =>
+  readQueuedJobs(GLOSSARY_QUEUE_KEY, isGlossaryEdit, storage);
 
 /** Forgets every queued edit (the player signed out). */
 export const forgetGlossaryEdits = (storage?: PageStorage) => forgetQueuedJobs(GLOSSARY_QUEUE_KEY, storage);
@@ -46,7 +59,15 @@ export interface EditQueueOptions {
 }
 
 /** The queue of the edits the backend could not take for a passing reason; they stay on screen meanwhile. */
-export function createEditQueue({ client, userId, storage, retryDelaysMs, onSent, onUnsaved, onRefused }: EditQueueOptions): StoredQueue<GlossaryEdit> {
+export function createEditQueue({
+  client,
+  userId,
+  storage,
+  retryDelaysMs,
+  onSent,
+  onUnsaved,
+  onRefused,
+}: EditQueueOptions): StoredQueue<GlossaryEdit> {
   return createStoredQueue<GlossaryEdit>({
     storageKey: GLOSSARY_QUEUE_KEY,
     isWrite: isGlossaryEdit,

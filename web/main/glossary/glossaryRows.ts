@@ -12,14 +12,22 @@ export const blankToNull = (text: string | null | undefined): string | null => {
   return t === '' ? null : t;
 };
 
-export const toEntry = (t: GlossaryTerm): GlossaryEntry => ({ source: t.source_term, target: t.target_term, note: t.note });
+export const toEntry = (t: GlossaryTerm): GlossaryEntry => ({
+  source: t.source_term,
+  target: t.target_term,
+  note: t.note,
+});
 
 /**
  * Puts the rows of `removed` back into `current` where they stood in `before`, in front of
  * the first row that followed them there and is still present. Rows that other changes
  * added or removed meanwhile stay as those changes left them.
  */
-export function restoreRows(current: GlossaryTerm[], before: GlossaryTerm[], removed: ReadonlySet<string>): GlossaryTerm[] {
+export function restoreRows(
+  current: GlossaryTerm[],
+  before: GlossaryTerm[],
+  removed: ReadonlySet<string>,
+): GlossaryTerm[] {
   const out = [...current];
   const present = new Set(out.map((t) => t.id));
   for (let i = 0; i < before.length; i++) {

@@ -3,7 +3,14 @@
 import { describe, expect, it } from 'vitest';
 import { memoryStorage } from '../testing/memoryStorage';
 import { until } from '../testing/stubServer';
-import { createGlossaryStore, FETCH_PAGE_ROWS, GLOSSARY_MESSAGES, GLOSSARY_TABLE, UNCATEGORIZED, type GlossaryTerm } from './glossaryStore';
+import {
+  createGlossaryStore,
+  FETCH_PAGE_ROWS,
+  GLOSSARY_MESSAGES,
+  GLOSSARY_TABLE,
+  UNCATEGORIZED,
+  type GlossaryTerm,
+} from './glossaryStore';
 import { failTable, player, sources, stored, useGlossaryStandin, withTitle } from './testing/glossaryRig';
 import { describeGlossaryReads } from './standin/reads.testcases';
 
@@ -14,7 +21,10 @@ describe('titles, entries and categories', () => {
     const p = await player();
     const s = p.store.getState;
     s().createTitle('  Lumina Tactics  ', ' เกม ');
-    expect(s()).toMatchObject({ activeTitle: 'Lumina Tactics', pendingCategory: { title: 'Lumina Tactics', category: 'เกม' } });
+    expect(s()).toMatchObject({
+      activeTitle: 'Lumina Tactics',
+      pendingCategory: { title: 'Lumina Tactics', category: 'เกม' },
+    });
     expect(p.sent.at(-1)).toEqual([]);
     expect(await stored(p)).toEqual([]);
 
@@ -35,8 +45,16 @@ describe('titles, entries and categories', () => {
   it('a fetch reads the rows oldest first and sends the active title; a failed fetch keeps them', async () => {
     const p = await player();
     await withTitle(p, 'A', '', [['one', '1']]);
-    await withTitle(p, 'B', 'เพลง', [['two', '2'], ['three', '3']]);
-    const later = createGlossaryStore({ client: p.client, userId: () => p.userId, send: async (e) => void p.sent.push(e), storage: memoryStorage() });
+    await withTitle(p, 'B', 'เพลง', [
+      ['two', '2'],
+      ['three', '3'],
+    ]);
+    const later = createGlossaryStore({
+      client: p.client,
+      userId: () => p.userId,
+      send: async (e) => void p.sent.push(e),
+      storage: memoryStorage(),
+    });
     later.getState().setActiveTitle('B');
     await later.getState().fetch();
     expect(sources(later.getState().terms)).toEqual(['one', 'two', 'three']);
@@ -68,7 +86,10 @@ describe('titles, entries and categories', () => {
     const s = p.store.getState;
     s().createTitle('Neon Shinbi', 'เกม');
     expect(await s().renameTitle('Neon Shinbi', 'Neon Shinobi')).toEqual({ ok: true });
-    expect(s()).toMatchObject({ activeTitle: 'Neon Shinobi', pendingCategory: { title: 'Neon Shinobi', category: 'เกม' } });
+    expect(s()).toMatchObject({
+      activeTitle: 'Neon Shinobi',
+      pendingCategory: { title: 'Neon Shinobi', category: 'เกม' },
+    });
     expect(await s().addTerm('Neon Shinobi', 'Rei', 'เรย์', '')).toEqual({ ok: true });
     expect((await stored(p)).map((r) => [r.title_key, r.category])).toEqual([['Neon Shinobi', 'เกม']]);
   }, 30_000);
@@ -76,33 +97,52 @@ describe('titles, entries and categories', () => {
   it.each([
     ['a blank name', '   ', GLOSSARY_MESSAGES.titleBlank],
     ['the name of another title', 'Other', GLOSSARY_MESSAGES.titleTaken],
-  ])('renaming a title to %s is refused', async (_what, name, message) => {
-    const p = await player();
-    await withTitle(p, 'Other', '', [['x', 'y']]);
-    await withTitle(p, 'Mine', '', [['a', 'b']]);
-    expect(await p.store.getState().renameTitle('Mine', name)).toEqual({ ok: false, message });
-    expect((await stored(p)).map((r) => r.title_key)).toEqual(['Other', 'Mine']);
-  }, 30_000);
+  ])(
+    'renaming a title to %s is refused',
+    async (_what, name, message) => {
+      const p = await player();
+      await withTitle(p, 'Other', '', [['x', 'y']]);
+      await withTitle(p, 'Mine', '', [['a', 'b']]);
+      expect(await p.store.getState().renameTitle('Mine', name)).toEqual({ ok: false, message });
+      expect((await stored(p)).map((r) => r.title_key)).toEqual(['Other', 'Mine']);
+    },
+    30_000,
+  );
 
   it('renames a title and a category in the backend and in the store, and follows the active ones', async () => {
     const p = await player();
     const s = p.store.getState;
-    await withTitle(p, 'Old', 'เกม', [['a', '1'], ['b', '2']]);
+    await withTitle(p, 'Old', 'เกม', [
+      ['a', '1'],
+      ['b', '2'],
+    ]);
     s().setActiveCategory('เกม');
     expect(await s().renameTitle('Old', ' New ')).toEqual({ ok: true });
     expect(s().activeTitle).toBe('New');
     expect(p.sent.at(-1)!.map((e) => e.source)).toEqual(['a', 'b']);
     expect(await s().renameCategory('เกม', 'K-pop')).toEqual({ ok: true });
     expect(s().activeCategory).toBe('K-pop');
-    expect((await stored(p)).map((r) => [r.title_key, r.category])).toEqual([['New', 'K-pop'], ['New', 'K-pop']]);
-    expect(s().terms.map((r) => [r.title_key, r.category])).toEqual([['New', 'K-pop'], ['New', 'K-pop']]);
+    expect((await stored(p)).map((r) => [r.title_key, r.category])).toEqual([
+      ['New', 'K-pop'],
+      ['New', 'K-pop'],
+    ]);
+    expect(s().terms.map((r) => [r.title_key, r.category])).toEqual([
+      ['New', 'K-pop'],
+      ['New', 'K-pop'],
+    ]);
 
     await failTable('PATCH');
     expect(await s().renameTitle('New', 'Newer')).toEqual({ ok: false, message: GLOSSARY_MESSAGES.titleRenameFailed });
     await failTable('PATCH');
-    expect(await s().renameCategory('K-pop', 'เพลง')).toEqual({ ok: false, message: GLOSSARY_MESSAGES.categoryRenameFailed });
+    expect(await s().renameCategory('K-pop', 'เพลง')).toEqual({
+      ok: false,
+      message: GLOSSARY_MESSAGES.categoryRenameFailed,
+    });
     expect(s()).toMatchObject({ activeTitle: 'New', activeCategory: 'K-pop' });
-    expect((await stored(p)).map((r) => [r.title_key, r.category])).toEqual([['New', 'K-pop'], ['New', 'K-pop']]);
+    expect((await stored(p)).map((r) => [r.title_key, r.category])).toEqual([
+      ['New', 'K-pop'],
+      ['New', 'K-pop'],
+    ]);
   }, 30_000);
 
   it('deleting the category of the active title removes its titles, clears the title and the filter and empties the overlay', async () => {
@@ -124,7 +164,10 @@ describe('bulk import', () => {
   it('adds new sources, updates known ones, keeps a note the line does not give, and lets the last duplicate win', async () => {
     const p = await player();
     const s = p.store.getState;
-    await withTitle(p, 'T', 'เกม', [['Aria', 'อาริอา', 'หญิง'], ['Kaito', 'ไคโตะ', 'ชาย']]);
+    await withTitle(p, 'T', 'เกม', [
+      ['Aria', 'อาริอา', 'หญิง'],
+      ['Kaito', 'ไคโตะ', 'ชาย'],
+    ]);
     const result = await s().bulkUpsertTerms(' T ', [
       { source: ' Aria ', target: 'อาเรีย' }, // known, no note: the stored note stays
       { source: 'Seren', target: 'เซรีน', note: '' },
@@ -140,21 +183,36 @@ describe('bulk import', () => {
       ['Kaito', 'ไคโตะ', 'ชาย พูดน้อย', 'เกม'],
       ['Seren', 'เซเรน', 'หญิง นักเวท', 'เกม'],
     ]);
-    expect(s().terms.map((r) => [r.source_term, r.target_term, r.note])).toEqual(rows.map((r) => [r.source_term, r.target_term, r.note]));
+    expect(s().terms.map((r) => [r.source_term, r.target_term, r.note])).toEqual(
+      rows.map((r) => [r.source_term, r.target_term, r.note]),
+    );
     expect(p.sent.at(-1)!.map((e) => e.target)).toEqual(['อาเรีย', 'ไคโตะ', 'เซเรน']);
   }, 30_000);
 
   it('a refused insert changes nothing; a refused update is skipped and not counted', async () => {
     const p = await player();
     const s = p.store.getState;
-    await withTitle(p, 'T', '', [['a', '1'], ['b', '2']]);
+    await withTitle(p, 'T', '', [
+      ['a', '1'],
+      ['b', '2'],
+    ]);
     await failTable('POST');
-    expect(await s().bulkUpsertTerms('T', [{ source: 'new', target: 'n' }, { source: 'a', target: 'A' }])).toEqual({ error: GLOSSARY_MESSAGES.addFailed });
+    expect(
+      await s().bulkUpsertTerms('T', [
+        { source: 'new', target: 'n' },
+        { source: 'a', target: 'A' },
+      ]),
+    ).toEqual({ error: GLOSSARY_MESSAGES.addFailed });
     expect(sources(s().terms)).toEqual(['a', 'b']);
     expect((await stored(p)).map((r) => r.target_term)).toEqual(['1', '2']);
 
     await failTable('PATCH');
-    expect(await s().bulkUpsertTerms('T', [{ source: 'a', target: 'A' }, { source: 'b', target: 'B' }])).toEqual({ added: 0, updated: 1 });
+    expect(
+      await s().bulkUpsertTerms('T', [
+        { source: 'a', target: 'A' },
+        { source: 'b', target: 'B' },
+      ]),
+    ).toEqual({ added: 0, updated: 1 });
     expect((await stored(p)).map((r) => r.target_term)).toEqual(['1', 'B']);
     expect(s().terms.map((r) => r.target_term)).toEqual(['1', 'B']);
   }, 30_000);
@@ -162,18 +220,25 @@ describe('bulk import', () => {
   it.each([
     ['a blank title', '  ', [{ source: 'a', target: 'b' }], { error: GLOSSARY_MESSAGES.noTitle }],
     ['no usable entry', 'T', [{ source: 'a', target: '' }], { added: 0, updated: 0 }],
-  ])('%s', async (_what, title, entries, answer) => {
-    const p = await player();
-    expect(await p.store.getState().bulkUpsertTerms(title, entries)).toEqual(answer);
-    expect(p.requests.filter((r) => r.method !== 'GET')).toEqual([]);
-  }, 30_000);
+  ])(
+    '%s',
+    async (_what, title, entries, answer) => {
+      const p = await player();
+      expect(await p.store.getState().bulkUpsertTerms(title, entries)).toEqual(answer);
+      expect(p.requests.filter((r) => r.method !== 'GET')).toEqual([]);
+    },
+    30_000,
+  );
 });
 
 describe('a refusing backend', () => {
   it('an edit that is refused comes back alone; an edit of another row meanwhile stays', async () => {
     const p = await player();
     const s = p.store.getState;
-    await withTitle(p, 'T', '', [['a', '1'], ['b', '2']]);
+    await withTitle(p, 'T', '', [
+      ['a', '1'],
+      ['b', '2'],
+    ]);
     const [a, b] = s().terms;
     await failTable('PATCH', 1, 400);
     const failing = s().updateTerm(a.id, { target_term: ' one ', note: 'x' });
@@ -193,7 +258,11 @@ describe('a refusing backend', () => {
   it('a removal that fails puts only that row back in its place', async () => {
     const p = await player();
     const s = p.store.getState;
-    await withTitle(p, 'T', '', [['a', '1'], ['b', '2'], ['c', '3']]);
+    await withTitle(p, 'T', '', [
+      ['a', '1'],
+      ['b', '2'],
+      ['c', '3'],
+    ]);
     const [a, b] = s().terms;
     await failTable('DELETE');
     const failing = s().removeTerm(b.id);
@@ -210,11 +279,18 @@ describe('a refusing backend', () => {
     const p = await player();
     const s = p.store.getState;
     await withTitle(p, 'Other', 'เพลง', [['o', 'o']]);
-    await withTitle(p, 'T', 'เกม', [['a', '1'], ['b', '2']]);
+    await withTitle(p, 'T', 'เกม', [
+      ['a', '1'],
+      ['b', '2'],
+    ]);
     await failTable('DELETE', 2);
     await s().deleteTitle('T');
     await s().deleteCategory('เกม');
-    expect(s().terms.map((r) => [r.title_key, r.source_term])).toEqual([['Other', 'o'], ['T', 'a'], ['T', 'b']]);
+    expect(s().terms.map((r) => [r.title_key, r.source_term])).toEqual([
+      ['Other', 'o'],
+      ['T', 'a'],
+      ['T', 'b'],
+    ]);
     expect(s().activeTitle).toBe('T');
     expect((await stored(p)).length).toBe(3);
   }, 30_000);
@@ -223,17 +299,23 @@ describe('a refusing backend', () => {
     const p = await player();
     p.store.getState().createTitle('T', 'เกม');
     await failTable('POST');
-    expect(await p.store.getState().addTerm('T', 'a', 'b', '')).toEqual({ ok: false, message: GLOSSARY_MESSAGES.addFailed });
+    expect(await p.store.getState().addTerm('T', 'a', 'b', '')).toEqual({
+      ok: false,
+      message: GLOSSARY_MESSAGES.addFailed,
+    });
     expect(p.store.getState()).toMatchObject({ terms: [], pendingCategory: { title: 'T', category: 'เกม' } });
   }, 30_000);
 });
 
 describe('two players', () => {
-  it('renaming or deleting a title or category of one player never touches the other\'s rows', async () => {
+  it("renaming or deleting a title or category of one player never touches the other's rows", async () => {
     const a = await player();
     const b = await player();
     for (const p of [a, b]) {
-      await withTitle(p, 'Shared', 'เกม', [['x', 'x'], ['y', 'y']]);
+      await withTitle(p, 'Shared', 'เกม', [
+        ['x', 'x'],
+        ['y', 'y'],
+      ]);
       await withTitle(p, 'Second', 'เพลง', [['z', 'z']]);
     }
     const aRows = await stored(a);
@@ -256,8 +338,14 @@ describe('two players', () => {
   it('every request names the signed-in player beside the row rules', async () => {
     const p = await player();
     const s = p.store.getState;
-    await withTitle(p, 'T', 'เกม', [['a', '1'], ['b', '2']]);
-    await s().bulkUpsertTerms('T', [{ source: 'a', target: 'A' }, { source: 'c', target: 'C' }]);
+    await withTitle(p, 'T', 'เกม', [
+      ['a', '1'],
+      ['b', '2'],
+    ]);
+    await s().bulkUpsertTerms('T', [
+      { source: 'a', target: 'A' },
+      { source: 'c', target: 'C' },
+    ]);
     await s().updateTerm(s().terms[1].id, { note: 'n' });
     await s().removeTerm(s().terms[2].id);
     await s().fetch();
@@ -269,7 +357,10 @@ describe('two players', () => {
     const methods = new Set(p.requests.map((r) => r.method));
     expect(methods).toEqual(new Set(['GET', 'POST', 'PATCH', 'DELETE']));
     for (const r of p.requests) {
-      if (r.method === 'POST') expect(JSON.parse(r.body)).toSatisfy((rows: unknown) => [rows].flat().every((row) => (row as GlossaryTerm).user_id === p.userId));
+      if (r.method === 'POST')
+        expect(JSON.parse(r.body)).toSatisfy((rows: unknown) =>
+          [rows].flat().every((row) => (row as GlossaryTerm).user_id === p.userId),
+        );
       else expect(r.url).toContain(`user_id=eq.${p.userId}`);
     }
   }, 30_000);

@@ -13,7 +13,14 @@ import { host } from '../../shared/host';
 import { EVENT_NAMES } from '../../shared/events';
 import { onSignOut } from '../core/signOut';
 import { createEditQueue, editKey, forgetGlossaryEdits, type GlossaryEdit } from './glossaryQueue';
-import { GLOSSARY_TABLE, isUniqueViolation, readAllTerms, renameInColumn, type GlossaryTerm, type TermChanges } from './glossaryApi';
+import {
+  GLOSSARY_TABLE,
+  isUniqueViolation,
+  readAllTerms,
+  renameInColumn,
+  type GlossaryTerm,
+  type TermChanges,
+} from './glossaryApi';
 import { importEntries } from './glossaryImport';
 import { blankToNull, mergeBySource, replay, restoreRows, revertFields, toEntry, type Change } from './glossaryRows';
 import type { GlossaryStore, GlossaryStoreDeps, GlossaryStoreState, PendingCategory } from './glossaryState';
@@ -28,7 +35,13 @@ import {
 export { FETCH_PAGE_ROWS, GLOSSARY_TABLE, type GlossaryTerm, type TermChanges } from './glossaryApi';
 export { restoreRows, toEntry, UNCATEGORIZED } from './glossaryRows';
 export { GLOSSARY_MESSAGES, type BulkEntry, type BulkResult, type GlossaryResult } from './glossaryMessages';
-export type { GlossaryLoad, GlossaryStore, GlossaryStoreDeps, GlossaryStoreState, PendingCategory } from './glossaryState';
+export type {
+  GlossaryLoad,
+  GlossaryStore,
+  GlossaryStoreDeps,
+  GlossaryStoreState,
+  PendingCategory,
+} from './glossaryState';
 
 export function createGlossaryStore({
   client,
@@ -142,7 +155,8 @@ export function createGlossaryStore({
       if (!uid) return { ok: false, message: messages.failed };
       const s = session(uid);
       const hasRows = get().terms.some((t) => t[column] === oldName);
-      if (hasRows && !(await renameInColumn(client, uid, column, oldName, name))) return { ok: false, message: messages.failed };
+      if (hasRows && !(await renameInColumn(client, uid, column, oldName, name)))
+        return { ok: false, message: messages.failed };
       if (!live(s)) return { ok: false, message: messages.failed };
       set({ terms: get().terms.map((t) => (t[column] === oldName ? { ...t, [column]: name } : t)) });
       record({ kind: 'column', column, from: oldName, to: name });
@@ -272,7 +286,10 @@ export function createGlossaryStore({
             live: () => live(s),
             added: (rows) => {
               const pending = get().pendingCategory;
-              set({ terms: [...get().terms, ...rows], pendingCategory: pending && pending.title === name ? null : pending });
+              set({
+                terms: [...get().terms, ...rows],
+                pendingCategory: pending && pending.title === name ? null : pending,
+              });
               record({ kind: 'add', rows });
             },
             patched: (id, patch) => {

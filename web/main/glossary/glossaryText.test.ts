@@ -17,7 +17,15 @@ describe('parseGlossaryPaste', () => {
     [' = อาเรีย = หญิง', [], 1],
     ['=', [], 1],
     ['\n   \n\t\n', [], 0],
-    ['a = 1\r\nb = 2\n\nbroken\r\nc = 3 = n', [{ source: 'a', target: '1', note: '' }, { source: 'b', target: '2', note: '' }, { source: 'c', target: '3', note: 'n' }], 1],
+    [
+      'a = 1\r\nb = 2\n\nbroken\r\nc = 3 = n',
+      [
+        { source: 'a', target: '1', note: '' },
+        { source: 'b', target: '2', note: '' },
+        { source: 'c', target: '3', note: 'n' },
+      ],
+      1,
+    ],
   ])('%j', (text, terms, skipped) => expect(parseGlossaryPaste(text)).toEqual({ terms, skipped }));
 
   it.each([

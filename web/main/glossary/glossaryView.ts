@@ -18,7 +18,8 @@ export function readSort(storage?: PageStorage): GlossarySort {
   return raw === 'za' || raw === 'recent' ? raw : 'az';
 }
 
-export const writeSort = (sort: GlossarySort, storage?: PageStorage) => writeStored(STORAGE_KEYS.glossarySort, sort, storage);
+export const writeSort = (sort: GlossarySort, storage?: PageStorage) =>
+  writeStored(STORAGE_KEYS.glossarySort, sort, storage);
 
 const collator = new Intl.Collator();
 const byLocale = (a: string, b: string) => collator.compare(a, b);

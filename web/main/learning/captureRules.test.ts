@@ -18,7 +18,11 @@ describe('the speaker of a line', () => {
   });
 
   it('knows a name from an earlier name box at the start of a line', () => {
-    expect(spokenLine('エイリーン：もう行くね', new Set(['エイリーン']))).toEqual({ speaker: 'エイリーン', dialogue: 'もう行くね', glued: true });
+    expect(spokenLine('エイリーン：もう行くね', new Set(['エイリーン']))).toEqual({
+      speaker: 'エイリーン',
+      dialogue: 'もう行くね',
+      glued: true,
+    });
   });
 });
 
@@ -69,7 +73,10 @@ describe('words a line gives as cards', () => {
   });
 
   it('takes English words as they come: its list holds no plurals or past forms', () => {
-    expect(createCaptureRules().pick('The dragon sleeps.', 'en', wordLexicon([], 'en')).words).toEqual(['dragon', 'sleeps']);
+    expect(createCaptureRules().pick('The dragon sleeps.', 'en', wordLexicon([], 'en')).words).toEqual([
+      'dragon',
+      'sleeps',
+    ]);
   });
 });
 

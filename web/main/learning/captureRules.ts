@@ -21,11 +21,18 @@ const MAX_NAME = 12;
 /** A first line that is a name box: short, no sentence marks, one or two words. */
 function isNameBox(line: string): boolean {
   const chars = Array.from(line);
-  return chars.length <= MAX_NAME && !SENTENCE_MARKS.test(line) && /\p{L}/u.test(line) && line.split(/\s+/u).length <= 2 && !/\p{Nd}/u.test(line);
+  return (
+    chars.length <= MAX_NAME &&
+    !SENTENCE_MARKS.test(line) &&
+    /\p{L}/u.test(line) &&
+    line.split(/\s+/u).length <= 2 &&
+    !/\p{Nd}/u.test(line)
+  );
 }
 
 // A katakana or Hangul name run into its line by a stretched dash (シルビーーあのさ, 민수——너).
-const GLUED_NAME = /^([\p{sc=Katakana}\p{sc=Hangul}ー]{2,13}?)(ー{2,}|[—―]+|[:：])\s*(?=[\p{sc=Hiragana}\p{sc=Han}\p{sc=Hangul}\p{sc=Katakana}])/u;
+const GLUED_NAME =
+  /^([\p{sc=Katakana}\p{sc=Hangul}ー]{2,13}?)(ー{2,}|[—―]+|[:：])\s*(?=[\p{sc=Hiragana}\p{sc=Han}\p{sc=Hangul}\p{sc=Katakana}])/u;
 
 /** Splits off the speaker: a name box on a line of its own, or a name glued to the line. */
 export function spokenLine(text: string, known: ReadonlySet<string> = new Set()): SpokenLine {
@@ -33,7 +40,8 @@ export function spokenLine(text: string, known: ReadonlySet<string> = new Set())
     .split(/\r?\n/u)
     .map((l) => l.trim())
     .filter(Boolean);
-  if (lines.length >= 2 && isNameBox(lines[0])) return { speaker: lines[0], dialogue: lines.slice(1).join('\n'), glued: false };
+  if (lines.length >= 2 && isNameBox(lines[0]))
+    return { speaker: lines[0], dialogue: lines.slice(1).join('\n'), glued: false };
   const first = lines[0] ?? '';
   for (const name of known) {
     // A name seen in a name box before, read at the start of the line with a mark after it.

@@ -208,7 +208,8 @@ describe.each([
   it('gives only right words in at least 95 % of lines, with at most 2 % of content words wrong', () => {
     const j = judge(rows, lang);
     const lines = j.rightLines / rows.length;
-    const wrongWords = j.wrong.length === 0 ? 0 : j.wrong.reduce((n, w) => n + w.split(' in ')[0].split(', ').length, 0) / j.content;
+    const wrongWords =
+      j.wrong.length === 0 ? 0 : j.wrong.reduce((n, w) => n + w.split(' in ')[0].split(', ').length, 0) / j.content;
     console.log(
       `${lang}: ${rows.length} lines, only right words in ${j.rightLines} = ${(lines * 100).toFixed(1)} %, ` +
         `wrong content words ${(wrongWords * 100).toFixed(1)} % of ${j.content}, expected words found ${j.found}/${j.expected}` +

@@ -23,14 +23,23 @@ afterEach(() => {
   useQuizStore.setState(initialQuiz, true);
 });
 
-const quietFetch = () => useVocabularyStore.setState({ fetch: vi.fn(async () => {}), enrichCards: vi.fn(async () => {}) });
+const quietFetch = () =>
+  useVocabularyStore.setState({ fetch: vi.fn(async () => {}), enrichCards: vi.fn(async () => {}) });
 
 describe('the progress page', { timeout: 20_000 }, () => {
-  function open(cards: WordCard[], counts: { count?: number; countByLang?: Record<string, number> } = {}, levels: Record<string, string> = {}) {
+  function open(
+    cards: WordCard[],
+    counts: { count?: number; countByLang?: Record<string, number> } = {},
+    levels: Record<string, string> = {},
+  ) {
     signInAs();
     quietFetch();
     useVocabularyStore.setState({ cards, levels });
-    useWordbankStore.setState({ fetchCount: vi.fn(async () => {}), count: counts.count ?? 0, countByLang: counts.countByLang ?? {} });
+    useWordbankStore.setState({
+      fetchCount: vi.fn(async () => {}),
+      count: counts.count ?? 0,
+      countByLang: counts.countByLang ?? {},
+    });
     render(<ProgressPage />);
   }
   const launcher = (id: string) => within(screen.getByTestId(id)).getByRole('button');
@@ -39,7 +48,9 @@ describe('the progress page', { timeout: 20_000 }, () => {
     { meanings: 3, enabled: false },
     { meanings: 4, enabled: true },
   ])('offers the exercises with $meanings words that have a meaning: $enabled', ({ meanings, enabled }) => {
-    open(Array.from({ length: meanings }, (_, i) => makeCard({ meaning: `m${i}`, due: '2099-01-01T00:00:00Z', state: 2 })));
+    open(
+      Array.from({ length: meanings }, (_, i) => makeCard({ meaning: `m${i}`, due: '2099-01-01T00:00:00Z', state: 2 })),
+    );
     expect((launcher('launch-exercises') as HTMLButtonElement).disabled).toBe(!enabled);
     // Nothing due, no sentence: the other two launchers wait.
     expect((launcher('launch-review') as HTMLButtonElement).disabled).toBe(true);
@@ -54,7 +65,9 @@ describe('the progress page', { timeout: 20_000 }, () => {
     expect((ko.getByRole('button', { name: 'ทบทวน 1' }) as HTMLButtonElement).disabled).toBe(false);
     fireEvent.click(ko.getByRole('button', { name: 'ฝึก 3' }));
     expect(useAppStore.getState()).toMatchObject({ page: 'exercise', learnLang: 'ko' });
-    expect((within(screen.getByTestId('lang-card-ja')).getByRole('button', { name: 'ฝึก 0' }) as HTMLButtonElement).disabled).toBe(true);
+    expect(
+      (within(screen.getByTestId('lang-card-ja')).getByRole('button', { name: 'ฝึก 0' }) as HTMLButtonElement).disabled,
+    ).toBe(true);
   });
 
   it('names the chosen level of each language, or that none is chosen', () => {
@@ -146,7 +159,10 @@ describe('the sentence practice page', { timeout: 20_000 }, () => {
   });
 
   it('checks only a full line, takes tiles back, and shows the answer when wrong', () => {
-    play([sentence(), sentence({ id: 's2', source_text: '竜が来た', tokens: ['竜', 'が', '来た'], target_word: '竜' })]);
+    play([
+      sentence(),
+      sentence({ id: 's2', source_text: '竜が来た', tokens: ['竜', 'が', '来た'], target_word: '竜' }),
+    ]);
     expect((screen.getByRole('button', { name: 'ตรวจ' }) as HTMLButtonElement).disabled).toBe(true);
     place(['が']);
     fireEvent.click(line().getByRole('button', { name: 'が' }));
@@ -156,7 +172,11 @@ describe('the sentence practice page', { timeout: 20_000 }, () => {
     expect(screen.getByTestId('answer-box').textContent).toContain('ยังไม่ถูก');
     expect(screen.getByTestId('answer-box').textContent).toContain('เฉลย: 雨が雨を呼ぶ');
     // After the check nothing moves.
-    expect(line().getAllByRole('button', { name: 'を' }).every((b) => (b as HTMLButtonElement).disabled)).toBe(true);
+    expect(
+      line()
+        .getAllByRole('button', { name: 'を' })
+        .every((b) => (b as HTMLButtonElement).disabled),
+    ).toBe(true);
     fireEvent.click(screen.getByRole('button', { name: 'ต่อไป' }));
     expect(useWordbankStore.getState().queue).toEqual(['s2', 's1']);
     expect(screen.getByTestId('sentence-translation').textContent).toBe('ฝนเรียกฝน');
@@ -174,7 +194,9 @@ describe('the sentence practice page', { timeout: 20_000 }, () => {
     );
     expect(useWordbankStore.getState()).toMatchObject({ status: 'done', firstTryCorrect: 0, combo: 0 });
     expect(screen.getByTestId('wordbank-done').textContent).toContain('ฝึกแล้ว 1 ประโยค · เจอคำใหม่ 1 คำ');
-    expect(log).toHaveBeenCalledWith(`[wordbank_session_complete] ${JSON.stringify({ reviewed: 1, newWords: 1, firstTryCorrect: 0, maxCombo: 0 })}`);
+    expect(log).toHaveBeenCalledWith(
+      `[wordbank_session_complete] ${JSON.stringify({ reviewed: 1, newWords: 1, firstTryCorrect: 0, maxCombo: 0 })}`,
+    );
   });
 
   it('marks target tiles and shows "no meaning yet" for a word without a card, asking nothing', () => {
@@ -234,7 +256,14 @@ describe('the exercise page', { timeout: 20_000 }, () => {
   function play(items: QuizItem[]) {
     signInAs();
     quietFetch();
-    useQuizStore.setState({ status: 'playing', items, index: 0, correct: 0, start: vi.fn(async () => {}), shuffled: (l) => shuffled(l, seededRandom(3)) });
+    useQuizStore.setState({
+      status: 'playing',
+      items,
+      index: 0,
+      correct: 0,
+      start: vi.fn(async () => {}),
+      shuffled: (l) => shuffled(l, seededRandom(3)),
+    });
     render(<QuizPage />);
   }
 
@@ -265,8 +294,14 @@ describe('the exercise page', { timeout: 20_000 }, () => {
 
   it('answers a choice at the first click only', () => {
     play([
-      { type: 'mc', payload: { term: '竜', lang: 'ja', reading: 'りゅう', correct: 'มังกร', choices: ['ดาบ', 'มังกร', 'ปราสาท'] } },
-      { type: 'cloze', payload: { lang: 'ja', prompt: '____が来た', translation: 'มังกรมา', correct: '竜', choices: ['竜', '剣'] } },
+      {
+        type: 'mc',
+        payload: { term: '竜', lang: 'ja', reading: 'りゅう', correct: 'มังกร', choices: ['ดาบ', 'มังกร', 'ปราสาท'] },
+      },
+      {
+        type: 'cloze',
+        payload: { lang: 'ja', prompt: '____が来た', translation: 'มังกรมา', correct: '竜', choices: ['竜', '剣'] },
+      },
     ]);
     fireEvent.click(screen.getByRole('button', { name: 'ดาบ' }));
     fireEvent.click(screen.getByRole('button', { name: 'มังกร' }));

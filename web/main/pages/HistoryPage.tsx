@@ -41,7 +41,10 @@ export function HistoryPage() {
         และไปยังโปรแกรมแฟลชการ์ด จะมาในเวอร์ชันถัดไป แถวด้านล่างเป็นเพียงตัวอย่างหน้าตา
       </InfoNote>
       <div className="relative mb-4">
-        <Search className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-ol-tx3" aria-hidden />
+        <Search
+          className="pointer-events-none absolute left-3 top-1/2 h-4 w-4 -translate-y-1/2 text-ol-tx3"
+          aria-hidden
+        />
         <Input
           type="search"
           value={query}
@@ -51,7 +54,9 @@ export function HistoryPage() {
         />
       </div>
       {rows.length === 0 ? (
-        <div className="rounded-2xl border border-ol-line bg-ol-panel2 px-5 py-8 text-center text-sm text-ol-tx2">ไม่พบผลลัพธ์</div>
+        <div className="rounded-2xl border border-ol-line bg-ol-panel2 px-5 py-8 text-center text-sm text-ol-tx2">
+          ไม่พบผลลัพธ์
+        </div>
       ) : (
         <ul className="flex flex-col gap-2">
           {rows.map((r) => (

@@ -11,7 +11,13 @@ let fake: FakeHost;
 beforeEach(() => {
   fake = createFakeHost({ label: 'main' });
   fake.reply('translator_stats', { hits: 0, misses: 0 });
-  useAppStore.setState({ sourceLang: 'ja', targetLang: 'th', overlayRunning: false, stats: { hits: 0, misses: 0 }, cfg: DEFAULT_APPEARANCE });
+  useAppStore.setState({
+    sourceLang: 'ja',
+    targetLang: 'th',
+    overlayRunning: false,
+    stats: { hits: 0, misses: 0 },
+    cfg: DEFAULT_APPEARANCE,
+  });
 });
 
 const card = (label: string) => screen.getByText(label).parentElement!;
@@ -87,7 +93,13 @@ describe('sample translation', () => {
   it('sends the sentence of the source language to Thai, whatever target the settings hold', async () => {
     seedStoredSession(localStorage, 'jwt-123');
     useAppStore.setState({ sourceLang: 'en', targetLang: 'ja' });
-    fake.reply('translate_text', { text: 'ผลจะประกาศสัปดาห์หน้า', provider: 'backend', cached: false, source_lang: 'en', target_lang: 'th' });
+    fake.reply('translate_text', {
+      text: 'ผลจะประกาศสัปดาห์หน้า',
+      provider: 'backend',
+      cached: false,
+      source_lang: 'en',
+      target_lang: 'th',
+    });
     render(<HomePage />);
     expect(screen.getByTestId('sample-sentence').textContent).toBe('The results will be announced next week.');
     tryIt();
@@ -112,7 +124,9 @@ describe('sample translation', () => {
     render(<HomePage />);
     tryIt();
     await waitFor(() => expect(fake.calls('translate_text')).toHaveLength(1));
-    await waitFor(() => expect(screen.getByRole('button', { name: 'ลองแปลตัวอย่าง' }).hasAttribute('disabled')).toBe(false));
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'ลองแปลตัวอย่าง' }).hasAttribute('disabled')).toBe(false),
+    );
     expect(screen.queryByTestId('sample-source')).toBeNull();
     expect(screen.getByTestId('sample-result').textContent).toBe('กดปุ่มเพื่อลองแปล');
   });
@@ -128,9 +142,13 @@ describe('sample translation', () => {
     fake.handle('translate_text', () => pending.promise);
     const statsCalls = fake.calls('translator_stats').length;
     tryIt();
-    await waitFor(() => expect(screen.getByRole('button', { name: 'ลองแปลตัวอย่าง' }).hasAttribute('disabled')).toBe(true));
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'ลองแปลตัวอย่าง' }).hasAttribute('disabled')).toBe(true),
+    );
     pending.reject('network');
-    await waitFor(() => expect(screen.getByRole('button', { name: 'ลองแปลตัวอย่าง' }).hasAttribute('disabled')).toBe(false));
+    await waitFor(() =>
+      expect(screen.getByRole('button', { name: 'ลองแปลตัวอย่าง' }).hasAttribute('disabled')).toBe(false),
+    );
     await waitFor(() => expect(screen.getByTestId('sample-result').textContent).toBe('กดปุ่มเพื่อลองแปล'));
     expect(screen.queryByRole('alert')).toBeNull();
     // the counters are read again after every attempt

@@ -122,7 +122,9 @@ export function HomePage() {
               </button>
             ))}
             <span className="px-1 text-ol-tx3">→</span>
-            <span className="flex h-9 items-center rounded-xl border border-ol-line2 px-3.5 text-sm text-ol-tx">ไทย</span>
+            <span className="flex h-9 items-center rounded-xl border border-ol-line2 px-3.5 text-sm text-ol-tx">
+              ไทย
+            </span>
           </div>
           <div className="text-xs text-ol-tx2">แหล่งจับภาพ: หน้าจอหลัก</div>
           <p className="text-[13px] leading-relaxed text-ol-tx2">
@@ -167,7 +169,10 @@ export function HomePage() {
             {result ? result.text : 'กดปุ่มเพื่อลองแปล'}
           </div>
           {error && (
-            <div role="alert" className="rounded-xl border border-ol-pink/30 bg-ol-pink/10 px-3 py-2 text-[13px] text-ol-pink">
+            <div
+              role="alert"
+              className="rounded-xl border border-ol-pink/30 bg-ol-pink/10 px-3 py-2 text-[13px] text-ol-pink"
+            >
               {error}
             </div>
           )}
@@ -196,7 +201,10 @@ export function HomePage() {
         <Section title="ชุดคำศัพท์">
           <ul className="flex flex-col gap-2">
             {GLOSSARY_SETS.map((name) => (
-              <li key={name} className="flex items-center justify-between rounded-xl border border-ol-line bg-ol-panel2 px-4 py-2.5">
+              <li
+                key={name}
+                className="flex items-center justify-between rounded-xl border border-ol-line bg-ol-panel2 px-4 py-2.5"
+              >
                 <span className="truncate text-sm text-ol-tx">{name}</span>
                 <Badge variant="muted" size="sm">
                   ตัวอย่าง

@@ -17,8 +17,20 @@ const sent = () => fake.emitted(EVENT_NAMES.overlayConfig);
 
 describe('overlay appearance controls', () => {
   it.each([
-    ['opacity at its left end', 'ความทึบพื้นหลัง', '0.2', { opacity: 0.2, fontScale: 1, showSource: true }, '20% พื้นหลังทึบขึ้นช่วยให้อ่านง่ายบนพื้นหลังสว่าง'],
-    ['opacity at its right end', 'ความทึบพื้นหลัง', '0.95', { opacity: 0.95, fontScale: 1, showSource: true }, '95% พื้นหลังทึบขึ้นช่วยให้อ่านง่ายบนพื้นหลังสว่าง'],
+    [
+      'opacity at its left end',
+      'ความทึบพื้นหลัง',
+      '0.2',
+      { opacity: 0.2, fontScale: 1, showSource: true },
+      '20% พื้นหลังทึบขึ้นช่วยให้อ่านง่ายบนพื้นหลังสว่าง',
+    ],
+    [
+      'opacity at its right end',
+      'ความทึบพื้นหลัง',
+      '0.95',
+      { opacity: 0.95, fontScale: 1, showSource: true },
+      '95% พื้นหลังทึบขึ้นช่วยให้อ่านง่ายบนพื้นหลังสว่าง',
+    ],
     ['font scale', 'ขนาดตัวอักษร', '1.25', { opacity: 0.66, fontScale: 1.25, showSource: true }, '1.25× ของขนาดมาตรฐาน'],
   ])('%s sends the whole appearance to every window and updates the hint', (_name, label, value, cfg, hint) => {
     render(<OverlayPage />);

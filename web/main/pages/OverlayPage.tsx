@@ -37,10 +37,7 @@ export function OverlayPage() {
 
       <Section title="หน้าตาแผ่นแปล">
         <div className="rounded-2xl border border-ol-line bg-ol-panel2 px-5">
-          <SettingRow
-            label="ความทึบพื้นหลัง"
-            hint={`${Math.round(cfg.opacity * 100)}% พื้นหลังทึบขึ้นช่วยให้อ่านง่ายบนพื้นหลังสว่าง`}
-          >
+          <SettingRow label="ความทึบพื้นหลัง" hint={`${Math.round(cfg.opacity * 100)}% พื้นหลังทึบขึ้นช่วยให้อ่านง่ายบนพื้นหลังสว่าง`}>
             <Slider
               value={cfg.opacity}
               {...APPEARANCE_LIMITS.opacity}
@@ -73,7 +70,10 @@ export function OverlayPage() {
           <SettingRow label="ตำแหน่งแผ่นแปล" hint="ลากแถบควบคุมบนโอเวอร์เลย์เพื่อย้ายตำแหน่งได้โดยตรง">
             <Badge variant="success">รองรับแล้ว</Badge>
           </SettingRow>
-          <SettingRow label="โหมดเต็มจอแบบ Exclusive" hint="ถ้าเล่นเกม แนะนำโหมด Borderless / Windowed เพื่อให้โอเวอร์เลย์แสดงผล">
+          <SettingRow
+            label="โหมดเต็มจอแบบ Exclusive"
+            hint="ถ้าเล่นเกม แนะนำโหมด Borderless / Windowed เพื่อให้โอเวอร์เลย์แสดงผล"
+          >
             <Badge variant="muted">ยังไม่รองรับ</Badge>
           </SettingRow>
         </div>

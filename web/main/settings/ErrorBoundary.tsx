@@ -17,14 +17,21 @@ export class ErrorBoundary extends Component<Props, { failed: boolean }> {
   }
 
   componentDidCatch(error: unknown, info: ErrorInfo) {
-    console.error(this.props.label ? `[ErrorBoundary] ${this.props.label}` : '[ErrorBoundary]', error, info.componentStack);
+    console.error(
+      this.props.label ? `[ErrorBoundary] ${this.props.label}` : '[ErrorBoundary]',
+      error,
+      info.componentStack,
+    );
   }
 
   render() {
     if (!this.state.failed) return this.props.children;
     if (this.props.fallback !== undefined) return this.props.fallback;
     return (
-      <div role="alert" className="rounded-xl border border-ol-pink/30 bg-ol-pink/10 px-4 py-3 text-[13px] text-ol-pink">
+      <div
+        role="alert"
+        className="rounded-xl border border-ol-pink/30 bg-ol-pink/10 px-4 py-3 text-[13px] text-ol-pink"
+      >
         {ERROR_BOUNDARY_TEXT}
       </div>
     );

@@ -33,7 +33,10 @@ export function LogSection() {
           {info?.dir && (
             // Selectable, unlike the rest of the page, so it can be copied into a file manager or terminal.
             <p className="mt-1 text-ol-tx2">
-              เปิดเองได้ที่ <span data-testid="log-dir" className="select-text break-all font-mono text-ol-tx">{info.dir}</span>
+              เปิดเองได้ที่{' '}
+              <span data-testid="log-dir" className="select-text break-all font-mono text-ol-tx">
+                {info.dir}
+              </span>
             </p>
           )}
         </div>

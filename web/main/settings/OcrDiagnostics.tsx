@@ -68,7 +68,11 @@ export function OcrDiagnostics() {
       ) : (
         <ul className="mt-3 flex flex-col">
           {rows.map((r) => (
-            <li key={r.lang} data-testid="diagnostics-row" className="flex items-center justify-between gap-4 border-b border-ol-line py-2 text-[13px] last:border-b-0">
+            <li
+              key={r.lang}
+              data-testid="diagnostics-row"
+              className="flex items-center justify-between gap-4 border-b border-ol-line py-2 text-[13px] last:border-b-0"
+            >
               <span className="text-ol-tx">{r.name}</span>
               <span className="text-xs tabular-nums text-ol-tx2">{r.text}</span>
             </li>

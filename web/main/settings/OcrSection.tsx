@@ -42,7 +42,8 @@ export function OcrSection() {
     return () => clearInterval(t);
   }, [installingKey, refresh]);
 
-  const installed = (key: string) => seen.has(key) || (status?.packs.some((p) => p.key === key && p.installed) ?? false);
+  const installed = (key: string) =>
+    seen.has(key) || (status?.packs.some((p) => p.key === key && p.installed) ?? false);
 
   const [install] = useInFlight(async (key: string) => {
     if (installingKey) return;
@@ -59,7 +60,8 @@ export function OcrSection() {
   });
 
   let packMessage = message;
-  if (status?.last_key) packMessage = installed(status.last_key) ? PACK_READY_TEXT : message || packStatusText(status.last_status);
+  if (status?.last_key)
+    packMessage = installed(status.last_key) ? PACK_READY_TEXT : message || packStatusText(status.last_status);
 
   const packKeys = new Set(status?.packs.map((p) => p.key.toLowerCase()) ?? []);
   const others = ocrLangs.filter((l) => !packKeys.has(l.toLowerCase()));
@@ -82,7 +84,11 @@ export function OcrSection() {
             {status.packs.map((p) => {
               const done = installed(p.key);
               return (
-                <li key={p.key} data-testid="pack-row" className="flex h-12 items-center justify-between gap-3 rounded-xl border border-ol-line bg-black/20 px-3">
+                <li
+                  key={p.key}
+                  data-testid="pack-row"
+                  className="flex h-12 items-center justify-between gap-3 rounded-xl border border-ol-line bg-black/20 px-3"
+                >
                   <div className="flex min-w-0 items-center gap-2.5">
                     <Badge variant="muted" size="sm" className={cn('font-mono', !done && 'opacity-50')}>
                       {p.key}
@@ -93,7 +99,12 @@ export function OcrSection() {
                     <span className="text-xs text-ol-green">ติดตั้งแล้ว</span>
                   ) : (
                     status.supported && (
-                      <Button variant="secondary" size="sm" disabled={installingKey !== null} onClick={() => void install(p.key)}>
+                      <Button
+                        variant="secondary"
+                        size="sm"
+                        disabled={installingKey !== null}
+                        onClick={() => void install(p.key)}
+                      >
                         {installingKey === p.key ? 'กำลังติดตั้ง' : 'ติดตั้ง'}
                       </Button>
                     )
@@ -103,7 +114,10 @@ export function OcrSection() {
             })}
           </ul>
           {installingKey && (
-            <div data-testid="pack-installing" className="mt-3 rounded-xl border border-ol-indigo/25 bg-ol-indigo/[0.06] px-3 py-2.5">
+            <div
+              data-testid="pack-installing"
+              className="mt-3 rounded-xl border border-ol-indigo/25 bg-ol-indigo/[0.06] px-3 py-2.5"
+            >
               <div className="flex items-center justify-between gap-3 text-[13px]">
                 <span className="text-ol-tx">กำลังติดตั้ง {packName(installingKey)}</span>
                 <span className="text-xs tabular-nums text-ol-tx2">{formatElapsed(elapsed)}</span>

@@ -161,14 +161,17 @@ describe('OCR packs', () => {
       packsHint: 'ติดตั้งจากตรงนี้ได้เลย แต่ละภาษาเป็นแพ็กเกจ Debian (tesseract-ocr-…) ไม่เปลี่ยนแป้นพิมพ์',
       note: 'ถ้าปุ่มใช้ไม่ได้ ติดตั้งแพ็กเกจเองได้ เช่น sudo apt install tesseract-ocr-jpn',
     },
-  ] as const)('names the engine and the packs of $desktop', async ({ desktop, engine, engineHint, packsHint, note }) => {
-    onDesktop(desktop);
-    await renderPage();
-    expect(row('เอนจิน').textContent).toBe(`เอนจิน${engineHint}${engine}`);
-    expect(row('ภาษาที่อ่านได้').textContent).toContain(packsHint);
-    expect(screen.getByText(note)).toBeTruthy();
-    if (desktop === 'linux') expect(row('เอนจิน').closest('section')!.textContent).not.toMatch(/Windows|Win \+/);
-  });
+  ] as const)(
+    'names the engine and the packs of $desktop',
+    async ({ desktop, engine, engineHint, packsHint, note }) => {
+      onDesktop(desktop);
+      await renderPage();
+      expect(row('เอนจิน').textContent).toBe(`เอนจิน${engineHint}${engine}`);
+      expect(row('ภาษาที่อ่านได้').textContent).toContain(packsHint);
+      expect(screen.getByText(note)).toBeTruthy();
+      if (desktop === 'linux') expect(row('เอนจิน').closest('section')!.textContent).not.toMatch(/Windows|Win \+/);
+    },
+  );
 
   it('shows "checking" until the status arrives, and nothing more when it never does', async () => {
     fake.fail('ocr_packs_status', 'boom');
@@ -212,7 +215,9 @@ describe('OCR packs', () => {
     const block = screen.getByTestId('pack-installing');
     expect(block.textContent).toContain('กำลังติดตั้ง ญี่ปุ่น');
     expect(block.textContent).toContain('ผ่านไป 2 วินาที');
-    expect(block.textContent).toContain('ปกติไม่กี่นาที บางเครื่องนานได้ถึง 15 นาที ออกจากหน้านี้ได้ ผลจะยังอยู่ กดอนุญาตในหน้าต่างของ Windows ถ้ามีขึ้นมา');
+    expect(block.textContent).toContain(
+      'ปกติไม่กี่นาที บางเครื่องนานได้ถึง 15 นาที ออกจากหน้านี้ได้ ผลจะยังอยู่ กดอนุญาตในหน้าต่างของ Windows ถ้ามีขึ้นมา',
+    );
 
     phase = 'done';
     install.resolve({ status: 'installed', engine_ready: true });
@@ -228,7 +233,11 @@ describe('OCR packs', () => {
   it('follows an install that was already running when the page opened', async () => {
     vi.useFakeTimers();
     let secs = 74;
-    fake.handle('ocr_packs_status', () => (secs < 77 ? packsStatus({ installing_key: 'ko', installing_secs: ++secs }) : packsStatus({ last_key: 'ko', last_status: 'timeout' })));
+    fake.handle('ocr_packs_status', () =>
+      secs < 77
+        ? packsStatus({ installing_key: 'ko', installing_secs: ++secs })
+        : packsStatus({ last_key: 'ko', last_status: 'timeout' }),
+    );
     await renderPage();
     expect(screen.getByTestId('pack-installing').textContent).toContain('ผ่านไป 1:15');
     await advance(1000);

@@ -20,11 +20,24 @@ import { SettingsCard } from './SettingsCard';
 import { StartupSection } from './StartupSection';
 import { UpdateSection } from './UpdateSection';
 
-function Choice({ codes, chosen, onChoose }: { codes: readonly string[]; chosen: string; onChoose(code: string): void }) {
+function Choice({
+  codes,
+  chosen,
+  onChoose,
+}: {
+  codes: readonly string[];
+  chosen: string;
+  onChoose(code: string): void;
+}) {
   return (
     <div className="flex flex-wrap justify-end gap-1.5">
       {codes.map((code) => (
-        <Chip key={code} active={code === chosen} onClick={() => onChoose(code)} className="h-8 rounded-lg px-3 text-[13px]">
+        <Chip
+          key={code}
+          active={code === chosen}
+          onClick={() => onChoose(code)}
+          className="h-8 rounded-lg px-3 text-[13px]"
+        >
           {LANGUAGE_NAMES_TH[code] ?? code}
         </Chip>
       ))}
@@ -73,13 +86,29 @@ function AppearanceBlock() {
   return (
     <SettingsCard>
       <SettingRow label="ความทึบพื้นหลัง" hint={`${Math.round(cfg.opacity * 100)}%`}>
-        <Slider aria-label="ความทึบพื้นหลัง" value={cfg.opacity} {...APPEARANCE_LIMITS.opacity} onChange={(opacity) => setCfg({ opacity })} className="w-52" />
+        <Slider
+          aria-label="ความทึบพื้นหลัง"
+          value={cfg.opacity}
+          {...APPEARANCE_LIMITS.opacity}
+          onChange={(opacity) => setCfg({ opacity })}
+          className="w-52"
+        />
       </SettingRow>
       <SettingRow label="ขนาดตัวอักษร" hint={`${cfg.fontScale.toFixed(2)}×`}>
-        <Slider aria-label="ขนาดตัวอักษร" value={cfg.fontScale} {...APPEARANCE_LIMITS.fontScale} onChange={(fontScale) => setCfg({ fontScale })} className="w-52" />
+        <Slider
+          aria-label="ขนาดตัวอักษร"
+          value={cfg.fontScale}
+          {...APPEARANCE_LIMITS.fontScale}
+          onChange={(fontScale) => setCfg({ fontScale })}
+          className="w-52"
+        />
       </SettingRow>
       <SettingRow label="แสดงข้อความต้นฉบับ" hint="โชว์ข้อความเดิมเหนือคำแปล">
-        <Switch aria-label="แสดงข้อความต้นฉบับ" checked={cfg.showSource} onChange={(showSource) => setCfg({ showSource })} />
+        <Switch
+          aria-label="แสดงข้อความต้นฉบับ"
+          checked={cfg.showSource}
+          onChange={(showSource) => setCfg({ showSource })}
+        />
       </SettingRow>
     </SettingsCard>
   );
@@ -177,8 +206,8 @@ export function SettingsPage() {
       </Section>
 
       <p className="pb-2 text-[11px] leading-relaxed text-ol-tx3">
-        ข้อมูลระดับคำศัพท์ภาษาอังกฤษจาก New General Service List (NGSL) โดย Browne, Culligan &amp; Phillips ใช้ภายใต้สัญญาอนุญาต CC BY-SA 4.0 ·
-        ที่มาของรายการคำทั้งหมดดูได้ในไฟล์แสดงที่มา (attributions) ที่มากับโปรแกรม
+        ข้อมูลระดับคำศัพท์ภาษาอังกฤษจาก New General Service List (NGSL) โดย Browne, Culligan &amp; Phillips ใช้ภายใต้สัญญาอนุญาต
+        CC BY-SA 4.0 · ที่มาของรายการคำทั้งหมดดูได้ในไฟล์แสดงที่มา (attributions) ที่มากับโปรแกรม
       </p>
     </div>
   );

@@ -12,7 +12,8 @@ import { SettingsCard } from './SettingsCard';
 type UpdateState = 'idle' | 'checking' | 'downloading';
 
 // The version stays in view: a check's outcome, a failure above all, is read beside it.
-export const versionHint = (version: string, message: string) => (message ? `ORLU ${version} · ${message}` : `ORLU ${version}`);
+export const versionHint = (version: string, message: string) =>
+  message ? `ORLU ${version} · ${message}` : `ORLU ${version}`;
 
 const BUTTON_TEXT: Readonly<Record<UpdateState, string>> = {
   idle: 'ตรวจหาอัปเดต',
@@ -78,7 +79,11 @@ export function UpdateSection() {
             </div>
             <div className="mt-2 h-1.5 overflow-hidden rounded-full bg-white/[0.06]">
               {progress.percent !== null ? (
-                <div data-testid="update-bar" className="ol-grad h-full rounded-full transition-[width] duration-200" style={{ width: `${progress.percent}%` }} />
+                <div
+                  data-testid="update-bar"
+                  className="ol-grad h-full rounded-full transition-[width] duration-200"
+                  style={{ width: `${progress.percent}%` }}
+                />
               ) : (
                 <div data-testid="update-bar" className="ol-grad h-full w-1/3 animate-pulse rounded-full" />
               )}

@@ -20,7 +20,9 @@ async function answer(call: () => Promise<unknown>): Promise<unknown> {
 
 export function readPacksStatus(v: unknown): OcrPacksStatus | null {
   if (!isRecord(v) || typeof v.supported !== 'boolean' || !Array.isArray(v.packs)) return null;
-  const packs = v.packs.filter(isRecord).flatMap((p) => (typeof p.key === 'string' ? [{ key: p.key, installed: p.installed === true }] : []));
+  const packs = v.packs
+    .filter(isRecord)
+    .flatMap((p) => (typeof p.key === 'string' ? [{ key: p.key, installed: p.installed === true }] : []));
   return {
     supported: v.supported,
     packs,
@@ -42,7 +44,9 @@ export async function installPack(key: string): Promise<string | null> {
 
 export async function fetchUpdateSupport(): Promise<UpdateSupport | null> {
   const r = await answer(() => host.invoke('update_support'));
-  return isRecord(r) && typeof r.supported === 'boolean' ? { supported: r.supported, version: str(r.version) ?? '' } : null;
+  return isRecord(r) && typeof r.supported === 'boolean'
+    ? { supported: r.supported, version: str(r.version) ?? '' }
+    : null;
 }
 
 /** The answer of a manual check; its status may be a word this page does not know. */
@@ -50,7 +54,9 @@ export type CheckAnswer = Omit<UpdateCheckResult, 'status'> & { status: string }
 
 export async function checkForUpdate(): Promise<CheckAnswer | null> {
   const r = await answer(() => host.invoke('check_for_update'));
-  return isRecord(r) && typeof r.status === 'string' ? { status: r.status, version: str(r.version), reason: str(r.reason) } : null;
+  return isRecord(r) && typeof r.status === 'string'
+    ? { status: r.status, version: str(r.version), reason: str(r.reason) }
+    : null;
 }
 
 export function readProgress(v: unknown): UpdateProgress | null {

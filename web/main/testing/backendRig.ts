@@ -51,14 +51,18 @@ export function networkRig(): NetworkRig {
       throw new TypeError('fetch failed');
     }
     if (how === 'network') throw new TypeError('fetch failed');
-    return new Response(JSON.stringify({ code: 'XX000', message: 'failure set by the test', details: null, hint: null }), {
-      status: how,
-      headers: { 'content-type': 'application/json' },
-    });
+    return new Response(
+      JSON.stringify({ code: 'XX000', message: 'failure set by the test', details: null, hint: null }),
+      {
+        status: how,
+        headers: { 'content-type': 'application/json' },
+      },
+    );
   };
   const rig: NetworkRig = {
     calls,
-    callsTo: (prefix, method) => calls.filter((c) => c.path.startsWith(prefix) && (method === undefined || c.method === method)),
+    callsTo: (prefix, method) =>
+      calls.filter((c) => c.path.startsWith(prefix) && (method === undefined || c.method === method)),
     failNext: (part, how, times = 1) => void failures.push({ part, how, left: times }),
     heal: () => void (failures.length = 0),
     holdNext: (part, method) => {
@@ -111,7 +115,13 @@ export interface TestUser {
 export async function signedInUser(standin: Standin, password = 'learner-pass-1'): Promise<TestUser> {
   const net = networkRig();
   const client = createClient(standin.url, STANDIN_KEY, {
-    auth: { persistSession: true, autoRefreshToken: false, detectSessionInUrl: false, storage: memoryStorage(), storageKey: AUTH_STORAGE_KEY },
+    auth: {
+      persistSession: true,
+      autoRefreshToken: false,
+      detectSessionInUrl: false,
+      storage: memoryStorage(),
+      storageKey: AUTH_STORAGE_KEY,
+    },
     global: { fetch: net.fetch },
   });
   const email = uniqueEmail('learner');

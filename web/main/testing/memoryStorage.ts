@@ -27,7 +27,8 @@ export function quotaStorage(limit: number): Storage & { limit: number } {
   const storage = Object.create(inner) as Storage & { limit: number };
   storage.limit = limit;
   storage.setItem = (k: string, v: string) => {
-    if (size(k) + k.length + String(v).length > storage.limit) throw new DOMException('the quota has been exceeded', 'QuotaExceededError');
+    if (size(k) + k.length + String(v).length > storage.limit)
+      throw new DOMException('the quota has been exceeded', 'QuotaExceededError');
     inner.setItem(k, v);
   };
   return storage;

@@ -1,6 +1,10 @@
 // A signed-in session in the client's storage format. Free of the client itself, so that the
 // tests that drive a real browser can build one too.
-export function storedSession(token = 'test-access-token', email = 'mali@example.com', userId = '00000000-0000-4000-8000-000000000001') {
+export function storedSession(
+  token = 'test-access-token',
+  email = 'mali@example.com',
+  userId = '00000000-0000-4000-8000-000000000001',
+) {
   const now = Math.floor(Date.now() / 1000);
   return {
     access_token: token,

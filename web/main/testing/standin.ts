@@ -26,10 +26,14 @@ export interface Standin {
 export async function startStandin(env: Record<string, string> = {}): Promise<Standin> {
   const dir = await mkdtemp(join(tmpdir(), 'orlu-main-standin-'));
   const mailbox = join(dir, 'mailbox.jsonl');
-  const proc: ChildProcess = spawn(process.execPath, [SERVER, '--port', '0', '--data', dir, '--mailbox', mailbox, '--quiet'], {
-    env: { ...process.env, ...env },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
+  const proc: ChildProcess = spawn(
+    process.execPath,
+    [SERVER, '--port', '0', '--data', dir, '--mailbox', mailbox, '--quiet'],
+    {
+      env: { ...process.env, ...env },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    },
+  );
   let output = '';
   const exited = new Promise<void>((resolve) => proc.once('exit', () => resolve()));
   const url = await new Promise<string>((resolve, reject) => {

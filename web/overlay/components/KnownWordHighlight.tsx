@@ -18,7 +18,11 @@ export function KnownWordHighlight({ text, language, known, font }: Props) {
     if (known.has(s.normalized)) k += 1;
   }
   return (
-    <div className="ol-target-text text-[12px] leading-relaxed" style={{ fontFamily: font }} data-testid="known-highlight">
+    <div
+      className="ol-target-text text-[12px] leading-relaxed"
+      style={{ fontFamily: font }}
+      data-testid="known-highlight"
+    >
       {segments.map((s, i) =>
         !s.isContent ? (
           <span key={i}>{s.text}</span>

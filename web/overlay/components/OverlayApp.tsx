@@ -14,7 +14,12 @@ import { useInteractiveRegions } from './useInteractiveRegions';
 function DragLayer() {
   const dragging = useOverlay((s) => s.toolbarDragging || s.subDragging);
   if (!dragging) return null;
-  return <div data-testid="drag-layer" className="ol-interactive pointer-events-auto fixed inset-0 z-[900] cursor-grabbing" />;
+  return (
+    <div
+      data-testid="drag-layer"
+      className="ol-interactive pointer-events-auto fixed inset-0 z-[900] cursor-grabbing"
+    />
+  );
 }
 
 function Screen({ report }: { report: () => void }) {

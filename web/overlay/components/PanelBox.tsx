@@ -33,7 +33,9 @@ export function PanelBox() {
   const ocr = useOverlay((s) => s.ocr);
   const sourceLang = useOverlay((s) => s.sourceLang);
   const targetLang = useOverlay((s) => s.targetLang);
-  const knownSet = useOverlay((s) => (Object.prototype.hasOwnProperty.call(s.knownWords, s.sourceLang) ? s.knownWords[s.sourceLang] : null));
+  const knownSet = useOverlay((s) =>
+    Object.prototype.hasOwnProperty.call(s.knownWords, s.sourceLang) ? s.knownWords[s.sourceLang] : null,
+  );
   const [fontSize, setFontSize] = useState(20);
   const textRef = useRef<HTMLDivElement>(null);
   const visible = mode === 'panel' && translation !== null && region !== null && !selecting;

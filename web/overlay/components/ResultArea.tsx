@@ -35,7 +35,10 @@ function SuspectBox() {
   if (!suspect) return null;
   const why = suspect.reason === 'mixed-script' ? ' (สคริปต์ปน)' : suspect.reason === 'symbols' ? ' (อักขระแปลก)' : '';
   return (
-    <div data-testid="suspect-box" className="mt-2 rounded-lg border border-amber-400/40 bg-amber-400/10 p-2 text-[12px] text-amber-200">
+    <div
+      data-testid="suspect-box"
+      className="mt-2 rounded-lg border border-amber-400/40 bg-amber-400/10 p-2 text-[12px] text-amber-200"
+    >
       <div className="flex items-center gap-1.5">
         <TriangleAlert size={14} className="text-amber-400" />
         <span>{`OCR อาจอ่านเพี้ยน${why}`}</span>
@@ -51,10 +54,18 @@ function SuspectBox() {
             className="w-full resize-none rounded-md border border-ol-line2 bg-black/30 p-1.5 text-[13px] text-ol-tx outline-none select-text"
           />
           <div className="flex gap-1.5">
-            <button type="button" className="ol-grad rounded-md px-2 py-1 text-white" onClick={() => void ctl.submitCorrection()}>
+            <button
+              type="button"
+              className="ol-grad rounded-md px-2 py-1 text-white"
+              onClick={() => void ctl.submitCorrection()}
+            >
               แปลข้อความนี้
             </button>
-            <button type="button" className="rounded-md border border-ol-line2 px-2 py-1 text-ol-tx2" onClick={() => ctl.closeCorrection()}>
+            <button
+              type="button"
+              className="rounded-md border border-ol-line2 px-2 py-1 text-ol-tx2"
+              onClick={() => ctl.closeCorrection()}
+            >
               ยกเลิก
             </button>
           </div>
@@ -161,7 +172,10 @@ export function ResultArea() {
         </div>
       )}
       {error !== '' && (
-        <div data-testid="result-error" className="mt-2 rounded-lg border border-ol-pink/40 bg-ol-pink/10 px-2 py-1.5 text-[12px] text-pink-200">
+        <div
+          data-testid="result-error"
+          className="mt-2 rounded-lg border border-ol-pink/40 bg-ol-pink/10 px-2 py-1.5 text-[12px] text-pink-200"
+        >
           {error}
         </div>
       )}

@@ -65,7 +65,8 @@ export function SubtitleBox() {
             const offY = e.clientY - s.subPos.fy * window.innerHeight;
             ctl.setSubDragging(true);
             startPointerDrag({
-              move: (x, y) => ctl.setSubPos({ fx: (x - offX) / window.innerWidth, fy: (y - offY) / window.innerHeight }),
+              move: (x, y) =>
+                ctl.setSubPos({ fx: (x - offX) / window.innerWidth, fy: (y - offY) / window.innerHeight }),
               end: () => ctl.setSubDragging(false),
             });
           }}

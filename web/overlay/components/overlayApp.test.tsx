@@ -21,7 +21,13 @@ async function mount(opts: Parameters<typeof makeHarness>[0] = {}) {
 }
 
 const set = (partial: Partial<OverlayState>) => act(() => h.ctl.store.setState(partial));
-const translation = (text: string) => ({ text, provider: 'backend', cached: false, source_lang: 'ja', target_lang: 'th' });
+const translation = (text: string) => ({
+  text,
+  provider: 'backend',
+  cached: false,
+  source_lang: 'ja',
+  target_lang: 'th',
+});
 const HOSTILE = '<img src=x onerror="window.__pwned=1"><b>bold</b>';
 
 describe('text from the screen and the model', () => {
@@ -41,19 +47,22 @@ describe('text from the screen and the model', () => {
   });
 
   // A line break in the reading would be drawn as a blank in the middle of a Japanese word.
-  it.each(['pill', 'panel'] as const)('shows a wrapped Japanese reading without a blank at the wrap in %s mode', async (mode) => {
-    await mount();
-    await set({
-      region: { ...REGION },
-      displayMode: mode,
-      ocr: { text: 'ストーリー\nを作った', lines: 2, lang: 'ja' },
-      translation: translation('สร้างเรื่องราว'),
-    });
-    await act(() => new Promise((r) => setTimeout(r, 20)));
-    const shown = mode === 'pill' ? screen.getByTestId('result-source') : screen.getByTestId('panel-box');
-    expect(shown.textContent).toContain('ストーリーを作った');
-    expect(shown.textContent).not.toMatch(/ストーリー\s/);
-  });
+  it.each(['pill', 'panel'] as const)(
+    'shows a wrapped Japanese reading without a blank at the wrap in %s mode',
+    async (mode) => {
+      await mount();
+      await set({
+        region: { ...REGION },
+        displayMode: mode,
+        ocr: { text: 'ストーリー\nを作った', lines: 2, lang: 'ja' },
+        translation: translation('สร้างเรื่องราว'),
+      });
+      await act(() => new Promise((r) => setTimeout(r, 20)));
+      const shown = mode === 'pill' ? screen.getByTestId('result-source') : screen.getByTestId('panel-box');
+      expect(shown.textContent).toContain('ストーリーを作った');
+      expect(shown.textContent).not.toMatch(/ストーリー\s/);
+    },
+  );
 
   it('shows a realtime line and an error as text too', async () => {
     const { container } = await mount();
@@ -105,7 +114,13 @@ describe('region selection', () => {
   });
 
   it.each([
-    ['a 6 by 5 px drag over a marked region', true, [100, 100], [106, 105], 'พื้นที่เล็กเกินไป ลากให้กว้างและสูงอย่างน้อย 8 พิกเซล ยังใช้พื้นที่เดิมอยู่'],
+    [
+      'a 6 by 5 px drag over a marked region',
+      true,
+      [100, 100],
+      [106, 105],
+      'พื้นที่เล็กเกินไป ลากให้กว้างและสูงอย่างน้อย 8 พิกเซล ยังใช้พื้นที่เดิมอยู่',
+    ],
     ['a 7 px wide drag with no region yet', false, [100, 100], [107, 600], 'พื้นที่เล็กเกินไป ลากให้กว้างและสูงอย่างน้อย 8 พิกเซล'],
     ['a click without movement', true, [200, 200], [200, 200], null],
   ] as const)('after %s tells the player, or not', async (_, marked, from, to, notice) => {
@@ -137,12 +152,23 @@ describe('region selection', () => {
     await mount();
     await set({ translation: translation('x'), error: 'e', allKnown: true, lastSkipped: 'x', correctionOpen: true });
     start();
-    expect(h.ctl.state).toMatchObject({ translation: null, error: '', allKnown: false, lastSkipped: null, correctionOpen: false, quickOpen: false });
+    expect(h.ctl.state).toMatchObject({
+      translation: null,
+      error: '',
+      allKnown: false,
+      lastSkipped: null,
+      correctionOpen: false,
+      quickOpen: false,
+    });
   });
 
   it.each([
     ['no usable window', { ok: true, value: { found: false, state: 'no_candidate' } }, TARGET_LOST_TEXT],
-    ['a window that cannot be captured', { ok: true, value: { found: false, state: 'cannot_render' } }, CANNOT_RENDER_TEXT],
+    [
+      'a window that cannot be captured',
+      { ok: true, value: { found: false, state: 'cannot_render' } },
+      CANNOT_RENDER_TEXT,
+    ],
     ['a rejected call', { ok: false, error: 'boom' }, TARGET_LOST_TEXT],
   ])('keeps the region and explains %s', async (_, reply, text) => {
     await mount();
@@ -274,7 +300,12 @@ describe('caption box and quick settings', () => {
     fireEvent.change(screen.getAllByRole('slider')[1], { target: { value: '1.25' } });
     expect(h.ctl.state.appearance).toEqual({ opacity: 0.66, fontScale: 1.25, showSource: false });
     expect(screen.getByText('1.25×')).toBeTruthy();
-    expect(h.fake.calls().slice(before).filter((c) => c.cmd.startsWith('event.'))).toEqual([]);
+    expect(
+      h.fake
+        .calls()
+        .slice(before)
+        .filter((c) => c.cmd.startsWith('event.')),
+    ).toEqual([]);
   });
 
   it('hides the region frame in subtitle mode while a translation shows, unless turned off', async () => {
@@ -305,10 +336,13 @@ describe('result area', () => {
         },
       }),
     ).toEqual(['JA → TH', 'OCR 124ms', 'แปล 1.5s', 'boxes 2บรรทัด/1คำ']);
-    expect(resultFacts({ translation: translation('x'), timings: { ocrMs: 800, translateMs: 0, engine: 'vision' }, ocr: null })).toEqual([
-      'JA → TH',
-      'Vision 800ms',
-    ]);
+    expect(
+      resultFacts({
+        translation: translation('x'),
+        timings: { ocrMs: 800, translateMs: 0, engine: 'vision' },
+        ocr: null,
+      }),
+    ).toEqual(['JA → TH', 'Vision 800ms']);
   });
 
   it('points to the screen in panel and subtitle modes and shows the all-known line', async () => {
@@ -354,7 +388,9 @@ describe('fades and highlights', () => {
   });
 
   it('dims known words, underlines the others and counts them', () => {
-    render(<KnownWordHighlight text="The cat sat on a mat." language="en" known={new Set(['cat'])} font="sans-serif" />);
+    render(
+      <KnownWordHighlight text="The cat sat on a mat." language="en" known={new Set(['cat'])} font="sans-serif" />,
+    );
     const el = screen.getByTestId('known-highlight');
     expect([...el.querySelectorAll('[data-known="1"]')].map((e) => e.textContent)).toEqual(['cat']);
     expect([...el.querySelectorAll('[data-known="0"]')].map((e) => e.textContent)).toEqual(['sat', 'mat']);

@@ -4,7 +4,10 @@ import { REGION_REPORT_MS } from '../engine/constants';
 import type { RegionInput } from '../../shared/commands';
 
 /** The rectangles of every element that takes clicks, in device pixels of the window. */
-export function collectInteractiveRegions(doc: Document = document, ratio = window.devicePixelRatio || 1): RegionInput[] {
+export function collectInteractiveRegions(
+  doc: Document = document,
+  ratio = window.devicePixelRatio || 1,
+): RegionInput[] {
   return Array.from(doc.querySelectorAll('.ol-interactive')).map((el) => {
     const r = el.getBoundingClientRect();
     return { x: r.left * ratio, y: r.top * ratio, w: r.width * ratio, h: r.height * ratio };

@@ -10,7 +10,13 @@ import type { EventHandler, EventPayload, Host, Unlisten } from '../../shared/ho
 import { isRecord } from '../../shared/json';
 import type { PageStorage } from '../../shared/storage';
 import { realClock, realTimers, type Clock, type Timers } from './clock';
-import { BUBBLE_SIZE, DEFAULT_SUBTITLE_ANCHOR, TOOLBAR_DRAG_FOOT, TOOLBAR_WIDTH, WINDOWS_LANGUAGE_SETTINGS_URL } from './constants';
+import {
+  BUBBLE_SIZE,
+  DEFAULT_SUBTITLE_ANCHOR,
+  TOOLBAR_DRAG_FOOT,
+  TOOLBAR_WIDTH,
+  WINDOWS_LANGUAGE_SETTINGS_URL,
+} from './constants';
 import { HostLoop } from './hostLoop';
 import { MainWindowLink } from './mainWindowLink';
 import { OneShotEngine } from './oneShot';
@@ -176,7 +182,10 @@ export class OverlayController {
   }
 
   /** Mouse up on the selection layer, with the dragged rectangle in CSS pixels or none. */
-  finishSelection(rect: { left: number; top: number; width: number; height: number } | null, viewport: { width: number; height: number }): void {
+  finishSelection(
+    rect: { left: number; top: number; width: number; height: number } | null,
+    viewport: { width: number; height: number },
+  ): void {
     this.selection.finish(rect, viewport);
   }
 

@@ -9,7 +9,13 @@ let h: Harness;
 afterEach(() => h?.stop());
 
 const ocr = (text: string) => ({ text, lines: 1, lang: 'ja', line_boxes: [] });
-const translated = (text: string) => ({ text, provider: 'backend', cached: false, source_lang: 'ja', target_lang: 'th' });
+const translated = (text: string) => ({
+  text,
+  provider: 'backend',
+  cached: false,
+  source_lang: 'ja',
+  target_lang: 'th',
+});
 
 function ready(opts: Parameters<typeof makeHarness>[0] = {}) {
   h = makeHarness(opts);
@@ -53,7 +59,13 @@ describe('one-shot translation', () => {
         {
           target: 'main',
           event: 'ol://capture',
-          payload: { text: '勇者よ、起きなさい', translation: 'ผู้กล้าเอ๋ย ตื่นเถิด', sourceLang: 'ja', targetLang: 'th', gameContext: 'RPG town' },
+          payload: {
+            text: '勇者よ、起きなさい',
+            translation: 'ผู้กล้าเอ๋ย ตื่นเถิด',
+            sourceLang: 'ja',
+            targetLang: 'th',
+            gameContext: 'RPG town',
+          },
         },
       ],
     ]);
@@ -218,44 +230,47 @@ describe('presses while a translation is under way', () => {
   it.each([
     ['answered', false],
     ['rejected', true],
-  ])('a burst against a held answer (%s) keeps one translation in flight and reads at most twice', async (_, rejects) => {
-    ready();
-    h.fake.reply('ocr_screen_region_frac', ocr('同じ行'));
-    let inFlight = 0;
-    let most = 0;
-    const held = deferred<unknown>();
-    let calls = 0;
-    h.fake.handle('translate_text', async () => {
-      inFlight++;
-      most = Math.max(most, inFlight);
-      try {
-        return ++calls === 1 ? await held.promise : translated('บรรทัดเดิม');
-      } finally {
-        inFlight--;
+  ])(
+    'a burst against a held answer (%s) keeps one translation in flight and reads at most twice',
+    async (_, rejects) => {
+      ready();
+      h.fake.reply('ocr_screen_region_frac', ocr('同じ行'));
+      let inFlight = 0;
+      let most = 0;
+      const held = deferred<unknown>();
+      let calls = 0;
+      h.fake.handle('translate_text', async () => {
+        inFlight++;
+        most = Math.max(most, inFlight);
+        try {
+          return ++calls === 1 ? await held.promise : translated('บรรทัดเดิม');
+        } finally {
+          inFlight--;
+        }
+      });
+
+      const presses: Promise<void>[] = [];
+      for (let i = 0; i < 50; i++) {
+        presses.push(h.ctl.onF9());
+        await h.settle();
       }
-    });
-
-    const presses: Promise<void>[] = [];
-    for (let i = 0; i < 50; i++) {
-      presses.push(h.ctl.onF9());
+      if (rejects) held.reject('network');
+      else held.resolve(translated('บรรทัดเดิม'));
+      await Promise.all(presses);
       await h.settle();
-    }
-    if (rejects) held.reject('network');
-    else held.resolve(translated('บรรทัดเดิม'));
-    await Promise.all(presses);
-    await h.settle();
 
-    expect(most).toBe(1);
-    expect(h.fake.calls('ocr_screen_region_frac')).toHaveLength(2);
-    expect(h.fake.calls('translate_text')).toHaveLength(2);
-    expect(h.ctl.state.translation?.text).toBe('บรรทัดเดิม');
-    expect(h.ctl.state.error).toBe('');
-    expect(h.ctl.state.busy).toBe(false);
+      expect(most).toBe(1);
+      expect(h.fake.calls('ocr_screen_region_frac')).toHaveLength(2);
+      expect(h.fake.calls('translate_text')).toHaveLength(2);
+      expect(h.ctl.state.translation?.text).toBe('บรรทัดเดิม');
+      expect(h.ctl.state.error).toBe('');
+      expect(h.ctl.state.busy).toBe(false);
 
-    // Once idle, a press reads again at once.
-    await h.ctl.onF9();
-    expect(h.fake.calls('ocr_screen_region_frac')).toHaveLength(3);
-  });
+      // Once idle, a press reads again at once.
+      await h.ctl.onF9();
+      expect(h.fake.calls('ocr_screen_region_frac')).toHaveLength(3);
+    },
+  );
 });
 
 describe('choice of the read', () => {
@@ -367,7 +382,10 @@ describe('hand-over with the main window', () => {
       h.fake.dispatch('ol://known-words', { byLang: {} });
       h.fake.dispatch('ol://glossary', { terms: [] });
       await vi.advanceTimersByTimeAsync(2000);
-      const requests = h.fake.emitted().filter((e) => e.event.endsWith('-request')).map((e) => e.event);
+      const requests = h.fake
+        .emitted()
+        .filter((e) => e.event.endsWith('-request'))
+        .map((e) => e.event);
       expect(requests.slice(5)).toEqual(['ol://game-context-request', 'ol://honorific-mode-request']);
       h.fake.dispatch('ol://game-context', { context: '' });
       h.fake.dispatch('ol://honorific-mode', { honorific: true });

@@ -81,7 +81,13 @@ export class OneShotEngine {
   }
 
   capture(text: string, translation: string, sourceLang: string, targetLang: string): void {
-    const payload: CapturedTranslation = { text, translation, sourceLang, targetLang, gameContext: this.state.gameContext };
+    const payload: CapturedTranslation = {
+      text,
+      translation,
+      sourceLang,
+      targetLang,
+      gameContext: this.state.gameContext,
+    };
     this.deps.host.emitTo('main', EVENT_NAMES.capture, payload).catch(() => {});
   }
 
@@ -157,7 +163,12 @@ export class OneShotEngine {
     }
   }
 
-  async runOneShot(read: ReadOperation, sourceLang: string, targetLang: string, opts: OneShotOptions = {}): Promise<void> {
+  async runOneShot(
+    read: ReadOperation,
+    sourceLang: string,
+    targetLang: string,
+    opts: OneShotOptions = {},
+  ): Promise<void> {
     const { host, clock } = this.deps;
     const token = this.state.token;
     if (!token) {

@@ -90,7 +90,10 @@ describe('stability detector', () => {
   });
 
   it('commits a line read the same in a later frame; one flicker frame between does not replace it', async () => {
-    for (const [flicker, name] of [[false, '世界'], [true, '皆さん']] as const) {
+    for (const [flicker, name] of [
+      [false, '世界'],
+      [true, '皆さん'],
+    ] as const) {
       await turnOn();
       calls.length = 0;
       read('こんにちは');
@@ -145,8 +148,11 @@ describe('stability detector', () => {
   it.each([
     {
       name: 'a glyph of the speaker read differently',
-      frames: ['アオイ急ぎましょう、雨が', 'ゲオイ急ぎましょう、雨が強くなってきた。風も冷たいし、',
-        'アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。'],
+      frames: [
+        'アオイ急ぎましょう、雨が',
+        'ゲオイ急ぎましょう、雨が強くなってきた。風も冷たいし、',
+        'アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。',
+      ],
       sent: ['アオイ急ぎましょう、雨が強くなってきた。風も冷たいし、早く宿を探さないと。'],
     },
     {
@@ -323,14 +329,24 @@ describe('translation step', () => {
   });
 
   it('keeps the cache when the game context arrives unchanged, empties it for a reordered glossary', async () => {
-    h.fake.dispatch('ol://glossary', { terms: [{ source: 'a', target: 'b', note: null }, { source: 'c', target: 'd', note: null }] });
+    h.fake.dispatch('ol://glossary', {
+      terms: [
+        { source: 'a', target: 'b', note: null },
+        { source: 'c', target: 'd', note: null },
+      ],
+    });
     await turnOn();
     await commitAndSpace('最初の文。');
     await commitAndSpace('次の文だよ。');
     h.fake.dispatch('ol://game-context', { context: '' });
     await commitAndSpace('最初の文。');
     expect(calls).toHaveLength(2);
-    h.fake.dispatch('ol://glossary', { terms: [{ source: 'c', target: 'd', note: null }, { source: 'a', target: 'b', note: null }] });
+    h.fake.dispatch('ol://glossary', {
+      terms: [
+        { source: 'c', target: 'd', note: null },
+        { source: 'a', target: 'b', note: null },
+      ],
+    });
     await commitAndSpace('次の文だよ。');
     expect(calls).toHaveLength(3);
   });
@@ -413,7 +429,7 @@ describe('failures', () => {
     expect(rt().paused).toBe(true);
   });
 
-  it('the player\'s own choice while recovering wins over a late answer', async () => {
+  it("the player's own choice while recovering wins over a late answer", async () => {
     const late = deferred<unknown>();
     let n = 0;
     answer = () => {
@@ -559,7 +575,11 @@ describe('idle, pause and the host loop', () => {
   });
 
   it('starts the host loop with the region and language, stops it when paused, restarts it for a new language', async () => {
-    const loop = () => h.fake.calls().filter((c) => c.cmd === 'start_realtime' || c.cmd === 'stop_realtime').map((c) => [c.cmd, c.args]);
+    const loop = () =>
+      h.fake
+        .calls()
+        .filter((c) => c.cmd === 'start_realtime' || c.cmd === 'stop_realtime')
+        .map((c) => [c.cmd, c.args]);
     const before = loop().length;
     await turnOn();
     expect(loop().slice(before)).toEqual([
@@ -588,7 +608,11 @@ describe('idle, pause and the host loop', () => {
   });
 
   it('clears the one-shot result when turned on', async () => {
-    h.ctl.store.setState({ translation: { text: 'x', provider: 'b', cached: false, source_lang: 'ja', target_lang: 'th' }, error: 'e', allKnown: true });
+    h.ctl.store.setState({
+      translation: { text: 'x', provider: 'b', cached: false, source_lang: 'ja', target_lang: 'th' },
+      error: 'e',
+      allKnown: true,
+    });
     await turnOn();
     expect(h.ctl.state).toMatchObject({ translation: null, error: '', allKnown: false, suspect: null });
   });
@@ -712,7 +736,10 @@ describe('one request per line', () => {
 
   it.each([
     { name: 'read the same', again: ['シルビー\nねぇ、今日は何の日か知ってる？'] },
-    { name: 'with the name box missed, then read', again: ['ねぇ、今日は何の日か知ってる？', 'シルビー\nねぇ、今日は何の日か知ってる？'] },
+    {
+      name: 'with the name box missed, then read',
+      again: ['ねぇ、今日は何の日か知ってる？', 'シルビー\nねぇ、今日は何の日か知ってる？'],
+    },
     { name: 'with a glyph misread', again: ['シルビー\nねぇ、今日は何の目か知ってる？'] },
   ])('does not send a line again while its call is slow to answer: $name', async ({ again }) => {
     const slow = deferred<unknown>();

@@ -24,7 +24,15 @@ import {
   REALTIME_TIMEOUT_MS,
 } from './constants';
 import { LruCache } from './lru';
-import { endsSentence, letters, NAME_BOX_LETTERS, readingKeys, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
+import {
+  endsSentence,
+  letters,
+  NAME_BOX_LETTERS,
+  readingKeys,
+  SceneLines,
+  withGameMarks,
+  withoutSpecks,
+} from './realtimeScene';
 import { isReadableLine, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, normalizedDistance, withTimeout } from './text';
@@ -277,7 +285,8 @@ export class RealtimeEngine {
       this.lastRead = d;
       this.linesOf.set(d, lines);
       // Only the last few texts can still be committed.
-      if (this.linesOf.size > REALTIME_FRAME_HISTORY * 2) this.linesOf.delete(this.linesOf.keys().next().value as string);
+      if (this.linesOf.size > REALTIME_FRAME_HISTORY * 2)
+        this.linesOf.delete(this.linesOf.keys().next().value as string);
     }
     this.onLine(d);
   }

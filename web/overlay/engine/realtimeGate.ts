@@ -116,7 +116,11 @@ const letterCount = (line: string) => Array.from(line.replace(/[^\p{L}\p{N}]/gu,
  */
 export function withoutStrayLines(lines: readonly string[]): string[] {
   let end = lines.length;
-  while (end > 1 && letterCount(lines[end - 1]) <= STRAY_LINE_LETTERS && lines.slice(0, end - 1).some((l) => letterCount(l) > DIALOGUE_LETTERS))
+  while (
+    end > 1 &&
+    letterCount(lines[end - 1]) <= STRAY_LINE_LETTERS &&
+    lines.slice(0, end - 1).some((l) => letterCount(l) > DIALOGUE_LETTERS)
+  )
     end--;
   return lines.slice(0, end);
 }

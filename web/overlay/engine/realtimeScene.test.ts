@@ -12,7 +12,13 @@ beforeEach(async () => {
   h = makeHarness({ ocrLangs: ['ja', 'en-US'] });
   h.fake.handle('translate_text', (args) => {
     calls.push(String(args.text));
-    return { text: `T(${String(args.text)})`, provider: 'backend', cached: false, source_lang: 'ja', target_lang: 'th' };
+    return {
+      text: `T(${String(args.text)})`,
+      provider: 'backend',
+      cached: false,
+      source_lang: 'ja',
+      target_lang: 'th',
+    };
   });
   await h.settle();
   h.ctl.store.setState({ region: { ...REGION } });
@@ -41,7 +47,14 @@ interface Scene {
   lang: string;
   entries: Entry[];
   /** What the reading shows beside the dialogue at poll i: the game's own lines, specks. */
-  around(i: number): { above?: string; below?: string; specks?: string; apart?: string; against?: string; noName?: boolean };
+  around(i: number): {
+    above?: string;
+    below?: string;
+    specks?: string;
+    apart?: string;
+    against?: string;
+    noName?: boolean;
+  };
   /** The line as read at poll i: a glyph of it may come out wrong. */
   misread?: (line: string, i: number) => string;
   /** The frames read while the text stays: every poll (particles), or none (a still box). */
@@ -49,7 +62,10 @@ interface Scene {
 }
 
 const EN_BUTTONS = 'Back History Skip Auto Save Q.Save Q.Load Prefs';
-const JA_BUTTONS = ['戻る 履歴 スキップ オート セーブ Q.セーブ Q.ロード 設定', '戻る 履歴 スキップ オート セーブ Qセーブ Q.ロード 設定'];
+const JA_BUTTONS = [
+  '戻る 履歴 スキップ オート セーブ Q.セーブ Q.ロード 設定',
+  '戻る 履歴 スキップ オート セーブ Qセーブ Q.ロード 設定',
+];
 const SPECKS = ['・', 'ー', '。', '.', ',', '、', '"', ''];
 
 const scenes: Scene[] = [
@@ -99,7 +115,11 @@ const scenes: Scene[] = [
       { name: 'アオイ', line: 'うん' },
       { name: 'レン', line: 'あれは村の灯りだ、もうすぐ着くよ。' },
     ],
-    around: (i) => ({ apart: ['。', 'ーー .', '・', '」'][i % 4], against: ['', '.', '・-', ''][i % 4], noName: i % 2 === 1 }),
+    around: (i) => ({
+      apart: ['。', 'ーー .', '・', '」'][i % 4],
+      against: ['', '.', '・-', ''][i % 4],
+      noName: i % 2 === 1,
+    }),
     restless: true,
   },
   {
@@ -134,7 +154,7 @@ function reading(scene: Scene, i: number, entry: Entry, typed: string): string {
   return lines.filter((l): l is string => l !== undefined && l !== '').join('\n');
 }
 
-describe('the game\'s own lines and specks in the marked region', () => {
+describe("the game's own lines and specks in the marked region", () => {
   it.each(scenes)('$name: every line is sent alone, once', async (scene) => {
     h.ctl.store.setState({ sourceLang: scene.lang });
     await h.settle();
@@ -157,7 +177,9 @@ describe('the game\'s own lines and specks in the marked region', () => {
     expect(rest).toHaveLength(scene.entries.length - 1);
     rest.forEach((c, k) => {
       const e = scene.entries[k + 1];
-      const off = Math.min(...[e.line, `${e.name ?? ''}${e.line}`].map((t) => normalizedDistance(letters(t), letters(c))));
+      const off = Math.min(
+        ...[e.line, `${e.name ?? ''}${e.line}`].map((t) => normalizedDistance(letters(t), letters(c))),
+      );
       expect(off, `${c} for ${e.line}`).toBeLessThanOrEqual(scene.misread ? 0.1 : 0);
     });
   });
@@ -215,25 +237,39 @@ describe('scene lines', () => {
   it.each([
     {
       name: 'a row beside two unrelated lines is scenery',
-      commits: [['Good morning.', B], ['Where are we going?', B]],
+      commits: [
+        ['Good morning.', B],
+        ['Where are we going?', B],
+      ],
       then: ['Ok', B],
       dialogue: ['Ok'],
     },
     {
       name: 'a first line that stays while the second is typed is not',
-      commits: [['I looked outside.', B], ['I looked outside.', 'The snow had', B], ['I looked outside.', 'The snow had stopped.', B]],
+      commits: [
+        ['I looked outside.', B],
+        ['I looked outside.', 'The snow had', B],
+        ['I looked outside.', 'The snow had stopped.', B],
+      ],
       then: ['I looked outside.', 'The snow had stopped.', B],
       dialogue: ['I looked outside.', 'The snow had stopped.', B],
     },
     {
       name: 'specks read as a letter beside a line teach nothing',
-      commits: [['The snow kept falling.', 'a'], ['The snow kept falling.', '・x'], ['The snow kept falling.', 'ー']],
+      commits: [
+        ['The snow kept falling.', 'a'],
+        ['The snow kept falling.', '・x'],
+        ['The snow kept falling.', 'ー'],
+      ],
       then: ['The snow kept falling.'],
       dialogue: ['The snow kept falling.'],
     },
     {
       name: 'a row read a little differently is still the row',
-      commits: [['Good morning.', B], ['Where are we going?', 'Back Hist0ry Skip Auto Save']],
+      commits: [
+        ['Good morning.', B],
+        ['Where are we going?', 'Back Hist0ry Skip Auto Save'],
+      ],
       then: ['Ok', 'Back History Skip Aut0 Save'],
       dialogue: ['Ok'],
     },
@@ -259,13 +295,20 @@ describe('scene lines', () => {
     },
     {
       name: 'a row under short lines is scenery',
-      commits: [['沈黙', B], ['はい', B]],
+      commits: [
+        ['沈黙', B],
+        ['はい', B],
+      ],
       then: ['うん', B],
       dialogue: ['うん'],
     },
     {
       name: 'a row read alone in the empty box, then under a name box, then under a speaker and their line, is scenery',
-      commits: [['戻る 履歴 スキップ オート'], ['アオイ', '戻る 履歴 スキップ オート'], ['アオイ', 'ねえ、あの橋の', '戻る 履歴 スキップ オート']],
+      commits: [
+        ['戻る 履歴 スキップ オート'],
+        ['アオイ', '戻る 履歴 スキップ オート'],
+        ['アオイ', 'ねえ、あの橋の', '戻る 履歴 スキップ オート'],
+      ],
       then: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？', '戻る 履歴 スキップ オート'],
       dialogue: ['アオイ', 'ねえ、あの橋の向こうに何か見えない？'],
     },
@@ -289,37 +332,57 @@ describe('scene lines', () => {
     },
     {
       name: 'the same short reply from the next speaker is theirs, not the scene',
-      commits: [['アオイ', 'ねえ、あの橋の向こうに何か見えない？'], ['レン', 'うん'], ['アオイ', 'うん']],
+      commits: [
+        ['アオイ', 'ねえ、あの橋の向こうに何か見えない？'],
+        ['レン', 'うん'],
+        ['アオイ', 'うん'],
+      ],
       then: ['レン', 'うん'],
       dialogue: ['レン', 'うん'],
     },
     {
       name: 'a short reply said in turn by two speakers, in English',
-      commits: [['Aoi', 'Are you coming with us tonight?'], ['Ren', 'Sure!'], ['Aoi', 'Sure!']],
+      commits: [
+        ['Aoi', 'Are you coming with us tonight?'],
+        ['Ren', 'Sure!'],
+        ['Aoi', 'Sure!'],
+      ],
       then: ['Ren', 'Sure!'],
       dialogue: ['Ren', 'Sure!'],
     },
     {
       name: 'the row read another way once the scenery behind the box changed is still the row',
-      commits: [['さて、エイリーン教授の授業は面白い。', 'ヒストリーセープQセーブき和1'], ['それはある人に問い掛けたい質問だった。', 'ヒストリーセープQセーブき和1']],
+      commits: [
+        ['さて、エイリーン教授の授業は面白い。', 'ヒストリーセープQセーブき和1'],
+        ['それはある人に問い掛けたい質問だった。', 'ヒストリーセープQセーブき和1'],
+      ],
       then: ['彼女は素晴しい子だった。', 'ヒストリーオー|セープoOセーブ認定'],
       dialogue: ['彼女は素晴しい子だった。'],
     },
     {
       name: 'a line sharing a word with the row is not the row',
-      commits: [['さて、エイリーン教授の授業は面白い。', 'ヒストリーセープQセーブ'], ['それはある人に問い掛けたい質問だった。', 'ヒストリーセープQセーブ']],
+      commits: [
+        ['さて、エイリーン教授の授業は面白い。', 'ヒストリーセープQセーブ'],
+        ['それはある人に問い掛けたい質問だった。', 'ヒストリーセープQセーブ'],
+      ],
       then: ['ヒストリーはありません。', 'ヒストリーセープQセーブ'],
       dialogue: ['ヒストリーはありません。'],
     },
     {
       name: 'an English line sharing letters with the row is not the row',
-      commits: [['Good morning.', 'History Save Q.Save Prefs'], ['Where are we going?', 'History Save Q.Save Prefs']],
+      commits: [
+        ['Good morning.', 'History Save Q.Save Prefs'],
+        ['Where are we going?', 'History Save Q.Save Prefs'],
+      ],
       then: ['The dialogue history is empty.', 'History Gave O.Save'],
       dialogue: ['The dialogue history is empty.'],
     },
     {
       name: 'a name box over two entries goes with the row under them',
-      commits: [['アオイ', 'やっと目を覚ましたのね。', B], ['アオイ', '三日も眠っていたのよ。', B]],
+      commits: [
+        ['アオイ', 'やっと目を覚ましたのね。', B],
+        ['アオイ', '三日も眠っていたのよ。', B],
+      ],
       then: ['アオイ', '心配したわ。', B],
       dialogue: ['心配したわ。'],
     },

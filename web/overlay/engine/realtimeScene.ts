@@ -90,7 +90,9 @@ const FULL_WIDTH: Record<string, string> = { '?': '？', '!': '！' };
  * marks full width, which the recognizer reads as the narrow ones.
  */
 export function withGameMarks(line: string, language: string): string {
-  return /^(ja|zh)/u.test(language) ? line.replace(NARROW_MARKS, (marks) => Array.from(marks, (m) => FULL_WIDTH[m]).join('')) : line;
+  return /^(ja|zh)/u.test(language)
+    ? line.replace(NARROW_MARKS, (marks) => Array.from(marks, (m) => FULL_WIDTH[m]).join(''))
+    : line;
 }
 
 /** A first line with at most this many letters may be a name box above the line. */
@@ -257,11 +259,10 @@ export class SceneLines {
   /** A reading was committed: learns from its lines and answers its dialogue lines. */
   learn(lines: readonly string[]): string[] {
     // A line found to be scenery leaves the others, which may show more once it is gone.
-    for (let learnt = true; learnt; ) {
+    for (let learnt = true; learnt;) {
       learnt = false;
       const keys = this.dialogue(lines).map(letters);
-      const beside = (from: number, to: number) =>
-        keys.slice(from, to).filter((k) => k.length >= MIN_BESIDE_LETTERS);
+      const beside = (from: number, to: number) => keys.slice(from, to).filter((k) => k.length >= MIN_BESIDE_LETTERS);
       keys.forEach((key, i) => {
         if (this.isScene(key)) {
           // Another reading of a row known to be the game's: the next may be read like it.
@@ -278,7 +279,9 @@ export class SceneLines {
           return;
         }
         const moved =
-          replaced(key, w.last.before, seen.before) || replaced(key, w.last.after, seen.after) || waitedForDialogue(w, key, seen);
+          replaced(key, w.last.before, seen.before) ||
+          replaced(key, w.last.after, seen.after) ||
+          waitedForDialogue(w, key, seen);
         w.last = seen;
         // A name box shown over it before the speaker's line is typed leaves it waiting.
         w.alone = alone || (w.alone && seen.before.length < CAME_ABOVE_LINES && seen.after.length === 0);

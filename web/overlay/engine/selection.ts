@@ -40,7 +40,10 @@ export class RegionSelection {
   }
 
   /** Mouse up on the selection layer, with the dragged rectangle in CSS pixels or none. */
-  finish(rect: { left: number; top: number; width: number; height: number } | null, viewport: { width: number; height: number }): void {
+  finish(
+    rect: { left: number; top: number; width: number; height: number } | null,
+    viewport: { width: number; height: number },
+  ): void {
     this.store.setState({ selecting: false });
     if (!rect) return;
     if (rect.width < MIN_SELECTION_PX || rect.height < MIN_SELECTION_PX) {

@@ -19,7 +19,8 @@ export interface OverlaySettings {
   hideRegionSub: boolean;
 }
 
-const read = (storage: PageStorage, key: keyof OverlaySettings): string | null => readStored(STORAGE_KEYS[key], storage);
+const read = (storage: PageStorage, key: keyof OverlaySettings): string | null =>
+  readStored(STORAGE_KEYS[key], storage);
 
 const inUnit = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v) && v >= 0 && v <= 1;
 
@@ -75,7 +76,11 @@ export function serializeSetting<K extends keyof OverlaySettings>(key: K, value:
   }
 }
 
-export function writeSetting<K extends keyof OverlaySettings>(storage: PageStorage, key: K, value: OverlaySettings[K]): void {
+export function writeSetting<K extends keyof OverlaySettings>(
+  storage: PageStorage,
+  key: K,
+  value: OverlaySettings[K],
+): void {
   writeStored(STORAGE_KEYS[key], serializeSetting(key, value), storage);
 }
 

@@ -1,7 +1,14 @@
 import { describe, expect, it, vi } from 'vitest';
 import { realTimers } from './clock';
 import { LruCache } from './lru';
-import { detectOcrSuspect, formatGlossaryLines, isAllKnown, isSentenceEnd, normalizedDistance, withTimeout } from './text';
+import {
+  detectOcrSuspect,
+  formatGlossaryLines,
+  isAllKnown,
+  isSentenceEnd,
+  normalizedDistance,
+  withTimeout,
+} from './text';
 
 describe('detectOcrSuspect', () => {
   it.each([
@@ -71,7 +78,13 @@ describe('isAllKnown', () => {
     ['no set for the language', 'สวัสดีครับ', 'th', true, false],
     ['Japanese verbs known by their dictionary forms', 'やっと目を覚ましたのね。早く行かなきゃ。', 'ja', true, true],
     ['one Japanese word unknown', 'やっと目を覚ましたのね。早く帰らなきゃ。', 'ja', true, false],
-    ['Korean nouns with particles and a verb with its ending', '여기는 숲의 입구야. 드디어 깨어났구나.', 'ko', true, true],
+    [
+      'Korean nouns with particles and a verb with its ending',
+      '여기는 숲의 입구야. 드디어 깨어났구나.',
+      'ko',
+      true,
+      true,
+    ],
   ])('%s', (_, text, lang, skip, out) => {
     expect(isAllKnown(text, lang, skip, known)).toBe(out);
   });

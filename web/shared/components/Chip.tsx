@@ -19,7 +19,9 @@ export function Chip({ active, onClick, title, children, className }: ChipProps)
       onClick={onClick}
       className={cn(
         'flex h-7 items-center gap-1 rounded-md border px-2 text-[12px] transition-colors',
-        active ? 'ol-grad border-transparent text-white' : 'border-ol-line2 bg-white/[0.04] text-ol-tx2 hover:text-ol-tx',
+        active
+          ? 'ol-grad border-transparent text-white'
+          : 'border-ol-line2 bg-white/[0.04] text-ol-tx2 hover:text-ol-tx',
         className,
       )}
     >

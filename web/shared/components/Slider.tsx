@@ -1,7 +1,10 @@
 import type { InputHTMLAttributes } from 'react';
 import { cn } from '../cn';
 
-export interface SliderProps extends Omit<InputHTMLAttributes<HTMLInputElement>, 'onChange' | 'type' | 'value' | 'min' | 'max' | 'step'> {
+export interface SliderProps extends Omit<
+  InputHTMLAttributes<HTMLInputElement>,
+  'onChange' | 'type' | 'value' | 'min' | 'max' | 'step'
+> {
   value: number;
   min?: number;
   max?: number;

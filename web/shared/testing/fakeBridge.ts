@@ -50,7 +50,8 @@ export function installFakeBridge(win: Window & typeof globalThis, config: FakeB
     handlers: {},
     label,
     dispatch(event: string, payload: unknown = null) {
-      const bridge = (win as unknown as { __orlu_bridge__?: { dispatch(e: string, p: unknown): void } }).__orlu_bridge__;
+      const bridge = (win as unknown as { __orlu_bridge__?: { dispatch(e: string, p: unknown): void } })
+        .__orlu_bridge__;
       if (bridge) bridge.dispatch(event, payload);
     },
   };
@@ -91,7 +92,8 @@ export function installFakeBridge(win: Window & typeof globalThis, config: FakeB
       }
       const fixed = state.replies[m.cmd];
       if (fixed) return fixed;
-      if (m.kind === 'shell') return shellDefaults(m.cmd, args) ?? { ok: false, error: `shell command ${m.cmd} not allowed` };
+      if (m.kind === 'shell')
+        return shellDefaults(m.cmd, args) ?? { ok: false, error: `shell command ${m.cmd} not allowed` };
       return { ok: false, error: `Command ${m.cmd} not found` };
     },
   };

@@ -1,7 +1,14 @@
 // Test double of the host for component and engine tests: the real bridge module over a
 // fake host side, so tests also exercise the message format.
 import { host, type Host } from '../host';
-import { installFakeBridge, type FakeBridgeConfig, type FakeBridgeState, type FakeCall, type FakeEmit, type FakeHandler } from './fakeBridge';
+import {
+  installFakeBridge,
+  type FakeBridgeConfig,
+  type FakeBridgeState,
+  type FakeCall,
+  type FakeEmit,
+  type FakeHandler,
+} from './fakeBridge';
 
 export interface Deferred<T> {
   promise: Promise<T>;

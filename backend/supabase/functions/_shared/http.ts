@@ -11,9 +11,7 @@ export function fail(status: number, code: string): Response {
   return json(status, { error: code });
 }
 
-export type BodyResult =
-  | { ok: true; value: Record<string, unknown> }
-  | { ok: false; response: Response };
+export type BodyResult = { ok: true; value: Record<string, unknown> } | { ok: false; response: Response };
 
 // Reads a JSON object body of at most `limit` bytes. `tooLargeCode` is the
 // error code the caller maps for an oversized request.
@@ -59,9 +57,7 @@ export function withCors(
   return async (req: Request) => {
     const origin = req.headers.get('origin');
     const allowed = origin !== null && allowedOrigins.includes(origin);
-    const cors: Record<string, string> = allowed
-      ? { 'Access-Control-Allow-Origin': origin, Vary: 'Origin' }
-      : {};
+    const cors: Record<string, string> = allowed ? { 'Access-Control-Allow-Origin': origin, Vary: 'Origin' } : {};
     if (req.method === 'OPTIONS') {
       return new Response(null, {
         status: 204,

@@ -61,7 +61,8 @@ async function translateLine(body: Body, ctx: FunctionContext, settings: ModelSe
   const target = language(body.target, 'th');
   const gameContext = optionalText(body.game_context);
   const glossary = optionalText(body.glossary);
-  if (source === null || !target || gameContext === undefined || glossary === undefined) return fail(400, 'bad_request');
+  if (source === null || !target || gameContext === undefined || glossary === undefined)
+    return fail(400, 'bad_request');
   if ((gameContext?.length ?? 0) > GAME_CONTEXT_CHARS || (glossary?.length ?? 0) > GLOSSARY_CHARS) {
     return fail(413, 'too_long');
   }
@@ -71,7 +72,10 @@ async function translateLine(body: Body, ctx: FunctionContext, settings: ModelSe
   for (const item of rawContext) {
     const pair = Array.isArray(item) ? { source: item[0], target: item[1] } : (item as Body | null);
     if (!pair || typeof pair.source !== 'string' || typeof pair.target !== 'string') return fail(400, 'bad_request');
-    context.push({ source: pair.source.slice(0, CONTEXT_LINE_CHARS), target: pair.target.slice(0, CONTEXT_LINE_CHARS) });
+    context.push({
+      source: pair.source.slice(0, CONTEXT_LINE_CHARS),
+      target: pair.target.slice(0, CONTEXT_LINE_CHARS),
+    });
   }
   if (body.honorific !== undefined && typeof body.honorific !== 'boolean') return fail(400, 'bad_request');
   const input: TranslateInput = {
@@ -103,7 +107,10 @@ async function enrich(body: Body, ctx: FunctionContext, settings: ModelSettings 
       return fail(400, 'bad_request');
     }
     if ([...item.word].length > WORD_CHARS) return fail(413, 'too_long');
-    items.push({ word: item.word, context: ((item.context as string | null | undefined) ?? '').slice(0, CONTEXT_LINE_CHARS) });
+    items.push({
+      word: item.word,
+      context: ((item.context as string | null | undefined) ?? '').slice(0, CONTEXT_LINE_CHARS),
+    });
   }
   if (items.length === 0) return json(200, { items: [] });
 
@@ -113,7 +120,11 @@ async function enrich(body: Body, ctx: FunctionContext, settings: ModelSettings 
       json(200, { items: items.map((i) => ({ word: i.word, meaning: devTranslation(i.word, target), reading: null })) })
     );
   }
-  const outcome = await generate(settings, ctx, { prompt: enrichPrompt(source, target, items), json: true, maxOutputTokens: 2048 });
+  const outcome = await generate(settings, ctx, {
+    prompt: enrichPrompt(source, target, items),
+    json: true,
+    maxOutputTokens: 2048,
+  });
   if (!outcome.ok) return fail(outcome.status, outcome.code);
   const parsed = parseModelJson(outcome.text) as { items?: unknown } | undefined;
   if (!parsed || !Array.isArray(parsed.items)) return fail(502, 'upstream_error');
@@ -138,13 +149,20 @@ async function align(body: Body, ctx: FunctionContext, settings: ModelSettings |
       json(200, { pairs: splitSentencesForDev(text).map((s) => ({ src: s, tgt: devTranslation(s, target) })) })
     );
   }
-  const outcome = await generate(settings, ctx, { prompt: alignPrompt(text, source, target), json: true, maxOutputTokens: 2048 });
+  const outcome = await generate(settings, ctx, {
+    prompt: alignPrompt(text, source, target),
+    json: true,
+    maxOutputTokens: 2048,
+  });
   if (!outcome.ok) return fail(outcome.status, outcome.code);
   const parsed = parseModelJson(outcome.text) as { pairs?: unknown } | undefined;
   if (!parsed || !Array.isArray(parsed.pairs)) return fail(502, 'upstream_error');
   const pairs = parsed.pairs
     .filter((p): p is Body => typeof p === 'object' && p !== null)
-    .map((p) => ({ src: typeof p.src === 'string' ? p.src.trim() : '', tgt: typeof p.tgt === 'string' ? p.tgt.trim() : '' }))
+    .map((p) => ({
+      src: typeof p.src === 'string' ? p.src.trim() : '',
+      tgt: typeof p.tgt === 'string' ? p.tgt.trim() : '',
+    }))
     .filter((p) => p.src !== '' && p.tgt !== '');
   return json(200, { pairs });
 }

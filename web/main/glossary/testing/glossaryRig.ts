@@ -60,19 +60,30 @@ export async function player(): Promise<Player> {
   const recording: typeof fetch = async (input, init) => {
     const url = typeof input === 'string' ? input : input instanceof URL ? input.href : input.url;
     const method = init?.method ?? 'GET';
-    if (url.includes(`/rest/v1/${GLOSSARY_TABLE}`)) requests.push({ method, url: decodeURIComponent(url), body: String(init?.body ?? '') });
+    if (url.includes(`/rest/v1/${GLOSSARY_TABLE}`))
+      requests.push({ method, url: decodeURIComponent(url), body: String(init?.body ?? '') });
     const answer = await fetch(input, init);
     if (held && method === 'GET' && url.includes(`/rest/v1/${GLOSSARY_TABLE}`)) await held;
     return answer;
   };
   const client = createClient(standin.url, STANDIN_KEY, {
-    auth: { persistSession: true, autoRefreshToken: false, detectSessionInUrl: false, storage: memoryStorage(), storageKey: `${AUTH_STORAGE_KEY}-${++players}` },
+    auth: {
+      persistSession: true,
+      autoRefreshToken: false,
+      detectSessionInUrl: false,
+      storage: memoryStorage(),
+      storageKey: `${AUTH_STORAGE_KEY}-${++players}`,
+    },
     global: { fetch: recording },
   });
   const email = uniqueEmail('glossary');
   const up = await client.auth.signUp({ email, password: 'glossary-pass-1' });
   expect(up.error).toBeNull();
-  const verified = await client.auth.verifyOtp({ email, token: await standin.lastCode(email, 'signup'), type: 'signup' });
+  const verified = await client.auth.verifyOtp({
+    email,
+    token: await standin.lastCode(email, 'signup'),
+    type: 'signup',
+  });
   expect(verified.error).toBeNull();
   const userId = verified.data.user!.id;
   const sent: GlossaryEntry[][] = [];

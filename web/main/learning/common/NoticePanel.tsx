@@ -14,7 +14,10 @@ export interface NoticePanelProps {
 /** A centred panel standing in for a page's content: signed out, nothing to show, done. */
 export function NoticePanel({ icon: Icon, title, text, children, gradient = false, testId }: NoticePanelProps) {
   return (
-    <div data-testid={testId} className="flex flex-col items-center rounded-2xl border border-ol-line bg-ol-panel2 px-6 py-12 text-center">
+    <div
+      data-testid={testId}
+      className="flex flex-col items-center rounded-2xl border border-ol-line bg-ol-panel2 px-6 py-12 text-center"
+    >
       <span
         className={cn(
           'mb-4 flex h-14 w-14 items-center justify-center rounded-full',

@@ -35,7 +35,10 @@ describe('knownWordsByLang', () => {
   });
 
   it('puts level words after the known cards of the same language, once each', () => {
-    const cards = [makeCard({ lang: 'ja', term: '勇者', marked_known: true }), makeCard({ lang: 'ja', term: '会う', marked_known: true })];
+    const cards = [
+      makeCard({ lang: 'ja', term: '勇者', marked_known: true }),
+      makeCard({ lang: 'ja', term: '会う', marked_known: true }),
+    ];
     const words = knownWordsByLang(cards, { ja: 'N5' }).byLang.ja;
     expect(words.slice(0, 2)).toEqual(['勇者', '会う']);
     expect(words).toHaveLength(1 + levelWords('ja', 'N5').size);
@@ -49,9 +52,14 @@ describe('knownWordsByLang', () => {
   });
 
   it('gives one language the same words as the payload', () => {
-    const cards = [makeCard({ lang: 'en', term: 'Quest', marked_known: true }), makeCard({ lang: 'en', term: 'able', marked_known: true })];
+    const cards = [
+      makeCard({ lang: 'en', term: 'Quest', marked_known: true }),
+      makeCard({ lang: 'en', term: 'able', marked_known: true }),
+    ];
     const levels = { en: 'A1' };
-    expect([...knownWordsOf(cards, levels, 'en')].sort()).toEqual([...knownWordsByLang(cards, levels).byLang.en].sort());
+    expect([...knownWordsOf(cards, levels, 'en')].sort()).toEqual(
+      [...knownWordsByLang(cards, levels).byLang.en].sort(),
+    );
     expect(knownWordsOf(cards, levels, 'ko').size).toBe(0);
   });
 });

@@ -18,7 +18,10 @@ export function isKnownCard(card: KnownCardFields): boolean {
 type CardWords = Pick<WordCard, 'term' | 'lang'> & KnownCardFields;
 
 /** Per language, the known words in insertion order: cards in list order, then level words. */
-function knownSetsByLang(cards: readonly CardWords[], levels: Readonly<Record<string, string>>): Map<string, Set<string>> {
+function knownSetsByLang(
+  cards: readonly CardWords[],
+  levels: Readonly<Record<string, string>>,
+): Map<string, Set<string>> {
   const sets = new Map<string, Set<string>>();
   const setOf = (lang: string) => {
     let set = sets.get(lang);

@@ -8,7 +8,8 @@ import { languageNameTh } from '../../../shared/languages';
 import { useAppStore } from '../../core/appStore';
 
 /** What a subtitle gains while the learner has chosen one language. */
-export const languageFilterSuffix = (lang: string | null): string => (lang ? ` · เฉพาะภาษา${languageNameTh(lang)}` : '');
+export const languageFilterSuffix = (lang: string | null): string =>
+  lang ? ` · เฉพาะภาษา${languageNameTh(lang)}` : '';
 
 export const thaiCount = (n: number): string => n.toLocaleString('th-TH');
 
@@ -42,7 +43,12 @@ export function AnswerBox({ right, children, action }: { right: boolean; childre
         right ? 'border-ol-green/30 bg-ol-green/10' : 'border-ol-pink/30 bg-ol-pink/10',
       )}
     >
-      <span className={cn('flex h-8 w-8 shrink-0 items-center justify-center rounded-full', right ? 'bg-ol-green/20 text-ol-green' : 'bg-ol-pink/20 text-ol-pink')}>
+      <span
+        className={cn(
+          'flex h-8 w-8 shrink-0 items-center justify-center rounded-full',
+          right ? 'bg-ol-green/20 text-ol-green' : 'bg-ol-pink/20 text-ol-pink',
+        )}
+      >
         <Icon className="h-4 w-4" />
       </span>
       <div className="min-w-0 flex-1 text-sm text-ol-tx">{children}</div>
@@ -53,7 +59,10 @@ export function AnswerBox({ right, children, action }: { right: boolean; childre
 
 /** A pulsing block in place of content that is still being read. */
 export const PulsingPlaceholder = ({ testId, className }: { testId?: string; className?: string }) => (
-  <div data-testid={testId} className={cn('h-72 animate-pulse rounded-3xl border border-ol-line bg-ol-panel2', className)} />
+  <div
+    data-testid={testId}
+    className={cn('h-72 animate-pulse rounded-3xl border border-ol-line bg-ol-panel2', className)}
+  />
 );
 
 /** A store of one run: practice or exercises. */

@@ -13,7 +13,8 @@ export function asPracticeSentence(raw: unknown): PracticeSentence | null {
   const sourceLang = text(r.source_lang);
   const sourceText = text(r.source_text);
   const targetWord = text(r.target_word);
-  const tokens = Array.isArray(r.tokens) && r.tokens.every((t) => typeof t === 'string') ? (r.tokens as string[]) : null;
+  const tokens =
+    Array.isArray(r.tokens) && r.tokens.every((t) => typeof t === 'string') ? (r.tokens as string[]) : null;
   if (!id || !sourceLang || !sourceText || targetWord === null || !tokens || tokens.length === 0) return null;
   return {
     id,

@@ -8,7 +8,14 @@ import { useAppStore } from '../../core/appStore';
 import { useAuthStore } from '../../account/authStore';
 import { isKnownCard } from '../common/knownWords';
 import { NoticePanel } from '../common/NoticePanel';
-import { AnswerBox, languageFilterSuffix, PulsingPlaceholder, RunBar, thaiCount, useRunLifecycle } from '../common/practiceParts';
+import {
+  AnswerBox,
+  languageFilterSuffix,
+  PulsingPlaceholder,
+  RunBar,
+  thaiCount,
+  useRunLifecycle,
+} from '../common/practiceParts';
 import { useQuizStore } from './quizStore';
 import { useVocabularyStore } from '../vocabulary/vocabularyStore';
 import type { ChoicePayload, ClozePayload, MatchingPayload, QuizItem } from './quiz';
@@ -22,7 +29,19 @@ const sourceText = (lang: string) => {
 };
 
 /** Choice buttons: the first click answers; then the right one is green, a wrong pick pink. */
-function Choices({ choices, correct, lang, picked, onPick }: { choices: string[]; correct: string; lang?: string; picked: string | null; onPick(c: string): void }) {
+function Choices({
+  choices,
+  correct,
+  lang,
+  picked,
+  onPick,
+}: {
+  choices: string[];
+  correct: string;
+  lang?: string;
+  picked: string | null;
+  onPick(c: string): void;
+}) {
   return (
     <div className="mt-7 grid gap-2.5 sm:grid-cols-2">
       {choices.map((c) => {
@@ -65,10 +84,17 @@ function ChoiceView({ payload, onNext }: { payload: ChoicePayload; onNext(right:
         </div>
         {payload.reading && <div className="mt-2 text-lg text-ol-indigo-l">{payload.reading}</div>}
       </div>
-      <Choices choices={payload.choices} correct={payload.correct} picked={picked} onPick={(c) => picked === null && setPicked(c)} />
+      <Choices
+        choices={payload.choices}
+        correct={payload.correct}
+        picked={picked}
+        onPick={(c) => picked === null && setPicked(c)}
+      />
       {picked !== null && (
         <AnswerBox right={right} action={<Button onClick={() => onNext(right)}>ถัดไป</Button>}>
-          <span className={cn('font-semibold', right ? 'text-ol-green' : 'text-ol-pink')}>{right ? 'ถูกต้อง!' : 'ยังไม่ถูก'}</span>
+          <span className={cn('font-semibold', right ? 'text-ol-green' : 'text-ol-pink')}>
+            {right ? 'ถูกต้อง!' : 'ยังไม่ถูก'}
+          </span>
         </AnswerBox>
       )}
     </div>
@@ -87,7 +113,13 @@ function ClozeView({ payload, onNext }: { payload: ClozePayload; onNext(right: b
         </div>
         <div className="mt-3 text-base text-ol-tx2">{payload.translation}</div>
       </div>
-      <Choices choices={payload.choices} correct={payload.correct} lang={payload.lang} picked={picked} onPick={(c) => picked === null && setPicked(c)} />
+      <Choices
+        choices={payload.choices}
+        correct={payload.correct}
+        lang={payload.lang}
+        picked={picked}
+        onPick={(c) => picked === null && setPicked(c)}
+      />
       {picked !== null && (
         <AnswerBox right={right} action={<Button onClick={() => onNext(right)}>ถัดไป</Button>}>
           {right ? (
@@ -128,7 +160,8 @@ function MatchingView({ payload, onNext }: { payload: MatchingPayload; onNext(ri
     setSelected(null);
   };
 
-  const cell = 'min-h-12 w-full rounded-2xl border px-4 py-3 text-left text-[15px] transition-colors disabled:cursor-default';
+  const cell =
+    'min-h-12 w-full rounded-2xl border px-4 py-3 text-left text-[15px] transition-colors disabled:cursor-default';
   return (
     <div data-testid="quiz-matching">
       <div className="mb-4 text-xs font-medium text-ol-tx3">จับคู่ · {languageNameTh(payload.lang)}</div>

@@ -1,7 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import { memoryStorage } from '../../testing/memoryStorage';
 import { createFakeHost } from '../../../shared/testing/fakeHost';
-import { buildQuizItems, choiceItem, clozeItem, matchingItem, QUIZ_ATTEMPTS, type QuizItem, type QuizSentence } from './quiz';
+import {
+  buildQuizItems,
+  choiceItem,
+  clozeItem,
+  matchingItem,
+  QUIZ_ATTEMPTS,
+  type QuizItem,
+  type QuizSentence,
+} from './quiz';
 import { createQuizStore } from './quizStore';
 import { seededRandom } from '../common/random';
 import { createVocabularyStore } from '../vocabulary/vocabularyStore';
@@ -9,7 +17,8 @@ import { makeCard } from '../testing/cards';
 import { CARD_STATE, type WordCard } from '../common/types';
 
 const known = (fields: Partial<WordCard>) => makeCard({ marked_known: true, ...fields });
-const withMeaning = (term: string, meaning: string, fields: Partial<WordCard> = {}) => makeCard({ term, meaning, ...fields });
+const withMeaning = (term: string, meaning: string, fields: Partial<WordCard> = {}) =>
+  makeCard({ term, meaning, ...fields });
 const seeds = Array.from({ length: 25 }, (_, i) => i + 1);
 
 describe('multiple choice', () => {
@@ -35,7 +44,13 @@ describe('multiple choice', () => {
 
   it('takes any word of the language with fewer known ones, without repeats or the right meaning', () => {
     const card = withMeaning('竜', ' มังกร ');
-    const pool = [card, known({ term: '剣', meaning: 'ดาบ' }), withMeaning('龍', 'มังกร'), withMeaning('刀', 'ดาบ'), withMeaning('村', '  ')];
+    const pool = [
+      card,
+      known({ term: '剣', meaning: 'ดาบ' }),
+      withMeaning('龍', 'มังกร'),
+      withMeaning('刀', 'ดาบ'),
+      withMeaning('村', '  '),
+    ];
     const item = choiceItem(card, pool, seededRandom(3))!;
     expect(item.payload).toMatchObject({ term: '竜', correct: 'มังกร' });
     expect([...(item.payload as { choices: string[] }).choices].sort()).toEqual(['ดาบ', 'มังกร'].sort());
@@ -43,17 +58,33 @@ describe('multiple choice', () => {
 
   it('gives no item when every other word of its language means the same', () => {
     const card = withMeaning('竜', 'มังกร');
-    expect(choiceItem(card, [card, withMeaning('龍', 'มังกร'), withMeaning('dragon', 'ดาบ', { lang: 'en' })], seededRandom(1))).toBeNull();
+    expect(
+      choiceItem(
+        card,
+        [card, withMeaning('龍', 'มังกร'), withMeaning('dragon', 'ดาบ', { lang: 'en' })],
+        seededRandom(1),
+      ),
+    ).toBeNull();
   });
 });
 
 describe('fill in the blank', () => {
-  const S: QuizSentence = { source_text: '竜が竜を見た。', translation: 'มังกรเห็นมังกร', target_word: ' 竜 ', source_lang: 'ja' };
+  const S: QuizSentence = {
+    source_text: '竜が竜を見た。',
+    translation: 'มังกรเห็นมังกร',
+    target_word: ' 竜 ',
+    source_lang: 'ja',
+  };
 
   it('blanks the first occurrence of the word and offers known words beside it', () => {
     const item = clozeItem(S, new Set(['剣', '城', '竜', '村', '']), seededRandom(2))!;
     expect(item.type).toBe('cloze');
-    expect(item.payload).toMatchObject({ lang: 'ja', prompt: '____が竜を見た。', translation: 'มังกรเห็นมังกร', correct: '竜' });
+    expect(item.payload).toMatchObject({
+      lang: 'ja',
+      prompt: '____が竜を見た。',
+      translation: 'มังกรเห็นมังกร',
+      correct: '竜',
+    });
     const choices = (item.payload as { choices: string[] }).choices;
     expect(choices).toHaveLength(4);
     expect(choices.filter((c) => c === '竜')).toHaveLength(1);
@@ -69,19 +100,53 @@ describe('fill in the blank', () => {
   });
 
   it.each([
-    ['the token, not the end of a longer word', 'Start the art class now.', ['Start', 'the', 'art', 'class', 'now'], 'art', 'Start the ____ class now.', 'en'],
+    [
+      'the token, not the end of a longer word',
+      'Start the art class now.',
+      ['Start', 'the', 'art', 'class', 'now'],
+      'art',
+      'Start the ____ class now.',
+      'en',
+    ],
     ['a whole word without stored tokens', 'Start the art class now.', null, 'art', 'Start the ____ class now.', 'en'],
-    ['a one-character token, not the end of a compound', '日本の本を読む', ['日本', 'の', '本', 'を', '読む'], '本', '日本の____を読む', 'ja'],
-    ['the first token when the word comes twice', '竜が竜を見た。', ['竜', 'が', '竜', 'を', '見', 'た'], '竜', '____が竜を見た。', 'ja'],
+    [
+      'a one-character token, not the end of a compound',
+      '日本の本を読む',
+      ['日本', 'の', '本', 'を', '読む'],
+      '本',
+      '日本の____を読む',
+      'ja',
+    ],
+    [
+      'the first token when the word comes twice',
+      '竜が竜を見た。',
+      ['竜', 'が', '竜', 'を', '見', 'た'],
+      '竜',
+      '____が竜を見た。',
+      'ja',
+    ],
   ])('blanks %s', (_what, text, tokens, word, prompt, lang) => {
-    const sentence: QuizSentence = { source_text: text, translation: 't', target_word: word, source_lang: lang, tokens };
+    const sentence: QuizSentence = {
+      source_text: text,
+      translation: 't',
+      target_word: word,
+      source_lang: lang,
+      tokens,
+    };
     expect(clozeItem(sentence, new Set(['sword', '剣']), seededRandom(1))!.payload).toMatchObject({ prompt });
   });
 
   it('never offers a known word that only differs from the answer in case', () => {
-    const en: QuizSentence = { source_text: 'The Dragon sleeps', translation: 'มังกรหลับ', target_word: 'Dragon', source_lang: 'en' };
+    const en: QuizSentence = {
+      source_text: 'The Dragon sleeps',
+      translation: 'มังกรหลับ',
+      target_word: 'Dragon',
+      source_lang: 'en',
+    };
     for (const seed of seeds) {
-      const choices = (clozeItem(en, new Set(['dragon', 'sword']), seededRandom(seed))!.payload as { choices: string[] }).choices;
+      const choices = (
+        clozeItem(en, new Set(['dragon', 'sword']), seededRandom(seed))!.payload as { choices: string[] }
+      ).choices;
       expect([...choices].sort()).toEqual(['Dragon', 'sword']);
     }
   });
@@ -110,7 +175,12 @@ describe('matching', () => {
     const ko = ['사람', '물', '불', '땅'].map((t, i) => withMeaning(t, `ko${i}`, { lang: 'ko' }));
     const ja = [withMeaning('竜', 'a'), withMeaning('剣', 'b'), withMeaning('城', 'c')];
     expect((matchingItem([...ja, ...ko], seededRandom(1))!.item.payload as { lang: string }).lang).toBe('ko');
-    const sameMeaning = [withMeaning('竜', 'a'), withMeaning('龍', 'a'), withMeaning('剣', 'b'), withMeaning('城', 'c')];
+    const sameMeaning = [
+      withMeaning('竜', 'a'),
+      withMeaning('龍', 'a'),
+      withMeaning('剣', 'b'),
+      withMeaning('城', 'c'),
+    ];
     expect(matchingItem(sameMeaning, seededRandom(1))).toBeNull();
   });
 });
@@ -142,7 +212,13 @@ describe('an exercise', () => {
       { source_text: 'The sword', translation: 'ดาบ', target_word: 'sword', source_lang: 'en' },
     ];
     for (const seed of seeds) {
-      const items = buildQuizItems({ cards, sentences, knownWords: () => new Set(['剣', '城', 'tower']), lang: 'ja', random: seededRandom(seed) });
+      const items = buildQuizItems({
+        cards,
+        sentences,
+        knownWords: () => new Set(['剣', '城', 'tower']),
+        lang: 'ja',
+        random: seededRandom(seed),
+      });
       expect(items.length).toBeGreaterThan(0);
       expect(items.length).toBeLessThanOrEqual(QUIZ_ATTEMPTS);
       const asked: string[] = [];
@@ -163,7 +239,11 @@ describe('an exercise', () => {
   });
 
   it('shows the empty view when all twelve tries give nothing', async () => {
-    const vocabulary = createVocabularyStore({ client: null, host: createFakeHost({ label: 'main' }).host, storage: memoryStorage() });
+    const vocabulary = createVocabularyStore({
+      client: null,
+      host: createFakeHost({ label: 'main' }).host,
+      storage: memoryStorage(),
+    });
     // Meanings, but all alike: no choice item, no matching, and no sentences.
     vocabulary.setState({ cards: ['竜', '龍', '剣'].map((t) => withMeaning(t, 'มังกร')) });
     const store = createQuizStore({ client: null, vocabulary, random: seededRandom(4) });
@@ -173,7 +253,10 @@ describe('an exercise', () => {
 
   it('counts the answers and ends after the last item', () => {
     const store = createQuizStore({ client: null, random: seededRandom(1) });
-    const item = { type: 'mc', payload: { term: 'a', lang: 'ja', reading: null, correct: 'x', choices: ['x', 'y'] } } as QuizItem;
+    const item = {
+      type: 'mc',
+      payload: { term: 'a', lang: 'ja', reading: null, correct: 'x', choices: ['x', 'y'] },
+    } as QuizItem;
     store.setState({ status: 'playing', items: [item, item], index: 0, correct: 0 });
     store.getState().answer(true);
     expect(store.getState()).toMatchObject({ index: 1, correct: 1, status: 'playing' });

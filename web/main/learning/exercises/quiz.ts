@@ -108,12 +108,22 @@ export function choiceItem(card: WordCard, pool: readonly WordCard[], random: Ra
   if (wrong.length === 0) return null;
   return {
     type: 'mc',
-    payload: { term: card.term, lang: card.lang, reading: card.reading, correct, choices: shuffled([correct, ...wrong], random) },
+    payload: {
+      term: card.term,
+      lang: card.lang,
+      reading: card.reading,
+      correct,
+      choices: shuffled([correct, ...wrong], random),
+    },
   };
 }
 
 /** The fill-in item for a sentence, or null when its word is missing from it or nothing can stand beside it. */
-export function clozeItem(sentence: QuizSentence, knownWords: ReadonlySet<string>, random: RandomSource): QuizItem | null {
+export function clozeItem(
+  sentence: QuizSentence,
+  knownWords: ReadonlySet<string>,
+  random: RandomSource,
+): QuizItem | null {
   const correct = sentence.target_word.trim();
   if (correct === '') return null;
   const span = wordSpan(sentence.source_text, correct, sentence.tokens);
@@ -128,12 +138,21 @@ export function clozeItem(sentence: QuizSentence, knownWords: ReadonlySet<string
   if (wrong.length === 0) return null;
   return {
     type: 'cloze',
-    payload: { lang: sentence.source_lang, prompt, translation: sentence.translation, correct, choices: shuffled([correct, ...wrong], random) },
+    payload: {
+      lang: sentence.source_lang,
+      prompt,
+      translation: sentence.translation,
+      correct,
+      choices: shuffled([correct, ...wrong], random),
+    },
   };
 }
 
 /** The matching item of the first language with four unused cards, and the cards it used. */
-export function matchingItem(unused: readonly WordCard[], random: RandomSource): { item: QuizItem; used: WordCard[] } | null {
+export function matchingItem(
+  unused: readonly WordCard[],
+  random: RandomSource,
+): { item: QuizItem; used: WordCard[] } | null {
   const groups = new Map<string, WordCard[]>();
   for (const c of unused) {
     const g = groups.get(c.lang);

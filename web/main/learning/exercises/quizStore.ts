@@ -29,12 +29,19 @@ export interface QuizDeps {
   random?: RandomSource;
 }
 
-const initial = { status: 'idle' as QuizStatus, lang: null as string | null, items: [] as QuizItem[], index: 0, correct: 0 };
+const initial = {
+  status: 'idle' as QuizStatus,
+  lang: null as string | null,
+  items: [] as QuizItem[],
+  index: 0,
+  correct: 0,
+};
 
 function asQuizSentence(raw: unknown): QuizSentence | null {
   if (typeof raw !== 'object' || raw === null) return null;
   const r = raw as Record<string, unknown>;
-  const ok = typeof r.source_text === 'string' && typeof r.target_word === 'string' && typeof r.source_lang === 'string';
+  const ok =
+    typeof r.source_text === 'string' && typeof r.target_word === 'string' && typeof r.source_lang === 'string';
   if (!ok) return null;
   return {
     source_text: r.source_text as string,
@@ -45,7 +52,11 @@ function asQuizSentence(raw: unknown): QuizSentence | null {
   };
 }
 
-export function createQuizStore({ client, vocabulary = useVocabularyStore, random = Math.random }: QuizDeps): QuizStore {
+export function createQuizStore({
+  client,
+  vocabulary = useVocabularyStore,
+  random = Math.random,
+}: QuizDeps): QuizStore {
   // Bumped by `reset` and every `start`: items built for an exercise that was left are dropped.
   let epoch = 0;
 
@@ -77,7 +88,11 @@ export function createQuizStore({ client, vocabulary = useVocabularyStore, rando
       if (ticket !== epoch) return;
       const v = vocabulary.getState();
       const items = buildQuizItems({ cards: v.cards, sentences, knownWords: (l) => v.knownWordSet(l), lang, random });
-      set(items.length === 0 ? { status: 'empty', items: [], index: 0, correct: 0 } : { status: 'playing', items, index: 0, correct: 0 });
+      set(
+        items.length === 0
+          ? { status: 'empty', items: [], index: 0, correct: 0 }
+          : { status: 'playing', items, index: 0, correct: 0 },
+      );
     },
 
     answer: (right) => {

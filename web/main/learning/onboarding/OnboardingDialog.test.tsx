@@ -21,7 +21,12 @@ function open(captureEnabled: Record<string, boolean> = {}) {
   const setCaptureEnabled = vi.fn(async (lang: string, on: boolean) => {
     useVocabularyStore.setState((s) => ({ captureEnabled: { ...s.captureEnabled, [lang]: on } }));
   });
-  useVocabularyStore.setState({ captureEnabled, setCaptureEnabled, setLevel: vi.fn(async () => {}), clearLevel: vi.fn(async () => {}) });
+  useVocabularyStore.setState({
+    captureEnabled,
+    setCaptureEnabled,
+    setLevel: vi.fn(async () => {}),
+    clearLevel: vi.fn(async () => {}),
+  });
   render(<OnboardingDialog />);
   return { ...store, setCaptureEnabled };
 }
@@ -52,7 +57,9 @@ describe('the first-sign-in questions', { timeout: 20_000 }, () => {
   });
 
   it('switch capture per language at once and need one language on', () => {
-    const { setCaptureEnabled } = open(Object.fromEntries(SOURCE_LANGUAGES.filter((l) => l !== 'en').map((l) => [l, false])));
+    const { setCaptureEnabled } = open(
+      Object.fromEntries(SOURCE_LANGUAGES.filter((l) => l !== 'en').map((l) => [l, false])),
+    );
     click('เริ่มเลย');
     click('เล่นเกม');
     click('ถัดไป');

@@ -49,7 +49,9 @@ function Title({ title, text }: { title: string; text: string }) {
 const choiceClass = (chosen: boolean) =>
   cn(
     'flex items-center gap-3 rounded-2xl border px-4 py-3.5 text-left text-[15px] transition-colors',
-    chosen ? 'border-ol-indigo bg-ol-indigo/20 text-ol-tx' : 'border-ol-line2 bg-white/[0.03] text-ol-tx2 hover:bg-white/[0.06] hover:text-ol-tx',
+    chosen
+      ? 'border-ol-indigo bg-ol-indigo/20 text-ol-tx'
+      : 'border-ol-line2 bg-white/[0.03] text-ol-tx2 hover:bg-white/[0.06] hover:text-ol-tx',
   );
 
 export function OnboardingDialog() {
@@ -96,7 +98,13 @@ export function OnboardingDialog() {
   if (step === 'welcome') {
     content = (
       <div className="flex flex-col items-center text-center">
-        <img src="/icon-192.png" alt="" width={96} height={96} className="mb-6 h-24 w-24 rounded-3xl shadow-[0_12px_40px_-8px_rgba(99,102,241,0.6)]" />
+        <img
+          src="/icon-192.png"
+          alt=""
+          width={96}
+          height={96}
+          className="mb-6 h-24 w-24 rounded-3xl shadow-[0_12px_40px_-8px_rgba(99,102,241,0.6)]"
+        />
         <h2 className="font-display text-3xl font-semibold text-ol-tx">ยินดีต้อนรับสู่ ORLU</h2>
         <p className="mt-2 text-[15px] text-ol-tx2">แปลทุกอย่างบนจอ แล้วค่อยๆ จำคำจนไม่ต้องแปล</p>
         <Button ref={primary} size="lg" className="mt-8 min-w-[12rem]" disabled={saving} onClick={() => move(1)}>
@@ -110,7 +118,13 @@ export function OnboardingDialog() {
         <Title title="อยากเรียนภาษาไปทำอะไร?" text="เลือกได้หลายข้อ เราจะจัดคอนเทนต์ให้ตรงใจ" />
         <div className="grid gap-2.5 sm:grid-cols-2">
           {REASONS.map(({ slug, label, icon: Icon }) => (
-            <button key={slug} type="button" aria-pressed={reasons.includes(slug)} className={choiceClass(reasons.includes(slug))} onClick={() => toggleReason(slug)}>
+            <button
+              key={slug}
+              type="button"
+              aria-pressed={reasons.includes(slug)}
+              className={choiceClass(reasons.includes(slug))}
+              onClick={() => toggleReason(slug)}
+            >
               <Icon className="h-5 w-5 shrink-0 text-ol-indigo-l" />
               {label}
             </button>
@@ -134,7 +148,12 @@ export function OnboardingDialog() {
                 className={choiceClass(on)}
                 onClick={() => void useVocabularyStore.getState().setCaptureEnabled(l, !on)}
               >
-                <span className={cn('flex h-5 w-5 shrink-0 items-center justify-center rounded-md border', on ? 'border-transparent bg-ol-indigo text-white' : 'border-ol-line2')}>
+                <span
+                  className={cn(
+                    'flex h-5 w-5 shrink-0 items-center justify-center rounded-md border',
+                    on ? 'border-transparent bg-ol-indigo text-white' : 'border-ol-line2',
+                  )}
+                >
                   {on && <Check className="h-3.5 w-3.5" />}
                 </span>
                 {languageNameTh(l)}
@@ -164,7 +183,13 @@ export function OnboardingDialog() {
         <Title title="ตั้งเป้าต่อวันไว้แค่ไหน?" text="เลือกจังหวะที่พอดีกับคุณ (เปลี่ยนได้ทีหลัง)" />
         <div className="grid gap-2.5 sm:grid-cols-3">
           {GOALS.map((g) => (
-            <button key={g.slug} type="button" aria-pressed={goal === g.slug} className={cn(choiceClass(goal === g.slug), 'flex-col items-center gap-1 py-5')} onClick={() => setGoal(g.slug)}>
+            <button
+              key={g.slug}
+              type="button"
+              aria-pressed={goal === g.slug}
+              className={cn(choiceClass(goal === g.slug), 'flex-col items-center gap-1 py-5')}
+              onClick={() => setGoal(g.slug)}
+            >
               <span className="font-display text-lg font-semibold text-ol-tx">{g.label}</span>
               <span className="text-xs text-ol-tx2">{g.time}</span>
             </button>
@@ -190,7 +215,10 @@ export function OnboardingDialog() {
               key={s}
               data-step={s}
               data-current={i === index ? 'true' : undefined}
-              className={cn('h-2 rounded-full transition-all', i === index ? 'ol-grad w-8' : i < index ? 'w-2 bg-ol-indigo-l/60' : 'w-2 bg-white/10')}
+              className={cn(
+                'h-2 rounded-full transition-all',
+                i === index ? 'ol-grad w-8' : i < index ? 'w-2 bg-ol-indigo-l/60' : 'w-2 bg-white/10',
+              )}
             />
           ))}
         </div>
@@ -214,7 +242,12 @@ export function OnboardingDialog() {
           </div>
         )}
         <div className="mt-6 text-center">
-          <button type="button" disabled={saving} onClick={skip} className="text-sm text-ol-tx3 underline-offset-4 hover:text-ol-tx2 hover:underline disabled:opacity-40">
+          <button
+            type="button"
+            disabled={saving}
+            onClick={skip}
+            className="text-sm text-ol-tx3 underline-offset-4 hover:text-ol-tx2 hover:underline disabled:opacity-40"
+          >
             ข้ามไปก่อน
           </button>
         </div>

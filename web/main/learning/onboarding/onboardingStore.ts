@@ -64,7 +64,11 @@ export function createOnboardingStore({ client, now = () => new Date() }: Onboar
         }
         let show = false;
         try {
-          const { data, error } = await client.from(ONBOARDING_TABLE).select('onboarded_at').eq('user_id', userId).maybeSingle();
+          const { data, error } = await client
+            .from(ONBOARDING_TABLE)
+            .select('onboarded_at')
+            .eq('user_id', userId)
+            .maybeSingle();
           if (!error) {
             const at = (data as { onboarded_at?: unknown } | null)?.onboarded_at;
             show = typeof at !== 'string' || at === '';

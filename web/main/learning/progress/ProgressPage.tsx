@@ -24,7 +24,16 @@ export function launch(page: (typeof PAGE)['review' | 'sentencePractice' | 'exer
   app.setPage(page);
 }
 
-function Launcher({ title, caption, figure, unit, button, disabled, onClick, testId }: {
+function Launcher({
+  title,
+  caption,
+  figure,
+  unit,
+  button,
+  disabled,
+  onClick,
+  testId,
+}: {
   title: string;
   caption: string;
   figure: number;
@@ -82,7 +91,10 @@ function Forecast({ days }: { days: readonly number[] }) {
         {days.map((n, i) => (
           <div key={i} data-testid="forecast-day" className="flex flex-col items-center gap-1.5">
             <span className="font-mono text-xs text-ol-tx">{n}</span>
-            <div className="ol-grad w-full max-w-10 rounded-md" style={{ height: `${8 + (n / largest) * 56}px`, opacity: n === 0 ? 0.25 : 1 }} />
+            <div
+              className="ol-grad w-full max-w-10 rounded-md"
+              style={{ height: `${8 + (n / largest) * 56}px`, opacity: n === 0 ? 0.25 : 1 }}
+            />
             <span className="text-[11px] text-ol-tx3">{i === 0 ? 'วันนี้' : `+${i}`}</span>
           </div>
         ))}
@@ -158,9 +170,14 @@ export function ProgressPage() {
     return (
       <div>
         {header(signedOutSubtitle)}
-        <div data-testid="progress-empty" className="flex flex-col items-center rounded-2xl border border-dashed border-ol-line2 px-6 py-12 text-center">
+        <div
+          data-testid="progress-empty"
+          className="flex flex-col items-center rounded-2xl border border-dashed border-ol-line2 px-6 py-12 text-center"
+        >
           <h2 className="font-display text-lg font-semibold text-ol-tx">ยังไม่มีความคืบหน้า</h2>
-          <p className="mt-1.5 max-w-md text-sm text-ol-tx2">เปิดจับคำอัตโนมัติแล้วเริ่มแปล คำที่เจอจะถูกเก็บและเริ่มนับความคืบหน้าให้เอง</p>
+          <p className="mt-1.5 max-w-md text-sm text-ol-tx2">
+            เปิดจับคำอัตโนมัติแล้วเริ่มแปล คำที่เจอจะถูกเก็บและเริ่มนับความคืบหน้าให้เอง
+          </p>
           <Button className="mt-5" onClick={() => useAppStore.getState().setPage(PAGE.vocabulary)}>
             ไปที่คลังคำศัพท์
           </Button>
@@ -179,7 +196,16 @@ export function ProgressPage() {
 
       <Section title="เรียนรู้">
         <div className="grid gap-3 md:grid-cols-3">
-          <Launcher testId="launch-review" title="ทบทวนคำ" caption="ถึงกำหนด" figure={due} unit=" คำ" button="ทบทวน" disabled={due === 0} onClick={() => launch(PAGE.review, null)} />
+          <Launcher
+            testId="launch-review"
+            title="ทบทวนคำ"
+            caption="ถึงกำหนด"
+            figure={due}
+            unit=" คำ"
+            button="ทบทวน"
+            disabled={due === 0}
+            onClick={() => launch(PAGE.review, null)}
+          />
           <Launcher
             testId="launch-sentences"
             title="ฝึกประโยค"
@@ -250,7 +276,11 @@ export function ProgressPage() {
             {languages.map((l) => {
               const sentences = countByLang[l] ?? 0;
               return (
-                <div key={l} data-testid={`lang-card-${l}`} className="rounded-2xl border border-ol-line bg-ol-panel2 p-5">
+                <div
+                  key={l}
+                  data-testid={`lang-card-${l}`}
+                  className="rounded-2xl border border-ol-line bg-ol-panel2 p-5"
+                >
                   <div className="text-sm font-medium text-ol-tx2">{languageNameTh(l)}</div>
                   <div className="mt-1 flex items-baseline gap-2">
                     <span className="font-display text-3xl font-semibold text-ol-tx">{thaiCount(byLang[l].known)}</span>
@@ -258,10 +288,20 @@ export function ProgressPage() {
                   </div>
                   <div className="mt-0.5 text-xs text-ol-tx3">กำลังเรียน {thaiCount(byLang[l].learning)}</div>
                   <div className="mt-4 flex gap-2">
-                    <Button size="sm" variant="secondary" disabled={dueByLang[l] === 0} onClick={() => launch(PAGE.review, l)}>
+                    <Button
+                      size="sm"
+                      variant="secondary"
+                      disabled={dueByLang[l] === 0}
+                      onClick={() => launch(PAGE.review, l)}
+                    >
                       ทบทวน {dueByLang[l]}
                     </Button>
-                    <Button size="sm" variant="secondary" disabled={sentences === 0} onClick={() => launch(PAGE.sentencePractice, l)}>
+                    <Button
+                      size="sm"
+                      variant="secondary"
+                      disabled={sentences === 0}
+                      onClick={() => launch(PAGE.sentencePractice, l)}
+                    >
                       ฝึก {sentences}
                     </Button>
                   </div>
@@ -275,12 +315,19 @@ export function ProgressPage() {
       <Section
         title="ระดับภาษา"
         action={
-          <button type="button" className="text-sm text-ol-indigo-l hover:text-ol-tx" onClick={() => useAppStore.getState().setPage('settings')}>
+          <button
+            type="button"
+            className="text-sm text-ol-indigo-l hover:text-ol-tx"
+            onClick={() => useAppStore.getState().setPage('settings')}
+          >
             ตั้งระดับภาษา →
           </button>
         }
       >
-        <div data-testid="levels" className="grid gap-2 rounded-2xl border border-ol-line bg-ol-panel2 p-5 text-sm sm:grid-cols-2">
+        <div
+          data-testid="levels"
+          className="grid gap-2 rounded-2xl border border-ol-line bg-ol-panel2 p-5 text-sm sm:grid-cols-2"
+        >
           {SOURCE_LANGUAGES.map((l) => {
             const level = Object.prototype.hasOwnProperty.call(levels, l) ? levels[l] : null;
             return (
@@ -305,8 +352,17 @@ export function ProgressPage() {
 
       <Section title="ผลของการเรียน">
         <div className="grid gap-3 sm:grid-cols-2">
-          <StatCard label="คำที่ระบบหยุดแปลให้แล้ว" value={thaiCount(known)} accent hint="ยิ่งรู้มาก จอยิ่งโล่ง คำเหล่านี้จะไม่ถูกแปลซ้ำอีก" />
-          <StatCard label="ประหยัดการแปลไปแล้ว" value={`~${thaiCount(saved)}`} hint="ครั้งที่เจอคำที่จำได้แล้วซ้ำ โดยไม่ต้องเรียก AI แปลใหม่" />
+          <StatCard
+            label="คำที่ระบบหยุดแปลให้แล้ว"
+            value={thaiCount(known)}
+            accent
+            hint="ยิ่งรู้มาก จอยิ่งโล่ง คำเหล่านี้จะไม่ถูกแปลซ้ำอีก"
+          />
+          <StatCard
+            label="ประหยัดการแปลไปแล้ว"
+            value={`~${thaiCount(saved)}`}
+            hint="ครั้งที่เจอคำที่จำได้แล้วซ้ำ โดยไม่ต้องเรียก AI แปลใหม่"
+          />
         </div>
         <p className="mt-3 text-sm text-ol-tx2">เล่นไปเรื่อยๆ คำที่รู้จะถูกซ่อนจากการแปลอัตโนมัติ เหมือนค่อยๆ อ่านออกเอง</p>
         {buckets.suspended > 0 && (

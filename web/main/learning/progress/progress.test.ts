@@ -16,9 +16,21 @@ const dueAt = (ms: number) => new Date(ms).toISOString();
 describe('buckets', () => {
   it.each<{ name: string; card: Partial<WordCard>; bucket: Bucket }>([
     { name: 'a marked card', card: { marked_known: true, state: CARD_STATE.Learning }, bucket: 'known' },
-    { name: 'a suspended card marked known', card: { marked_known: true, suspended: true, state: CARD_STATE.Relearning }, bucket: 'known' },
-    { name: 'a suspended card stable enough to be known', card: { suspended: true, state: CARD_STATE.Review, stability: 21 }, bucket: 'known' },
-    { name: 'a suspended card', card: { suspended: true, state: CARD_STATE.Review, stability: 20.9 }, bucket: 'suspended' },
+    {
+      name: 'a suspended card marked known',
+      card: { marked_known: true, suspended: true, state: CARD_STATE.Relearning },
+      bucket: 'known',
+    },
+    {
+      name: 'a suspended card stable enough to be known',
+      card: { suspended: true, state: CARD_STATE.Review, stability: 21 },
+      bucket: 'known',
+    },
+    {
+      name: 'a suspended card',
+      card: { suspended: true, state: CARD_STATE.Review, stability: 20.9 },
+      bucket: 'suspended',
+    },
     { name: 'a review card', card: { state: CARD_STATE.Review, stability: 20.9 }, bucket: 'review' },
     { name: 'a learning card', card: { state: CARD_STATE.Learning }, bucket: 'learning' },
     { name: 'a relearning card', card: { state: CARD_STATE.Relearning }, bucket: 'learning' },
@@ -39,7 +51,11 @@ describe('buckets', () => {
       NOW,
     );
     expect(f.buckets).toEqual({ new: 1, learning: 1, review: 0, known: 2, suspended: 1 });
-    expect(f.byLang).toEqual({ ja: { total: 3, known: 1, learning: 1 }, ko: { total: 1, known: 1, learning: 0 }, en: { total: 1, known: 0, learning: 0 } });
+    expect(f.byLang).toEqual({
+      ja: { total: 3, known: 1, learning: 1 },
+      ko: { total: 1, known: 1, learning: 0 },
+      en: { total: 1, known: 0, learning: 0 },
+    });
     // In the program's order of source languages, not the order met.
     expect(f.languages).toEqual(['ja', 'ko', 'en']);
   });
@@ -84,7 +100,12 @@ describe('saved translations and what the launchers offer', () => {
 
   it('count the cards with a meaning in every language', () => {
     const f = progressFigures(
-      [makeCard({ meaning: 'มังกร' }), makeCard({ meaning: '  ' }), makeCard({ meaning: null }), makeCard({ lang: 'en', meaning: 'ดาบ', marked_known: true })],
+      [
+        makeCard({ meaning: 'มังกร' }),
+        makeCard({ meaning: '  ' }),
+        makeCard({ meaning: null }),
+        makeCard({ lang: 'en', meaning: 'ดาบ', marked_known: true }),
+      ],
       NOW,
     );
     expect(f.exerciseReady).toBe(2);

@@ -89,7 +89,7 @@ describe('reviewing with the keyboard', { timeout: 20_000 }, () => {
     ['the Thai layout', { key: 'ๅ', code: 'Digit1' }, Rating.Again],
     ['the Thai layout', { key: 'ภ', code: 'Digit4' }, Rating.Easy],
     ['the number pad', { key: '2', code: 'Numpad2' }, Rating.Hard],
-  ])('grades by the key\'s place under %s (%o)', async (_layout, init, rating) => {
+  ])("grades by the key's place under %s (%o)", async (_layout, init, rating) => {
     const first = dragon();
     const actions = await openWith([first]);
     key({ key: ' ', code: 'Space' });
@@ -145,7 +145,11 @@ describe('what the review shows', { timeout: 20_000 }, () => {
     const run = deferred<void>();
     const bare = makeCard({ term: '剣' });
     const actions = await openWith([bare], () => run.promise);
-    expect(actions.enrichCards).toHaveBeenCalledWith([expect.objectContaining({ id: bare.id })], undefined, expect.any(Function));
+    expect(actions.enrichCards).toHaveBeenCalledWith(
+      [expect.objectContaining({ id: bare.id })],
+      undefined,
+      expect.any(Function),
+    );
     key({ key: 'Enter', code: 'Enter' });
     expect(screen.getByText('กำลังโหลดความหมาย…')).toBeTruthy();
     act(() => useVocabularyStore.setState({ cards: [{ ...bare, meaning: 'ดาบ', reading: 'けん' }] }));

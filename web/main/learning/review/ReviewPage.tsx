@@ -25,7 +25,12 @@ const LOADING_MEANING = 'กำลังโหลดความหมาย…'
 // not answers to the card.
 function isTyping(target: EventTarget | null): boolean {
   if (!(target instanceof HTMLElement)) return false;
-  return target.isContentEditable || target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement;
+  return (
+    target.isContentEditable ||
+    target instanceof HTMLInputElement ||
+    target instanceof HTMLTextAreaElement ||
+    target instanceof HTMLSelectElement
+  );
 }
 
 interface Run {
@@ -57,7 +62,10 @@ function CardView({
     <div data-testid="review-card">
       <div className="mb-4 flex items-center gap-3">
         <div className="h-1.5 flex-1 overflow-hidden rounded-full bg-white/[0.06]">
-          <div className="ol-grad h-full rounded-full transition-[width] duration-300" style={{ width: `${(run.position / total) * 100}%` }} />
+          <div
+            className="ol-grad h-full rounded-full transition-[width] duration-300"
+            style={{ width: `${(run.position / total) * 100}%` }}
+          />
         </div>
         <span data-testid="review-progress" className="font-mono text-xs text-ol-tx2">
           {run.position + 1}/{total}
@@ -65,7 +73,11 @@ function CardView({
       </div>
       <div className="rounded-3xl border border-ol-line bg-ol-panel2 px-8 py-10 text-center">
         <div className="text-xs font-medium uppercase text-ol-tx2">{languageNameTh(card.lang)}</div>
-        <div lang={font.lang} style={{ fontFamily: font.font, lineHeight: font.lineHeight }} className="mt-3 text-5xl font-semibold text-ol-tx">
+        <div
+          lang={font.lang}
+          style={{ fontFamily: font.font, lineHeight: font.lineHeight }}
+          className="mt-3 text-5xl font-semibold text-ol-tx"
+        >
           {card.term}
         </div>
         {!run.revealed ? (
@@ -87,7 +99,12 @@ function CardView({
             )}
             <div className="mt-8 grid grid-cols-4 gap-2">
               {GRADE_BUTTONS.map((b) => (
-                <Button key={b.rating} variant={b.variant} className="h-auto flex-col gap-0.5 py-2.5" onClick={() => onGrade(b.rating)}>
+                <Button
+                  key={b.rating}
+                  variant={b.variant}
+                  className="h-auto flex-col gap-0.5 py-2.5"
+                  onClick={() => onGrade(b.rating)}
+                >
                   <span>{b.label}</span>
                   <kbd className="font-mono text-[10px] font-normal opacity-70">{b.key}</kbd>
                 </Button>
@@ -203,7 +220,9 @@ export function ReviewPage() {
       </NoticePanel>
     );
   } else if (!run) {
-    body = <div data-testid="review-loading" className="h-80 animate-pulse rounded-3xl border border-ol-line bg-ol-panel2" />;
+    body = (
+      <div data-testid="review-loading" className="h-80 animate-pulse rounded-3xl border border-ol-line bg-ol-panel2" />
+    );
   } else if (run.ids.length === 0) {
     body = (
       <NoticePanel
@@ -241,7 +260,9 @@ export function ReviewPage() {
       </NoticePanel>
     );
   } else {
-    body = <div data-testid="review-loading" className="h-80 animate-pulse rounded-3xl border border-ol-line bg-ol-panel2" />;
+    body = (
+      <div data-testid="review-loading" className="h-80 animate-pulse rounded-3xl border border-ol-line bg-ol-panel2" />
+    );
   }
 
   return (

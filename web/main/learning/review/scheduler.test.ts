@@ -1,5 +1,14 @@
 import { describe, expect, it } from 'vitest';
-import { dueQueue, gradeChanges, LEECH_LAPSES, Rating, reviewQueue, rowToCard, scheduler, type ReviewRating } from './scheduler';
+import {
+  dueQueue,
+  gradeChanges,
+  LEECH_LAPSES,
+  Rating,
+  reviewQueue,
+  rowToCard,
+  scheduler,
+  type ReviewRating,
+} from './scheduler';
 import { makeCard } from '../testing/cards';
 import { CARD_STATE, type WordCard } from '../common/types';
 
@@ -24,12 +33,15 @@ describe('the scheduler', () => {
     ['Again', Rating.Again, minutes(1), minutes(1)],
     ['Hard', Rating.Hard, minutes(2), minutes(9)],
     ['Good', Rating.Good, minutes(10), minutes(10)],
-  ])('steps a new card graded %s through the short-term learning steps of one and ten minutes', (_name, rating, earliest, latest) => {
-    const next = gradeChanges(makeCard(), rating, NOW);
-    expect(next.state).toBe(CARD_STATE.Learning);
-    expect(Date.parse(next.due)).toBeGreaterThanOrEqual(earliest.getTime());
-    expect(Date.parse(next.due)).toBeLessThanOrEqual(latest.getTime());
-  });
+  ])(
+    'steps a new card graded %s through the short-term learning steps of one and ten minutes',
+    (_name, rating, earliest, latest) => {
+      const next = gradeChanges(makeCard(), rating, NOW);
+      expect(next.state).toBe(CARD_STATE.Learning);
+      expect(Date.parse(next.due)).toBeGreaterThanOrEqual(earliest.getTime());
+      expect(Date.parse(next.due)).toBeLessThanOrEqual(latest.getTime());
+    },
+  );
 
   it('sends a forgotten review card back for one ten-minute relearning step', () => {
     const next = gradeChanges(review(20), Rating.Again, NOW);
@@ -57,7 +69,15 @@ describe('the scheduler', () => {
   });
 
   it('reads a row as a scheduler card, without a last review when the row has none', () => {
-    const row = makeCard({ due: NOW.toISOString(), stability: 3.5, difficulty: 6, reps: 2, lapses: 1, state: 2, last_review: days(-3).toISOString() });
+    const row = makeCard({
+      due: NOW.toISOString(),
+      stability: 3.5,
+      difficulty: 6,
+      reps: 2,
+      lapses: 1,
+      state: 2,
+      last_review: days(-3).toISOString(),
+    });
     expect(rowToCard(row)).toEqual({
       due: NOW,
       stability: 3.5,
@@ -162,7 +182,11 @@ describe('reviewQueue', () => {
 describe('dueQueue', () => {
   it('counts every due card, new ones without a limit, earliest first', () => {
     const fresh = Array.from({ length: 25 }, (_, i) => makeCard({ term: `new${i}`, due: minutes(-i).toISOString() }));
-    const cards = [...fresh, makeCard({ term: 'future', due: minutes(5).toISOString() }), makeCard({ term: 'known', marked_known: true })];
+    const cards = [
+      ...fresh,
+      makeCard({ term: 'future', due: minutes(5).toISOString() }),
+      makeCard({ term: 'known', marked_known: true }),
+    ];
     const due = dueQueue(cards, NOW);
     expect(due).toHaveLength(25);
     expect(due[0].term).toBe('new24');

@@ -65,7 +65,8 @@ export function gradeChanges(row: CardSchedule, rating: ReviewRating, now: Date)
 }
 
 const dueTime = (card: Pick<WordCard, 'due'>) => Date.parse(card.due);
-const inReview = (card: WordCard, lang: string | null) => !card.marked_known && !card.suspended && (lang === null || card.lang === lang);
+const inReview = (card: WordCard, lang: string | null) =>
+  !card.marked_known && !card.suspended && (lang === null || card.lang === lang);
 
 /**
  * A review run: the due cards that are not new, earliest first, then at most 20 new cards
@@ -90,5 +91,7 @@ export function reviewQueue(cards: readonly WordCard[], lang: string | null, now
 /** Every card waiting for review now, new ones included, earliest first. */
 export function dueQueue(cards: readonly WordCard[], now: Date): WordCard[] {
   const at = now.getTime();
-  return cards.filter((c) => !c.marked_known && !c.suspended && dueTime(c) <= at).sort((a, b) => dueTime(a) - dueTime(b));
+  return cards
+    .filter((c) => !c.marked_known && !c.suspended && dueTime(c) <= at)
+    .sort((a, b) => dueTime(a) - dueTime(b));
 }

@@ -10,7 +10,14 @@ import { useAuthStore } from '../../account/authStore';
 import { needsEnrichment } from '../vocabulary/enrichment';
 import { isKnownCard } from '../common/knownWords';
 import { NoticePanel } from '../common/NoticePanel';
-import { AnswerBox, languageFilterSuffix, PulsingPlaceholder, RunBar, thaiCount, useRunLifecycle } from '../common/practiceParts';
+import {
+  AnswerBox,
+  languageFilterSuffix,
+  PulsingPlaceholder,
+  RunBar,
+  thaiCount,
+  useRunLifecycle,
+} from '../common/practiceParts';
 import { isRightAnswer, sentenceTiles, type Tile } from './tiles';
 import { useVocabularyStore } from '../vocabulary/vocabularyStore';
 import { useWordbankStore, type AdvanceOutcome } from './wordbankStore';
@@ -24,7 +31,9 @@ export function MeaningPopup({ word, lang, onClose }: { word: string; lang: stri
   const card = useVocabularyStore((s) => s.cards.find((c) => c.lang === lang && normalizeWord(c.term, lang) === key));
   const [loading, setLoading] = useState(() => card !== undefined && needsEnrichment(card));
   useEffect(() => {
-    const found = useVocabularyStore.getState().cards.find((c) => c.lang === lang && normalizeWord(c.term, lang) === key);
+    const found = useVocabularyStore
+      .getState()
+      .cards.find((c) => c.lang === lang && normalizeWord(c.term, lang) === key);
     if (!found || !needsEnrichment(found)) return;
     let open = true;
     setLoading(true);
@@ -42,7 +51,11 @@ export function MeaningPopup({ word, lang, onClose }: { word: string; lang: stri
   const font = fontForLanguage(lang);
   const meaning = loading ? 'กำลังโหลด…' : card?.meaning || 'ยังไม่มีความหมาย';
   return (
-    <div data-testid="meaning-popup" className="fixed inset-0 z-40 flex items-center justify-center bg-black/60 p-6" onClick={onClose}>
+    <div
+      data-testid="meaning-popup"
+      className="fixed inset-0 z-40 flex items-center justify-center bg-black/60 p-6"
+      onClick={onClose}
+    >
       <div
         role="dialog"
         aria-label={word}
@@ -50,11 +63,18 @@ export function MeaningPopup({ word, lang, onClose }: { word: string; lang: stri
         onClick={(e) => e.stopPropagation()}
       >
         <CloseButton label="ปิด" onClick={onClose} className="absolute right-3 top-3" />
-        <div lang={font.lang} style={{ fontFamily: font.font, lineHeight: font.lineHeight }} className="text-4xl font-semibold text-ol-tx">
+        <div
+          lang={font.lang}
+          style={{ fontFamily: font.font, lineHeight: font.lineHeight }}
+          className="text-4xl font-semibold text-ol-tx"
+        >
           {word}
         </div>
         {card?.reading && <div className="mt-2 text-lg text-ol-indigo-l">{card.reading}</div>}
-        <div data-testid="meaning-text" className={cn('mt-4 text-lg', card?.meaning && !loading ? 'text-ol-tx' : 'text-ol-tx3')}>
+        <div
+          data-testid="meaning-text"
+          className={cn('mt-4 text-lg', card?.meaning && !loading ? 'text-ol-tx' : 'text-ol-tx3')}
+        >
           {meaning}
         </div>
       </div>
@@ -82,7 +102,11 @@ function TileButton({
 }) {
   const font = fontForLanguage(lang);
   return (
-    <span data-testid="tile" data-tile-id={tile.id} className={cn('inline-flex items-stretch', faded && 'opacity-30', settled && 'opacity-60')}>
+    <span
+      data-testid="tile"
+      data-tile-id={tile.id}
+      className={cn('inline-flex items-stretch', faded && 'opacity-30', settled && 'opacity-60')}
+    >
       <button
         type="button"
         disabled={disabled}
@@ -92,7 +116,8 @@ function TileButton({
         className={cn(
           'min-h-11 rounded-xl border border-ol-line2 bg-ol-panel2 px-3.5 py-2 text-lg text-ol-tx transition-colors',
           'enabled:hover:border-ol-indigo/50 enabled:hover:bg-white/[0.06] disabled:cursor-default',
-          tile.isTarget && 'rounded-r-none border-r-0 underline decoration-ol-indigo decoration-2 underline-offset-[6px]',
+          tile.isTarget &&
+            'rounded-r-none border-r-0 underline decoration-ol-indigo decoration-2 underline-offset-[6px]',
         )}
       >
         {tile.text}
@@ -112,7 +137,13 @@ function TileButton({
 }
 
 /** One showing of a sentence: fresh distractors, a fresh shuffle, an empty answer line. */
-export function SentenceItem({ sentence, onNext }: { sentence: PracticeSentence; onNext(outcome: AdvanceOutcome): void }) {
+export function SentenceItem({
+  sentence,
+  onNext,
+}: {
+  sentence: PracticeSentence;
+  onNext(outcome: AdvanceOutcome): void;
+}) {
   const [tiles] = useState(() => {
     const store = useWordbankStore.getState();
     return store.shuffled(sentenceTiles(sentence, store.pickDistractors(sentence)));
@@ -139,7 +170,10 @@ export function SentenceItem({ sentence, onNext }: { sentence: PracticeSentence;
     <div data-testid="sentence-item">
       <div className="rounded-3xl border border-ol-line bg-ol-panel2 px-7 py-7">
         <div className="text-xs font-medium text-ol-tx3">แปลประโยคนี้</div>
-        <div data-testid="sentence-translation" className="mt-2 font-display text-2xl font-semibold leading-snug text-ol-tx">
+        <div
+          data-testid="sentence-translation"
+          className="mt-2 font-display text-2xl font-semibold leading-snug text-ol-tx"
+        >
           {sentence.translation}
         </div>
         <div
@@ -150,7 +184,14 @@ export function SentenceItem({ sentence, onNext }: { sentence: PracticeSentence;
             <span className="text-sm text-ol-tx3">แตะคำด้านล่างเพื่อเรียงประโยค</span>
           ) : (
             placedTiles.map((t) => (
-              <TileButton key={t.id} tile={t} lang={lang} disabled={checked} onClick={() => takeBack(t.id)} onInfo={() => setPopup(true)} />
+              <TileButton
+                key={t.id}
+                tile={t}
+                lang={lang}
+                disabled={checked}
+                onClick={() => takeBack(t.id)}
+                onInfo={() => setPopup(true)}
+              />
             ))
           )}
         </div>
@@ -174,7 +215,12 @@ export function SentenceItem({ sentence, onNext }: { sentence: PracticeSentence;
       </div>
       {!checked ? (
         <div className="mt-5 flex justify-end">
-          <Button size="lg" className="min-w-[10rem]" disabled={placed.length !== sentence.tokens.length} onClick={check}>
+          <Button
+            size="lg"
+            className="min-w-[10rem]"
+            disabled={placed.length !== sentence.tokens.length}
+            onClick={check}
+          >
             ตรวจ
           </Button>
         </div>
@@ -188,7 +234,11 @@ export function SentenceItem({ sentence, onNext }: { sentence: PracticeSentence;
               <div className="mt-0.5 text-ol-tx2">
                 เฉลย: <span lang={fontForLanguage(lang).lang}>{sentence.source_text}</span>
               </div>
-              <button type="button" onClick={shouldBeRight} className="mt-1 text-xs text-ol-tx3 underline underline-offset-2 hover:text-ol-tx2">
+              <button
+                type="button"
+                onClick={shouldBeRight}
+                className="mt-1 text-xs text-ol-tx3 underline underline-offset-2 hover:text-ol-tx2"
+              >
                 คำตอบผมควรถูก
               </button>
             </>
@@ -204,8 +254,13 @@ function LevelTip() {
   const [open, setOpen] = useState(true);
   if (!open) return null;
   return (
-    <div data-testid="level-tip" className="mt-4 flex items-center gap-3 rounded-2xl border border-ol-indigo/25 bg-ol-indigo/10 px-5 py-4">
-      <p className="min-w-0 flex-1 text-sm text-ol-tx">ตั้งระดับภาษาของคุณ แล้วระบบจะรู้ว่าคำไหน “รู้แล้ว” → ปลดล็อกประโยคได้เร็วขึ้น</p>
+    <div
+      data-testid="level-tip"
+      className="mt-4 flex items-center gap-3 rounded-2xl border border-ol-indigo/25 bg-ol-indigo/10 px-5 py-4"
+    >
+      <p className="min-w-0 flex-1 text-sm text-ol-tx">
+        ตั้งระดับภาษาของคุณ แล้วระบบจะรู้ว่าคำไหน “รู้แล้ว” → ปลดล็อกประโยคได้เร็วขึ้น
+      </p>
       <Button size="sm" onClick={() => toPage('settings')}>
         ตั้งระดับ
       </Button>
@@ -223,7 +278,9 @@ function Summary({ onDone }: { onDone(): void }) {
   useEffect(() => {
     if (logged.current) return;
     logged.current = true;
-    console.log(`[wordbank_session_complete] ${JSON.stringify({ reviewed: total, newWords, firstTryCorrect, maxCombo })}`);
+    console.log(
+      `[wordbank_session_complete] ${JSON.stringify({ reviewed: total, newWords, firstTryCorrect, maxCombo })}`,
+    );
   }, [total, newWords, firstTryCorrect, maxCombo]);
   return (
     <NoticePanel
@@ -271,7 +328,12 @@ export function WordbankPage() {
   let body;
   if (!userId) {
     body = (
-      <NoticePanel icon={LogIn} testId="wordbank-signed-out" title="เข้าสู่ระบบก่อน" text="ลงชื่อเข้าใช้เพื่อฝึกประโยคที่เก็บจากการเล่นของคุณ">
+      <NoticePanel
+        icon={LogIn}
+        testId="wordbank-signed-out"
+        title="เข้าสู่ระบบก่อน"
+        text="ลงชื่อเข้าใช้เพื่อฝึกประโยคที่เก็บจากการเล่นของคุณ"
+      >
         <Button onClick={() => toPage('account')}>ไปที่บัญชี</Button>
       </NoticePanel>
     );

@@ -11,7 +11,10 @@ export interface Tile {
 /** Distractor tiles are numbered from here, far above any sentence's tokens. */
 export const DISTRACTOR_ID_BASE = 1000;
 
-export function sentenceTiles(sentence: Pick<PracticeSentence, 'tokens' | 'target_word'>, distractors: readonly string[]): Tile[] {
+export function sentenceTiles(
+  sentence: Pick<PracticeSentence, 'tokens' | 'target_word'>,
+  distractors: readonly string[],
+): Tile[] {
   return [
     ...sentence.tokens.map((text, id) => ({ id, text, isTarget: text === sentence.target_word })),
     ...distractors.map((text, i) => ({ id: DISTRACTOR_ID_BASE + i, text, isTarget: false })),

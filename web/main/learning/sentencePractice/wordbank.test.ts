@@ -24,10 +24,20 @@ const sentence = (id: string, target: string, tokens: string[]): PracticeSentenc
 });
 
 function storeWith(batch: PracticeSentence[], knownTerms: string[] = [], seed = 1) {
-  const vocabulary = createVocabularyStore({ client: null, host: createFakeHost({ label: 'main' }).host, storage: memoryStorage() });
+  const vocabulary = createVocabularyStore({
+    client: null,
+    host: createFakeHost({ label: 'main' }).host,
+    storage: memoryStorage(),
+  });
   vocabulary.setState({ cards: knownTerms.map((term) => makeCard({ term, lang: 'en', marked_known: true })) });
   const store = createWordbankStore({ client: null, vocabulary, random: seededRandom(seed) });
-  store.setState({ status: 'playing', batch, queue: batch.map((s) => s.id), total: batch.length, attempted: new Set() });
+  store.setState({
+    status: 'playing',
+    batch,
+    queue: batch.map((s) => s.id),
+    total: batch.length,
+    attempted: new Set(),
+  });
   return store;
 }
 
@@ -36,9 +46,33 @@ describe('the advance rules', () => {
   const B = sentence('b', 'sword', ['a', 'sword', 'breaks']);
   const C = sentence('c', 'gold', ['gold', 'is', 'here']);
 
-  it.each<{ name: string; outcomes: AdvanceOutcome[]; queue: string[]; first: number; combo: number; max: number; done: boolean }>([
-    { name: 'right at once counts at the first try', outcomes: ['correct', 'correct'], queue: ['c'], first: 2, combo: 2, max: 2, done: false },
-    { name: 'a wrong answer goes to the end of the queue', outcomes: ['wrong'], queue: ['b', 'c', 'a'], first: 0, combo: 0, max: 0, done: false },
+  it.each<{
+    name: string;
+    outcomes: AdvanceOutcome[];
+    queue: string[];
+    first: number;
+    combo: number;
+    max: number;
+    done: boolean;
+  }>([
+    {
+      name: 'right at once counts at the first try',
+      outcomes: ['correct', 'correct'],
+      queue: ['c'],
+      first: 2,
+      combo: 2,
+      max: 2,
+      done: false,
+    },
+    {
+      name: 'a wrong answer goes to the end of the queue',
+      outcomes: ['wrong'],
+      queue: ['b', 'c', 'a'],
+      first: 0,
+      combo: 0,
+      max: 0,
+      done: false,
+    },
     {
       name: 'a sentence answered wrong never counts at the first try again',
       outcomes: ['wrong', 'correct', 'correct', 'correct'],
@@ -48,7 +82,15 @@ describe('the advance rules', () => {
       max: 3,
       done: true,
     },
-    { name: 'override ends the sentence, breaks the run, is no first-try', outcomes: ['correct', 'override', 'correct'], queue: [], first: 2, combo: 1, max: 1, done: true },
+    {
+      name: 'override ends the sentence, breaks the run, is no first-try',
+      outcomes: ['correct', 'override', 'correct'],
+      queue: [],
+      first: 2,
+      combo: 1,
+      max: 1,
+      done: true,
+    },
   ])('$name', ({ outcomes, queue, first, combo, max, done }) => {
     const store = storeWith([A, B, C]);
     for (const o of outcomes) store.getState().advance(o);
@@ -76,7 +118,17 @@ describe('the advance rules', () => {
     store.setState({ count: 7, countByLang: { en: 7 }, lang: 'en' });
     store.getState().advance('correct');
     store.getState().reset();
-    expect(store.getState()).toMatchObject({ status: 'idle', batch: [], queue: [], total: 0, firstTryCorrect: 0, combo: 0, maxCombo: 0, count: 7, lang: 'en' });
+    expect(store.getState()).toMatchObject({
+      status: 'idle',
+      batch: [],
+      queue: [],
+      total: 0,
+      firstTryCorrect: 0,
+      combo: 0,
+      maxCombo: 0,
+      count: 7,
+      lang: 'en',
+    });
     expect(store.getState().attempted.size).toBe(0);
   });
 });
@@ -124,7 +176,12 @@ describe('tiles and the check', () => {
     { placed: ['が', '雨', '雨'], right: false },
     { placed: ['雨', 'が'], right: false },
   ])('"$placed" against 雨/が/雨 is right: $right', ({ placed, right }) => {
-    expect(isRightAnswer(placed.map((text) => ({ text })), ['雨', 'が', '雨'])).toBe(right);
+    expect(
+      isRightAnswer(
+        placed.map((text) => ({ text })),
+        ['雨', 'が', '雨'],
+      ),
+    ).toBe(right);
   });
 
   it('never takes two tiles for one', () => {

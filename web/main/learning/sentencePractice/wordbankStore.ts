@@ -151,8 +151,11 @@ export function createWordbankStore({
         if (uid) {
           let query = client.from(SENTENCES_TABLE).select(SENTENCE_COLUMNS).eq('user_id', uid);
           if (lang) query = query.eq('source_lang', lang);
-          const { data, error } = await query.order('last_practiced_at', { ascending: true, nullsFirst: true }).limit(BATCH_POOL);
-          if (!error && Array.isArray(data)) rows = data.map(asPracticeSentence).filter((s): s is PracticeSentence => s !== null);
+          const { data, error } = await query
+            .order('last_practiced_at', { ascending: true, nullsFirst: true })
+            .limit(BATCH_POOL);
+          if (!error && Array.isArray(data))
+            rows = data.map(asPracticeSentence).filter((s): s is PracticeSentence => s !== null);
         }
       } catch {
         rows = [];
@@ -163,7 +166,14 @@ export function createWordbankStore({
         return;
       }
       const batch = chooseBatch(rows, priorityWords(vocabulary.getState().cards, now()));
-      set({ status: 'playing', ...cleared, batch, queue: batch.map((s) => s.id), total: batch.length, attempted: new Set() });
+      set({
+        status: 'playing',
+        ...cleared,
+        batch,
+        queue: batch.map((s) => s.id),
+        total: batch.length,
+        attempted: new Set(),
+      });
     },
 
     advance: (outcome) => {

@@ -41,12 +41,21 @@ export function describeCapture(suite: StandinSuite): void {
 
   async function rig(): Promise<Rig> {
     const user = await signedInUser(suite.standin);
-    const store = createVocabularyStore({ client: user.client, host: suite.host, storage: memoryStorage(), retryDelaysMs: [50] });
+    const store = createVocabularyStore({
+      client: user.client,
+      host: suite.host,
+      storage: memoryStorage(),
+      retryDelaysMs: [50],
+    });
     return { user, store };
   }
 
   const rpcCalls = (r: Rig) => r.user.net.callsTo('/rest/v1/rpc/orlu_capture_words', 'POST');
-  const terms = (r: Rig) => r.store.getState().cards.map((c) => c.term).sort();
+  const terms = (r: Rig) =>
+    r.store
+      .getState()
+      .cards.map((c) => c.term)
+      .sort();
 
   async function storedSentences(r: Rig): Promise<PracticeSentence[]> {
     const { data, error } = await r.user.client.from('orlu_sentences').select('*').order('source_text');
@@ -70,7 +79,13 @@ export function describeCapture(suite: StandinSuite): void {
       await r.store.getState().capture(text, 'อัศวินผู้กล้าพบดาบโบราณ', 'en');
       expect(terms(r)).toEqual(['ancient', 'brave', 'found', 'knight', 'sword']);
       const sword = r.store.getState().cards.find((c) => c.term === 'sword')!;
-      expect(sword).toMatchObject({ lang: 'en', context: text, context_translation: 'อัศวินผู้กล้าพบดาบโบราณ', seen_count: 1, state: 0 });
+      expect(sword).toMatchObject({
+        lang: 'en',
+        context: text,
+        context_translation: 'อัศวินผู้กล้าพบดาบโบราณ',
+        seen_count: 1,
+        state: 0,
+      });
 
       // A line whose words were all known counts the meeting but keeps the line and its translation.
       await r.store.getState().capture('A SWORD!', '', 'en');
@@ -91,7 +106,10 @@ export function describeCapture(suite: StandinSuite): void {
       expect(await r.store.getState().add(' Dragon ', 'en', 'มังกร')).toEqual({ ok: true });
       await r.store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
       expect(terms(r)).toEqual(['dragon', 'sleeps']);
-      expect(r.store.getState().cards.find((c) => c.term === 'dragon')).toMatchObject({ seen_count: 2, meaning: 'มังกร' });
+      expect(r.store.getState().cards.find((c) => c.term === 'dragon')).toMatchObject({
+        seen_count: 2,
+        meaning: 'มังกร',
+      });
       // A card stored in capitals before is met too.
       await r.user.client.from('orlu_cards').insert({ user_id: r.user.userId, lang: 'en', term: 'Knight' });
       await r.store.getState().capture('A knight sleeps.', 'อัศวินหลับ', 'en');
@@ -107,7 +125,14 @@ export function describeCapture(suite: StandinSuite): void {
       await r.store.getState().capture('People think about the dragon.', 'ผู้คนคิดถึงมังกร', 'en');
       expect(rpcCalls(r).map((c) => c.body)).toEqual([
         {
-          p_words: [{ term: 'dragon', lang: 'en', context: 'People think about the dragon.', context_translation: 'ผู้คนคิดถึงมังกร' }],
+          p_words: [
+            {
+              term: 'dragon',
+              lang: 'en',
+              context: 'People think about the dragon.',
+              context_translation: 'ผู้คนคิดถึงมังกร',
+            },
+          ],
           // each capture's own key, so a repeat of it is counted once
           p_capture_id: expect.stringMatching(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/),
         },
@@ -198,7 +223,9 @@ export function describeCapture(suite: StandinSuite): void {
       const sent = suite.fake.emitted(EVENT_NAMES.knownWords);
       expect(sent).toHaveLength(1);
       expect(sent[0].target).toBe('overlay');
-      expect((sent[0].payload as { byLang: Record<string, string[]> }).byLang.en).toHaveLength(levelWords('en', 'A1').size);
+      expect((sent[0].payload as { byLang: Record<string, string[]> }).byLang.en).toHaveLength(
+        levelWords('en', 'A1').size,
+      );
 
       stop();
       suite.fake.dispatch(EVENT_NAMES.capture, line('The knight sleeps.', 'อัศวินหลับ'));
@@ -212,9 +239,14 @@ export function describeCapture(suite: StandinSuite): void {
       r.store.setState({ levels: { ja: 'N5' } });
       const ja = (text: string) => line(text, 'ไปทุ่งหญ้าด้วยกันนะ', { sourceLang: 'ja' });
       const spoken = ja('エイリーン\n一緒に原っぱへ行こう。');
-      await Promise.all([r.store.getState().capture(spoken.text, spoken.translation, 'ja'), r.store.getState().captureSentences(spoken)]);
+      await Promise.all([
+        r.store.getState().capture(spoken.text, spoken.translation, 'ja'),
+        r.store.getState().captureSentences(spoken),
+      ]);
       expect(terms(r)).toEqual(['原っぱ']);
-      expect((await storedSentences(r)).map((s) => [s.source_text, s.target_word])).toEqual([['一緒に原っぱへ行こう。', '原っぱ']]);
+      expect((await storedSentences(r)).map((s) => [s.source_text, s.target_word])).toEqual([
+        ['一緒に原っぱへ行こう。', '原っぱ'],
+      ]);
       await r.store.getState().capture('##%&*@!ー=', 'x', 'ja');
       await r.store.getState().captureSentences(ja('##%&*@!ー='));
       expect(rpcCalls(r)).toHaveLength(1);
@@ -271,7 +303,9 @@ export function describeCapture(suite: StandinSuite): void {
       await r.store.getState().captureSentences(ko('오늘 학교 드래곤'));
       await r.store.getState().captureSentences(line('People think about wyverns and dragons.', 'สองคำใหม่'));
       await r.store.getState().captureSentences(line('People think about the world.', 'ไม่มีคำใหม่'));
-      expect((await storedSentences(r)).map((s) => [s.source_text, s.target_word])).toEqual([['오늘 학교 드래곤', '드래곤']]);
+      expect((await storedSentences(r)).map((s) => [s.source_text, s.target_word])).toEqual([
+        ['오늘 학교 드래곤', '드래곤'],
+      ]);
     });
 
     it('keeps one row per sentence and pair of languages', async () => {
@@ -291,7 +325,9 @@ export function describeCapture(suite: StandinSuite): void {
       const r = await sentenceRig();
       await r.store.getState().captureSentences(line(`${sentenceOf(3)}\n${sentenceOf(5)}`, 'ทั้งบรรทัด'));
       const align = r.user.net.callsTo('/functions/v1/translate');
-      expect(align.map((c) => c.body)).toEqual([{ mode: 'align', text: `${sentenceOf(3)}\n${sentenceOf(5)}`, source_lang: 'en', target_lang: 'th' }]);
+      expect(align.map((c) => c.body)).toEqual([
+        { mode: 'align', text: `${sentenceOf(3)}\n${sentenceOf(5)}`, source_lang: 'en', target_lang: 'th' },
+      ]);
       const rows = await storedSentences(r);
       expect(rows.map((s) => [s.source_text, s.translation]).sort()).toEqual(
         [
@@ -321,7 +357,9 @@ export function describeCapture(suite: StandinSuite): void {
     }
 
     const translateBodies = (r: Rig) =>
-      r.user.net.callsTo('/functions/v1/translate').map((c) => c.body as { source_lang: string; items: { word: string }[] });
+      r.user.net
+        .callsTo('/functions/v1/translate')
+        .map((c) => c.body as { source_lang: string; items: { word: string }[] });
 
     it('asks ten words at a time, by language, with a pause between calls, and maps reordered answers to their words', async () => {
       const r = await rig();
@@ -333,13 +371,19 @@ export function describeCapture(suite: StandinSuite): void {
       ];
       const cards = await cardsOf(r, list);
       // The first answer lists its words backwards, forgets one and adds one nobody asked for.
-      const first = list.slice(0, 8).reverse().filter((c) => c.term !== '語3');
+      const first = list
+        .slice(0, 8)
+        .reverse()
+        .filter((c) => c.term !== '語3');
       await admin('fail', {
         function: 'translate',
         status: 200,
         times: 1,
         body: JSON.stringify({
-          items: [...first.map((c) => ({ word: c.term, meaning: `ความหมาย ${c.term}`, reading: `よみ ${c.term}` })), { word: '余計', meaning: 'x' }],
+          items: [
+            ...first.map((c) => ({ word: c.term, meaning: `ความหมาย ${c.term}`, reading: `よみ ${c.term}` })),
+            { word: '余計', meaning: 'x' },
+          ],
         }),
       });
 
@@ -356,7 +400,11 @@ export function describeCapture(suite: StandinSuite): void {
       expect(translateBodies(r)).toHaveLength(2);
       await vi.advanceTimersByTimeAsync(1);
       await realUntil(() => progress.length === 3);
-      expect(translateBodies(r).at(-1)!.items.map((i) => i.word)).toEqual(list.slice(10, 20).map((c) => c.term));
+      expect(
+        translateBodies(r)
+          .at(-1)!
+          .items.map((i) => i.word),
+      ).toEqual(list.slice(10, 20).map((c) => c.term));
       await vi.advanceTimersByTimeAsync(ENRICH_PAUSE_MS);
       await run;
       expect(progress).toEqual([
@@ -382,10 +430,17 @@ export function describeCapture(suite: StandinSuite): void {
 
     it('stops before the next chunk when asked, and a failed call leaves its cards to a later run', async () => {
       const r = await rig();
-      const cards = await cardsOf(r, Array.from({ length: 15 }, (_, i) => ({ term: `字${i}`, lang: 'ja' })));
+      const cards = await cardsOf(
+        r,
+        Array.from({ length: 15 }, (_, i) => ({ term: `字${i}`, lang: 'ja' })),
+      );
       await admin('fail', { function: 'translate', status: 503, code: 'upstream_busy', times: 1 });
       let stop = false;
-      await r.store.getState().enrichCards(cards, () => (stop = true), () => stop);
+      await r.store.getState().enrichCards(
+        cards,
+        () => (stop = true),
+        () => stop,
+      );
       expect(translateBodies(r)).toHaveLength(1);
       expect(r.store.getState().cards.every((c) => c.meaning === null && c.enriched_at === null)).toBe(true);
 

@@ -58,7 +58,10 @@ export function describePractice(suite: StandinSuite): void {
       // Twelve sentences practised one day apart; the three priority words sit among them.
       await insertSentences(
         r.user,
-        Array.from({ length: 12 }, (_, i) => ({ target_word: `語${String(i).padStart(2, '0')}`, last_practiced_at: daysAgo(12 - i) })),
+        Array.from({ length: 12 }, (_, i) => ({
+          target_word: `語${String(i).padStart(2, '0')}`,
+          last_practiced_at: daysAgo(12 - i),
+        })),
       );
       r.vocabulary.setState({
         cards: [
@@ -74,7 +77,18 @@ export function describePractice(suite: StandinSuite): void {
       await r.store.getState().start();
       const s = r.store.getState();
       expect(s.status).toBe('playing');
-      expect(targets(r.store)).toEqual(['語03', '語07', '語10', '語00', '語01', '語02', '語04', '語05', '語06', '語08']);
+      expect(targets(r.store)).toEqual([
+        '語03',
+        '語07',
+        '語10',
+        '語00',
+        '語01',
+        '語02',
+        '語04',
+        '語05',
+        '語06',
+        '語08',
+      ]);
       expect(s.queue).toEqual(s.batch.map((b) => b.id));
       expect(s.total).toBe(10);
       const read = r.user.net.callsTo('/rest/v1/orlu_sentences', 'GET')[0].path;
@@ -105,7 +119,7 @@ export function describePractice(suite: StandinSuite): void {
       expect(r.store.getState().status).toBe('empty');
     });
 
-    it('sees only its own player\'s sentences', async () => {
+    it("sees only its own player's sentences", async () => {
       const a = await rig();
       const b = await rig();
       await insertSentences(a.user, [{ target_word: '竜' }]);
@@ -133,7 +147,9 @@ export function describePractice(suite: StandinSuite): void {
       expect(r.store.getState().status).toBe('done');
       await vi.waitFor(() => expect(r.store.getState().count).toBe(2));
       const rows = await storedSentences(r.user);
-      expect(rows.map((s) => [s.target_word, s.times_practiced, s.last_practiced_at && Date.parse(s.last_practiced_at)])).toEqual([
+      expect(
+        rows.map((s) => [s.target_word, s.times_practiced, s.last_practiced_at && Date.parse(s.last_practiced_at)]),
+      ).toEqual([
         ['剣', 1, NOW.getTime()],
         ['竜', 3, NOW.getTime()],
       ]);
@@ -157,7 +173,10 @@ export function describePractice(suite: StandinSuite): void {
     it('counts sentences per language past one answer of the backend', async () => {
       const r = await rig();
       const many = ROW_PAGE_SIZE + 5;
-      await insertSentences(r.user, Array.from({ length: many }, (_, i) => ({ target_word: `語${i}` })));
+      await insertSentences(
+        r.user,
+        Array.from({ length: many }, (_, i) => ({ target_word: `語${i}` })),
+      );
       await insertSentences(r.user, [{ target_word: '사람', source_lang: 'ko' }], many);
       await r.store.getState().fetchCount();
       expect(r.store.getState().count).toBe(many + 1);
@@ -167,7 +186,10 @@ export function describePractice(suite: StandinSuite): void {
 
   describe('the first-sign-in questions', () => {
     const onboardingRow = async (user: TestUser) => {
-      const { data, error } = await user.client.from('orlu_onboarding').select('learn_reason,daily_goal,onboarded_at').maybeSingle();
+      const { data, error } = await user.client
+        .from('orlu_onboarding')
+        .select('learn_reason,daily_goal,onboarded_at')
+        .maybeSingle();
       if (error) throw error;
       return data as { learn_reason: string | null; daily_goal: string | null; onboarded_at: string | null } | null;
     };
@@ -181,7 +203,11 @@ export function describePractice(suite: StandinSuite): void {
 
       await store.getState().finish(user.userId, ['drama', 'games'], null);
       expect(store.getState()).toMatchObject({ show: false, saving: false });
-      expect(await onboardingRow(user)).toEqual({ learn_reason: 'drama,games', daily_goal: null, onboarded_at: expect.any(String) });
+      expect(await onboardingRow(user)).toEqual({
+        learn_reason: 'drama,games',
+        daily_goal: null,
+        onboarded_at: expect.any(String),
+      });
       expect(Date.parse((await onboardingRow(user))!.onboarded_at!)).toBe(NOW.getTime());
 
       store.getState().reset();

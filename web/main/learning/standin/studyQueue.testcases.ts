@@ -68,7 +68,11 @@ export function describeStudyQueue(suite: StandinSuite): void {
       await second.getState().fetch();
       await until(() => readStudyJobs(storage).length === 0, 5000);
       const stored = await storedCards(user);
-      expect(stored.find((c) => c.term === '勇者')).toMatchObject({ reps: 2, state: shown.hero.state, due: expect.any(String) });
+      expect(stored.find((c) => c.term === '勇者')).toMatchObject({
+        reps: 2,
+        state: shown.hero.state,
+        due: expect.any(String),
+      });
       expect(Date.parse(stored.find((c) => c.term === '勇者')!.due)).toBe(Date.parse(shown.hero.due));
       expect(stored.find((c) => c.term === '冒険')).toMatchObject({ reps: 1, marked_known: shown.quest.marked_known });
       expect(patchesOf(user) - patchesBefore).toBe(2);

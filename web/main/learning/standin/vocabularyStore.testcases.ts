@@ -14,7 +14,6 @@ import type { WordCard } from '../common/types';
 
 /** The store's reads and writes against the suite's backend. */
 export function describeVocabularyStore(suite: StandinSuite): void {
-
   interface Rig {
     user: TestUser;
     store: VocabularyStore;
@@ -26,9 +25,10 @@ export function describeVocabularyStore(suite: StandinSuite): void {
   }
 
   async function insertCards(user: TestUser, rows: Partial<WordCard>[]) {
-    const { error } = await user.client
-      .from('orlu_cards')
-      .insert(rows.map((r) => ({ user_id: user.userId, lang: 'ja', ...r })), { defaultToNull: false });
+    const { error } = await user.client.from('orlu_cards').insert(
+      rows.map((r) => ({ user_id: user.userId, lang: 'ja', ...r })),
+      { defaultToNull: false },
+    );
     if (error) throw error;
   }
 
@@ -48,7 +48,10 @@ export function describeVocabularyStore(suite: StandinSuite): void {
       const base = Date.UTC(2026, 0, 1);
       await insertCards(
         r.user,
-        Array.from({ length: total }, (_, i) => ({ term: `語${i}`, updated_at: new Date(base + Math.floor(i / 7) * 1000).toISOString() })),
+        Array.from({ length: total }, (_, i) => ({
+          term: `語${i}`,
+          updated_at: new Date(base + Math.floor(i / 7) * 1000).toISOString(),
+        })),
       );
       await r.store.getState().fetch();
       const cards = r.store.getState().cards;
@@ -80,13 +83,23 @@ export function describeVocabularyStore(suite: StandinSuite): void {
   });
 
   describe('two players', () => {
-    it('never see, change or count each other\'s cards', async () => {
+    it("never see, change or count each other's cards", async () => {
       const a = await rig();
       const b = await rig();
       await a.store.getState().capture('The dragon sleeps.', 'มังกรหลับ', 'en');
       await b.store.getState().capture('The knight wakes.', 'อัศวินตื่น', 'en');
-      expect(a.store.getState().cards.map((c) => c.term).sort()).toEqual(['dragon', 'sleeps']);
-      expect(b.store.getState().cards.map((c) => c.term).sort()).toEqual(['knight', 'wakes']);
+      expect(
+        a.store
+          .getState()
+          .cards.map((c) => c.term)
+          .sort(),
+      ).toEqual(['dragon', 'sleeps']);
+      expect(
+        b.store
+          .getState()
+          .cards.map((c) => c.term)
+          .sort(),
+      ).toEqual(['knight', 'wakes']);
 
       // A card of b's in a's list (as a stale or forged list would hold it): every write fails.
       const foreign = cardOf(b.store, 'knight');
@@ -97,7 +110,12 @@ export function describeVocabularyStore(suite: StandinSuite): void {
       expect(cardOf(a.store, 'knight')).toMatchObject({ marked_known: false, suspended: false });
       await a.store.getState().grade(foreign.id, Rating.Easy);
       // The failed grade re-read a's own deck, which holds no card of b.
-      expect(a.store.getState().cards.map((c) => c.term).sort()).toEqual(['dragon', 'sleeps']);
+      expect(
+        a.store
+          .getState()
+          .cards.map((c) => c.term)
+          .sort(),
+      ).toEqual(['dragon', 'sleeps']);
       expect(await storedCards(b.user)).toEqual([
         expect.objectContaining({ term: 'knight', marked_known: false, suspended: false, reps: 0 }),
         expect.objectContaining({ term: 'wakes' }),
@@ -106,7 +124,13 @@ export function describeVocabularyStore(suite: StandinSuite): void {
       await a.store.getState().toggleKnown(cardOf(a.store, 'dragon').id);
       expect(a.store.getState().knownCount()).toBe(1);
       expect(b.store.getState().knownCount()).toBe(0);
-      expect(b.store.getState().dueQueue().map((c) => c.term).sort()).toEqual(['knight', 'wakes']);
+      expect(
+        b.store
+          .getState()
+          .dueQueue()
+          .map((c) => c.term)
+          .sort(),
+      ).toEqual(['knight', 'wakes']);
 
       for (const u of [a, b]) {
         // (the test's own reads order by term)
@@ -122,7 +146,14 @@ export function describeVocabularyStore(suite: StandinSuite): void {
       const r = await rig();
       const add = (term: string, lang: string, meaning = '') => r.store.getState().add(term, lang, meaning);
       expect(await add('  冒険 ', 'ja', ' การผจญภัย ')).toEqual({ ok: true });
-      expect(r.store.getState().cards[0]).toMatchObject({ term: '冒険', lang: 'ja', meaning: 'การผจญภัย', meaning_lang: 'th', seen_count: 1, state: 0 });
+      expect(r.store.getState().cards[0]).toMatchObject({
+        term: '冒険',
+        lang: 'ja',
+        meaning: 'การผจญภัย',
+        meaning_lang: 'th',
+        seen_count: 1,
+        state: 0,
+      });
       expect(await add('冒険', 'ja')).toEqual({ ok: true });
       expect(r.store.getState().cards).toHaveLength(1);
       expect(r.store.getState().cards[0].seen_count).toBe(2);
@@ -143,7 +174,10 @@ export function describeVocabularyStore(suite: StandinSuite): void {
       await r.user.client.auth.signOut();
       expect(await add('勇者', 'ja')).toEqual({ ok: false, message: ADD_MESSAGES.signedOut });
       const unconfigured = createVocabularyStore({ client: null, host: suite.host, storage: memoryStorage() });
-      expect(await unconfigured.getState().add('勇者', 'ja', '')).toEqual({ ok: false, message: ADD_MESSAGES.notConfigured });
+      expect(await unconfigured.getState().add('勇者', 'ja', '')).toEqual({
+        ok: false,
+        message: ADD_MESSAGES.notConfigured,
+      });
     });
 
     it('marks a word known for the overlay too, and takes a refused change back', async () => {
@@ -189,7 +223,12 @@ export function describeVocabularyStore(suite: StandinSuite): void {
       const stored = await storedCards(r.user);
       expect(stored.find((c) => c.term === '勇者')).toMatchObject({ marked_known: true, reps: 1 });
       expect(stored.find((c) => c.term === '冒険')).toMatchObject({ marked_known: false, state: 1, reps: 1 });
-      expect(r.store.getState().dueQueue().map((c) => c.term)).toEqual([]);
+      expect(
+        r.store
+          .getState()
+          .dueQueue()
+          .map((c) => c.term),
+      ).toEqual([]);
       expect(lastKnown()).toEqual({ byLang: { ja: ['勇者'] } });
 
       // A row whose schedule the scheduler rejects is left as it is, and nothing throws.

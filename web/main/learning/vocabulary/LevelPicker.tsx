@@ -7,8 +7,7 @@ import { useVocabularyStore } from './vocabularyStore';
 
 const thaiCount = (n: number) => n.toLocaleString('th-TH');
 
-export const neverStudiedText = (lang: string) =>
-  `ยังไม่เคยเรียน${languageNameTh(lang)}เลย`;
+export const neverStudiedText = (lang: string) => `ยังไม่เคยเรียน${languageNameTh(lang)}เลย`;
 
 function readStoredStep(lang: string): number {
   const raw = readStored(levelIdxKey(lang));
@@ -21,12 +20,15 @@ function readStoredStep(lang: string): number {
  */
 export function currentStep(lang: string, stored: number, level: string | null): number {
   if (stored === 0 && !level) return 0;
-  if (Number.isInteger(stored) && stored >= 1 && stored <= 5 && level && stepLevel(lang, stored) === level) return stored;
+  if (Number.isInteger(stored) && stored >= 1 && stored <= 5 && level && stepLevel(lang, stored) === level)
+    return stored;
   return levelStep(lang, level);
 }
 
 export function LevelPicker({ lang }: { lang: string }) {
-  const level = useVocabularyStore((s) => (Object.prototype.hasOwnProperty.call(s.levels, lang) ? s.levels[lang] : null));
+  const level = useVocabularyStore((s) =>
+    Object.prototype.hasOwnProperty.call(s.levels, lang) ? s.levels[lang] : null,
+  );
   const [stored, setStored] = useState(() => readStoredStep(lang));
   const step = currentStep(lang, stored, level);
 

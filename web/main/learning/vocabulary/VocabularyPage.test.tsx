@@ -18,7 +18,9 @@ function actions(more: Record<string, unknown> = {}) {
     remove: vi.fn(async () => {}),
     add: vi.fn(async (): Promise<ActionResult> => ({ ok: true })),
     setAutoCapture: vi.fn(),
-    enrichCards: vi.fn(async (_cards: WordCard[], _progress?: (done: number, total: number) => void, _stop?: () => boolean) => {}),
+    enrichCards: vi.fn(
+      async (_cards: WordCard[], _progress?: (done: number, total: number) => void, _stop?: () => boolean) => {},
+    ),
     ...more,
   };
   useVocabularyStore.setState(a);
@@ -134,7 +136,12 @@ describe('filling in meanings', { timeout: 20_000 }, () => {
     const run = deferred<void>();
     let onProgress: (done: number, total: number) => void = () => {};
     let shouldStop: () => boolean = () => false;
-    const cards = [makeCard(), makeCard({ enriched_at: '2026-01-01T00:00:00Z' }), makeCard(), makeCard({ meaning: 'มี' })];
+    const cards = [
+      makeCard(),
+      makeCard({ enriched_at: '2026-01-01T00:00:00Z' }),
+      makeCard(),
+      makeCard({ meaning: 'มี' }),
+    ];
     const a = open(cards);
     a.enrichCards.mockImplementation((_cards, progress, stop) => {
       onProgress = progress!;

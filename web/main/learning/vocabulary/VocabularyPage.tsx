@@ -31,7 +31,10 @@ export function stateBadge(card: Pick<WordCard, 'marked_known' | 'state'>): { te
 const thaiCount = (n: number) => n.toLocaleString('th-TH');
 
 /** The figure of known words: the chosen levels' words plus the cards marked known. */
-export function knownFigure(levels: Readonly<Record<string, string>>, markedCount: number): { value: string; hint: string } {
+export function knownFigure(
+  levels: Readonly<Record<string, string>>,
+  markedCount: number,
+): { value: string; hint: string } {
   const levelCount = Object.entries(levels).reduce((n, [lang, level]) => n + levelWordCount(lang, level), 0);
   return {
     value: `~${thaiCount(levelCount + markedCount)}`,
@@ -91,7 +94,9 @@ function EnrichRow() {
   return (
     <SettingRow
       label="เติมความหมายรายคำด้วย AI"
-      hint={progress ? `กำลังเติม ${progress.done}/${progress.total} คำ…` : `มี ${thaiCount(missing)} คำที่ยังไม่มีความหมายรายคำ`}
+      hint={
+        progress ? `กำลังเติม ${progress.done}/${progress.total} คำ…` : `มี ${thaiCount(missing)} คำที่ยังไม่มีความหมายรายคำ`
+      }
     >
       {progress ? (
         <Button size="sm" variant="secondary" onClick={() => useEnrichRun.setState({ stop: true })}>
@@ -154,7 +159,10 @@ function AddForm() {
               </option>
             ))}
           </select>
-          <ChevronDown className="pointer-events-none absolute right-3 top-1/2 h-4 w-4 -translate-y-1/2 text-ol-tx3" aria-hidden />
+          <ChevronDown
+            className="pointer-events-none absolute right-3 top-1/2 h-4 w-4 -translate-y-1/2 text-ol-tx3"
+            aria-hidden
+          />
         </div>
         <Input
           value={meaning}
@@ -168,7 +176,10 @@ function AddForm() {
         </Button>
       </div>
       {error && (
-        <div role="alert" className="mt-2 rounded-xl border border-ol-pink/30 bg-ol-pink/10 px-3 py-2 text-[13px] text-ol-pink">
+        <div
+          role="alert"
+          className="mt-2 rounded-xl border border-ol-pink/30 bg-ol-pink/10 px-3 py-2 text-[13px] text-ol-pink"
+        >
           {error}
         </div>
       )}
@@ -193,7 +204,11 @@ const CardRow = memo(function CardRow({ card }: { card: WordCard }) {
     >
       <div className="min-w-0 flex-1">
         <div className="flex items-baseline gap-2">
-          <span lang={font.lang} style={{ fontFamily: font.font }} className="truncate text-[15px] font-medium text-ol-tx">
+          <span
+            lang={font.lang}
+            style={{ fontFamily: font.font }}
+            className="truncate text-[15px] font-medium text-ol-tx"
+          >
             {card.term}
           </span>
           {card.reading && <span className="truncate text-xs text-ol-tx3">{card.reading}</span>}
@@ -222,9 +237,19 @@ const CardRow = memo(function CardRow({ card }: { card: WordCard }) {
         )}
         <label className="ml-1 flex items-center gap-1.5 text-[11px] text-ol-tx2">
           รู้แล้ว
-          <Switch checked={card.marked_known} aria-label={`รู้แล้ว: ${card.term}`} onChange={() => void store().toggleKnown(card.id)} />
+          <Switch
+            checked={card.marked_known}
+            aria-label={`รู้แล้ว: ${card.term}`}
+            onChange={() => void store().toggleKnown(card.id)}
+          />
         </label>
-        <Button variant="ghost" size="icon" title="ลบคำนี้" aria-label={`ลบ ${card.term}`} onClick={() => void store().remove(card.id)}>
+        <Button
+          variant="ghost"
+          size="icon"
+          title="ลบคำนี้"
+          aria-label={`ลบ ${card.term}`}
+          onClick={() => void store().remove(card.id)}
+        >
           <Trash2 className="h-4 w-4" aria-hidden />
         </Button>
       </div>
@@ -237,7 +262,9 @@ function CardList() {
   const loading = useVocabularyStore((s) => s.loading);
   // A large deck takes a moment to read: "no words yet" would be untrue meanwhile.
   if (cards.length === 0 && loading) {
-    return <div data-testid="cards-loading" className="h-32 animate-pulse rounded-2xl border border-ol-line bg-ol-panel2" />;
+    return (
+      <div data-testid="cards-loading" className="h-32 animate-pulse rounded-2xl border border-ol-line bg-ol-panel2" />
+    );
   }
   if (cards.length === 0) {
     return (

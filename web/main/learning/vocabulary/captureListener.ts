@@ -4,7 +4,10 @@ import { host as defaultHost, type Host } from '../../../shared/host';
 import { capturedTranslationOf, EVENT_NAMES } from '../../../shared/events';
 import { useVocabularyStore, type VocabularyStore } from './vocabularyStore';
 
-export function startCaptureListener(store: VocabularyStore = useVocabularyStore, host: Host = defaultHost): () => void {
+export function startCaptureListener(
+  store: VocabularyStore = useVocabularyStore,
+  host: Host = defaultHost,
+): () => void {
   const offCapture = host.listen(EVENT_NAMES.capture, (payload) => {
     const line = capturedTranslationOf(payload);
     if (!line) return;

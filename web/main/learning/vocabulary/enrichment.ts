@@ -12,7 +12,8 @@ export interface EnrichedWord {
   reading: string | null;
 }
 
-export const needsEnrichment = (card: Pick<WordCard, 'meaning' | 'enriched_at'>): boolean => !card.meaning && !card.enriched_at;
+export const needsEnrichment = (card: Pick<WordCard, 'meaning' | 'enriched_at'>): boolean =>
+  !card.meaning && !card.enriched_at;
 
 interface AnswerItem {
   word?: unknown;
@@ -35,7 +36,11 @@ export function matchEnrichment(terms: readonly string[], items: readonly unknow
 }
 
 /** One enrichment call for cards of one language; null when it failed or answered no list. */
-export async function requestEnrichment(client: BackendClient, lang: string, cards: readonly WordCard[]): Promise<EnrichedWord[] | null> {
+export async function requestEnrichment(
+  client: BackendClient,
+  lang: string,
+  cards: readonly WordCard[],
+): Promise<EnrichedWord[] | null> {
   try {
     const { data, error } = await client.functions.invoke('translate', {
       body: {
@@ -93,7 +98,16 @@ const pause = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve,
  * Asks for the meanings of the candidates among `cards` in chunks, one language group at a
  * time, with a pause between chunks so that a large backlog is spread over time.
  */
-export async function enrichInChunks({ client, cards, onProgress, shouldStop, isCurrent, apply, write, now }: EnrichmentRun): Promise<void> {
+export async function enrichInChunks({
+  client,
+  cards,
+  onProgress,
+  shouldStop,
+  isCurrent,
+  apply,
+  write,
+  now,
+}: EnrichmentRun): Promise<void> {
   const candidates = cards.filter(needsEnrichment);
   let handled = 0;
   const parts = chunks(candidates, ENRICH_CHUNK);

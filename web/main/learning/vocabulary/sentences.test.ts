@@ -15,7 +15,9 @@ describe('sentenceTextHash', () => {
   });
 
   it('tells the target languages apart', async () => {
-    expect(await sentenceTextHash('勇者が来た。', 'ja', 'en')).not.toBe(await sentenceTextHash('勇者が来た。', 'ja', 'th'));
+    expect(await sentenceTextHash('勇者が来た。', 'ja', 'en')).not.toBe(
+      await sentenceTextHash('勇者が来た。', 'ja', 'th'),
+    );
   });
 });
 

@@ -61,7 +61,14 @@ export interface SentenceRowInput {
 }
 
 /** The row of one sentence pair, or null when the pair makes no practice sentence. */
-export async function sentenceRow({ pair, sourceLang, targetLang, gameContext, known, lexicon }: SentenceRowInput): Promise<Omit<NewPracticeSentence, 'user_id'> | null> {
+export async function sentenceRow({
+  pair,
+  sourceLang,
+  targetLang,
+  gameContext,
+  known,
+  lexicon,
+}: SentenceRowInput): Promise<Omit<NewPracticeSentence, 'user_id'> | null> {
   if (pair.src.trim() === '' || pair.tgt.trim() === '') return null;
   const segments = segmentWords(pair.src, sourceLang, lexicon);
   const tokens = segments.filter((s) => HAS_LETTER_OR_DIGIT.test(s.text)).map((s) => s.text);

@@ -26,12 +26,14 @@ export function newCaptureId(): string {
 
 export function isStudyWrite(v: unknown): v is StudyWrite {
   if (!isRecord(v)) return false;
-  if (v.kind === 'words') return Array.isArray(v.items) && (v.captureId === undefined || typeof v.captureId === 'string');
+  if (v.kind === 'words')
+    return Array.isArray(v.items) && (v.captureId === undefined || typeof v.captureId === 'string');
   if (v.kind === 'sentences') return Array.isArray(v.rows);
   return v.kind === 'grade' && typeof v.cardId === 'string' && v.key === gradeKey(v.cardId) && isRecord(v.changes);
 }
 
-export const readStudyJobs = (storage?: PageStorage): QueuedJob<StudyWrite>[] => readQueuedJobs(STUDY_QUEUE_KEY, isStudyWrite, storage);
+export const readStudyJobs = (storage?: PageStorage): QueuedJob<StudyWrite>[] =>
+  readQueuedJobs(STUDY_QUEUE_KEY, isStudyWrite, storage);
 
 /** Forgets every queued capture and grade (the player signed out). */
 export const forgetStudyJobs = (storage?: PageStorage) => forgetQueuedJobs(STUDY_QUEUE_KEY, storage);

@@ -13,7 +13,10 @@ export async function sendStudyWrite(client: BackendClient, owner: string, write
   try {
     if (write.kind === 'words') {
       // The key lets the backend count a line once when its answer was lost and it is sent again.
-      const args = write.captureId === undefined ? { p_words: write.items } : { p_words: write.items, p_capture_id: write.captureId };
+      const args =
+        write.captureId === undefined
+          ? { p_words: write.items }
+          : { p_words: write.items, p_capture_id: write.captureId };
       const { error, status } = await client.rpc(CAPTURE_PROCEDURE, args);
       return outcomeOf(error, status);
     }
@@ -37,7 +40,12 @@ export async function sendStudyWrite(client: BackendClient, owner: string, write
 }
 
 /** Updates one of the user's cards; true only when the backend reports the row changed. */
-export async function updateCardRow(client: BackendClient, uid: string, id: string, changes: Partial<WordCard>): Promise<boolean> {
+export async function updateCardRow(
+  client: BackendClient,
+  uid: string,
+  id: string,
+  changes: Partial<WordCard>,
+): Promise<boolean> {
   try {
     const { data, error } = await client.from(CARDS_TABLE).update(changes).eq('id', id).eq('user_id', uid).select('id');
     return !error && Array.isArray(data) && data.length === 1;
@@ -47,7 +55,12 @@ export async function updateCardRow(client: BackendClient, uid: string, id: stri
 }
 
 /** Writes changes to a card without reading it back; a failure is left to the next fetch. */
-export async function patchCardRow(client: BackendClient, uid: string, id: string, changes: Partial<WordCard>): Promise<void> {
+export async function patchCardRow(
+  client: BackendClient,
+  uid: string,
+  id: string,
+  changes: Partial<WordCard>,
+): Promise<void> {
   try {
     await client.from(CARDS_TABLE).update(changes).eq('id', id).eq('user_id', uid);
   } catch {
@@ -66,9 +79,20 @@ export async function deleteCardRow(client: BackendClient, uid: string, id: stri
 }
 
 /** Updates a card and reads the stored row back; null on any failure. */
-export async function updateCardReadBack(client: BackendClient, uid: string, id: string, changes: Partial<WordCard>): Promise<WordCard | null> {
+export async function updateCardReadBack(
+  client: BackendClient,
+  uid: string,
+  id: string,
+  changes: Partial<WordCard>,
+): Promise<WordCard | null> {
   try {
-    const { data, error } = await client.from(CARDS_TABLE).update(changes).eq('id', id).eq('user_id', uid).select('*').single();
+    const { data, error } = await client
+      .from(CARDS_TABLE)
+      .update(changes)
+      .eq('id', id)
+      .eq('user_id', uid)
+      .select('*')
+      .single();
     return error ? null : asWordCard(data);
   } catch {
     return null;
@@ -76,7 +100,10 @@ export async function updateCardReadBack(client: BackendClient, uid: string, id:
 }
 
 /** Inserts a card and reads the stored row back; null on any failure. */
-export async function insertCardReadBack(client: BackendClient, row: Record<string, unknown>): Promise<WordCard | null> {
+export async function insertCardReadBack(
+  client: BackendClient,
+  row: Record<string, unknown>,
+): Promise<WordCard | null> {
   try {
     const { data, error } = await client.from(CARDS_TABLE).insert(row).select('*').single();
     return error ? null : asWordCard(data);
@@ -93,7 +120,10 @@ export interface LearnerSettings {
 /** The user's level and capture switch per language; null when the read fails. */
 export async function readLearnerSettings(client: BackendClient, uid: string): Promise<LearnerSettings | null> {
   try {
-    const { data, error } = await client.from(LEARNER_SETTINGS_TABLE).select('lang,level,capture_enabled').eq('user_id', uid);
+    const { data, error } = await client
+      .from(LEARNER_SETTINGS_TABLE)
+      .select('lang,level,capture_enabled')
+      .eq('user_id', uid);
     if (error || !Array.isArray(data)) return null;
     const levels: Record<string, string> = {};
     const captureEnabled: Record<string, boolean> = {};

@@ -35,7 +35,11 @@ export interface VocabularyStoreState {
   /** Sentence capture of one translated line. */
   captureSentences(captured: CapturedTranslation): Promise<void>;
   grade(id: string, rating: ReviewRating): Promise<void>;
-  enrichCards(cards: readonly WordCard[], onProgress?: (done: number, total: number) => void, shouldStop?: () => boolean): Promise<void>;
+  enrichCards(
+    cards: readonly WordCard[],
+    onProgress?: (done: number, total: number) => void,
+    shouldStop?: () => boolean,
+  ): Promise<void>;
   pushKnown(): void;
   clear(): void;
   /** Cards the player marked known. */
@@ -59,4 +63,3 @@ export interface VocabularyDeps {
   /** What of a line may become cards and sentences; one set of rules per store when not given. */
   captureRules?: CaptureRules;
 }
-

@@ -28,7 +28,13 @@ import { createCaptureRules } from '../captureRules';
 import { alignSentences, sentenceRow, type SentencePair } from './sentences';
 import { enrichInChunks, needsEnrichment } from './enrichment';
 import { dueQueue, gradeChanges } from '../review/scheduler';
-import { emptySchedule, type ActionResult, type CaptureItem, type NewPracticeSentence, type WordCard } from '../common/types';
+import {
+  emptySchedule,
+  type ActionResult,
+  type CaptureItem,
+  type NewPracticeSentence,
+  type WordCard,
+} from '../common/types';
 import type { VocabularyDeps, VocabularyStore, VocabularyStoreState } from './vocabularyState';
 
 export type { VocabularyDeps, VocabularyStore, VocabularyStoreState } from './vocabularyState';
@@ -105,7 +111,8 @@ export function createVocabularyStore({
   const upsertSettings = (row: Record<string, unknown>) => upsertLearnerSettings(client!, row);
 
   // Known-word sets are rebuilt only when the cards or the levels change.
-  let knownMemo: { cards: WordCard[]; levels: Record<string, string>; sets: Map<string, ReadonlySet<string>> } | null = null;
+  let knownMemo: { cards: WordCard[]; levels: Record<string, string>; sets: Map<string, ReadonlySet<string>> } | null =
+    null;
 
   const store = create<VocabularyStoreState>()((set, get) => ({
     cards: [],
@@ -195,7 +202,10 @@ export function createVocabularyStore({
       const existing = get().cards.find((c) => c.lang === lang && normalizeWord(c.term, lang) === term);
       const at = now();
       if (existing) {
-        const row = await updateCardReadBack(client, uid, existing.id, { seen_count: existing.seen_count + 1, updated_at: at.toISOString() });
+        const row = await updateCardReadBack(client, uid, existing.id, {
+          seen_count: existing.seen_count + 1,
+          updated_at: at.toISOString(),
+        });
         if (!row) return failure(ADD_MESSAGES.updateFailed);
         set((s) => ({ cards: s.cards.map((c) => (c.id === row.id ? row : c)) }));
         return { ok: true };
@@ -251,9 +261,16 @@ export function createVocabularyStore({
       if (!uid) return;
       const level = Object.prototype.hasOwnProperty.call(get().levels, lang) ? get().levels[lang] : undefined;
       const levelSet = level ? levelWords(lang, level) : null;
-      const words = captureRules.pick(text, lang, wordLexicon(get().cards, lang)).words.filter((w) => !levelSet?.has(w));
+      const words = captureRules
+        .pick(text, lang, wordLexicon(get().cards, lang))
+        .words.filter((w) => !levelSet?.has(w));
       if (words.length === 0) return;
-      const items: CaptureItem[] = words.map((term) => ({ term, lang, context: text, context_translation: translation }));
+      const items: CaptureItem[] = words.map((term) => ({
+        term,
+        lang,
+        context: text,
+        context_translation: translation,
+      }));
       const outcome = await write(uid, { kind: 'words', items, captureId: newCaptureId() });
       if (outcome === 'done') await get().fetch();
       else if (outcome === 'drop') console.warn('[vocabulary] the backend refused the words of a line');
@@ -271,7 +288,9 @@ export function createVocabularyStore({
       const sentences = splitSentences(spoken, sourceLang);
       if (sentences.length === 0) return;
       const pairs: SentencePair[] =
-        sentences.length === 1 ? [{ src: sentences[0], tgt: whole }] : await alignSentences(client, spoken, sourceLang, targetLang);
+        sentences.length === 1
+          ? [{ src: sentences[0], tgt: whole }]
+          : await alignSentences(client, spoken, sourceLang, targetLang);
       if (pairs.length === 0) return;
       const known = get().knownWordSet(sourceLang);
       const rows = new Map<string, Omit<NewPracticeSentence, 'user_id'>>();
@@ -358,7 +377,8 @@ export function createVocabularyStore({
 
     knownWordSet: (lang) => {
       const { cards, levels } = get();
-      if (!knownMemo || knownMemo.cards !== cards || knownMemo.levels !== levels) knownMemo = { cards, levels, sets: new Map() };
+      if (!knownMemo || knownMemo.cards !== cards || knownMemo.levels !== levels)
+        knownMemo = { cards, levels, sets: new Map() };
       let set = knownMemo.sets.get(lang);
       if (!set) {
         set = knownWordsOf(cards, levels, lang);
@@ -374,7 +394,8 @@ export const useVocabularyStore: VocabularyStore = createVocabularyStore({ clien
 onSignOut(() => forgetStudyJobs());
 
 /** Sentence capture of one translated line, with the page's store. */
-export const captureSentences = (captured: CapturedTranslation) => useVocabularyStore.getState().captureSentences(captured);
+export const captureSentences = (captured: CapturedTranslation) =>
+  useVocabularyStore.getState().captureSentences(captured);
 
 /** The known words of one language, from the page's cards and chosen levels. */
 export const knownWordSet = (lang: string): ReadonlySet<string> => useVocabularyStore.getState().knownWordSet(lang);

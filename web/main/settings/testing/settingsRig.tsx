@@ -37,7 +37,14 @@ export function useSettingsRig(use: (fake: FakeHost) => void): void {
     fake.reply('ocr_packs_status', packsStatus());
     fake.reply('update_support', { supported: true, version: '1.0.11' });
     fake.reply('log_info', LOG);
-    useAppStore.setState({ sourceLang: 'ja', targetLang: 'th', gameContext: '', honorificMode: true, cfg: { ...DEFAULT_APPEARANCE }, ocrLangs: [] });
+    useAppStore.setState({
+      sourceLang: 'ja',
+      targetLang: 'th',
+      gameContext: '',
+      honorificMode: true,
+      cfg: { ...DEFAULT_APPEARANCE },
+      ocrLangs: [],
+    });
     use(fake);
   });
   afterEach(() => {

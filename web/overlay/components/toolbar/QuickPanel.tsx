@@ -16,18 +16,29 @@ export function QuickPanel() {
   const subFont = useOverlay((s) => s.subFont);
   const hideRegionSub = useOverlay((s) => s.hideRegionSub);
   return (
-    <div data-testid="quick-panel" className="mx-3.5 mb-2 flex flex-col gap-2 rounded-lg border border-ol-line bg-white/[0.03] p-2.5 text-[12px] text-ol-tx2">
+    <div
+      data-testid="quick-panel"
+      className="mx-3.5 mb-2 flex flex-col gap-2 rounded-lg border border-ol-line bg-white/[0.03] p-2.5 text-[12px] text-ol-tx2"
+    >
       <label className="flex flex-col gap-1">
         <span className="flex justify-between">
           ความทึบพื้นหลัง <span className="font-mono">{`${Math.round(appearance.opacity * 100)}%`}</span>
         </span>
-        <Slider value={appearance.opacity} {...APPEARANCE_LIMITS.opacity} onChange={(v) => ctl.setAppearance({ opacity: v })} />
+        <Slider
+          value={appearance.opacity}
+          {...APPEARANCE_LIMITS.opacity}
+          onChange={(v) => ctl.setAppearance({ opacity: v })}
+        />
       </label>
       <label className="flex flex-col gap-1">
         <span className="flex justify-between">
           ขนาดตัวอักษร <span className="font-mono">{`${appearance.fontScale.toFixed(2)}×`}</span>
         </span>
-        <Slider value={appearance.fontScale} {...APPEARANCE_LIMITS.fontScale} onChange={(v) => ctl.setAppearance({ fontScale: v })} />
+        <Slider
+          value={appearance.fontScale}
+          {...APPEARANCE_LIMITS.fontScale}
+          onChange={(v) => ctl.setAppearance({ fontScale: v })}
+        />
       </label>
       <div className="flex items-center justify-between">
         แสดงข้อความต้นฉบับ
@@ -56,7 +67,11 @@ export function QuickPanel() {
             ซ่อนกรอบพื้นที่ตอนแปล
             <Switch checked={hideRegionSub} onChange={() => ctl.toggleHideRegionSub()} />
           </div>
-          <button type="button" className="self-start rounded-md border border-ol-line2 px-2 py-1 text-ol-tx2" onClick={() => ctl.resetSubPos()}>
+          <button
+            type="button"
+            className="self-start rounded-md border border-ol-line2 px-2 py-1 text-ol-tx2"
+            onClick={() => ctl.resetSubPos()}
+          >
             รีเซ็ตตำแหน่งกล่อง
           </button>
         </div>

@@ -87,7 +87,10 @@ export function Toolbar() {
 
       {noPack && <NoPackNotice />}
       {notice !== '' && (
-        <div data-testid="notice" className="mx-3.5 mb-2 rounded-md border border-ol-line2 px-2 py-1 text-[11px] text-ol-tx2">
+        <div
+          data-testid="notice"
+          className="mx-3.5 mb-2 rounded-md border border-ol-line2 px-2 py-1 text-[11px] text-ol-tx2"
+        >
           {notice}
         </div>
       )}

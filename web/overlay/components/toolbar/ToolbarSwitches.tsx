@@ -19,7 +19,9 @@ export function ToolbarSwitches() {
   const visionRunning = useOverlay((s) => s.visionRunning);
   const subHidden = useOverlay((s) => s.subHidden);
   const suppress = useOverlay((s) => s.suppress);
-  const knownCount = useOverlay((s) => (Object.prototype.hasOwnProperty.call(s.knownWords, s.sourceLang) ? s.knownWords[s.sourceLang].size : 0));
+  const knownCount = useOverlay((s) =>
+    Object.prototype.hasOwnProperty.call(s.knownWords, s.sourceLang) ? s.knownWords[s.sourceLang].size : 0,
+  );
 
   const rtRunning = realtime.on && !realtime.paused && !realtime.idle;
   const stats = realtimeStatsParts(realtime);
@@ -67,13 +69,17 @@ export function ToolbarSwitches() {
           onClick={() => ctl.toggleVision()}
           className={cn(
             'flex h-7 items-center gap-1.5 rounded-md border px-2 text-[12px]',
-            vision ? 'border-ol-indigo/60 bg-ol-indigo/15 text-ol-indigo-l' : 'border-ol-line2 bg-white/[0.04] text-ol-tx2',
+            vision
+              ? 'border-ol-indigo/60 bg-ol-indigo/15 text-ol-indigo-l'
+              : 'border-ol-line2 bg-white/[0.04] text-ol-tx2',
           )}
         >
           <Sparkles size={13} className={cn(visionRunning && 'animate-pulse')} /> เนื้อหายาก (Vision)
         </button>
         {vision && (
-          <span className="text-[11px] text-ol-tx2">{visionRunning ? 'กำลังอ่าน…' : 'กด F9 แปลทีละภาพ · เรียลไทม์ใช้ OCR ปกติ'}</span>
+          <span className="text-[11px] text-ol-tx2">
+            {visionRunning ? 'กำลังอ่าน…' : 'กด F9 แปลทีละภาพ · เรียลไทม์ใช้ OCR ปกติ'}
+          </span>
         )}
       </div>
 
@@ -95,7 +101,9 @@ export function ToolbarSwitches() {
           onClick={() => ctl.toggleSuppress()}
           className={cn(
             'flex h-7 items-center gap-1.5 rounded-md border px-2 text-[12px]',
-            suppress ? 'border-ol-green/50 bg-ol-green/10 text-ol-green' : 'border-ol-line2 bg-white/[0.04] text-ol-tx2',
+            suppress
+              ? 'border-ol-green/50 bg-ol-green/10 text-ol-green'
+              : 'border-ol-line2 bg-white/[0.04] text-ol-tx2',
           )}
         >
           {suppress ? <Eye size={13} /> : <EyeOff size={13} />} ซ่อนคำที่รู้แล้ว

@@ -18,7 +18,12 @@ export function useToolbarDrag() {
     ctl.setToolbarDragging(true);
     startPointerDrag({
       move: (x, y) => {
-        const p = clampToolbar(x - offX, y - offY, { width: window.innerWidth, height: window.innerHeight }, ctl.state.collapsed);
+        const p = clampToolbar(
+          x - offX,
+          y - offY,
+          { width: window.innerWidth, height: window.innerHeight },
+          ctl.state.collapsed,
+        );
         ctl.setToolbarPos(p.x, p.y);
         moved.current = true;
       },
