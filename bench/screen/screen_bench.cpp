@@ -53,12 +53,14 @@ void BM_Recognize_InProcess(benchmark::State& state) {
     return;
   }
   platform::BitmapView view{img->bgra.data(), img->width, img->height};
-  auto warm = engine->recognize(view, std::string(p.tag));  // loads the model once, as the program does
+  auto warm = engine->recognize(view, std::string(p.tag),
+                                orlu::platform::Readers::Screen);  // loads the model once, as the program does
   if (!warm) {
     state.SkipWithError(warm.error().c_str());
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(engine->recognize(view, std::string(p.tag)));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(engine->recognize(view, std::string(p.tag), orlu::platform::Readers::Screen));
   state.SetLabel(p.tag);
 }
 BENCHMARK(BM_Recognize_InProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

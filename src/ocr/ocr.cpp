@@ -83,8 +83,8 @@ void log_engine_failure(App& app, const std::string& error) {
 
 }  // namespace
 
-Result<OcrResult> recognize_bitmap(App& app, const platform::BitmapView& bitmap,
-                                   const std::optional<std::string>& lang) {
+Result<OcrResult> recognize_bitmap(App& app, const platform::BitmapView& bitmap, const std::optional<std::string>& lang,
+                                   platform::Readers readers) {
   if (!app.platform.ocr) return err("engine: no text recognition engine in this build");
   if (lang) {
     auto installed = installed_recognizer_tags(app);
@@ -97,7 +97,7 @@ Result<OcrResult> recognize_bitmap(App& app, const platform::BitmapView& bitmap,
     }
   }
   // The engine is asked for the tag as given, not for the installed tag that matched it.
-  auto engine = app.platform.ocr->recognize(bitmap, lang);
+  auto engine = app.platform.ocr->recognize(bitmap, lang, readers);
   if (!engine) {
     log_engine_failure(app, engine.error());
     return err(engine.error());
@@ -134,7 +134,7 @@ Result<DecodedImage> open_image_file(std::string_view path) {
 Result<Json> ocr_image_file(App& app, const std::string& path, const std::optional<std::string>& lang) {
   auto image = open_image_file(path);
   if (!image) return err(image.error());
-  auto result = recognize_bitmap(app, image->view(), lang);
+  auto result = recognize_bitmap(app, image->view(), lang, platform::Readers::Files);
   if (!result) return err(result.error());
   return Json(*result);
 }

@@ -51,8 +51,9 @@ std::optional<std::string> matching_recognizer(const std::vector<std::string>& i
 OcrResult ocr_result_from_engine(const platform::EngineResult& engine, int32_t bitmap_w, int32_t bitmap_h,
                                  const std::optional<std::string>& lang);
 
-Result<OcrResult> recognize_bitmap(App& app, const platform::BitmapView& bitmap,
-                                   const std::optional<std::string>& lang);
+// Read by the recognizers of the screen unless `readers` says otherwise.
+Result<OcrResult> recognize_bitmap(App& app, const platform::BitmapView& bitmap, const std::optional<std::string>& lang,
+                                   platform::Readers readers = platform::Readers::Screen);
 Result<OcrResult> bitmap_from_bgra(App& app, const CapturedImage& image, const std::optional<std::string>& lang);
 
 // Trims white space, drops double quotes at both ends and collapses runs of "/" and "\"

@@ -311,13 +311,17 @@ class JudgingEngine : public platform::OcrEngine {
 
   Result<std::vector<std::string>> recognizer_languages() override { return recognizer_->recognizer_languages(); }
 
-  Result<EngineResult> recognize(const BitmapView& bitmap, const std::optional<std::string>& tag) override {
+  Result<EngineResult> recognize(const BitmapView& bitmap, const std::optional<std::string>& tag,
+                                 platform::Readers readers) override {
     if (auto served = recognizer_->serves(tag); !served) return err(served.error());
     if (!bitmap.bgra || bitmap.width < 1 || bitmap.height < 1) return err("recognize: empty bitmap");
-    auto main = recognizer_->reader(tag, 0);
+    // Lanes 0 and 1 read the screen, 2 and 3 files: a recognizer reads one picture at a time,
+    // and a large file keeps its own busy for minutes.
+    const int first = readers == platform::Readers::Files ? 2 : 0;
+    auto main = recognizer_->reader(tag, first);
     if (!main) return err(main.error());
     // The plain reading goes on beside the prepared ones, on a recognizer of its own.
-    auto plain = recognizer_->reader(tag, 1);
+    auto plain = recognizer_->reader(tag, first + 1);
     if (!plain) return err(plain.error());
     return Look(**main, **plain).read(bitmap);
   }

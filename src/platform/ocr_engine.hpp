@@ -38,6 +38,11 @@ struct EngineResult {
   std::vector<EngineLine> lines;
 };
 
+// Whose recognizers read a bitmap: those of the screen (the hotkey's reading, the realtime
+// loop) or those of image files. Each has recognizers of its own, so that a file, however
+// long it takes, never holds up a reading of the screen in the same language.
+enum class Readers { Screen, Files };
+
 class OcrEngine {
  public:
   virtual ~OcrEngine() = default;
@@ -45,11 +50,12 @@ class OcrEngine {
   // Tags of the installed recognizers ("en-US", "ja", ...), in a stable order.
   virtual Result<std::vector<std::string>> recognizer_languages() = 0;
 
-  // Reads the bitmap with the recognizer for `tag`, or for the user's own languages when
-  // there is none. Safe to call from several threads at once. Errors start with the step
-  // that failed: "lang: " (not a language tag), "engine: " (no recognizer can be made for
-  // it), "recognize: ".
-  virtual Result<EngineResult> recognize(const BitmapView& bitmap, const std::optional<std::string>& tag) = 0;
+  // Reads the bitmap with one of `readers`' recognizers for `tag`, or for the user's own
+  // languages when there is none. Safe to call from several threads at once. Errors start
+  // with the step that failed: "lang: " (not a language tag), "engine: " (no recognizer can
+  // be made for it), "recognize: ".
+  virtual Result<EngineResult> recognize(const BitmapView& bitmap, const std::optional<std::string>& tag,
+                                         Readers readers) = 0;
 };
 
 // Pixels handed to a recognizer to read as they are: grey (1 byte a pixel) or RGB (3), rows
@@ -98,9 +104,10 @@ class WordRecognizer {
   // Whether a recognizer for `tag` (or for the user's own languages) is installed, without
   // loading it. Errors as OcrEngine::recognize's: "lang: ", "engine: ".
   virtual Result<void> serves(const std::optional<std::string>& tag) = 0;
-  // The reader for `tag`, or for the user's own languages without one, loaded. `lane` 0 and
-  // 1 are two readers of the same language that may read at the same time. It lives as long
-  // as the recognizer. Errors as OcrEngine::recognize's: "lang: ", "engine: ".
+  // The reader for `tag`, or for the user's own languages without one, loaded. Each `lane`
+  // (0 and up) is a reader of its own, and readers of different lanes may read at the same
+  // time. It lives as long as the recognizer. Errors as OcrEngine::recognize's: "lang: ",
+  // "engine: ".
   virtual Result<WordReader*> reader(const std::optional<std::string>& tag, int lane) = 0;
 };
 

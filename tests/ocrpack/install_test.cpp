@@ -23,7 +23,8 @@ class ScriptedLanguages : public platform::OcrEngine {
     if (appear_ && queries_ >= appear_at_) tags.push_back(*appear_);
     return tags;
   }
-  Result<platform::EngineResult> recognize(const platform::BitmapView&, const std::optional<std::string>&) override {
+  Result<platform::EngineResult> recognize(const platform::BitmapView&, const std::optional<std::string>&,
+                                           platform::Readers) override {
     return err("recognize: not in these tests");
   }
   void set(std::vector<std::string> tags) {

@@ -76,7 +76,7 @@ TEST(ManyLookReading, AWindowReadPoorlyAsOneBlockIsReadAgainAsAPage) {
   ScriptedRecognizer& rec = *scripted;
   auto engine = make_judging_engine(std::move(scripted));
   auto px = picture(200, 100);
-  auto r = engine->recognize(platform::BitmapView{px.data(), 200, 100}, std::string("en"));
+  auto r = engine->recognize(platform::BitmapView{px.data(), 200, 100}, std::string("en"), platform::Readers::Screen);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->text, "It has been months, and we hide.\nThe forests are old.");
   EXPECT_EQ(rec.main.pages + rec.plain.pages, 1);
@@ -89,7 +89,7 @@ TEST(ManyLookReading, TextReadSurelyAsOneBlockIsNotReadAgain) {
   ScriptedRecognizer& rec = *scripted;
   auto engine = make_judging_engine(std::move(scripted));
   auto px = picture(200, 100);
-  auto r = engine->recognize(platform::BitmapView{px.data(), 200, 100}, std::string("en"));
+  auto r = engine->recognize(platform::BitmapView{px.data(), 200, 100}, std::string("en"), platform::Readers::Screen);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->text, "Who goes there?");
   EXPECT_EQ(rec.main.pages + rec.plain.pages, 0);
@@ -110,9 +110,11 @@ TEST(ManyLookReading, TheRecognizersErrorsAreTheAnswersErrors) {
   auto engine = make_judging_engine(std::make_unique<Refusing>());
   auto px = picture(200, 100);
   const platform::BitmapView view{px.data(), 200, 100};
-  EXPECT_EQ(engine->recognize(view, std::string("fr")).error(), "engine: no recognizer exists for 'fr'");
-  EXPECT_EQ(engine->recognize(platform::BitmapView{}, std::string("en")).error(), "recognize: empty bitmap");
-  EXPECT_EQ(engine->recognize(view, std::string("en")).error(),
+  EXPECT_EQ(engine->recognize(view, std::string("fr"), platform::Readers::Screen).error(),
+            "engine: no recognizer exists for 'fr'");
+  EXPECT_EQ(engine->recognize(platform::BitmapView{}, std::string("en"), platform::Readers::Screen).error(),
+            "recognize: empty bitmap");
+  EXPECT_EQ(engine->recognize(view, std::string("en"), platform::Readers::Screen).error(),
             "engine: the recognizer library libtesseract.so.5 has no TessBaseAPIRecognize");
 }
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "ocr/ocr.hpp"
@@ -55,7 +56,7 @@ class TesseractEngineTest : public ::testing::Test {
   }
   Result<platform::EngineResult> read(const std::optional<std::string>& tag) {
     std::vector<uint8_t> white(64 * 32 * 4, 255);
-    return engine->recognize(platform::BitmapView{white.data(), 64, 32}, tag);
+    return engine->recognize(platform::BitmapView{white.data(), 64, 32}, tag, platform::Readers::Screen);
   }
   test::TempDir dir;
   std::unique_ptr<platform::OcrEngine> engine =
@@ -127,16 +128,16 @@ TEST_F(TesseractEngineTest, AModelThatFailedToLoadIsTriedAgainOnlyWhenItsFileCha
   ASSERT_TRUE(img) << img.error();
   const std::string failure = "engine: cannot load the eng recognizer from " + dir.path().string();
   for (int i = 0; i < 4; ++i) {
-    auto r = i % 2 ? read("en") : engine->recognize(img->view(), std::string("en"));
+    auto r = i % 2 ? read("en") : engine->recognize(img->view(), std::string("en"), platform::Readers::Screen);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), failure);
   }
   EXPECT_GE(opens.take(), 1);
-  EXPECT_FALSE(engine->recognize(img->view(), std::string("en")));
+  EXPECT_FALSE(engine->recognize(img->view(), std::string("en"), platform::Readers::Screen));
   EXPECT_EQ(opens.take(), 0) << "the damaged model was loaded again";
 
   std::filesystem::copy_file(*good, file, std::filesystem::copy_options::overwrite_existing);
-  auto r = engine->recognize(img->view(), std::string("en"));
+  auto r = engine->recognize(img->view(), std::string("en"), platform::Readers::Screen);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->text, "The ancient gate opens only for\nthose who carry the silver key.");
 }
@@ -146,7 +147,7 @@ TEST(TesseractEngine, ReadsAnEmptyPictureAsNoText) {
   auto langs = engine->recognizer_languages();
   if (!langs || std::find(langs->begin(), langs->end(), "en-US") == langs->end()) GTEST_SKIP() << "no English model";
   std::vector<uint8_t> white(200 * 50 * 4, 255);
-  auto r = engine->recognize(platform::BitmapView{white.data(), 200, 50}, "en");
+  auto r = engine->recognize(platform::BitmapView{white.data(), 200, 50}, "en", platform::Readers::Screen);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->text, "");
   EXPECT_TRUE(r->lines.empty());
@@ -181,6 +182,23 @@ bool has_models(platform::OcrEngine& engine, std::initializer_list<const char*> 
   for (const char* t : tags)
     if (std::find(langs->begin(), langs->end(), t) == langs->end()) return false;
   return true;
+}
+
+// A file and the game's window in one language are read at the same time, each by
+// recognizers of its own, and each as well as the other.
+TEST(TesseractEngine, TheScreensAndTheFilesRecognizersReadOneLanguageAtOnce) {
+  auto engine = orlu::make_judging_engine(orlu::platform::make_tesseract_recognizer());
+  if (!has_models(*engine, {"en-US"})) GTEST_SKIP() << "no English model";
+  auto img = decode_image_file((kData / "dialogue-en.png").string());
+  ASSERT_TRUE(img) << img.error();
+  auto file = std::async(std::launch::async,
+                         [&] { return engine->recognize(img->view(), std::string("en"), platform::Readers::Files); });
+  auto screen = engine->recognize(img->view(), std::string("en"), platform::Readers::Screen);
+  auto from_file = file.get();
+  for (const auto* r : {&screen, &from_file}) {
+    ASSERT_TRUE(*r) << r->error();
+    EXPECT_EQ((*r)->text, "The ancient gate opens only for\nthose who carry the silver key.");
+  }
 }
 
 // Pictures of the kinds a player marks: small HUD text that has to be enlarged, light text
@@ -218,7 +236,7 @@ TEST(TesseractReading, GameTextIsReadWhateverItIsWrittenOn) {
   for (const auto& k : cases) {
     auto img = decode_image_file((kData / k.file).string());
     ASSERT_TRUE(img) << k.file << ": " << img.error();
-    auto r = engine->recognize(img->view(), std::string(k.lang));
+    auto r = engine->recognize(img->view(), std::string(k.lang), platform::Readers::Screen);
     ASSERT_TRUE(r) << k.file << ": " << r.error();
     EXPECT_EQ(r->text, k.text) << k.file;
     float left = 1e9f, top = 1e9f, right = -1, bottom = -1;
@@ -282,7 +300,7 @@ TEST(TesseractReading, GameFramesAreReadWholeWherePreparingThemScramblesThem) {
   for (const auto& k : cases) {
     auto img = decode_image_file((kData / k.file).string());
     ASSERT_TRUE(img) << k.file << ": " << img.error();
-    auto r = engine->recognize(img->view(), std::string("ko"));
+    auto r = engine->recognize(img->view(), std::string("ko"), platform::Readers::Screen);
     ASSERT_TRUE(r) << k.file << ": " << r.error();
     ASSERT_EQ(r->lines.size(), k.lines.size()) << k.file << ": " << r->text;
     for (size_t i = 0; i < k.lines.size(); ++i) {
@@ -303,7 +321,7 @@ TEST(TesseractReading, StrokesBetweenLinesAreNoLine) {
   if (!has_models(*engine, {"ja"})) GTEST_SKIP() << "no Japanese model";
   auto img = decode_image_file((kData / "box-short-line-ja.png").string());
   ASSERT_TRUE(img) << img.error();
-  auto r = engine->recognize(img->view(), std::string("ja"));
+  auto r = engine->recognize(img->view(), std::string("ja"), platform::Readers::Screen);
   ASSERT_TRUE(r) << r.error();
   ASSERT_EQ(r->lines.size(), 3u) << r->text;
   EXPECT_EQ(r->lines[0].text, "レン");
@@ -329,7 +347,7 @@ TEST(TesseractThreadsProbe, RecognitionUnderFullLoadKeepsToItsThread) {
   platform::BitmapView view{img->bgra.data(), img->width, img->height};
   auto read_ms = [&] {
     auto t0 = std::chrono::steady_clock::now();
-    auto r = engine->recognize(view, std::string("en"));
+    auto r = engine->recognize(view, std::string("en"), platform::Readers::Screen);
     if (!r) {
       ADD_FAILURE() << r.error();
     } else {

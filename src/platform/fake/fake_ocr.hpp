@@ -18,6 +18,7 @@ class FakeOcr : public OcrEngine {
   struct Call {
     std::optional<std::string> tag;
     int32_t width = 0, height = 0;
+    Readers readers = Readers::Screen;
   };
 
   Result<std::vector<std::string>> recognizer_languages() override {
@@ -26,11 +27,12 @@ class FakeOcr : public OcrEngine {
     return *languages_;
   }
 
-  Result<EngineResult> recognize(const BitmapView& bitmap, const std::optional<std::string>& tag) override {
+  Result<EngineResult> recognize(const BitmapView& bitmap, const std::optional<std::string>& tag,
+                                 Readers readers) override {
     Script script;
     {
       std::lock_guard lock(mu_);
-      calls_.push_back({tag, bitmap.width, bitmap.height});
+      calls_.push_back({tag, bitmap.width, bitmap.height, readers});
       script = script_;
       if (!script) return answer_;
     }
