@@ -34,11 +34,17 @@ std::optional<std::string> Log::write_line(std::string_view message) {
   std::error_code ec;
 
   fs::path file = *d / "orlu.log";
+  fs::path older = file;
+  older += ".1";
   std::lock_guard lock(write_mu_);
+  if (!files_private_) {
+    // Files an older version left with the usual 0644 are closed as the folder is. One that
+    // cannot be closed still takes the line: the folder around it already keeps others out.
+    for (const fs::path& f : {file, older}) (void)platform::make_private_file(f);
+    files_private_ = true;
+  }
   auto size = fs::file_size(file, ec);
   if (!ec && size >= kRotateBytes) {
-    fs::path older = file;
-    older += ".1";
     fs::rename(file, older, ec);  // a failed rotation is silent: the line goes to the big file
   }
 

@@ -35,7 +35,8 @@ class Log {
   std::optional<std::string> write_line(std::string_view message);
 
   DirResolver resolve_dir_;
-  std::mutex write_mu_;  // keeps lines whole and lets one writer rotate a full file
+  std::mutex write_mu_;         // keeps lines whole and lets one writer rotate a full file
+  bool files_private_ = false;  // under write_mu_: the files found at the first line were closed
   mutable std::mutex error_mu_;
   std::optional<std::string> last_error_;
   std::atomic<bool> os_logged_{false};

@@ -34,4 +34,12 @@ Outcome make_private_dir(const std::filesystem::path& dir) {
   return {};
 }
 
+Outcome make_private_file(const std::filesystem::path& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) return errno == ENOENT ? Outcome{} : err(reason(errno));
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) == 0) return {};
+  if (::chmod(file.c_str(), st.st_mode & 07700) != 0) return err(reason(errno));
+  return {};
+}
+
 }  // namespace orlu::platform

@@ -13,4 +13,8 @@ namespace orlu::platform {
 // carry the system's reason; a folder of another owner is left as it is.
 Outcome make_private_dir(const std::filesystem::path& dir);
 
+// Takes every other user's access away from `file` when it is a file of ours that grants
+// more; a missing file, a link and a file of another owner are left as they are.
+Outcome make_private_file(const std::filesystem::path& file);
+
 }  // namespace orlu::platform

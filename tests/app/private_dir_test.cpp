@@ -71,5 +71,55 @@ TEST(PrivateFolders, TheLogFolderAndFileAreTheOwnersAlone) {
   ::umask(old_umask);
 }
 
+// The log and its rotated older half as an older version left them, open to everyone: closed
+// when the program first writes to its log, and their lines kept. Another file beside them is
+// not the log's to change.
+TEST(PrivateFolders, LogFilesLeftOpenByAnOlderVersionAreClosed) {
+  test::TestApp t;
+  fs::create_directories(t.log_dir());
+  const fs::path log = t.log_dir() / "orlu.log", older = t.log_dir() / "orlu.log.1";
+  const fs::path other = t.log_dir() / "notes.txt";
+  for (const auto& f : {log, older, other}) {
+    std::ofstream(f) << "an earlier line\n";
+    ASSERT_EQ(::chmod(f.c_str(), 0644), 0);
+  }
+  append_log_line(t.app, "[app] a line");
+  EXPECT_EQ(mode_of(log), 0600u);
+  EXPECT_EQ(mode_of(older), 0600u);
+  EXPECT_EQ(mode_of(other), 0644u);
+  EXPECT_EQ(t.log_text().rfind("an earlier line\n", 0), 0u) << t.log_text();
+}
+
+TEST(PrivateFolders, AFileIsClosedOnlyWhenItIsOursAndOpen) {
+  test::TempDir tmp;
+  struct Case {
+    const char* what;
+    fs::path file;
+    std::optional<mode_t> existing;
+    mode_t after;
+  } cases[] = {
+      {"open to all", tmp.path() / "open", 0644, 0600},
+      {"open to its group", tmp.path() / "group", 0640, 0600},
+      {"writable by all, runnable by its owner", tmp.path() / "world", 0777, 0700},
+      {"already private", tmp.path() / "private", 0600, 0600},
+      {"missing", tmp.path() / "missing", std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.existing) {
+      std::ofstream(c.file) << "x";
+      ASSERT_EQ(::chmod(c.file.c_str(), *c.existing), 0);
+    }
+    EXPECT_TRUE(platform::make_private_file(c.file));
+    EXPECT_EQ(mode_of(c.file), c.after);
+  }
+  // What a link leads to is not the link's folder's to close.
+  std::ofstream(tmp.path() / "shared") << "x";
+  ASSERT_EQ(::chmod((tmp.path() / "shared").c_str(), 0644), 0);
+  fs::create_symlink(tmp.path() / "shared", tmp.path() / "link");
+  EXPECT_TRUE(platform::make_private_file(tmp.path() / "link"));
+  EXPECT_EQ(mode_of(tmp.path() / "shared"), 0644u);
+}
+
 }  // namespace
 }  // namespace orlu
