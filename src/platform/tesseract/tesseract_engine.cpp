@@ -300,8 +300,9 @@ class TesseractRecognizer : public WordRecognizer {
     return fs::is_regular_file(dir_ / (model + ".traineddata"), ec);
   }
 
-  // The plain reading of a picture goes on beside the prepared ones: a second recognizer of
-  // the same model.
+  // Each lane is a recognizer of the model of its own, made when first asked for: the plain
+  // reading of a picture goes on beside the prepared ones, and files are read beside the
+  // screen.
   Reader& slot_for(const std::string& model, int lane) {
     std::lock_guard lock(slots_mu_);
     auto& s = slots_[{model, lane}];
