@@ -8,6 +8,7 @@
 #include "app/click_through.hpp"
 #include "app/dispatcher.hpp"
 #include "app/env_file.hpp"
+#include "app/host.hpp"
 #include "app/setup.hpp"
 #include "app/windows.hpp"
 #include "config/asset_table.hpp"
@@ -72,14 +73,15 @@ int main() {
   platform.desktop = desktop.get();
   platform.ocr = ocr.get();
   platform.elevation = &platform::pkexec_elevation();
-  static App app{*shell, *cfg, platform, tasks, log, regions, realtime, target, translator};
+  static App app{*shell, *cfg, platform, tasks, log};
+  static Host host{app, regions, realtime, target, translator};
 
   shell->set_shortcut_handler(
       [](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
   shell::ShellStart start;
-  start.invoke_handler = [](shell::PageCall call) { return invoke_handler(app, std::move(call)); };
+  start.invoke_handler = [](shell::PageCall call) { return invoke_handler(host, std::move(call)); };
   start.setup = [] {
-    auto s = setup_app(app);
+    auto s = setup_app(host);
     if (!s) {
       std::cerr << "Failed to setup app: " << s.error() << '\n';
       std::_Exit(101);

@@ -474,19 +474,19 @@ struct Rig {
       : service(direct ? TranslationProvider(DirectProvider{server, &http::default_client(), std::chrono::seconds(10)})
                        : TranslationProvider(BackendProvider{config::backend_settings(), &http::default_client(),
                                                              std::chrono::seconds(10)})),
-        app{t.shell, t.config, t.app.platform, t.tasks, t.log, t.regions, t.realtime, t.target, service, &t.updates} {
+        host{t.app, t.regions, t.realtime, t.target, service, &t.updates} {
     t.updates.client = &updates;
   }
   test::TestApp t;
   TranslatorService service;
-  App app;
+  Host host;
 };
 
 int run_segment(const Options& o, uint64_t begin, uint64_t end, bool direct, Slot* slot, const std::string& server) {
   ToScriptedServer updates(server);
   Rig rig(direct, server, updates);
   shell::ShellStart start;
-  start.invoke_handler = [&rig](shell::PageCall c) { return invoke_handler(rig.app, std::move(c)); };
+  start.invoke_handler = [&rig](shell::PageCall c) { return invoke_handler(rig.host, std::move(c)); };
   if (!rig.t.shell.start(start)) return 3;
   add_game(rig.t);
   const std::string fifo = (rig.t.data.path() / "pipe.png").string();

@@ -99,7 +99,7 @@ void BM_CaptureTargetRegion_600x100(benchmark::State& state) {
   }
   RegionFrac r = region_600x100();
   for (auto _ : state) {
-    auto img = capture_target_region(rig()->app.app, r);
+    auto img = capture_target_region(rig()->app.app.platform.desktop, rig()->app.target, rig()->app.log, r);
     if (!img || img->w != 600 || img->h != 100) {
       state.SkipWithError(img ? "wrong size" : img.error().c_str());
       break;
@@ -127,7 +127,7 @@ void BM_RealtimeLoopIdleCpu(benchmark::State& state) {
   for (auto _ : state) {
     t.shell.clear_events();
     RegionFrac r = region_600x100();
-    (void)start_realtime(t.app, t.realtime, r, std::string("en"));
+    (void)start_realtime(t.app, t.realtime, t.target, r, std::string("en"));
     for (int i = 0; i < 200 && t.shell.events().empty(); ++i) std::this_thread::sleep_for(50ms);
     double cpu0 = process_cpu_seconds();
     auto wall0 = std::chrono::steady_clock::now();

@@ -79,12 +79,11 @@ class WaitingResponder : public shell::Responder {
 struct Rig {
   explicit Rig(const std::string& url)
       : service(BackendProvider{config::BackendSettings{url, "sb_publishable_bench"}, &http::default_client(),
-                                kTranslateRequestTimeout}),
-        app{t.shell, t.config, t.app.platform, t.tasks, t.log, t.regions, t.realtime, t.target, service} {}
+                                kTranslateRequestTimeout}) {}
   ~Rig() { t.tasks.wait_idle(); }
   test::TestApp t;
   TranslatorService service;
-  App app;
+  App& app = t.app;
 };
 
 // A minimal HTTP/1.1 peer that keeps connections open and writes each answer with one
@@ -158,9 +157,9 @@ void TranslateTextCacheHit(benchmark::State& state) {
   Json args = call_args("こんにちは、世界");
   {
     QuietStdout quiet;
-    translate_text_with(rig.app, rig.service, shell::PageCall("overlay", "translate_text", args, responder));
+    translate_text_task(rig.app, rig.service, shell::PageCall("overlay", "translate_text", args, responder));
     for (auto _ : state)
-      translate_text_with(rig.app, rig.service, shell::PageCall("overlay", "translate_text", args, responder));
+      translate_text_task(rig.app, rig.service, shell::PageCall("overlay", "translate_text", args, responder));
   }
   if (!responder->failed.empty()) state.SkipWithError(responder->failed.c_str());
 }
@@ -189,7 +188,7 @@ void TranslateTextMissOverBareRequest(benchmark::State& state) {
       Json args = call_args("こんにちは、世界 " + std::to_string(1000000 + n++));
       auto responder = std::make_shared<WaitingResponder>();
       auto a = clock::now();
-      translate_text_with(rig.app, rig.service, shell::PageCall("overlay", "translate_text", args, responder));
+      translate_text_task(rig.app, rig.service, shell::PageCall("overlay", "translate_text", args, responder));
       std::string rejected = responder->wait();
       auto b = clock::now();
       if (!rejected.empty()) failed = rejected;

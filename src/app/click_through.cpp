@@ -19,7 +19,7 @@ std::optional<bool> ClickThroughWatcher::cycle() {
   if (!pos) return std::nullopt;
   double px = static_cast<double>(static_cast<int32_t>(cursor->x - pos->x));
   double py = static_cast<double>(static_cast<int32_t>(cursor->y - pos->y));
-  bool pass = app_.regions.passes_through(px, py);
+  bool pass = regions_.passes_through(px, py);
   if (last_ && *last_ == pass) return std::nullopt;
   (void)overlay->set_ignore_cursor_events(pass);
   (void)app_.shell.emit(events::kClickThroughChanged, Json(pass));
@@ -27,8 +27,8 @@ std::optional<bool> ClickThroughWatcher::cycle() {
   return pass;
 }
 
-void click_through_watcher(App& app, const std::atomic<bool>* stop) {
-  ClickThroughWatcher watcher(app);
+void click_through_watcher(App& app, const Regions& regions, const std::atomic<bool>* stop) {
+  ClickThroughWatcher watcher(app, regions);
   while (!stop || !stop->load()) {
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
     watcher.cycle();

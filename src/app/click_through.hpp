@@ -38,16 +38,17 @@ class Regions {
 // One watcher cycle without the sleep; keeps the last applied value between calls.
 class ClickThroughWatcher {
  public:
-  explicit ClickThroughWatcher(App& app) : app_(app) {}
+  ClickThroughWatcher(App& app, const Regions& regions) : app_(app), regions_(regions) {}
   // Answers the value applied in this cycle, nothing when the cycle changed nothing.
   std::optional<bool> cycle();
 
  private:
   App& app_;
+  const Regions& regions_;
   std::optional<bool> last_;
 };
 
 // Thread body: a cycle every 16 ms until `stop` (never set in the program) turns true.
-void click_through_watcher(App& app, const std::atomic<bool>* stop = nullptr);
+void click_through_watcher(App& app, const Regions& regions, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace orlu

@@ -10,6 +10,7 @@
 
 #include "app/autostart.hpp"
 #include "app/click_through.hpp"
+#include "app/host.hpp"
 #include "app/log_commands.hpp"
 #include "app/windows.hpp"
 #include "config/builtin_config.hpp"
@@ -18,9 +19,12 @@
 #include "ocr/ocr.hpp"
 #include "ocrpack/install.hpp"
 #include "realtime/realtime.hpp"
+#include "realtime/realtime_state.hpp"
 #include "shell/args.hpp"
 #include "target/target.hpp"
+#include "target/target_state.hpp"
 #include "translator/translate_text.hpp"
+#include "translator/translator_service.hpp"
 #include "updater/updater.hpp"
 #include "util/console.hpp"
 #include "util/tasks.hpp"
@@ -34,8 +38,18 @@ namespace {
 struct Command {
   std::string_view name;
   Runs runs;
-  std::function<void(App&, shell::PageCall&)> run;
+  std::function<void(Host&, shell::PageCall&)> run;
 };
+
+// A body takes the whole host when it hands a subsystem its own state, else the shared
+// services alone.
+template <class Body, class... Args>
+decltype(auto) run_body(Body& body, Host& host, Args&&... args) {
+  if constexpr (std::is_invocable_v<Body&, Host&, Args...>)
+    return body(host, std::forward<Args>(args)...);
+  else
+    return body(host.app, std::forward<Args>(args)...);
+}
 
 template <class T>
 inline constexpr bool is_result = false;
@@ -74,10 +88,10 @@ Reads<Readers...> reads(Readers... readers) {
 }
 inline const Reads<> no_args{};
 
-// A command answered at once: its arguments are read, then `body(app, arguments...)` runs.
+// A command answered at once: its arguments are read, then `body(host, arguments...)` runs.
 template <class Body, class... Readers>
 Command now(std::string_view name, Reads<Readers...> args, Body body) {
-  return {name, Runs::Now, [args = std::move(args), body](App& app, shell::PageCall& call) {
+  return {name, Runs::Now, [args = std::move(args), body](Host& host, shell::PageCall& call) {
             std::optional<std::string> error;
             auto read = [&](const auto& reader) {
               using T = typename decltype(reader(call))::value_type;
@@ -92,7 +106,9 @@ Command now(std::string_view name, Reads<Readers...> args, Body body) {
             // A braced list is evaluated left to right: the reading order is the written one.
             auto values = std::apply([&](const auto&... r) { return std::tuple{read(r)...}; }, args.readers);
             if (error) return call.reject(*error);
-            answer(call, [&] { return std::apply([&](auto&... v) { return body(app, std::move(*v)...); }, values); });
+            answer(call, [&] {
+              return std::apply([&](auto&... v) { return run_body(body, host, std::move(*v)...); }, values);
+            });
           }};
 }
 
@@ -113,11 +129,12 @@ void guarded(shell::PageCall guard, Work&& work) {
 }
 
 // A command whose body runs as a task, reads its own arguments and answers later.
-Command task(std::string_view name, void (*body)(App&, shell::PageCall)) {
-  return {name, Runs::Task, [body](App& app, shell::PageCall& call) {
-            App* handle = &app;
-            app.tasks.spawn([handle, body, call = std::move(call)]() mutable {
-              guarded(call.without_args(), [&] { body(*handle, std::move(call)); });
+template <class Body>
+Command task(std::string_view name, Body body) {
+  return {name, Runs::Task, [body](Host& host, shell::PageCall& call) {
+            Host* handle = &host;
+            host.app.tasks.spawn([handle, body, call = std::move(call)]() mutable {
+              guarded(call.without_args(), [&] { run_body(body, *handle, std::move(call)); });
             });
           }};
 }
@@ -129,23 +146,23 @@ Command task(std::string_view name, void (*body)(App&, shell::PageCall)) {
 // (a large picture, a slow disk) never holds up the reading of the game under the hotkey.
 enum class Line { Screen, Files };
 Command in_order(Command command, Line line = Line::Screen) {
-  return {command.name, Runs::InOrder, [run = std::move(command.run), line](App& app, shell::PageCall& call) {
-            App* handle = &app;
+  return {command.name, Runs::InOrder, [run = std::move(command.run), line](Host& host, shell::PageCall& call) {
+            Host* handle = &host;
             auto task = [handle, run, call = std::move(call)]() mutable {
               guarded(call.without_args(), [&] { run(*handle, call); });
             };
             if (line == Line::Files)
-              app.tasks.spawn_in_second_order(std::move(task));
+              host.app.tasks.spawn_in_second_order(std::move(task));
             else
-              app.tasks.spawn_in_order(std::move(task));
+              host.app.tasks.spawn_in_order(std::move(task));
           }};
 }
 
 // A command answered as `now` does, on the blocking pool: its body waits on another program.
 Command waiting(Command command) {
-  return {command.name, Runs::Waiting, [run = std::move(command.run)](App& app, shell::PageCall& call) {
-            App* handle = &app;
-            app.tasks.spawn_blocking([handle, run, call = std::move(call)]() mutable {
+  return {command.name, Runs::Waiting, [run = std::move(command.run)](Host& host, shell::PageCall& call) {
+            Host* handle = &host;
+            host.app.tasks.spawn_blocking([handle, run, call = std::move(call)]() mutable {
               guarded(call.without_args(), [&] { run(*handle, call); });
             });
           }};
@@ -186,25 +203,33 @@ const std::vector<Command>& commands() {
       now(command::kOverlayVisible, no_args, overlay_visible),
       now(command::kSetOverlayVisible, reads(boolean(arg::kVisible)), set_overlay_visible),
       now(command::kSetInteractiveRegions, reads(regions(arg::kRegions)),
-          [](App& app, std::vector<RegionInput> list) { app.regions.replace(std::move(list)); }),
+          [](Host& host, std::vector<RegionInput> list) { host.regions.replace(std::move(list)); }),
       now(command::kRememberTarget, reads(region_frac()),
-          [](App& app, const RegionFrac& region) { return remember_target(app, app.target, region); }),
-      in_order(
-          now(command::kOcrScreenRegionFrac, reads(region_frac(), opt_string(arg::kLang)), ocr_screen_region_frac)),
+          [](Host& host, const RegionFrac& region) {
+            return remember_target(host.app.platform.desktop, host.app.log, host.target, region);
+          }),
+      in_order(now(command::kOcrScreenRegionFrac, reads(region_frac(), opt_string(arg::kLang)),
+                   [](Host& host, const RegionFrac& region, const std::optional<std::string>& lang) {
+                     return ocr_screen_region_frac(host.app, host.target, region, lang);
+                   })),
       in_order(now(command::kOcrImageFile, reads(string(arg::kPath), opt_string(arg::kLang)), ocr_image_file),
                Line::Files),
       now(command::kOcrAvailableLanguages, no_args, ocr_available_languages),
       now(command::kOcrPacksStatus, no_args, ocr_packs_status),
       now(command::kStartRealtime, reads(region_frac(), opt_string(arg::kLang)),
-          [](App& app, const RegionFrac& region, const std::optional<std::string>& lang) {
-            return start_realtime(app, app.realtime, region, lang);
+          [](Host& host, const RegionFrac& region, const std::optional<std::string>& lang) {
+            return start_realtime(host.app, host.realtime, host.target, region, lang);
           }),
-      now(command::kStopRealtime, no_args, [](App& app) { return stop_realtime(app.realtime); }),
-      now(command::kTranslatorStats, no_args, [](App& app) { return translator_stats(app.translator); }),
-      task(command::kTranslateText, translate_text_task),
-      task(command::kOcrVisionRegion, ocr_vision_region_task),
+      now(command::kStopRealtime, no_args, [](Host& host) { return stop_realtime(host.realtime); }),
+      now(command::kTranslatorStats, no_args, [](Host& host) { return translator_stats(host.translator); }),
+      task(command::kTranslateText,
+           [](Host& host, shell::PageCall call) { translate_text_task(host.app, host.translator, std::move(call)); }),
+      task(command::kOcrVisionRegion,
+           [](Host& host, shell::PageCall call) { ocr_vision_region_task(host.app, host.target, std::move(call)); }),
       task(command::kInstallOcrPack, install_ocr_pack_task),
-      task(command::kCheckForUpdate, check_for_update_task),
+      task(
+          command::kCheckForUpdate,
+          [](Host& host, shell::PageCall call) { check_for_update_task(host.app, host.updater_env, std::move(call)); }),
   };
   return table;
 }
@@ -217,12 +242,12 @@ std::vector<CommandRow> command_table() {
   return rows;
 }
 
-bool invoke_handler(App& app, shell::PageCall call) {
+bool invoke_handler(Host& host, shell::PageCall call) {
   const auto& table = commands();
   auto it = std::find_if(table.begin(), table.end(), [&](const Command& c) { return c.name == call.command; });
   if (it == table.end()) return false;
   // The guard is made before the row runs: a task command moves the call away.
-  guarded(call.without_args(), [&] { it->run(app, call); });
+  guarded(call.without_args(), [&] { it->run(host, call); });
   return true;
 }
 

@@ -6,11 +6,11 @@
 
 namespace orlu {
 
-struct App;
+struct Host;
 
 // Answers every recognised page call exactly once (now, or later from its task) and
 // answers false for a name that is not one of the host's commands.
-bool invoke_handler(App& app, shell::PageCall call);
+bool invoke_handler(Host& host, shell::PageCall call);
 
 // How a command runs: on the toolkit's thread before the call returns, as a task one reading
 // at a time in the order of the calls, answered from the blocking pool because its body waits

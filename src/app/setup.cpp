@@ -1,6 +1,7 @@
 #include "app/setup.hpp"
 
 #include "app/click_through.hpp"
+#include "app/host.hpp"
 #include "app/windows.hpp"
 #include "config/builtin_config.hpp"
 #include "core/app.hpp"
@@ -13,12 +14,12 @@ namespace orlu {
 
 namespace {
 
-void wire_updates(App& app) {
+void wire_updates(App& app, const UpdaterEnv* env) {
   if (!is_unpackaged_build(app)) {
     append_log_line(app, "[updater] packaged install detected: updater not initialized");
     return;
   }
-  auto updater = register_updater(app);
+  auto updater = register_updater(app, env);
   if (!updater) {
     append_log_line(app, "[updater] unpackaged build: updater unavailable (" + updater.error() + ")");
     return;
@@ -30,7 +31,7 @@ void wire_updates(App& app) {
     return;
   }
   App* handle = &app;
-  app.tasks.spawn([handle] { startup_update_check(*handle); });
+  app.tasks.spawn([handle, env] { startup_update_check(*handle, env); });
 }
 
 void place_overlay(App& app) {
@@ -59,10 +60,11 @@ void keep_overlay_filmable(App& app) {
 
 }  // namespace
 
-Outcome setup_app(App& app, SetupOptions options) {
-  wire_updates(app);
+Outcome setup_app(Host& host, SetupOptions options) {
+  App& app = host.app;
+  wire_updates(app, host.updater_env);
   append_log_line(app, "[app] ORLU " + app.config.version_text + " starting");
-  log_dpi_awareness(app);
+  log_dpi_awareness(app.platform.desktop, app.log);
 
   ORLU_CHECK(app.shell.register_shortcut(kF10));
   ORLU_CHECK(app.shell.register_shortcut(kF9));
@@ -94,7 +96,8 @@ Outcome setup_app(App& app, SetupOptions options) {
   ORLU_CHECK(app.shell.create_tray(std::move(tray)));
 
   if (options.start_click_through_watcher) {
-    auto started = platform::start_detached_thread([handle] { click_through_watcher(*handle); });
+    const Regions* regions = &host.regions;
+    auto started = platform::start_detached_thread([handle, regions] { click_through_watcher(*handle, *regions); });
     if (!started) return err("cannot start the click-through watcher thread: " + started.error());
   }
   return {};

@@ -3,7 +3,7 @@
 
 namespace orlu {
 
-struct App;
+struct Host;
 
 struct SetupOptions {
   // Tests drive the watcher cycle by cycle instead of on its own thread.
@@ -11,6 +11,6 @@ struct SetupOptions {
 };
 
 // The one-time start-up routine run once both windows exist.
-Outcome setup_app(App& app, SetupOptions options = {});
+Outcome setup_app(Host& host, SetupOptions options = {});
 
 }  // namespace orlu

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "core/app.hpp"
+#include "config/error_kind.hpp"
 #include "target/target.hpp"
 #include "target/target_state.hpp"
 
@@ -65,37 +65,36 @@ namespace {
 bool has_area(const PixelRect& px) { return int64_t{px.right} - px.left > 0 && int64_t{px.bottom} - px.top > 0; }
 }  // namespace
 
-Result<void> check_capture_region(App& app, const RegionFrac& region) {
-  platform::Desktop* d = app.platform.desktop;
+Result<void> check_capture_region(platform::Desktop* d, const RegionFrac& region) {
   if (!d || !has_area(region_pixels(region, d->screen_width(), d->screen_height()))) return err(kRegionTooSmall);
   return {};
 }
 
-Result<CapturedImage> capture_target_region(App& app, const RegionFrac& region) {
-  platform::Desktop* d = app.platform.desktop;
+Result<CapturedImage> capture_target_region(platform::Desktop* d, TargetState& target, Log& log,
+                                            const RegionFrac& region) {
   int32_t W = d ? d->screen_width() : 0, H = d ? d->screen_height() : 0;
   PixelRect px = region_pixels(region, W, H);
   if (!has_area(px)) return err(kRegionTooSmall);
 
-  auto remembered = app.target.get();
+  auto remembered = target.get();
   if (!remembered) {
-    log_target_state(app, {false, "no_target"});
-    return err(kTargetLost);
+    log_target_state(target, log, {false, "no_target"});
+    return err(ErrorKind::TargetLost);
   }
 
   PixelPoint centre = region_centre(region, d->screen_width(), d->screen_height());
   if (!target_still_valid(*d, *remembered, centre.x, centre.y)) {
-    log_target_state(app, {false, "off_screen"});
-    return err(kTargetLost);
+    log_target_state(target, log, {false, "off_screen"});
+    return err(ErrorKind::TargetLost);
   }
 
   auto img = capture_window_region(*d, remembered->window, px.left, px.top, px.right - px.left, px.bottom - px.top);
   if (!img) {
     // The detailed reason is of no use to the player and is dropped.
-    log_target_state(app, {false, "cannot_render"});
-    return err(kCannotRender);
+    log_target_state(target, log, {false, "cannot_render"});
+    return err(ErrorKind::CannotRender);
   }
-  log_target_state(app, {true, "remembered"});
+  log_target_state(target, log, {true, "remembered"});
   return img;
 }
 

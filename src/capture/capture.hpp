@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "core/log.hpp"
 #include "platform/desktop.hpp"
 #include "util/geometry.hpp"
 #include "util/result.hpp"
 
 namespace orlu {
 
-struct App;
+class TargetState;
 
-// Error texts of `capture_target_region`; the pages know the last two as error kinds.
+// The error text of a region without a pixel; the pages know the capture's other failures
+// as the error kinds TargetLost and CannotRender.
 inline constexpr const char* kRegionTooSmall = "selected region is too small";
-inline constexpr const char* kTargetLost = "target_lost";
-inline constexpr const char* kCannotRender = "cannot_render";
 
 // Captured pixels: blue, green, red, alpha 255, rows top-down without gaps. x, y, w, h
 // are the screen rectangle really captured (the request cut to the window).
@@ -50,11 +50,12 @@ Result<CapturedImage> capture_window_region(platform::Desktop& desktop, platform
 
 // Whether `region` covers at least one pixel of the primary screen, as a capture measures
 // it; kRegionTooSmall when it does not (no area, NaN, or wholly off the screen).
-Result<void> check_capture_region(App& app, const RegionFrac& region);
+Result<void> check_capture_region(platform::Desktop* desktop, const RegionFrac& region);
 
-// Captures `region` from the remembered game window. Errors: kRegionTooSmall, kTargetLost
-// or kCannotRender, nothing else. Writes the deduplicated target state line. Safe to call
-// from any thread.
-Result<CapturedImage> capture_target_region(App& app, const RegionFrac& region);
+// Captures `region` from the window `target` remembers. Errors: kRegionTooSmall or the
+// texts of ErrorKind::TargetLost and ErrorKind::CannotRender, nothing else. Writes the
+// deduplicated target state line to `log`. Safe to call from any thread.
+Result<CapturedImage> capture_target_region(platform::Desktop* desktop, TargetState& target, Log& log,
+                                            const RegionFrac& region);
 
 }  // namespace orlu

@@ -1,19 +1,14 @@
 #pragma once
-// The application handle: what every command, task and thread of the host reaches the
-// rest of the program through. It holds references only; the composition root owns the
-// objects. The managed states are only named here: each belongs to the subsystem that
-// uses it.
+// The application handle: the services every command, task and thread of the host shares
+// (the shell, the configuration, the platform, the task runtime, the log). It holds
+// references only; the composition root owns the objects. The subsystems' own states are
+// not here: each is handed to the subsystem that uses it.
 #include <string_view>
 
 #include "core/log.hpp"
 
 namespace orlu {
 class TaskRuntime;
-class Regions;
-class RealtimeState;
-class TargetState;
-class TranslatorService;
-struct UpdaterEnv;
 namespace shell {
 class Shell;
 }
@@ -40,12 +35,6 @@ struct App {
   Platform platform;
   TaskRuntime& tasks;
   Log& log;
-  Regions& regions;
-  RealtimeState& realtime;
-  TargetState& target;
-  TranslatorService& translator;
-  // What the update flow uses from its surroundings; nothing means the real pieces.
-  const UpdaterEnv* updater_env = nullptr;
 };
 
 inline void append_log_line(const App& app, std::string_view message) { app.log.append(message); }

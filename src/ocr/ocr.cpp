@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "config/error_kind.hpp"
 #include "core/app.hpp"
 #include "platform/desktop.hpp"
 #include "util/console.hpp"
@@ -93,7 +94,7 @@ Result<OcrResult> recognize_bitmap(App& app, const platform::BitmapView& bitmap,
       for (const auto& t : installed) list += (list.empty() ? "" : ", ") + t;
       // Standard error, not the log file; one whole line, as this runs on reading threads.
       console::error("[ocr] no recognizer for '" + *lang + "'; installed: [" + list + "]");
-      return err("ocr_pack_missing");
+      return err(ErrorKind::OcrPackMissing);
     }
   }
   // The engine is asked for the tag as given, not for the installed tag that matched it.
@@ -114,8 +115,9 @@ Result<OcrResult> bitmap_from_bgra(App& app, const CapturedImage& image, const s
   return recognize_bitmap(app, platform::BitmapView{image.data.data(), image.width, image.height}, lang);
 }
 
-Result<Json> ocr_screen_region_frac(App& app, const RegionFrac& region, const std::optional<std::string>& lang) {
-  auto image = capture_target_region(app, region);
+Result<Json> ocr_screen_region_frac(App& app, TargetState& target, const RegionFrac& region,
+                                    const std::optional<std::string>& lang) {
+  auto image = capture_target_region(app.platform.desktop, target, app.log, region);
   if (!image) return err(image.error());
   auto result = bitmap_from_bgra(app, *image, lang);
   if (!result) return err(result.error());

@@ -16,6 +16,7 @@
 namespace orlu {
 
 struct App;
+class TargetState;
 
 struct OcrWord {
   std::string text;
@@ -69,8 +70,9 @@ struct DecodedImage {
 };
 Result<DecodedImage> decode_image_file(const std::string& path);
 
-// The commands of on-device recognition.
-Result<Json> ocr_screen_region_frac(App& app, const RegionFrac& region, const std::optional<std::string>& lang);
+// The commands of on-device recognition; the screen is read from the window `target` remembers.
+Result<Json> ocr_screen_region_frac(App& app, TargetState& target, const RegionFrac& region,
+                                    const std::optional<std::string>& lang);
 Result<Json> ocr_image_file(App& app, const std::string& path, const std::optional<std::string>& lang);
 Result<Json> ocr_available_languages(App& app);
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "config/event_names.hpp"
+#include "config/wire.hpp"
 #include "core/app.hpp"
 #include "realtime/loop.hpp"
 #include "realtime/realtime_state.hpp"
@@ -60,8 +61,9 @@ using Clock = std::chrono::steady_clock;
 // is left behind when the loop ends.
 class LoopRunner : public std::enable_shared_from_this<LoopRunner> {
  public:
-  LoopRunner(App& app, RealtimeParams params, std::function<void()> ended)
+  LoopRunner(App& app, TargetState& target, RealtimeParams params, std::function<void()> ended)
       : app_(app),
+        target_(target),
         params_(std::move(params)),
         ended_(std::move(ended)),
         loop_(app, params_.lang, params_.interval),
@@ -85,9 +87,10 @@ class LoopRunner : public std::enable_shared_from_this<LoopRunner> {
     const auto started = Clock::now();
     // Nothing captured: the next try comes an interval after this one began.
     if (!app_.shell.window("overlay")) return book(started + params_.interval);
-    auto frame = capture_target_region(app_, params_.region);
+    auto frame = capture_target_region(app_.platform.desktop, target_, app_.log, params_.region);
     if (!frame) {
-      if (frame.error() == kTargetLost || frame.error() == kCannotRender) {
+      auto kind = error_kind_of(frame.error());
+      if (kind == ErrorKind::TargetLost || kind == ErrorKind::CannotRender) {
         (void)app_.shell.emit(events::kTargetLost, frame.error());
         return end();
       }
@@ -103,6 +106,7 @@ class LoopRunner : public std::enable_shared_from_this<LoopRunner> {
   }
 
   App& app_;
+  TargetState& target_;
   RealtimeParams params_;
   std::function<void()> ended_;
   RealtimeLoop loop_;
@@ -111,15 +115,15 @@ class LoopRunner : public std::enable_shared_from_this<LoopRunner> {
 
 }  // namespace
 
-void realtime_poll_loop(App& app, RealtimeParams params, std::function<void()> ended) {
-  std::make_shared<LoopRunner>(app, std::move(params), std::move(ended))->book_first();
+void realtime_poll_loop(App& app, TargetState& target, RealtimeParams params, std::function<void()> ended) {
+  std::make_shared<LoopRunner>(app, target, std::move(params), std::move(ended))->book_first();
 }
 
-Result<Json> start_realtime(App& app, RealtimeState& state, const RegionFrac& region,
+Result<Json> start_realtime(App& app, RealtimeState& state, TargetState& target, const RegionFrac& region,
                             const std::optional<std::string>& lang) {
   // A region no capture could read would leave a loop idling unseen; it is refused before
   // anything changes, and a loop already running goes on.
-  if (auto ok = check_capture_region(app, region); !ok) return err(ok.error());
+  if (auto ok = check_capture_region(app.platform.desktop, region); !ok) return err(ok.error());
   auto flag = std::make_shared<std::atomic<bool>>(true);
   {
     std::lock_guard lock(state.mu);
@@ -130,7 +134,7 @@ Result<Json> start_realtime(App& app, RealtimeState& state, const RegionFrac& re
   RealtimeState* owner = &state;
   state.loop_started();
   try {
-    realtime_poll_loop(app, std::move(params), [owner] { owner->loop_ended(); });
+    realtime_poll_loop(app, target, std::move(params), [owner] { owner->loop_ended(); });
   } catch (const std::exception& e) {
     // No loop runs: leave no flag behind that claims one does.
     state.loop_ended();

@@ -17,6 +17,7 @@
 namespace orlu {
 
 struct App;
+class TargetState;
 
 // 64-bit difference hash, reported in the stats as the distance to the last frame read:
 // 8 rows x 9 columns of mean brightness, bit 8r + c set when cell (r, c) is darker than
@@ -37,15 +38,16 @@ struct RealtimeParams {
   std::chrono::milliseconds interval{400};
 };
 
-// Runs a loop on the application's task runtime until the flag is cleared or the target is
-// lost; `ended` is called once, when it has ended. Returns at once.
-void realtime_poll_loop(App& app, RealtimeParams params, std::function<void()> ended);
+// Runs a loop on the application's task runtime, capturing from the window `target`
+// remembers, until the flag is cleared or the target is lost; `ended` is called once, when
+// it has ended. Returns at once.
+void realtime_poll_loop(App& app, TargetState& target, RealtimeParams params, std::function<void()> ended);
 
 class RealtimeState;
 
 // The commands: start replaces the running loop, if any (a region without a pixel on the
 // screen is refused with kRegionTooSmall and changes nothing); stop ends it.
-Result<Json> start_realtime(App& app, RealtimeState& state, const RegionFrac& region,
+Result<Json> start_realtime(App& app, RealtimeState& state, TargetState& target, const RegionFrac& region,
                             const std::optional<std::string>& lang);
 Result<Json> stop_realtime(RealtimeState& state);
 

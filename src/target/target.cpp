@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "capture/capture.hpp"
-#include "core/app.hpp"
 #include "util/text.hpp"
 
 namespace orlu {
@@ -85,9 +84,8 @@ std::string join(const std::vector<std::string>& words) {
 
 }  // namespace
 
-TargetChoice find_target_at(App& app, int32_t x, int32_t y) {
+TargetChoice find_target_at(platform::Desktop* desktop, Log& log, int32_t x, int32_t y) {
   TargetChoice choice;
-  platform::Desktop* desktop = app.platform.desktop;
   std::vector<TargetCandidate> candidates;
   std::string own;
   if (desktop) {
@@ -130,11 +128,11 @@ TargetChoice find_target_at(App& app, int32_t x, int32_t y) {
 
   std::string stack = "stack=" + std::to_string(candidates.size()) + " rejected=[" + join(rejected) + "]";
   if (choice.chosen) {
-    append_log_line(app, "[target] chose " + stack);
+    log.append("[target] chose " + stack);
   } else {
     bool any_empty = std::find(rejected.begin(), rejected.end(), "empty") != rejected.end();
     choice.reason = any_empty ? "cannot_render" : "no_candidate";
-    append_log_line(app, "[target] none " + stack + " why=" + choice.reason);
+    log.append("[target] none " + stack + " why=" + choice.reason);
   }
   return choice;
 }
@@ -149,11 +147,11 @@ bool target_still_valid(platform::Desktop& d, const RememberedTarget& t, int32_t
   return contains(*rect, x, y);
 }
 
-TargetStatus log_target_state(App& app, const TargetStatus& status) {
-  std::lock_guard lock(app.target.state_line_mu);
-  if (app.target.last_logged_state != status.state) {
-    app.target.last_logged_state = status.state;
-    append_log_line(app, "[target] state=" + status.state + " found=" + (status.found ? "true" : "false"));
+TargetStatus log_target_state(TargetState& state, Log& log, const TargetStatus& status) {
+  std::lock_guard lock(state.state_line_mu);
+  if (state.last_logged_state != status.state) {
+    state.last_logged_state = status.state;
+    log.append("[target] state=" + status.state + " found=" + (status.found ? "true" : "false"));
   }
   return status;
 }
@@ -172,38 +170,37 @@ std::string region_fits_window(const RegionFrac& r, int32_t W, int32_t H, const 
   return fits ? "true" : "false";
 }
 
-Result<Json> remember_target(App& app, TargetState& state, const RegionFrac& region) {
+Result<Json> remember_target(platform::Desktop* d, Log& log, TargetState& state, const RegionFrac& region) {
   // A NaN anywhere leaves the rectangle without a place or an area, like a zero width.
   bool any_nan = std::isnan(region.fx) || std::isnan(region.fy) || std::isnan(region.fw) || std::isnan(region.fh);
   if (any_nan || !(region.fw > 0) || !(region.fh > 0)) {
-    append_log_line(app, "[target] remember result=none reason=no_region");
+    log.append("[target] remember result=none reason=no_region");
     return Json(TargetStatus{false, "no_region"});
   }
-  platform::Desktop* d = app.platform.desktop;
   int32_t W = d ? d->screen_width() : 0, H = d ? d->screen_height() : 0;
   PixelPoint centre = region_centre(region, W, H);
 
-  TargetChoice choice = find_target_at(app, centre.x, centre.y);
+  TargetChoice choice = find_target_at(d, log, centre.x, centre.y);
   if (!choice.chosen) {
     state.set(std::nullopt);
-    append_log_line(app, "[target] remember result=none reason=" + choice.reason);
+    log.append("[target] remember result=none reason=" + choice.reason);
     return Json(TargetStatus{false, choice.reason});
   }
   state.set(RememberedTarget{choice.chosen->window, choice.chosen->pid});
   W = d->screen_width();
   H = d->screen_height();
-  append_log_line(app, "[target] region fits_window=" + region_fits_window(region, W, H, *choice.chosen));
-  append_log_line(app, "[target] remember result=ok");
+  log.append("[target] region fits_window=" + region_fits_window(region, W, H, *choice.chosen));
+  log.append("[target] remember result=ok");
   return Json(TargetStatus{true, "remembered"});
 }
 
-void log_dpi_awareness(App& app) {
-  int a = app.platform.desktop ? app.platform.desktop->dpi_awareness() : -1;
+void log_dpi_awareness(platform::Desktop* desktop, Log& log) {
+  int a = desktop ? desktop->dpi_awareness() : -1;
   const char* word = a == platform::dpi::kUnaware      ? "unaware"
                      : a == platform::dpi::kSystem     ? "system"
                      : a == platform::dpi::kPerMonitor ? "permonitor"
                                                        : "unknown";
-  append_log_line(app, std::string("[dpi] awareness=") + word);
+  log.append(std::string("[dpi] awareness=") + word);
 }
 
 }  // namespace orlu

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/log.hpp"
 #include "platform/desktop.hpp"
 #include "target/target_state.hpp"
 #include "util/geometry.hpp"
@@ -14,8 +15,6 @@
 #include "util/result.hpp"
 
 namespace orlu {
-
-struct App;
 
 // One top-level window that contains the point, with what the reject tests look at.
 struct TargetCandidate {
@@ -59,8 +58,8 @@ struct TargetChoice {
 };
 
 // Walks the top-level windows under the point from the top down and chooses the first
-// that can be the game. Writes one log line.
-TargetChoice find_target_at(App& app, int32_t x, int32_t y);
+// that can be the game. Writes one log line. Without a desktop nothing is under the point.
+TargetChoice find_target_at(platform::Desktop* desktop, Log& log, int32_t x, int32_t y);
 
 // The lower-case file name of the process's executable, or empty.
 std::string process_exe_name(platform::Desktop& desktop, uint32_t pid);
@@ -70,16 +69,16 @@ std::string process_exe_name(platform::Desktop& desktop, uint32_t pid);
 bool target_still_valid(platform::Desktop& desktop, const RememberedTarget& t, int32_t x, int32_t y);
 
 // Writes "[target] state=..." when the state word differs from the last one written.
-TargetStatus log_target_state(App& app, const TargetStatus& status);
+TargetStatus log_target_state(TargetState& state, Log& log, const TargetStatus& status);
 
 // "true", "false" or "none": whether the region lies within the window rectangle, for
 // the information line after a window was chosen.
 std::string region_fits_window(const RegionFrac& region, int32_t screen_w, int32_t screen_h, const TargetCandidate& c);
 
 // The remember_target command: chooses the game window under the region's centre.
-Result<Json> remember_target(App& app, TargetState& state, const RegionFrac& region);
+Result<Json> remember_target(platform::Desktop* desktop, Log& log, TargetState& state, const RegionFrac& region);
 
 // Logs the DPI line at start-up.
-void log_dpi_awareness(App& app);
+void log_dpi_awareness(platform::Desktop* desktop, Log& log);
 
 }  // namespace orlu

@@ -147,7 +147,7 @@ Result<TranslateRequest> read_translate_args(const shell::PageCall& call) {
   return r;
 }
 
-void translate_text_with(App& app, TranslatorService& service, shell::PageCall call) {
+void translate_text_task(App& app, TranslatorService& service, shell::PageCall call) {
   auto request = read_translate_args(call);
   if (!request) {
     call.reject(request.error());
@@ -180,8 +180,6 @@ void translate_text_with(App& app, TranslatorService& service, shell::PageCall c
   auto attempts = std::make_shared<Attempts>(Attempts{&app, &service, std::move(call), std::move(*request), key});
   Attempts::run(std::move(attempts));
 }
-
-void translate_text_task(App& app, shell::PageCall call) { translate_text_with(app, app.translator, std::move(call)); }
 
 Result<Json> translator_stats(TranslatorService& service) {
   Json out = Json::object();

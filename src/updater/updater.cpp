@@ -17,10 +17,11 @@ namespace {
 
 std::atomic<bool> g_update_busy{false};
 
-UpdaterEnv env_of(const App& app) { return app.updater_env ? *app.updater_env : UpdaterEnv{}; }
+UpdaterEnv env_of(const UpdaterEnv* env) { return env ? *env : UpdaterEnv{}; }
 
-Result<std::shared_ptr<updater::UpdateService>, updater::Failure> build_service(const App& app) {
-  UpdaterEnv env = env_of(app);
+Result<std::shared_ptr<updater::UpdateService>, updater::Failure> build_service(const App& app,
+                                                                                const UpdaterEnv* given) {
+  UpdaterEnv env = env_of(given);
   updater::ServiceEnv s;
   s.client = env.client;
   s.tasks = &app.tasks;
@@ -102,7 +103,8 @@ void on_update_answer(App& app, std::shared_ptr<updater::UpdateService> service,
 // The check; `done` hears its outcome as soon as the prompt has been handed to the dialog
 // service, without waiting for the player. The flag travels with the check and is freed
 // should the check be dropped on the way.
-void run_update_check(App& app, bool manual, BusyToken busy, std::function<void(CheckOutcome)> done) {
+void run_update_check(App& app, const UpdaterEnv* env, bool manual, BusyToken busy,
+                      std::function<void(CheckOutcome)> done) {
   log_line(app, manual ? "check start (manual)" : "check start");
   auto failed = [&app](const updater::Failure& f, BusyToken& busy) {
     CheckOutcome out{CheckOutcome::Failed, "", std::string(updater::reason_code(f.kind))};
@@ -110,7 +112,7 @@ void run_update_check(App& app, bool manual, BusyToken busy, std::function<void(
     busy.release();
     return out;
   };
-  auto service = build_service(app);
+  auto service = build_service(app, env);
   if (!service) return done(failed(service.error(), busy));
   auto carried = std::make_shared<BusyToken>(std::move(busy));
   App* handle = &app;
@@ -191,11 +193,11 @@ shell::MessageDialog update_prompt(const std::string& version, const std::string
   return d;
 }
 
-void check_for_update_task(App& app, shell::PageCall call) {
+void check_for_update_task(App& app, const UpdaterEnv* env, shell::PageCall call) {
   if (!is_unpackaged_build(app)) return call.resolve(check_result("unsupported"));
   auto busy = BusyToken::try_take();
   if (!busy) return call.resolve(check_result("busy"));
-  run_update_check(app, true, std::move(*busy), [call = std::move(call)](CheckOutcome out) mutable {
+  run_update_check(app, env, true, std::move(*busy), [call = std::move(call)](CheckOutcome out) mutable {
     switch (out.kind) {
       case CheckOutcome::NoUpdate: return call.resolve(check_result("up_to_date"));
       case CheckOutcome::Found: return call.resolve(check_result("update_found", out.version));
@@ -204,22 +206,22 @@ void check_for_update_task(App& app, shell::PageCall call) {
   });
 }
 
-Outcome register_updater(App& app) {
-  auto service = build_service(app);
+Outcome register_updater(App& app, const UpdaterEnv* env) {
+  auto service = build_service(app, env);
   if (!service) return err(service.error().detail);
   return {};
 }
 
-void startup_update_check(App& app) {
-  auto delay = env_of(app).startup_delay;
+void startup_update_check(App& app, const UpdaterEnv* env) {
+  auto delay = env_of(env).startup_delay;
   if (!delay) return;
   App* handle = &app;
   // The wait holds no flag and no worker.
-  app.tasks.spawn_after(*delay, [handle] {
+  app.tasks.spawn_after(*delay, [handle, env] {
     auto busy = BusyToken::try_take();
     if (!busy) return;
     // Whatever it finds is reported to no page.
-    run_update_check(*handle, false, std::move(*busy), [](CheckOutcome) {});
+    run_update_check(*handle, env, false, std::move(*busy), [](CheckOutcome) {});
   });
 }
 

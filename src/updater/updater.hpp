@@ -19,7 +19,7 @@ namespace orlu {
 
 struct App;
 
-// What the update flow of one application uses from its surroundings (`App::updater_env`).
+// What the update flow of one application uses from its surroundings.
 // Unset pieces take the real ones: the shared HTTPS client, the running executable,
 // restarting in place.
 struct UpdaterEnv {
@@ -76,11 +76,12 @@ class DownloadProgress {
 // The install prompt for a found version.
 shell::MessageDialog update_prompt(const std::string& version, const std::string& notes);
 
-// The check_for_update command; runs as a task.
-void check_for_update_task(App& app, shell::PageCall call);
+// The update flow's entry points; `env` is what it uses from its surroundings, nothing for
+// the real pieces. The check_for_update command runs as a task.
+void check_for_update_task(App& app, const UpdaterEnv* env, shell::PageCall call);
 // Sets the updater up at start-up; an error text when it is unavailable.
-Outcome register_updater(App& app);
+Outcome register_updater(App& app, const UpdaterEnv* env);
 // The start-up check, after its delay; the wait holds no worker.
-void startup_update_check(App& app);
+void startup_update_check(App& app, const UpdaterEnv* env);
 
 }  // namespace orlu

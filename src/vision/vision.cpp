@@ -1,6 +1,7 @@
 #include "vision/vision.hpp"
 
 #include "capture/capture.hpp"
+#include "config/error_kind.hpp"
 #include "core/app.hpp"
 #include "shell/args.hpp"
 #include "translator/backend_function.hpp"
@@ -16,12 +17,10 @@ namespace {
 
 using backend_function::Function;
 
-Err failure(ErrorKind kind) { return err(std::string(error_text(kind))); }
-
 }  // namespace
 
-Result<std::string> prepare_vision_jpeg(App& app, const RegionFrac& region) {
-  ORLU_TRY(CapturedImage image, capture_target_region(app, region));
+Result<std::string> prepare_vision_jpeg(App& app, TargetState& target, const RegionFrac& region) {
+  ORLU_TRY(CapturedImage image, capture_target_region(app.platform.desktop, target, app.log, region));
   ORLU_TRY(std::vector<uint8_t> jpeg, vision_jpeg(image));
   return base64_encode(jpeg);
 }
@@ -36,10 +35,10 @@ Result<Json> vision_answer(const App& app, const std::string& token, std::chrono
     bool network = reply.failure.kind == http::FailureKind::Timeout || reply.failure.kind == http::FailureKind::Connect;
     ErrorKind kind = network ? ErrorKind::Network : ErrorKind::Other;
     append_log_line(app, "[vision] error=" + std::string(error_text(kind)) + " reason=send_failed");
-    return failure(kind);
+    return err(kind);
   }
   auto parsed = http::json_body(reply);
-  if (!parsed) return failure(ErrorKind::Other);
+  if (!parsed) return err(ErrorKind::Other);
   Json answer = std::move(*parsed);
 
   long status = reply.response->status;
@@ -56,7 +55,7 @@ Result<Json> vision_answer(const App& app, const std::string& token, std::chrono
     std::string shown = text::escape_controls(text::redact_secrets(code.value_or(""), token));
     append_log_line(
         app, "[vision] error=" + std::string(error_text(kind)) + " http=" + std::to_string(status) + " edge=" + shown);
-    return failure(kind);
+    return err(kind);
   }
 
   std::string text;
@@ -73,24 +72,24 @@ Result<Json> vision_answer(const App& app, const std::string& token, std::chrono
 
 }  // namespace
 
-void ocr_vision_region(App& app, const RegionFrac& region, const std::optional<std::string>& jwt, VisionDone done,
-                       const VisionOptions& options) {
+void ocr_vision_region(App& app, TargetState& target, const RegionFrac& region, const std::optional<std::string>& jwt,
+                       VisionDone done, const VisionOptions& options) {
   console::out("[vision] request");
   if (!jwt || text::is_blank(*jwt)) {
     size_t len = jwt ? jwt->size() : 0;
     append_log_line(app, "[vision] error=auth reason=no_jwt jwt_len=" + std::to_string(len));
-    return done(failure(ErrorKind::Auth));
+    return done(err(ErrorKind::Auth));
   }
   std::string token = *jwt;
   auto start = std::chrono::steady_clock::now();
 
-  auto image = prepare_vision_jpeg(app, region);
+  auto image = prepare_vision_jpeg(app, target, region);
   if (!image) return done(std::move(image).take_error());
 
   config::BackendSettings settings = options.settings();
   if (settings.url.empty()) {
     append_log_line(app, "[vision] error=auth reason=env_empty");
-    return done(failure(ErrorKind::Auth));
+    return done(err(ErrorKind::Auth));
   }
 
   Json body = Json::object();
@@ -105,7 +104,7 @@ void ocr_vision_region(App& app, const RegionFrac& region, const std::optional<s
         });
 }
 
-void ocr_vision_region_task(App& app, shell::PageCall call) {
+void ocr_vision_region_task(App& app, TargetState& target, shell::PageCall call) {
   auto region = args::region_frac(call);
   if (!region) {
     call.reject(region.error());
@@ -116,7 +115,7 @@ void ocr_vision_region_task(App& app, shell::PageCall call) {
     call.reject(jwt.error());
     return;
   }
-  ocr_vision_region(app, *region, *jwt, [call = std::move(call)](Result<Json> result) mutable {
+  ocr_vision_region(app, target, *region, *jwt, [call = std::move(call)](Result<Json> result) mutable {
     if (result)
       call.resolve(*result);
     else

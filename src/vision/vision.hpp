@@ -16,6 +16,7 @@
 namespace orlu {
 
 struct App;
+class TargetState;
 
 inline constexpr std::chrono::milliseconds kVisionRequestTimeout{30000};
 
@@ -26,9 +27,9 @@ struct VisionOptions {
   http::Client* client = &http::default_client();
 };
 
-// Capture of `region` from the remembered window, as Base64 JPEG text; the capture's own
-// error texts pass unchanged.
-Result<std::string> prepare_vision_jpeg(App& app, const RegionFrac& region);
+// Capture of `region` from the window `target` remembers, as Base64 JPEG text; the
+// capture's own error texts pass unchanged.
+Result<std::string> prepare_vision_jpeg(App& app, TargetState& target, const RegionFrac& region);
 
 // How one call ends: with a VisionResult {text, ms}, or an error kind / capture text.
 using VisionDone = std::function<void(Result<Json>)>;
@@ -36,10 +37,10 @@ using VisionDone = std::function<void(Result<Json>)>;
 // Captures and encodes on the calling thread, then sends; `done` runs exactly once: at once
 // when the call fails before sending, otherwise as a task once the backend has answered.
 // No thread waits for the backend meanwhile.
-void ocr_vision_region(App& app, const RegionFrac& region, const std::optional<std::string>& jwt, VisionDone done,
-                       const VisionOptions& options = {});
+void ocr_vision_region(App& app, TargetState& target, const RegionFrac& region, const std::optional<std::string>& jwt,
+                       VisionDone done, const VisionOptions& options = {});
 
 // The ocr_vision_region command; runs as a task and reads its own arguments.
-void ocr_vision_region_task(App& app, shell::PageCall call);
+void ocr_vision_region_task(App& app, TargetState& target, shell::PageCall call);
 
 }  // namespace orlu

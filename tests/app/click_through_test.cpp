@@ -51,7 +51,7 @@ class WatcherTest : public ::testing::Test {
 };
 
 TEST_F(WatcherTest, AppliesTheFirstValueThenOnlyChanges) {
-  ClickThroughWatcher w(t.app);
+  ClickThroughWatcher w(t.app, t.regions);
   t.regions.replace({{0, 0, 50, 50}, {40, 40, 50, 50}});
   t.system.set_cursor(platform::CursorPos{500, 500});
   EXPECT_EQ(w.cycle(), std::optional<bool>(true));  // first cycle always applies
@@ -68,7 +68,7 @@ TEST_F(WatcherTest, AppliesTheFirstValueThenOnlyChanges) {
 }
 
 TEST_F(WatcherTest, SkippedCyclesKeepTheLastValue) {
-  ClickThroughWatcher w(t.app);
+  ClickThroughWatcher w(t.app, t.regions);
   t.system.set_cursor(std::nullopt);
   EXPECT_EQ(w.cycle(), std::nullopt);
   t.system.set_cursor(platform::CursorPos{0, 0});
@@ -80,7 +80,7 @@ TEST_F(WatcherTest, SkippedCyclesKeepTheLastValue) {
 }
 
 TEST_F(WatcherTest, FailedRequestsStillCountAsApplied) {
-  ClickThroughWatcher w(t.app);
+  ClickThroughWatcher w(t.app, t.regions);
   overlay->fail("ignore_cursor");
   t.shell.fail("emit");
   EXPECT_EQ(w.cycle(), std::optional<bool>(true));
@@ -90,7 +90,7 @@ TEST_F(WatcherTest, FailedRequestsStillCountAsApplied) {
 
 TEST_F(WatcherTest, NoEventBeforeTheOverlayExists) {
   t.shell.remove_window("overlay");
-  ClickThroughWatcher w(t.app);
+  ClickThroughWatcher w(t.app, t.regions);
   EXPECT_EQ(w.cycle(), std::nullopt);
   EXPECT_TRUE(changes().empty());
 }

@@ -91,7 +91,7 @@ TEST(Setup, WatcherThreadThatCannotStartFailsStartUp) {
           rlimit limit{};
           limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (2 << 20);
           setrlimit(RLIMIT_AS, &limit);
-          return setup_app(t.app);
+          return setup_app(t.host);
         };
         auto r = t.shell.start(s);
         std::fprintf(stderr, "%s\n", r ? "started" : r.error().c_str());
@@ -114,7 +114,7 @@ TEST(Setup, OverlayCoversExactlyThePrimaryMonitor) {
     shell::ShellStart s;
     s.setup = [&] {
       t.shell.headless_window("overlay")->set_monitor(c.monitor);
-      return setup_app(t.app, SetupOptions{false});
+      return setup_app(t.host, SetupOptions{false});
     };
     ASSERT_TRUE(t.shell.start(s));
     EXPECT_EQ(t.shell.headless_window("overlay")->ops(), c.ops);
@@ -126,7 +126,7 @@ TEST(Setup, FilmableLineReportsAMissingHandle) {
   shell::ShellStart s;
   s.setup = [&] {
     t.shell.headless_window("overlay")->set_native_handle(std::nullopt);
-    return setup_app(t.app, SetupOptions{false});
+    return setup_app(t.host, SetupOptions{false});
   };
   ASSERT_TRUE(t.shell.start(s));
   EXPECT_NE(t.log_text().find("[capture] overlay filmable=no reason=no_hwnd\n"), std::string::npos);

@@ -135,26 +135,27 @@ TEST_F(ScreenTest, CaptureOfTheTargetMapsEveryFailureToThreeTexts) {
   t.desktop.add_window(gradient(1, {0, 0, 1000, 800}));
   const RegionFrac region{0.1, 0.1, 0.2, 0.2};  // centre (384, 216)
 
-  auto img = capture_target_region(t.app, {0.1, 0.1, 0.0001, 0.2});  // left and right on the same pixel
+  auto img = capture_target_region(t.app.platform.desktop, t.target, t.log,
+                                   {0.1, 0.1, 0.0001, 0.2});  // left and right on the same pixel
   ASSERT_FALSE(img);
   EXPECT_EQ(img.error(), "selected region is too small");
   EXPECT_TRUE(log_lines("[target] state=").empty()) << "a region without pixels writes no state line";
 
-  img = capture_target_region(t.app, region);
+  img = capture_target_region(t.app.platform.desktop, t.target, t.log, region);
   ASSERT_FALSE(img);
   EXPECT_EQ(img.error(), "target_lost");
 
   t.target.set(RememberedTarget{1, kGamePid});
-  img = capture_target_region(t.app, region);
+  img = capture_target_region(t.app.platform.desktop, t.target, t.log, region);
   ASSERT_TRUE(img) << img.error();
   EXPECT_EQ(img->x, 192);
   EXPECT_EQ(img->y, 108);
   EXPECT_EQ(img->w, 384);
   EXPECT_EQ(img->h, 216);
-  EXPECT_TRUE(capture_target_region(t.app, region));
+  EXPECT_TRUE(capture_target_region(t.app.platform.desktop, t.target, t.log, region));
 
   t.desktop.update(1, [](FakeWindow& w) { w.render_error = "PrintWindow failed"; });
-  img = capture_target_region(t.app, region);
+  img = capture_target_region(t.app.platform.desktop, t.target, t.log, region);
   ASSERT_FALSE(img);
   EXPECT_EQ(img.error(), "cannot_render");
 
@@ -162,7 +163,7 @@ TEST_F(ScreenTest, CaptureOfTheTargetMapsEveryFailureToThreeTexts) {
     w.render_error.reset();
     w.rect = {500, 0, 1500, 800};  // the centre is no longer inside
   });
-  img = capture_target_region(t.app, region);
+  img = capture_target_region(t.app.platform.desktop, t.target, t.log, region);
   ASSERT_FALSE(img);
   EXPECT_EQ(img.error(), "target_lost");
   EXPECT_TRUE(t.target.get()) << "a lost window stays remembered";
@@ -188,7 +189,7 @@ TEST_F(ScreenTest, TargetThatIsHiddenGoneOrForeignIsLost) {
     t.desktop.add_window(gradient(1, {0, 0, 1000, 800}));
     t.target.set(RememberedTarget{1, kGamePid});
     k.change(t.desktop);
-    auto img = capture_target_region(t.app, {0.1, 0.1, 0.2, 0.2});
+    auto img = capture_target_region(t.app.platform.desktop, t.target, t.log, {0.1, 0.1, 0.2, 0.2});
     ASSERT_FALSE(img) << k.name;
     EXPECT_EQ(img.error(), "target_lost") << k.name;
   }
@@ -198,7 +199,7 @@ TEST_F(ScreenTest, WindowThatVanishesBetweenCheckAndRenderCannotRender) {
   t.desktop.add_window(gradient(1, {0, 0, 1000, 800}));
   t.target.set(RememberedTarget{1, kGamePid});
   t.desktop.on_render([this](platform::WindowId id) { t.desktop.remove_window(id); });
-  auto img = capture_target_region(t.app, {0.1, 0.1, 0.2, 0.2});
+  auto img = capture_target_region(t.app.platform.desktop, t.target, t.log, {0.1, 0.1, 0.2, 0.2});
   ASSERT_FALSE(img);
   EXPECT_EQ(img.error(), "cannot_render");
 }
@@ -224,7 +225,7 @@ TEST_F(ScreenTest, OddRegionFractionsGiveClearAnswers) {
       {{-0.25, -0.25, 1, 1}, nullptr, 1440, 810},
   };
   for (const auto& k : cases) {
-    auto img = capture_target_region(t.app, k.r);
+    auto img = capture_target_region(t.app.platform.desktop, t.target, t.log, k.r);
     if (k.error) {
       ASSERT_FALSE(img) << k.r.fx << " " << k.r.fy << " " << k.r.fw << " " << k.r.fh;
       EXPECT_EQ(img.error(), k.error);

@@ -209,7 +209,7 @@ TEST_F(ScreenTest, ARegionWithoutAreaKeepsTheRememberedWindow) {
                                 {0.1, 0.1, nan, 0.2}, {nan, 0.1, 0.2, 0.2}, {0.1, 0.1, 0.2, nan}};
   for (const auto& rg : regions) {
     t.target.set(RememberedTarget{42, 7});
-    auto r = remember_target(t.app, t.target, rg);
+    auto r = remember_target(t.app.platform.desktop, t.log, t.target, rg);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->dump(), R"({"found":false,"state":"no_region"})");
     ASSERT_TRUE(t.target.get());
@@ -375,7 +375,7 @@ TEST_F(ScreenTest, StateLineIsWrittenOnlyWhenTheStateWordChanges) {
                                    {true, "remembered"}, {true, "remembered"}, {false, "off_screen"},
                                    {false, "no_target"}};
   for (const auto& s : sequence) {
-    TargetStatus back = log_target_state(t.app, s);
+    TargetStatus back = log_target_state(t.target, t.log, s);
     EXPECT_EQ(back.found, s.found);
     EXPECT_EQ(back.state, s.state);
   }
@@ -390,7 +390,7 @@ TEST_F(ScreenTest, DpiLineNamesTheAwareness) {
       {0, "unaware"}, {1, "system"}, {2, "permonitor"}, {-1, "unknown"}, {3, "unknown"}};
   for (auto [value, word] : cases) {
     t.desktop.set_dpi_awareness(value);
-    log_dpi_awareness(t.app);
+    log_dpi_awareness(t.app.platform.desktop, t.log);
     EXPECT_EQ(log_lines("[dpi]").back(), std::string("[dpi] awareness=") + word);
   }
 }

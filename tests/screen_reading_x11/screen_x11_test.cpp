@@ -89,7 +89,8 @@ TEST_F(X11ScreenTest, TheGameWindowUnderOurOwnIsRemembered) {
 TEST_F(X11ScreenTest, CaptureShowsTheGameAndNotTheOverlayOverIt) {
   ASSERT_EQ(t.call("remember_target", line_region(0))->value()["found"], true);
   Json j = line_region(0, 2);
-  auto img = capture_target_region(t.app, RegionFrac{j["fx"], j["fy"], j["fw"], j["fh"]});
+  auto img =
+      capture_target_region(t.app.platform.desktop, t.target, t.log, RegionFrac{j["fx"], j["fy"], j["fw"], j["fh"]});
   ASSERT_TRUE(img) << img.error();
   size_t red = 0, white = 0, dark = 0, n = img->data.size() / 4;
   for (size_t i = 0; i < n; ++i) {

@@ -68,10 +68,8 @@ Harness::Harness()
         ORLU_TRY(auto dir, shell.app_local_data_dir());
         return dir / "logs";
       }),
-      app{shell,    config, Platform{system.get(), desktop.get(), nullptr, nullptr},
-          tasks,    log,    regions,
-          realtime, target, translator,
-          &updates} {
+      app{shell, config, Platform{system.get(), desktop.get(), nullptr, nullptr}, tasks, log},
+      host{app, regions, realtime, target, translator, &updates} {
   shell.set_shortcut_handler(
       [this](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
 }
@@ -198,9 +196,9 @@ int main(int argc, char** argv) {
     }
     // A body that forgets to answer: the page must still hear back.
     if (call.command == "test_no_answer") return true;
-    return invoke_handler(h.app, std::move(call));
+    return invoke_handler(h.host, std::move(call));
   };
-  start.setup = [&h] { return setup_app(h.app); };
+  start.setup = [&h] { return setup_app(h.host); };
 
   int rc = 1;
   std::thread tests([&] {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/click_through.hpp"
+#include "app/host.hpp"
 #include "config/builtin_config.hpp"
 #include "core/app.hpp"
 #include "core/log.hpp"
@@ -40,6 +41,7 @@ struct Harness {
   TranslatorService translator{TranslateProvider::Backend};
   UpdaterEnv updates = test::TestApp::no_startup_check();  // no update check reaching for the network
   App app;
+  Host host;
 
   std::atomic<bool> ready{false};
   std::atomic<bool> failed{false};

@@ -30,8 +30,8 @@ TestApp::TestApp()
         ORLU_TRY(auto dir, shell.app_local_data_dir());
         return dir / "logs";
       }),
-      app{shell,      config,  Platform{&system, &desktop, &ocr, &elevation}, tasks, log, regions, realtime, target,
-          translator, &updates} {
+      app{shell, config, Platform{&system, &desktop, &ocr, &elevation}, tasks, log},
+      host{app, regions, realtime, target, translator, &updates} {
   shell.set_data_dir(data.path() / "com.orlu.app");
   shell.set_shortcut_handler(
       [this](const shell::Shortcut& s, shell::ShortcutState st) { on_global_shortcut(app, s, st); });
@@ -46,8 +46,8 @@ TestApp::~TestApp() {
 
 Outcome TestApp::start() {
   shell::ShellStart s;
-  s.invoke_handler = [this](shell::PageCall c) { return invoke_handler(app, std::move(c)); };
-  s.setup = [this] { return setup_app(app, SetupOptions{false}); };
+  s.invoke_handler = [this](shell::PageCall c) { return invoke_handler(host, std::move(c)); };
+  s.setup = [this] { return setup_app(host, SetupOptions{false}); };
   return shell.start(s);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/click_through.hpp"
+#include "app/host.hpp"
 #include "config/builtin_config.hpp"
 #include "core/app.hpp"
 #include "core/log.hpp"
@@ -63,6 +64,8 @@ struct TestApp {
   // seconds and then reach for the network on every start.
   UpdaterEnv updates = no_startup_check();
   App app;
+  // The services above with every subsystem's state, as the dispatcher and start-up get them.
+  Host host;
 
   static UpdaterEnv no_startup_check() {
     UpdaterEnv env;

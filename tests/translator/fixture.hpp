@@ -147,18 +147,16 @@ inline std::vector<std::string> log_messages(const std::string& text) {
   return out;
 }
 
-// An application handle like the test app's, with a translation service of its own.
+// The test app with a translation service of its own.
 struct TranslatorRig {
-  explicit TranslatorRig(TranslationProvider provider)
-      : service(std::move(provider)), app{t.shell,   t.config,   t.app.platform, t.tasks, t.log,
-                                          t.regions, t.realtime, t.target,       service} {}
+  explicit TranslatorRig(TranslationProvider provider) : service(std::move(provider)) {}
   ~TranslatorRig() { t.tasks.wait_idle(); }  // no task may outlive the service
 
   // Runs translate_text as the dispatcher does: as a task, answering through the call.
   std::shared_ptr<shell::RecordingResponder> start(const Json& args) {
     auto r = std::make_shared<shell::RecordingResponder>();
     shell::PageCall call("overlay", "translate_text", args, r);
-    t.tasks.spawn([this, call = std::move(call)]() mutable { translate_text_with(app, service, std::move(call)); });
+    t.tasks.spawn([this, call = std::move(call)]() mutable { translate_text_task(app, service, std::move(call)); });
     return r;
   }
   std::shared_ptr<shell::RecordingResponder> call(const Json& args, int wait_ms = 10000) {
@@ -169,13 +167,13 @@ struct TranslatorRig {
 
   TestApp t;
   TranslatorService service;
-  App app;
+  App& app = t.app;
 };
 
 // The cloud reader's call, waited for.
-inline Result<Json> vision(App& app, const RegionFrac& region, const std::optional<std::string>& jwt,
+inline Result<Json> vision(TestApp& t, const RegionFrac& region, const std::optional<std::string>& jwt,
                            const VisionOptions& options) {
-  return await<Result<Json>>([&](auto done) { ocr_vision_region(app, region, jwt, done, options); });
+  return await<Result<Json>>([&](auto done) { ocr_vision_region(t.app, t.target, region, jwt, done, options); });
 }
 
 }  // namespace orlu::test

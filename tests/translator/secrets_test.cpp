@@ -106,12 +106,12 @@ TEST(Secrets, NoLineOfAFullRunCarriesTheTokenOrTheKey) {
     RegionFrac region{0, 0, 0.5, 0.5};
     for (const auto& [status, json] : echoes) {
       echo_secrets(vision, status, json);
-      (void)test::vision(t.app, region, std::string(kToken), options);
+      (void)test::vision(t, region, std::string(kToken), options);
     }
     vision.never_answer();
-    (void)test::vision(t.app, region, std::string(kToken), options);
-    (void)test::vision(t.app, region, std::string(kToken) + "\n", options);
-    (void)test::vision(t.app, region, std::string("   "), options);
+    (void)test::vision(t, region, std::string(kToken), options);
+    (void)test::vision(t, region, std::string(kToken) + "\n", options);
+    (void)test::vision(t, region, std::string("   "), options);
 
     log = via_backend.t.log_text() + via_model.t.log_text() + refused.t.log_text() + malformed.t.log_text();
     out = console.out();

@@ -77,7 +77,7 @@ TEST(StalledServer, TranslationsWaitingOnASilentBackendHoldUpNeitherTheUpdateChe
                           },
                           kVisionRequestTimeout, &http::default_client()};
     ocr_vision_region(
-        t.app, RegionFrac{0, 0, 0.5, 0.5}, std::string(kToken),
+        t.app, t.target, RegionFrac{0, 0, 0.5, 0.5}, std::string(kToken),
         [&](Result<Json> r) { vision_promise.set_value(std::move(r)); }, options);
   });
 

@@ -542,7 +542,7 @@ TEST_F(UpdateFlow, TheStartUpCheckWaitsThenPromptsAndNeverSaysManual) {
   t.updates = env;
   offer("1.0.12");
   const auto started = std::chrono::steady_clock::now();
-  startup_update_check(t.app);
+  startup_update_check(t.app, &t.updates);
   // The wait does not hold the flag: a manual check in it runs and prompts.
   EXPECT_FALSE(update_busy().load());
   ASSERT_TRUE(eventually([&] { return !t.shell.open_dialogs().empty(); }));
@@ -554,7 +554,7 @@ TEST_F(UpdateFlow, TheStartUpCheckWaitsThenPromptsAndNeverSaysManual) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "[updater] check start (manual)"), 0);
 
   // A start-up check that finds the flag taken ends without a trace.
-  startup_update_check(t.app);
+  startup_update_check(t.app, &t.updates);
   std::this_thread::sleep_for(std::chrono::milliseconds(400));
   t.tasks.wait_idle();
   EXPECT_EQ(updater_lines(), lines);

@@ -122,7 +122,7 @@ TEST_F(VisionTest, WithoutATokenNothingIsCaptured) {
     Result<Json> r = err("");
     {
       test::Console console;
-      r = test::vision(t.app, pixels(100, 50), c.jwt, options_for(server.url()));
+      r = test::vision(t, pixels(100, 50), c.jwt, options_for(server.url()));
       out = console.out();
     }
     ASSERT_FALSE(r.ok());
@@ -136,10 +136,10 @@ TEST_F(VisionTest, WithoutATokenNothingIsCaptured) {
 
 TEST_F(VisionTest, CaptureErrorsPassUnchanged) {
   test::ScriptedServer server(kPath);
-  auto lost = test::vision(t.app, pixels(100, 50), kToken, options_for(server.url()));
+  auto lost = test::vision(t, pixels(100, 50), kToken, options_for(server.url()));
   EXPECT_EQ(lost.error(), "target_lost");
   remember_game();
-  auto small = test::vision(t.app, RegionFrac{0.5, 0.5, 0.0001, 0.2}, kToken, options_for(server.url()));
+  auto small = test::vision(t, RegionFrac{0.5, 0.5, 0.0001, 0.2}, kToken, options_for(server.url()));
   EXPECT_EQ(small.error(), "selected region is too small");
   for (const auto& line : new_log()) EXPECT_EQ(line.rfind("[vision]", 0), std::string::npos) << line;
   EXPECT_EQ(server.received_count(), 0u);
@@ -147,7 +147,7 @@ TEST_F(VisionTest, CaptureErrorsPassUnchanged) {
 
 TEST_F(VisionTest, EmptyBaseUrlAnswersAuthAfterTheCapture) {
   remember_game();
-  auto r = test::vision(t.app, pixels(50, 20), kToken, options_for(""));
+  auto r = test::vision(t, pixels(50, 20), kToken, options_for(""));
   EXPECT_EQ(r.error(), "auth");
   EXPECT_GT(t.desktop.renders(), 0);
   auto log = new_log();
@@ -168,7 +168,7 @@ TEST_F(VisionTest, ShrinksToAtMost384PixelsAndSendsAJpegOfQuality82) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
     size_t before = server.received_count();
-    auto r = test::vision(t.app, pixels(c.w, c.h), kToken, options_for(server.url()));
+    auto r = test::vision(t, pixels(c.w, c.h), kToken, options_for(server.url()));
     ASSERT_TRUE(r.ok()) << r.error();
     auto got = server.received();
     ASSERT_EQ(got.size(), before + 1);
@@ -196,7 +196,7 @@ TEST_F(VisionTest, SendsTheFixedRequest) {
   remember_game();
   test::ScriptedServer server(kPath);
   server.set({200, R"({"text":"x"})"});
-  auto r = test::vision(t.app, pixels(40, 10), kToken, options_for(server.url() + "//"));
+  auto r = test::vision(t, pixels(40, 10), kToken, options_for(server.url() + "//"));
   ASSERT_TRUE(r.ok()) << r.error();
   auto got = server.received();
   ASSERT_EQ(got.size(), 1u);
@@ -213,7 +213,7 @@ TEST_F(VisionTest, SendsTheFixedRequest) {
 TEST_F(VisionTest, SendsTheTokenExactlyAsReceived) {
   remember_game();
   test::RawHttpPeer peer("HTTP/1.1 200 OK", R"({"text":"x"})");
-  auto r = test::vision(t.app, pixels(20, 10), std::string(kToken) + " ", options_for(peer.url()));
+  auto r = test::vision(t, pixels(20, 10), std::string(kToken) + " ", options_for(peer.url()));
   ASSERT_TRUE(r.ok()) << r.error();
   auto raw = peer.requests();
   ASSERT_EQ(raw.size(), 1u);
@@ -267,7 +267,7 @@ TEST_F(VisionTest, MapsEveryAnswerToItsKind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     server.set(c.answer);
-    auto r = test::vision(t.app, pixels(30, 10), kToken, options_for(server.url()));
+    auto r = test::vision(t, pixels(30, 10), kToken, options_for(server.url()));
     std::string expected = c.expected;
     if (expected.rfind("!", 0) == 0) {
       ASSERT_FALSE(r.ok());
@@ -315,7 +315,7 @@ TEST_F(VisionTest, MapsTransportFailures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     auto start = std::chrono::steady_clock::now();
-    auto r = test::vision(t.app, pixels(30, 10), c.token, options_for(c.url, 300ms));
+    auto r = test::vision(t, pixels(30, 10), c.token, options_for(c.url, 300ms));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), c.kind);
@@ -337,7 +337,7 @@ TEST_F(VisionTest, TimeCoversTheWholeExchange) {
     std::this_thread::sleep_for(120ms);
     res.set_content(R"({"text":"slow"})", "application/json");
   });
-  auto r = test::vision(t.app, pixels(200, 100), kToken, options_for(server.url()));
+  auto r = test::vision(t, pixels(200, 100), kToken, options_for(server.url()));
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_GE((*r)["ms"].get<uint64_t>(), 120u);
   EXPECT_LT((*r)["ms"].get<uint64_t>(), 2000u);
