@@ -43,7 +43,7 @@ const FUNCTION_WORDS = new Set(
   ありません ありませんでした できる できない できます できた できなかった できません できれば
   よう ようだ ような ように みたい みたいな みたいに らしい そう そうだ どの しまう しまった しまいました ちゃった じゃった
   だと でしょ でしょう させる させない させて させた させます させられる
-  すぎ すぎる すぎた すぎて すぎない すぎます すぎました えっと えーと`
+  すぎ すぎる すぎた すぎて すぎない すぎます すぎました えっと えーと っけ だっけ`
     .split(/\s+/u)
     .filter(Boolean),
 );
@@ -611,7 +611,7 @@ export function joinCompoundVerbs(pieces: readonly JaPiece[], lexicon?: Lexicon)
       out[out.length - 1] = joined(last.text + p.text, last.text + p.normalized);
     } else if (afterStem && !p.functional && KANA_COMPOUNDING_VERBS.has(p.normalized)) {
       out[out.length - 1] = joined(last.text + p.text, last.text + p.normalized);
-    } else if (afterStem && p.normalized === 'ある' && p.text.startsWith('あ')) {
+    } else if (afterStem && /^あ(?:って|った|う|い|え|わな)/u.test(p.text)) {
       // ある cannot stand right after a verb's stem: that is 合う in kana (助け|あって).
       out[out.length - 1] = joined(last.text + p.text, `${last.text}あう`);
     } else if (afterStem && last.normalized === last.text && STEM_NOUN_SUFFIXES.has(p.text)) {

@@ -76,7 +76,19 @@ const VERB_ALONE = new Map([
   ['거지', '것'],
   ['건', '것'],
   ['걸', '것'],
+  ['거라', '것'],
+  ['거라고', '것'],
+  ['거란', '것'],
 ]);
+
+// The copula on a noun that ends in a consonant (길이에요 is 길 + 이에요: 길이 "length" would
+// take 예요).
+const COPULA_AFTER_CONSONANT = /(?:이에요|이었어요|이었어|이었다|입니다|이야|이다|이지|이잖아|이라고|이라는|이란)$/u;
+// 들어 before 봐 or 보다 is listening (듣다), and after what one hears.
+const HEARD = new Set(words('말 이야기 얘기 소리 노래 음악 목소리'));
+const TRIES = /^(?:봐|보|볼|봤|봅)/u;
+// A verb after 나와 that goes on its own verb (나와 봐, 나와 줘): then 나와 is 나오다.
+const AUXILIARY_AFTER = /^(?:봐|보|줘|주|버|있|서|야|라)/u;
 // Pronouns read as such before a particle, not as a verb's modifier (나는 is "I", not 나다).
 const PRONOUNS = new Set(words('나 너 저 우리 저희 너희 그 그녀 누구 무엇 뭐 여기 거기 저기 이것 그것 저것'));
 
@@ -254,6 +266,22 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
     const verb = koreanVerbForms(word).find((f) => f.endsWith('다') && f !== `${word}다` && lexicon.has(f));
     if (verb) return verb;
   }
+  if (lexicon) {
+    const copula = COPULA_AFTER_CONSONANT.exec(word);
+    const noun = copula ? word.slice(0, copula.index) : '';
+    const end = Array.from(noun).at(-1);
+    if (end && isSyllable(end) && split(end).t !== T.none && lexicon.has(noun)) return noun;
+    // 나와 with more of the sentence after it is 나 with its particle (나와 같다), at the end
+    // of one the imperative of 나오다.
+    if (word === '나와' && context.next !== undefined && !AUXILIARY_AFTER.test(context.next)) return '나';
+    const prevStem = context.prev === undefined ? '' : (nounForms(context.prev)[0]?.stem ?? context.prev);
+    if (
+      /^들(?:어|었|으)/u.test(word) &&
+      lexicon.has('듣다') &&
+      ((context.next !== undefined && TRIES.test(context.next)) || HEARD.has(context.prev ?? '') || HEARD.has(prevStem))
+    )
+      return '듣다';
+  }
   if (lexicon?.has(word)) return word;
   const nouns = nounForms(word);
   // After 이, 그, 저, or with a verb after it, 검을 and 검은 are a noun with its particle: a
@@ -305,7 +333,28 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
       // 갈게, 줄래: the ㄹ is the ending's (가다, 주다), more often than a stem's own (갈다).
       const stem = Array.from(f.slice(0, -1));
       const keepsR = dropsR && hasFinal(stem.at(-1), T.r) && Array.from(word).length > stem.length;
-      consider(f, Array.from(f).length - 1 + (f.endsWith('다') ? 0.5 : 0) - (keepsR ? 0.25 : 0));
+      // 사는, 사니까: a ㄹ-stem that dropped its ㄹ before ㄴ (살다) rather than the open stem
+      // (사다); 가다 is the one open stem far commoner than its ㄹ twin.
+      const chars = Array.from(word);
+      const at = stem.length - 1;
+      const droppedR =
+        hasFinal(stem.at(-1), T.r) &&
+        hasFinal(chars[at], T.none) &&
+        split(chars[at]).v === split(stem[at]).v &&
+        /^[는니네]/u.test(chars[at + 1] ?? '') &&
+        f !== '갈다';
+      // 가는 is 가다 going, seldom 가늘다 thin: a ㄹ-stem that swallows the whole eojeol loses to
+      // the stem with its ending.
+      const swallowed = hasFinal(stem.at(-1), T.r) && stem.length === chars.length && !lexicon.has(word);
+      consider(
+        f,
+        Array.from(f).length -
+          1 +
+          (f.endsWith('다') ? 0.5 : 0) -
+          (keepsR ? 0.25 : 0) +
+          (droppedR ? 0.1 : 0) -
+          (swallowed ? 1.1 : 0),
+      );
     }
     if (best !== null) return best;
   }
