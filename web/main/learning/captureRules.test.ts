@@ -83,6 +83,9 @@ describe('words a line gives as cards', () => {
     expect(rules.pick('それは彼の業だ。', 'ja', ja).words).toContain('業');
     // A counter after its number is a word of its own, not a misread.
     expect(rules.pick('猫が二匹いる。', 'ja', ja)).toEqual({ words: ['猫', '二', '匹'], waiting: [], confirmable: [] });
+    // A kanji no list knows, standing between kana, is a rare word, not a misread: the line's
+    // listed words are cards at once.
+    expect(rules.pick('あの頃は楽しかった。', 'ja', ja).words).toEqual(['楽しい']);
     for (const line of ['集中できなかっ中川た', '晩三士ゴールド', 'ある日のことうプ']) {
       expect(rules.pick(line, 'ja', ja).words, line).toEqual([]);
     }

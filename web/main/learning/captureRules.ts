@@ -130,7 +130,12 @@ function fragments(segs: readonly WordSegment[], lexicon: Lexicon): boolean {
     if (!s.isContent || lexicon.has(s.normalized)) continue;
     const chars = Array.from(s.text);
     if (NO_WORD_START.test(s.text)) return true;
-    if (chars.length !== 1 || !s.isContent) continue;
+    if (chars.length !== 1) continue;
+    // A kanji no list knows is a word of its own between kana (頃, 脚を); glued to other
+    // kanji (晩三士) it is a piece of a misread run.
+    const prevText = segs[at[n].k - 1]?.text ?? '';
+    const nextText = segs[at[n].k + 1]?.text ?? '';
+    if (LONE_KANJI.test(s.text) && !ENDS_HAN.test(prevText) && !STARTS_HAN.test(nextText)) continue;
     // う、うん: a stammer repeats the sound the next word starts with.
     const mark = at[n + 1]?.s.text ?? '';
     const next = at[n + 2]?.s.text ?? '';
