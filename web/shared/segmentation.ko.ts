@@ -79,6 +79,11 @@ const VERB_ALONE = new Map([
   ['거라', '것'],
   ['거라고', '것'],
   ['거란', '것'],
+  // The copula standing alone after a quoted word ("비주얼"이란)
+  ['이란', '이다'],
+  ['이라는', '이다'],
+  ['이라고', '이다'],
+  ['이라', '이다'],
 ]);
 
 // The copula on a noun that ends in a consonant (길이에요 is 길 + 이에요: 길이 "length" would
@@ -182,6 +187,8 @@ export function koreanVerbForms(word: string): string[] {
     if (tail !== '' && !ENDINGS.has(tail)) continue;
     // 도, 서, 야, 요 stand for 어도, 어서... only after a vowel (가도, 먹어도): 말도 is 말 + 도.
     if (AFTER_CONNECTIVE.has(tail) && isSyllable(chars[k - 1]) && split(chars[k - 1]).t !== T.none) continue;
+    // 까 asks after the ㄹ of the ending (갈까, 할까요): 아니까 is 알다 with 니까, not 아니다.
+    if ((tail === '까' || tail === '까요') && !(isSyllable(chars[k - 1]) && split(chars[k - 1]).t === T.r)) continue;
     const stems = stemVariants(head, tail);
     // The honorific 시 (셨, 세, 실, 신, 십, 셔) before the ending: 쉬시겠습니까, 오셨습니다, 가세요.
     const last = chars[k - 1];
@@ -391,7 +398,12 @@ function looksLikeNoun(eojeol: string, lexicon: Lexicon): boolean {
 const CONTRACTED_YEO = /^(.+)([가-힣])(요|서|도|야|라|줘|줘요|)$/u;
 const CONTRACTED_YEOT = /^(.+)([가-힣])(다|어|어요|습니다|지만|고|던|는데)$/u;
 
+// An unlisted 하다 adjective or verb before a noun (우유부단한 사람), of two syllables or more.
+const HA_MODIFIER = /^([가-힣]{2,})한$/u;
+
 function unknownVerb(word: string): string | null {
+  const ha = HA_MODIFIER.exec(word);
+  if (ha) return `${ha[1]}하다`;
   for (const [re, t] of [
     [CONTRACTED_YEO, T.none],
     [CONTRACTED_YEOT, T.ss],
