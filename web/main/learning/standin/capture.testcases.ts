@@ -154,7 +154,7 @@ export function describeCapture(suite: StandinSuite): void {
       expect(made[0].every((w) => w.context === ja) && made[1].every((w) => w.context === ko)).toBe(true);
     });
 
-    it('a word no list knows becomes a card once enrichment gives it a meaning, which the card keeps; one without stays out', async () => {
+    it('a word no list knows becomes a card once enrichment gives its meaning and reading, which the card keeps; one without stays out', async () => {
       const r = await rig();
       await admin('fail', {
         function: 'translate',
@@ -162,7 +162,8 @@ export function describeCapture(suite: StandinSuite): void {
         times: 1,
         body: JSON.stringify({
           items: [
-            { word: '数授', meaning: null, reading: null },
+            // A meaning without a reading is a guess at a word the dictionary does not know.
+            { word: '数授', meaning: 'ศาสตราจารย์?', reading: null },
             { word: 'ヴィジュアルノベル', meaning: 'นิยายภาพ', reading: 'ゔぃじゅあるのべる' },
           ],
         }),
@@ -203,7 +204,7 @@ export function describeCapture(suite: StandinSuite): void {
         function: 'translate',
         status: 200,
         times: 1,
-        body: JSON.stringify({ items: [{ word: 'ヴィジュアルノベル', meaning: 'นิยายภาพ', reading: null }] }),
+        body: JSON.stringify({ items: [{ word: 'ヴィジュアルノベル', meaning: 'นิยายภาพ', reading: 'ゔぃじゅある' }] }),
       });
       await r.store.getState().capture('ヴィジュアルノベルを作った。', 'สร้างนิยายภาพ', 'ja');
       expect(r.user.net.callsTo('/functions/v1/translate')).toHaveLength(2);

@@ -51,6 +51,9 @@ const DEFAULT_RETRY_DELAYS_MS = [3_000, 15_000, 60_000, 300_000];
 
 const failure = (message: string): ActionResult => ({ ok: false, message });
 
+// Words whose reading a dictionary gives beside the meaning (kana, pinyin, romanization).
+const NEEDS_READING = /[\p{sc=Han}\p{sc=Hiragana}\p{sc=Katakana}\p{sc=Hangul}]/u;
+
 export function createVocabularyStore({
   client,
   host = defaultHost,
@@ -289,7 +292,11 @@ export function createVocabularyStore({
         captureRules.unasked(lang, asked);
         return;
       }
-      const confirmed = asked.filter((_, k) => answers[k].meaning !== null);
+      // A dictionary that knows the word gives its meaning and, for a word of a script that
+      // is not read as written, its reading too; a misread gets neither.
+      const confirmed = asked.filter(
+        (w, k) => answers[k].meaning !== null && (answers[k].reading !== null || !NEEDS_READING.test(w)),
+      );
       if (confirmed.length === 0 || (await storeWords(confirmed)) !== 'done') return;
       await get().fetch();
       // The answer is the new card's enrichment: it need not be asked for again.
