@@ -119,5 +119,6 @@ describe('the text practice sentences come from', () => {
     ['nothing from a line with kana read after its end', 'う、うん……にと', null],
     ['a stammer, and a final particle after a pause', 'う、うん……そうだね……よ', 'う、うん……そうだね……よ'],
     ['nothing from a line whose pieces no word explains', 'ある日のことうプ', null],
+    ['nothing from a line with a kanji cut from a misread run', '回復業を飲んだ。', null],
   ])('%s', (_, text, whole) => expect(createCaptureRules().wholeText(text, 'ja', ja)).toBe(whole));
 });

@@ -287,7 +287,8 @@ export function createCaptureRules(): CaptureRules {
       const line = read(text, lang, lexicon);
       // A name box on a line of its own comes off cleanly; a name read into the line, or
       // misread characters, leave no sentence to rebuild as the game wrote it.
-      return !line || line.misread || line.tail ? null : line.spoken.dialogue;
+      // Nor does a line with a word held back for doubt: it was not captured whole.
+      return !line || line.misread || line.tail || line.doubtful.size > 0 ? null : line.spoken.dialogue;
     },
     unasked(lang, words) {
       const seg = segmentationLanguage(lang);
