@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
-import { SCRIPTS_DIR, classify, containsApprox, describeEntry, entriesFromGame, runTyping, squash, summarise } from './typing.mjs';
+import { PLAYER, SCRIPTS_DIR, classify, containsApprox, describeEntry, entriesFromGame, runTyping, squash, summarise } from './typing.mjs';
 import { endRun, inPrivateNetwork, sleep } from './harness.mjs';
 
 await inPrivateNetwork();
@@ -67,7 +67,7 @@ async function main() {
       step('the word cards the lines made');
       // Capture runs in the main window after each translation; the last ones may still be on their way.
       await sleep(3000);
-      const cards = (await run.session.playerRest('typist@example.com', 'typed-out-lines-7', 'orlu_cards?select=term&order=term.asc'))
+      const cards = (await run.session.playerRest(PLAYER.email, PLAYER.password, 'orlu_cards?select=term&order=term.asc'))
         .map((c) => c.term);
       const spoken = entries.map((e) => squash(e.text)).join('\n');
       const speakers = new Set(entries.map((e) => e.speaker).filter(Boolean));

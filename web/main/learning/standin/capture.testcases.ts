@@ -33,6 +33,9 @@ export function describeCapture(suite: StandinSuite): void {
   });
 
   const admin = (route: string, body: unknown) => standinAdmin(suite.standin, route, body);
+  // The translate function's next answer, as the enrichment of these words.
+  const answerNextEnrichment = (items: unknown[]) =>
+    admin('fail', { function: 'translate', status: 200, times: 1, body: JSON.stringify({ items }) });
 
   interface Rig {
     user: TestUser;
@@ -156,18 +159,11 @@ export function describeCapture(suite: StandinSuite): void {
 
     it('a word no list knows becomes a card once enrichment gives its meaning and reading, which the card keeps; one without stays out', async () => {
       const r = await rig();
-      await admin('fail', {
-        function: 'translate',
-        status: 200,
-        times: 1,
-        body: JSON.stringify({
-          items: [
-            // A meaning without a reading is a guess at a word the dictionary does not know.
-            { word: '数授', meaning: 'ศาสตราจารย์?', reading: null },
-            { word: 'ヴィジュアルノベル', meaning: 'นิยายภาพ', reading: 'ゔぃじゅあるのべる' },
-          ],
-        }),
-      });
+      await answerNextEnrichment([
+        // A meaning without a reading is a guess at a word the dictionary does not know.
+        { word: '数授', meaning: 'ศาสตราจารย์?', reading: null },
+        { word: 'ヴィジュアルノベル', meaning: 'นิยายภาพ', reading: 'ゔぃじゅあるのべる' },
+      ]);
       const text = '数授とヴィジュアルノベルを作った。';
       await r.store.getState().capture(text, 'ศาสตราจารย์กับฉันสร้างนิยายภาพ', 'ja');
       const asked = r.user.net.callsTo('/functions/v1/translate').map((c) => c.body);
@@ -200,12 +196,7 @@ export function describeCapture(suite: StandinSuite): void {
       await admin('fail', { function: 'translate', status: 500, times: 1 });
       await r.store.getState().capture('ヴィジュアルノベルを作った。', 'สร้างนิยายภาพ', 'ja');
       expect(terms(r)).toEqual(['作る']);
-      await admin('fail', {
-        function: 'translate',
-        status: 200,
-        times: 1,
-        body: JSON.stringify({ items: [{ word: 'ヴィジュアルノベル', meaning: 'นิยายภาพ', reading: 'ゔぃじゅある' }] }),
-      });
+      await answerNextEnrichment([{ word: 'ヴィジュアルノベル', meaning: 'นิยายภาพ', reading: 'ゔぃじゅある' }]);
       await r.store.getState().capture('ヴィジュアルノベルを作った。', 'สร้างนิยายภาพ', 'ja');
       expect(r.user.net.callsTo('/functions/v1/translate')).toHaveLength(2);
       expect(terms(r)).toEqual(['ヴィジュアルノベル', '作る']);
@@ -432,17 +423,10 @@ export function describeCapture(suite: StandinSuite): void {
         .slice(0, 8)
         .reverse()
         .filter((c) => c.term !== '語3');
-      await admin('fail', {
-        function: 'translate',
-        status: 200,
-        times: 1,
-        body: JSON.stringify({
-          items: [
-            ...first.map((c) => ({ word: c.term, meaning: `ความหมาย ${c.term}`, reading: `よみ ${c.term}` })),
-            { word: '余計', meaning: 'x' },
-          ],
-        }),
-      });
+      await answerNextEnrichment([
+        ...first.map((c) => ({ word: c.term, meaning: `ความหมาย ${c.term}`, reading: `よみ ${c.term}` })),
+        { word: '余計', meaning: 'x' },
+      ]);
 
       vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
       const progress: [number, number][] = [];
