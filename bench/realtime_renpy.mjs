@@ -21,7 +21,7 @@ import { parseArgs } from 'node:util';
 import { fileURLToPath } from 'node:url';
 
 import { Session, attempt, inPrivateNetwork, sleep, startLoad, waitFor } from '../tests/e2e/harness.mjs';
-import { classify, realtimeOver, squash, summarise } from '../tests/e2e/typing.mjs';
+import { PLAYER, classify, realtimeOver, squash, summarise } from '../tests/e2e/typing.mjs';
 import { DEFAULT_GAME, RENPY, RENPY_LANGUAGES, hookedCopy, shownText, truthFiles } from './ocr/renpy_frames.mjs';
 
 await inPrivateNetwork();
@@ -71,6 +71,7 @@ async function playLanguage(lang, region) {
   const log = path.join(s.dir, 'lines.jsonl');
   const go = path.join(s.dir, 'go');
   const read = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
+  let cards = [];
   const failed = await attempt(s, async () => {
     console.error(`[bench] ${lang}: desktop, backend, the game`);
     await s.startDesktop();
@@ -105,6 +106,7 @@ async function playLanguage(lang, region) {
     // The last line's request may still be on its way.
     await sleep(4000);
     s.screenshot('realtime-renpy-end.png');
+    cards = (await s.playerRest(PLAYER.email, PLAYER.password, 'orlu_cards?select=term&order=term.asc')).map((c) => c.term);
   });
   const events = read();
   const requests = s.hostTranslations().map((r) => ({ at: Date.parse(r.at), text: String(r.body?.text ?? '') }));
@@ -159,6 +161,13 @@ async function playLanguage(lang, region) {
     for (const e of sum.missing) console.log(`    not sent whole: ${JSON.stringify(e.text)}`);
     for (const f of sum.fragments) console.log(`    fragment: ${JSON.stringify(f.text)}`);
   }
+  // The word cards a new player got from the lines shown: each should be written so in them,
+  // or be the dictionary form of a word there, and none a speaker's name.
+  const spoken = shown.map(dialogue).join('\n');
+  const speakers = new Set(shown.map((e) => squash(e.speaker)).filter(Boolean));
+  console.log(`  ${cards.length} word cards: ${cards.join(' ')}`);
+  console.log(`  not written so in the lines shown (dictionary forms to check by eye): ${cards.filter((t) => !spoken.includes(t)).join(' ') || 'none'}`);
+  console.log(`  speakers' names among the cards: ${cards.filter((t) => speakers.has(t)).join(' ') || 'none'}`);
 }
 
 for (const region of regions) for (const lang of langs) await playLanguage(lang, region);

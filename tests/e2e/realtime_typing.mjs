@@ -11,8 +11,8 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
-import { SCRIPTS_DIR, classify, containsApprox, describeEntry, entriesFromGame, runTyping, squash, summarise } from './typing.mjs';
-import { endRun, inPrivateNetwork } from './harness.mjs';
+import { PLAYER, SCRIPTS_DIR, classify, containsApprox, describeEntry, entriesFromGame, runTyping, squash, summarise } from './typing.mjs';
+import { endRun, inPrivateNetwork, sleep } from './harness.mjs';
 
 await inPrivateNetwork();
 
@@ -63,6 +63,17 @@ async function main() {
       }
       step(`${sum.whole}/${sum.shown} entries whole, ${sum.sentences} first sentences, ${sum.still} parts the game held still, ` +
         `median ${sum.lagMedian} ms from shown to request`);
+
+      step('the word cards the lines made');
+      // Capture runs in the main window after each translation; the last ones may still be on their way.
+      await sleep(3000);
+      const cards = (await run.session.playerRest(PLAYER.email, PLAYER.password, 'orlu_cards?select=term&order=term.asc'))
+        .map((c) => c.term);
+      const spoken = entries.map((e) => squash(e.text)).join('\n');
+      const speakers = new Set(entries.map((e) => e.speaker).filter(Boolean));
+      step(`${cards.length} cards: ${cards.join(' ')}`);
+      step(`cards not written so in the lines (dictionary forms, to check by eye): ${cards.filter((t) => !spoken.includes(t)).join(' ') || 'none'}`);
+      assert.deepEqual(cards.filter((t) => speakers.has(t) && !spoken.includes(t)), [], 'no card is only a speaker\'s name');
     }
   } catch (e) {
     failed = e;

@@ -178,13 +178,16 @@ function readPicture(png, lang = 'jpn') {
   }
 }
 
+// The player realtimeOver signs up, for reading what the program stored for them.
+export const PLAYER = { email: 'typist@example.com', password: 'typed-out-lines-7' };
+
 // A fresh program, signed in to the local backend, with realtime on over `box` of the game's
 // window (relative to it); `sourceLang` is chosen on the overlay first when given, and
 // `beforeRealtime` runs once the box is marked.
 export async function realtimeOver(s, box, { sourceLang = null, beforeRealtime = null } = {}) {
   await s.startOrlu();
   await sleep(2500);
-  await signUp(s, 'typist@example.com', 'typed-out-lines-7');
+  await signUp(s, PLAYER.email, PLAYER.password);
   await markGameRegion(s, box);
   await sleep(800);
   if (sourceLang) {

@@ -42,7 +42,8 @@ const FUNCTION_WORDS = new Set(
   こと もの これ それ あれ この その あの ここ そこ そして しかし たち さん さま くん ちゃん
   ありません ありませんでした できる できない できます できた できなかった できません できれば
   よう ようだ ような ように みたい みたいな みたいに らしい そう そうだ どの しまう しまった しまいました ちゃった じゃった
-  だと でしょ でしょう させる させない させて させた させます させられる`
+  だと でしょ でしょう させる させない させて させた させます させられる
+  すぎ すぎる すぎた すぎて すぎない すぎます すぎました えっと えーと っけ だっけ`
     .split(/\s+/u)
     .filter(Boolean),
 );
@@ -118,7 +119,7 @@ rule(
 rule(
   'ちゃう:て ちまう:て じゃう:で とく:て どく:で たら:た だら:だ たり:た だり:だ ' +
     // each with its voiced twin after ん and い (読んでいる, 泳いでみる)
-    'ている てる ていく てく てくる ておく てしまう ておる てある てみる てあげる てくれる てもらう てて ては ても'
+    'ている てる ていく てく てくる ておく てしまう ておる てある てみる てみせる てあげる てくれる てもらう てて ては ても'
       .split(' ')
       .flatMap((aux) => [`${aux}:て`, `${aux.replace('て', 'で')}:で`])
       .join(' '),
@@ -244,6 +245,15 @@ function withoutInnerKana(chars: readonly string[], kinds: readonly Kind[], from
 // A number and its counter are two words (百|枚|手, not 百枚手), unless the list has them as one (一人).
 const NUMERALS = new Set(Array.from('一二三四五六七八九十百千万億〇零何'));
 const COUNTERS = new Set(Array.from('枚人匹階回個本冊台杯歳才年月日時分秒度番頭羽軒件円名倍週段点通着足隻機発割話章'));
+// Counters of a span or a rank, one word after their number (何|時間, 三|年間, 二|回目).
+const SPAN_COUNTERS = new Set(['時間', '年間', '週間', '日間', '分間', '秒間', '人目', '回目', '番目', '度目']);
+// Kanji some words are written with in kana (友だち, 子ども), as the lists spell them.
+const KANA_ENDINGS: readonly [string, string][] = [
+  ['だち', '達'],
+  ['ども', '供'],
+];
+// Nouns a verb's stem makes with the kanji after it (考え事, 作り方, 忘れ物).
+const STEM_NOUN_SUFFIXES = new Set(Array.from('事方物者手場所屋'));
 // A continuative stem ending in these, with a particle after it, is a noun (魔法使いが, 助けを).
 const STEM_NOUN = /^\p{sc=Han}+\p{sc=Hiragana}?[いきぎしちにびみりえけげせねべめれ]$/u;
 const NOUN_PARTICLES = new Set(Array.from('がをはにでとのもへや'));
@@ -412,9 +422,29 @@ export function cutJapaneseRun(
         continue;
       }
       // A counter is one word with its number or one of its own (一|日|中, not 一|日中).
-      if (counter[i] && j - i > 1) continue;
+      if (counter[i] && j - i > 1) {
+        if (SPAN_COUNTERS.has(w)) push(j, COST.known, w);
+        continue;
+      }
       // After こんな or a noun's の, ところで is ところ with its particle, not "by the way".
       if (w === 'ところで' && (chars[i - 1] === 'な' || chars[i - 1] === 'の')) continue;
+      // A stem at the end of its run, before a comma or the line's end, is the verb going on
+      // to the next clause (ゲームを作り、), not the noun of the same spelling.
+      const verb = j === n && STEM_TEXT.test(w) && lexicon ? knownForm(deinflected(w), has) : undefined;
+      // An ichidan stem is certain before a compounding verb in kana (投げ|かける).
+      if (
+        STEM_TEXT.test(w) &&
+        !has(w) &&
+        has(`${w}る`) &&
+        KANA_COMPOUNDING_STARTS.some((k) => slice(j, j + k.length) === k)
+      ) {
+        push(j, COST.known + 1, `${w}る`);
+        continue;
+      }
+      if (verb && verb !== w && has(w)) {
+        push(j, COST.known, verb);
+        continue;
+      }
       if (has(w)) {
         // One kanji out of a longer run is seldom a word of its own there (宝|箱 is 宝箱), but
         // a number's counter is.
@@ -432,6 +462,12 @@ export function cutJapaneseRun(
       const variant = innerKanaFrom[i + 1] < j - 1 ? withoutInnerKana(chars, kinds, i, j) : null;
       if (variant && has(variant)) {
         push(j, COST.known, variant);
+        continue;
+      }
+      const kanaEnding = kinds[i] === 'kanji' ? KANA_ENDINGS.find(([kana]) => w.endsWith(kana)) : undefined;
+      const spelled = kanaEnding ? w.slice(0, -kanaEnding[0].length) + kanaEnding[1] : null;
+      if (spelled && has(spelled)) {
+        push(j, COST.known, spelled);
         continue;
       }
       if (!mayConjugate || kinds[j - 1] !== 'hira' || !mayEnd[j] || j - i < 2) continue;
@@ -549,27 +585,40 @@ export function cutJapaneseRun(
 
 const STEM_TEXT = /^\p{sc=Han}+[いきぎしちにびみりえけげせねべめれ]$/u;
 
-/** A verb's stem and a compounding verb after it are one verb (助け|出さなければ is 助け出す). */
-export function joinCompoundVerbs(pieces: readonly JaPiece[]): JaPiece[] {
+// Compounding verbs written in kana (話し|かける, 飛び|こむ).
+const KANA_COMPOUNDING_VERBS = new Set(
+  'かける だす こむ あう きる つづける はじめる おわる なおす かえす つける まわる ぬく とる あげる あがる'.split(' '),
+);
+const KANA_COMPOUNDING_STARTS = [...KANA_COMPOUNDING_VERBS].map((v) => v.slice(0, -1)).filter((v) => v.length >= 2);
+const DICTIONARY_VERB = /[うくぐすつぬぶむる]$/u;
+
+const joined = (text: string, normalized: string): JaPiece => ({ text, normalized, functional: false, stray: false });
+
+/**
+ * A verb's stem and a compounding verb after it are one verb (助け|出さなければ is 助け出す,
+ * 引き|摺る is 引き摺る), and a stem with a noun-making kanji after it is one noun (考え|事).
+ */
+export function joinCompoundVerbs(pieces: readonly JaPiece[], lexicon?: Lexicon): JaPiece[] {
   const out: JaPiece[] = [];
   for (const p of pieces) {
     const last = out[out.length - 1];
-    const joins = last && !last.functional && !p.functional && STEM_TEXT.test(last.text) && /^\p{sc=Han}/u.test(p.text);
-    if (joins && COMPOUNDING_VERBS.has(p.normalized)) {
-      out[out.length - 1] = {
-        text: last.text + p.text,
-        normalized: last.text + p.normalized,
-        functional: false,
-        stray: false,
-      };
+    const afterStem = last !== undefined && !last.functional && STEM_TEXT.test(last.text);
+    const joins = afterStem && !p.functional && /^\p{sc=Han}/u.test(p.text);
+    // A verb no list knows after a stem is the second half of a compound, not a word of its own.
+    const unknownVerb =
+      joins && lexicon !== undefined && !lexicon.has(p.normalized) && DICTIONARY_VERB.test(p.normalized);
+    if (joins && (COMPOUNDING_VERBS.has(p.normalized) || unknownVerb)) {
+      out[out.length - 1] = joined(last.text + p.text, last.text + p.normalized);
+    } else if (afterStem && !p.functional && KANA_COMPOUNDING_VERBS.has(p.normalized)) {
+      out[out.length - 1] = joined(last.text + p.text, last.text + p.normalized);
+    } else if (afterStem && /^あ(?:って|った|う|い|え|わな)/u.test(p.text)) {
+      // ある cannot stand right after a verb's stem: that is 合う in kana (助け|あって).
+      out[out.length - 1] = joined(last.text + p.text, `${last.text}あう`);
+    } else if (afterStem && last.normalized === last.text && STEM_NOUN_SUFFIXES.has(p.text)) {
+      out[out.length - 1] = joined(last.text + p.text, last.text + p.text);
     } else if (joins && STEM_TEXT.test(p.text) && p.normalized === p.text) {
       // Two stems are a noun of both (聞き|覚え is 聞き覚え).
-      out[out.length - 1] = {
-        text: last.text + p.text,
-        normalized: last.text + p.text,
-        functional: false,
-        stray: false,
-      };
+      out[out.length - 1] = joined(last.text + p.text, last.text + p.text);
     } else out.push(p);
   }
   return out;

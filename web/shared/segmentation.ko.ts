@@ -76,7 +76,24 @@ const VERB_ALONE = new Map([
   ['거지', '것'],
   ['건', '것'],
   ['걸', '것'],
+  ['거라', '것'],
+  ['거라고', '것'],
+  ['거란', '것'],
+  // The copula standing alone after a quoted word ("비주얼"이란)
+  ['이란', '이다'],
+  ['이라는', '이다'],
+  ['이라고', '이다'],
+  ['이라', '이다'],
 ]);
+
+// The copula on a noun that ends in a consonant (길이에요 is 길 + 이에요: 길이 "length" would
+// take 예요).
+const COPULA_AFTER_CONSONANT = /(?:이에요|이었어요|이었어|이었다|입니다|이야|이다|이지|이잖아|이라고|이라는|이란)$/u;
+// 들어 before 봐 or 보다 is listening (듣다), and after what one hears.
+const HEARD = new Set(words('말 이야기 얘기 소리 노래 음악 목소리'));
+const TRIES = /^(?:봐|보|볼|봤|봅)/u;
+// A verb after 나와 that goes on its own verb (나와 봐, 나와 줘): then 나와 is 나오다.
+const AUXILIARY_AFTER = /^(?:봐|보|줘|주|버|있|서|야|라)/u;
 // Pronouns read as such before a particle, not as a verb's modifier (나는 is "I", not 나다).
 const PRONOUNS = new Set(words('나 너 저 우리 저희 너희 그 그녀 누구 무엇 뭐 여기 거기 저기 이것 그것 저것'));
 
@@ -170,6 +187,8 @@ export function koreanVerbForms(word: string): string[] {
     if (tail !== '' && !ENDINGS.has(tail)) continue;
     // 도, 서, 야, 요 stand for 어도, 어서... only after a vowel (가도, 먹어도): 말도 is 말 + 도.
     if (AFTER_CONNECTIVE.has(tail) && isSyllable(chars[k - 1]) && split(chars[k - 1]).t !== T.none) continue;
+    // 까 asks after the ㄹ of the ending (갈까, 할까요): 아니까 is 알다 with 니까, not 아니다.
+    if ((tail === '까' || tail === '까요') && !(isSyllable(chars[k - 1]) && split(chars[k - 1]).t === T.r)) continue;
     const stems = stemVariants(head, tail);
     // The honorific 시 (셨, 세, 실, 신, 십, 셔) before the ending: 쉬시겠습니까, 오셨습니다, 가세요.
     const last = chars[k - 1];
@@ -254,6 +273,22 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
     const verb = koreanVerbForms(word).find((f) => f.endsWith('다') && f !== `${word}다` && lexicon.has(f));
     if (verb) return verb;
   }
+  if (lexicon) {
+    const copula = COPULA_AFTER_CONSONANT.exec(word);
+    const noun = copula ? word.slice(0, copula.index) : '';
+    const end = Array.from(noun).at(-1);
+    if (end && isSyllable(end) && split(end).t !== T.none && lexicon.has(noun)) return noun;
+    // 나와 with more of the sentence after it is 나 with its particle (나와 같다), at the end
+    // of one the imperative of 나오다.
+    if (word === '나와' && context.next !== undefined && !AUXILIARY_AFTER.test(context.next)) return '나';
+    const prevStem = context.prev === undefined ? '' : (nounForms(context.prev)[0]?.stem ?? context.prev);
+    if (
+      /^들(?:어|었|으)/u.test(word) &&
+      lexicon.has('듣다') &&
+      ((context.next !== undefined && TRIES.test(context.next)) || HEARD.has(context.prev ?? '') || HEARD.has(prevStem))
+    )
+      return '듣다';
+  }
   if (lexicon?.has(word)) return word;
   const nouns = nounForms(word);
   // After 이, 그, 저, or with a verb after it, 검을 and 검은 are a noun with its particle: a
@@ -305,7 +340,28 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
       // 갈게, 줄래: the ㄹ is the ending's (가다, 주다), more often than a stem's own (갈다).
       const stem = Array.from(f.slice(0, -1));
       const keepsR = dropsR && hasFinal(stem.at(-1), T.r) && Array.from(word).length > stem.length;
-      consider(f, Array.from(f).length - 1 + (f.endsWith('다') ? 0.5 : 0) - (keepsR ? 0.25 : 0));
+      // 사는, 사니까: a ㄹ-stem that dropped its ㄹ before ㄴ (살다) rather than the open stem
+      // (사다); 가다 is the one open stem far commoner than its ㄹ twin.
+      const chars = Array.from(word);
+      const at = stem.length - 1;
+      const droppedR =
+        hasFinal(stem.at(-1), T.r) &&
+        hasFinal(chars[at], T.none) &&
+        split(chars[at]).v === split(stem[at]).v &&
+        /^[는니네]/u.test(chars[at + 1] ?? '') &&
+        f !== '갈다';
+      // 가는 is 가다 going, seldom 가늘다 thin: a ㄹ-stem that swallows the whole eojeol loses to
+      // the stem with its ending.
+      const swallowed = hasFinal(stem.at(-1), T.r) && stem.length === chars.length && !lexicon.has(word);
+      consider(
+        f,
+        Array.from(f).length -
+          1 +
+          (f.endsWith('다') ? 0.5 : 0) -
+          (keepsR ? 0.25 : 0) +
+          (droppedR ? 0.1 : 0) -
+          (swallowed ? 1.1 : 0),
+      );
     }
     if (best !== null) return best;
   }
@@ -342,7 +398,12 @@ function looksLikeNoun(eojeol: string, lexicon: Lexicon): boolean {
 const CONTRACTED_YEO = /^(.+)([가-힣])(요|서|도|야|라|줘|줘요|)$/u;
 const CONTRACTED_YEOT = /^(.+)([가-힣])(다|어|어요|습니다|지만|고|던|는데)$/u;
 
+// An unlisted 하다 adjective or verb before a noun (우유부단한 사람), of two syllables or more.
+const HA_MODIFIER = /^([가-힣]{2,})한$/u;
+
 function unknownVerb(word: string): string | null {
+  const ha = HA_MODIFIER.exec(word);
+  if (ha) return `${ha[1]}하다`;
   for (const [re, t] of [
     [CONTRACTED_YEO, T.none],
     [CONTRACTED_YEOT, T.ss],

@@ -169,7 +169,7 @@ function japanesePieces(input: string, lexicon: Lexicon | undefined): Piece[] {
       let cut = cutJapaneseRun(run, lexicon, NO_HINTS, forms);
       // Kana that nothing explains: the platform's words, by code point, may (やっと).
       if (cut.some((p) => p.stray)) cut = cutJapaneseRun(run, lexicon, platformWordEnds(run), forms);
-      for (const p of joinCompoundVerbs(cut))
+      for (const p of joinCompoundVerbs(cut, lexicon))
         out.push({ text: p.text, normalized: p.normalized, wordLike: !p.functional });
     }
     i = j;

@@ -50,8 +50,8 @@ describe('words a line gives as cards', () => {
 
   it('gives nothing from a reading that is not text', () => {
     const rules = createCaptureRules();
-    expect(rules.pick('##%&*@!ー=', 'ja', ja)).toEqual({ words: [], waiting: [] });
-    expect(rules.pick('하ㄴ늘이 맑다', 'ko', ko)).toEqual({ words: [], waiting: [] });
+    expect(rules.pick('##%&*@!ー=', 'ja', ja)).toEqual({ words: [], waiting: [], confirmable: [] });
+    expect(rules.pick('하ㄴ늘이 맑다', 'ko', ko)).toEqual({ words: [], waiting: [], confirmable: [] });
   });
 
   it('holds a word no list knows until another line has it; the same line again is no second sighting', () => {
@@ -68,8 +68,37 @@ describe('words a line gives as cards', () => {
 
   it('makes no card at once from a misread reading, not even of a listed word', () => {
     const rules = createCaptureRules();
-    expect(rules.pick('0l제 가자.', 'ko', ko)).toEqual({ words: [], waiting: ['제', '가다'] });
+    expect(rules.pick('0l제 가자.', 'ko', ko)).toEqual({ words: [], waiting: ['제', '가다'], confirmable: [] });
     expect(rules.pick('빨리 가자.', 'ko', ko).words).toEqual(['빨리', '가다']);
+  });
+
+  it('holds back a listed word cut from a misread run, or from a line whose pieces no word explains, until a line has it clean', () => {
+    const rules = createCaptureRules();
+    expect(rules.pick('回復業を飲んだ。', 'ja', ja)).toEqual({
+      words: ['回復', '飲む'],
+      waiting: ['業'],
+      confirmable: [],
+    });
+    expect(rules.pick('回復業がもうない。', 'ja', ja).words).not.toContain('業');
+    expect(rules.pick('それは彼の業だ。', 'ja', ja).words).toContain('業');
+    // A counter after its number is a word of its own, not a misread.
+    expect(rules.pick('猫が二匹いる。', 'ja', ja)).toEqual({ words: ['猫', '二', '匹'], waiting: [], confirmable: [] });
+    // A kanji no list knows, standing between kana, is a rare word, not a misread: the line's
+    // listed words are cards at once.
+    expect(rules.pick('あの頃は楽しかった。', 'ja', ja).words).toEqual(['楽しい']);
+    for (const line of ['集中できなかっ中川た', '晩三士ゴールド', 'ある日のことうプ']) {
+      expect(rules.pick(line, 'ja', ja).words, line).toEqual([]);
+    }
+  });
+
+  it('offers a word no list knows from a clean line once for confirmation, never one from a misread line', () => {
+    const rules = createCaptureRules();
+    const line = '数授の部屋はどこですか？';
+    expect(rules.pick(line, 'ja', ja).confirmable).toEqual(['数授']);
+    expect(rules.pick(line, 'ja', ja).confirmable).toEqual([]);
+    rules.unasked('ja', ['数授']);
+    expect(rules.pick(line, 'ja', ja).confirmable).toEqual(['数授']);
+    expect(rules.pick('シルビー本7/プロポデズ', 'ja', ja).confirmable).toEqual([]);
   });
 
   it('takes English words as they come: its list holds no plurals or past forms', () => {
@@ -87,5 +116,9 @@ describe('the text practice sentences come from', () => {
     ['nothing from a name read into the line', 'シルビーーあのさ、今日ひま？', null],
     ['nothing from a misread reading', 'シルビー本7/今日は休みだよ。', null],
     ['nothing from a reading that is not text', '##%&*@!ー=', null],
+    ['nothing from a line with kana read after its end', 'う、うん……にと', null],
+    ['a stammer, and a final particle after a pause', 'う、うん……そうだね……よ', 'う、うん……そうだね……よ'],
+    ['nothing from a line whose pieces no word explains', 'ある日のことうプ', null],
+    ['nothing from a line with a kanji cut from a misread run', '回復業を飲んだ。', null],
   ])('%s', (_, text, whole) => expect(createCaptureRules().wholeText(text, 'ja', ja)).toBe(whole));
 });

@@ -2,7 +2,14 @@
 // sentences. What the overlay hands over is what the recognizer read: a speaker's name box
 // above the line, a name glued to it, misread characters. Only words the line really says
 // become cards; a word no list knows, from a reading that may be wrong, waits for a second line.
-import { isJunkWord, segmentationLanguage, uniqueContentWords, type Lexicon } from '../../shared/segmentation';
+import {
+  isJunkWord,
+  segmentationLanguage,
+  segmentWords,
+  uniqueContentWords,
+  type Lexicon,
+  type WordSegment,
+} from '../../shared/segmentation';
 import { detectOcrSuspect } from '../../shared/ocrSuspect';
 
 /** The speaker's name box and the line under it. */
@@ -84,6 +91,11 @@ export interface PickedWords {
   words: string[];
   /** Words no list knows, kept back until another line has them. */
   waiting: string[];
+  /**
+   * Of the waiting words, those from a clean reading that enrichment may confirm instead of a
+   * second line; each is offered once a session.
+   */
+  confirmable: string[];
 }
 
 export interface CaptureRules {
@@ -91,10 +103,72 @@ export interface CaptureRules {
   pick(text: string, lang: string, lexicon: Lexicon): PickedWords;
   /** The text practice sentences may come from: the line without its name box, when it was read whole; else null. */
   wholeText(text: string, lang: string, lexicon: Lexicon): string | null;
+  /** A confirmation that could not be asked (no answer): the words may be offered again. */
+  unasked(lang: string, words: readonly string[]): void;
 }
 
 const CHECKED_LANGUAGES = new Set(['ja', 'ko']);
 const LONE_KANJI = /^\p{sc=Han}$/u;
+const ENDS_HAN = /\p{sc=Han}$/u;
+const STARTS_HAN = /^\p{sc=Han}/u;
+const NUMERAL = /^[一二三四五六七八九十百千万億何数]$/u;
+// Kana no Japanese word starts with: a piece that does is the end of a word cut apart.
+const NO_WORD_START = /^[っゃゅょぁぃぅぇぉゎんッャュョァィゥェォヮー]/u;
+const STAMMER_MARK = /^[、,…‥ー－]+$/u;
+// Particles a sentence may end on after a pause (……ね). Other function words standing alone
+// after the sentence's last mark are what the recognizer read beyond the box.
+const FINAL_PARTICLES = new Set(
+  'ね よ な か さ わ ぞ ぜ の ねえ よね かな かしら もん もの って ってば わよ のよ のね'.split(' '),
+);
+const SENTENCE_MARK = /[。！？!?…‥]/u;
+
+/** Japanese pieces that are no words but the remains of a misread or a word cut apart. */
+function fragments(segs: readonly WordSegment[], lexicon: Lexicon): boolean {
+  const at = segs.map((s, k) => ({ s, k })).filter(({ s }) => /\S/u.test(s.text));
+  for (let n = 0; n < at.length; n++) {
+    const { s } = at[n];
+    if (!s.isContent || lexicon.has(s.normalized)) continue;
+    const chars = Array.from(s.text);
+    if (NO_WORD_START.test(s.text)) return true;
+    if (chars.length !== 1) continue;
+    // A kanji no list knows is a word of its own between kana (頃, 脚を); glued to other
+    // kanji (晩三士) it is a piece of a misread run.
+    const prevText = segs[at[n].k - 1]?.text ?? '';
+    const nextText = segs[at[n].k + 1]?.text ?? '';
+    if (LONE_KANJI.test(s.text) && !ENDS_HAN.test(prevText) && !STARTS_HAN.test(nextText)) continue;
+    // う、うん: a stammer repeats the sound the next word starts with.
+    const mark = at[n + 1]?.s.text ?? '';
+    const next = at[n + 2]?.s.text ?? '';
+    if (STAMMER_MARK.test(mark) && next.startsWith(s.text)) continue;
+    return true;
+  }
+  return false;
+}
+
+/** A run after the sentence's last mark that holds no word: に|と read after the box's end. */
+function junkTail(segs: readonly WordSegment[]): boolean {
+  let last = -1;
+  segs.forEach((s, k) => {
+    if (SENTENCE_MARK.test(s.text)) last = k;
+  });
+  if (last < 0) return false;
+  const tail = segs.slice(last + 1).filter((s) => /[\p{L}\p{N}]/u.test(s.text));
+  return tail.length > 0 && tail.every((s) => !s.isContent) && tail.some((s) => !FINAL_PARTICLES.has(s.normalized));
+}
+
+/**
+ * One kanji that a list knows, cut off a longer kanji run (業 of 回復業, 中|川 in the middle of
+ * a verb): the run was most likely misread, so the kanji is no sure word. A counter after its
+ * numeral is a word of its own.
+ */
+function gluedKanji(segs: readonly WordSegment[], k: number): boolean {
+  const s = segs[k];
+  if (!LONE_KANJI.test(s.text)) return false;
+  const prev = segs[k - 1]?.text ?? '';
+  const next = segs[k + 1]?.text ?? '';
+  if (NUMERAL.test(prev) || NUMERAL.test(s.text)) return false;
+  return ENDS_HAN.test(prev) || STARTS_HAN.test(next);
+}
 
 const bigrams = (text: string) => {
   const chars = Array.from(text.replace(/\s+/gu, ''));
@@ -127,6 +201,7 @@ export function createCaptureRules(): CaptureRules {
   // Per language: names read in name boxes, and words waiting with the lines they were read in.
   const speakers = new Map<string, Set<string>>();
   const waiting = new Map<string, Set<string>>();
+  const offered = new Map<string, true>();
   const speakersOf = (lang: string) => {
     const seg = segmentationLanguage(lang);
     let set = speakers.get(seg);
@@ -148,28 +223,44 @@ export function createCaptureRules(): CaptureRules {
         names.add(w);
       }
     }
-    const words = uniqueContentWords(spoken.dialogue, lang, lexicon).filter(
+    const segs = segmentWords(spoken.dialogue, lang, lexicon);
+    const ja = segmentationLanguage(lang) === 'ja';
+    const words: string[] = [];
+    // Listed words the reading may have got wrong: they wait for a line that has them clean.
+    const doubtful = new Set<string>();
+    const clean = new Set<string>();
+    segs.forEach((s, k) => {
+      const w = s.normalized;
+      if (!s.isContent || isJunkWord(w, lang)) return;
       // A speaker's name is no word to learn, unless the lists have it as a word (先生, 노인).
       // One kanji that no list knows is a piece of a word the reading or the cut got wrong.
-      (w) => !isJunkWord(w, lang) && (lexicon.has(w) || (!names.has(w) && !nameWords.has(w) && !LONE_KANJI.test(w))),
-    );
+      if (!(lexicon.has(w) || (!names.has(w) && !nameWords.has(w) && !LONE_KANJI.test(w)))) return;
+      if (ja && gluedKanji(segs, k)) doubtful.add(w);
+      else clean.add(w);
+      if (!words.includes(w) && words.length < 60) words.push(w);
+    });
+    for (const w of clean) doubtful.delete(w);
     // Only the Japanese and Korean word layers give every word under a form the lists hold; an
     // English or Chinese word missing from its list is as likely a plural or a rare word.
     const checked = CHECKED_LANGUAGES.has(segmentationLanguage(lang));
-    return { spoken, words, misread: spoken.glued || looksMisread(spoken.dialogue), checked };
+    // Pieces that no word explains mean the reading went wrong somewhere in the line, though
+    // every character in it is a real one.
+    const broken = ja && fragments(segs, lexicon);
+    const misread = spoken.glued || looksMisread(spoken.dialogue) || broken;
+    return { spoken, words, doubtful, misread, tail: ja && junkTail(segs), checked };
   };
 
   return {
     pick(text, lang, lexicon) {
       const line = read(text, lang, lexicon);
-      if (!line) return { words: [], waiting: [] };
-      const out: PickedWords = { words: [], waiting: [] };
+      if (!line) return { words: [], waiting: [], confirmable: [] };
+      const out: PickedWords = { words: [], waiting: [], confirmable: [] };
       const seg = segmentationLanguage(lang);
       const where = line.spoken.dialogue.trim();
       for (const w of line.words) {
         // A reading with signs of misread characters gives no card at once, not even of a
         // listed word: 0l제 is a piece of 이제.
-        if ((lexicon.has(w) || !line.checked) && !line.misread) {
+        if ((lexicon.has(w) || !line.checked) && !line.misread && !line.doubtful.has(w)) {
           out.words.push(w);
           continue;
         }
@@ -180,8 +271,15 @@ export function createCaptureRules(): CaptureRules {
         // The same line read again, or read a little differently, is no second sighting.
         if (![...lines].some((l) => alike(l, where))) lines.add(where);
         remember(waiting, key, lines);
-        if (lines.size >= 2 && !line.misread) out.words.push(w);
-        else out.waiting.push(w);
+        if (lines.size >= 2 && !line.misread && !line.doubtful.has(w)) out.words.push(w);
+        else {
+          out.waiting.push(w);
+          // A listed word waits only for a clean line; enrichment would know it anyway.
+          if (!line.misread && !lexicon.has(w) && !offered.has(key)) {
+            remember(offered, key, true);
+            out.confirmable.push(w);
+          }
+        }
       }
       return out;
     },
@@ -189,7 +287,12 @@ export function createCaptureRules(): CaptureRules {
       const line = read(text, lang, lexicon);
       // A name box on a line of its own comes off cleanly; a name read into the line, or
       // misread characters, leave no sentence to rebuild as the game wrote it.
-      return !line || line.misread ? null : line.spoken.dialogue;
+      // Nor does a line with a word held back for doubt: it was not captured whole.
+      return !line || line.misread || line.tail || line.doubtful.size > 0 ? null : line.spoken.dialogue;
+    },
+    unasked(lang, words) {
+      const seg = segmentationLanguage(lang);
+      for (const w of words) offered.delete(`${seg}\u0000${w}`);
     },
   };
 }

@@ -33,6 +33,9 @@ export function describeCapture(suite: StandinSuite): void {
   });
 
   const admin = (route: string, body: unknown) => standinAdmin(suite.standin, route, body);
+  // The translate function's next answer, as the enrichment of these words.
+  const answerNextEnrichment = (items: unknown[]) =>
+    admin('fail', { function: 'translate', status: 200, times: 1, body: JSON.stringify({ items }) });
 
   interface Rig {
     user: TestUser;
@@ -152,6 +155,51 @@ export function describeCapture(suite: StandinSuite): void {
         ['드디어', '깨어나다', '여기', '안개', '숲', '입구'],
       ]);
       expect(made[0].every((w) => w.context === ja) && made[1].every((w) => w.context === ko)).toBe(true);
+    });
+
+    it('a word no list knows becomes a card once enrichment gives its meaning and reading, which the card keeps; one without stays out', async () => {
+      const r = await rig();
+      await answerNextEnrichment([
+        // A meaning without a reading is a guess at a word the dictionary does not know.
+        { word: '数授', meaning: 'ศาสตราจารย์?', reading: null },
+        { word: 'ヴィジュアルノベル', meaning: 'นิยายภาพ', reading: 'ゔぃじゅあるのべる' },
+      ]);
+      const text = '数授とヴィジュアルノベルを作った。';
+      await r.store.getState().capture(text, 'ศาสตราจารย์กับฉันสร้างนิยายภาพ', 'ja');
+      const asked = r.user.net.callsTo('/functions/v1/translate').map((c) => c.body);
+      expect(asked).toEqual([
+        {
+          mode: 'enrich',
+          source_lang: 'ja',
+          target_lang: 'th',
+          items: [
+            { word: '数授', context: text },
+            { word: 'ヴィジュアルノベル', context: text },
+          ],
+        },
+      ]);
+      expect(terms(r)).toEqual(['ヴィジュアルノベル', '作る']);
+      const card = r.store.getState().cards.find((c) => c.term === 'ヴィジュアルノベル')!;
+      expect(card).toMatchObject({ meaning: 'นิยายภาพ', reading: 'ゔぃじゅあるのべる', context: text });
+      expect(card.enriched_at).toEqual(expect.any(String));
+      const { data } = await r.user.client.from('orlu_cards').select('term, meaning').eq('term', 'ヴィジュアルノベル');
+      expect(data).toEqual([{ term: 'ヴィジュアルノベル', meaning: 'นิยายภาพ' }]);
+
+      // A word enrichment did not confirm is not asked about again; a second line still can.
+      await r.store.getState().capture('数授の部屋はどこ？', 'ห้องศาสตราจารย์อยู่ไหน', 'ja');
+      expect(r.user.net.callsTo('/functions/v1/translate')).toHaveLength(1);
+      expect(terms(r)).toEqual(['どこ', 'ヴィジュアルノベル', '作る', '数授', '部屋']);
+    });
+
+    it('a confirmation that gets no answer leaves the word waiting, to be asked again with a later line', async () => {
+      const r = await rig();
+      await admin('fail', { function: 'translate', status: 500, times: 1 });
+      await r.store.getState().capture('ヴィジュアルノベルを作った。', 'สร้างนิยายภาพ', 'ja');
+      expect(terms(r)).toEqual(['作る']);
+      await answerNextEnrichment([{ word: 'ヴィジュアルノベル', meaning: 'นิยายภาพ', reading: 'ゔぃじゅある' }]);
+      await r.store.getState().capture('ヴィジュアルノベルを作った。', 'สร้างนิยายภาพ', 'ja');
+      expect(r.user.net.callsTo('/functions/v1/translate')).toHaveLength(2);
+      expect(terms(r)).toEqual(['ヴィジュアルノベル', '作る']);
     });
 
     it('a Japanese line of conjugated verbs within the chosen level makes no procedure call', async () => {
@@ -375,17 +423,10 @@ export function describeCapture(suite: StandinSuite): void {
         .slice(0, 8)
         .reverse()
         .filter((c) => c.term !== '語3');
-      await admin('fail', {
-        function: 'translate',
-        status: 200,
-        times: 1,
-        body: JSON.stringify({
-          items: [
-            ...first.map((c) => ({ word: c.term, meaning: `ความหมาย ${c.term}`, reading: `よみ ${c.term}` })),
-            { word: '余計', meaning: 'x' },
-          ],
-        }),
-      });
+      await answerNextEnrichment([
+        ...first.map((c) => ({ word: c.term, meaning: `ความหมาย ${c.term}`, reading: `よみ ${c.term}` })),
+        { word: '余計', meaning: 'x' },
+      ]);
 
       vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
       const progress: [number, number][] = [];

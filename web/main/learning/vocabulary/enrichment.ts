@@ -39,7 +39,7 @@ export function matchEnrichment(terms: readonly string[], items: readonly unknow
 export async function requestEnrichment(
   client: BackendClient,
   lang: string,
-  cards: readonly WordCard[],
+  cards: readonly Pick<WordCard, 'term' | 'context'>[],
 ): Promise<EnrichedWord[] | null> {
   try {
     const { data, error } = await client.functions.invoke('translate', {

@@ -26,7 +26,7 @@ import { forgetStudyJobs, gradeKey, isStudyWrite, newCaptureId, STUDY_QUEUE_KEY,
 import { onSignOut } from '../../core/signOut';
 import { createCaptureRules } from '../captureRules';
 import { alignSentences, sentenceRow, type SentencePair } from './sentences';
-import { enrichInChunks, needsEnrichment } from './enrichment';
+import { ENRICH_CHUNK, enrichInChunks, needsEnrichment, requestEnrichment } from './enrichment';
 import { dueQueue, gradeChanges } from '../review/scheduler';
 import {
   emptySchedule,
@@ -50,6 +50,9 @@ export const ADD_MESSAGES = {
 const DEFAULT_RETRY_DELAYS_MS = [3_000, 15_000, 60_000, 300_000];
 
 const failure = (message: string): ActionResult => ({ ok: false, message });
+
+// Words whose reading a dictionary gives beside the meaning (kana, pinyin, romanization).
+const NEEDS_READING = /[\p{sc=Han}\p{sc=Hiragana}\p{sc=Katakana}\p{sc=Hangul}]/u;
 
 export function createVocabularyStore({
   client,
@@ -261,19 +264,50 @@ export function createVocabularyStore({
       if (!uid) return;
       const level = Object.prototype.hasOwnProperty.call(get().levels, lang) ? get().levels[lang] : undefined;
       const levelSet = level ? levelWords(lang, level) : null;
-      const words = captureRules
-        .pick(text, lang, wordLexicon(get().cards, lang))
-        .words.filter((w) => !levelSet?.has(w));
-      if (words.length === 0) return;
-      const items: CaptureItem[] = words.map((term) => ({
-        term,
+      const picked = captureRules.pick(text, lang, wordLexicon(get().cards, lang));
+      const words = picked.words.filter((w) => !levelSet?.has(w));
+      const confirmable = picked.confirmable.filter((w) => !levelSet?.has(w));
+      const storeWords = (terms: readonly string[]) =>
+        write(uid, {
+          kind: 'words',
+          items: terms.map((term): CaptureItem => ({ term, lang, context: text, context_translation: translation })),
+          captureId: newCaptureId(),
+        });
+      if (words.length > 0) {
+        const outcome = await storeWords(words);
+        if (outcome === 'done') await get().fetch();
+        else if (outcome === 'drop') console.warn('[vocabulary] the backend refused the words of a line');
+      }
+      if (confirmable.length === 0) return;
+      // A word no list knows, read once: enrichment that gives it a meaning confirms it is
+      // a word, not a misread, without waiting for a second line.
+      const asked = confirmable.slice(0, ENRICH_CHUNK);
+      captureRules.unasked(lang, confirmable.slice(ENRICH_CHUNK));
+      const answers = await requestEnrichment(
+        client,
         lang,
-        context: text,
-        context_translation: translation,
-      }));
-      const outcome = await write(uid, { kind: 'words', items, captureId: newCaptureId() });
-      if (outcome === 'done') await get().fetch();
-      else if (outcome === 'drop') console.warn('[vocabulary] the backend refused the words of a line');
+        asked.map((term) => ({ term, context: text })),
+      );
+      if (!answers) {
+        captureRules.unasked(lang, asked);
+        return;
+      }
+      // A dictionary that knows the word gives its meaning and, for a word of a script that
+      // is not read as written, its reading too; a misread gets neither.
+      const confirmed = asked.filter(
+        (w, k) => answers[k].meaning !== null && (answers[k].reading !== null || !NEEDS_READING.test(w)),
+      );
+      if (confirmed.length === 0 || (await storeWords(confirmed)) !== 'done') return;
+      await get().fetch();
+      // The answer is the new card's enrichment: it need not be asked for again.
+      const at = now().toISOString();
+      for (const term of confirmed) {
+        const card = get().cards.find((c) => c.lang === lang && c.term === term && needsEnrichment(c));
+        if (!card) continue;
+        const changes = { ...answers[asked.indexOf(term)], enriched_at: at };
+        patchCard(card.id, changes);
+        await updateCard(card.id, changes);
+      }
     },
 
     captureSentences: async ({ text, translation, sourceLang, targetLang, gameContext }) => {
