@@ -16,4 +16,10 @@ export default tseslint.config(
       '@typescript-eslint/no-unused-vars': ['error', { argsIgnorePattern: '^_', varsIgnorePattern: '^_' }],
     },
   },
+  {
+    // The main window's files stay small enough to read whole; a larger one is split along its jobs.
+    files: ['main/**/*.{ts,tsx}'],
+    ignores: ['main/learning/common/wordlists/**'],
+    rules: { 'max-lines': ['error', { max: 400 }] },
+  },
 );

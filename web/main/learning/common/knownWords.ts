@@ -70,6 +70,28 @@ export function knownWordsOf(
   return set ?? fromLevel;
 }
 
+/** A known-word set per language, built again only when the cards or the levels change. */
+export function knownWordSets(): (
+  cards: readonly WordCard[],
+  levels: Readonly<Record<string, string>>,
+  lang: string,
+) => ReadonlySet<string> {
+  let memo: {
+    cards: readonly WordCard[];
+    levels: Readonly<Record<string, string>>;
+    sets: Map<string, ReadonlySet<string>>;
+  } | null = null;
+  return (cards, levels, lang) => {
+    if (!memo || memo.cards !== cards || memo.levels !== levels) memo = { cards, levels, sets: new Map() };
+    let set = memo.sets.get(lang);
+    if (!set) {
+      set = knownWordsOf(cards, levels, lang);
+      memo.sets.set(lang, set);
+    }
+    return set;
+  };
+}
+
 /**
  * The words the segmenter may take a line's pieces for: every word of the language's graded
  * list, whatever the chosen level, and the terms of the player's own cards.

@@ -61,6 +61,37 @@ export async function requestEnrichment(
   }
 }
 
+// Words whose reading a dictionary gives beside the meaning (kana, pinyin, romanization).
+const NEEDS_READING = /[\p{sc=Han}\p{sc=Hiragana}\p{sc=Katakana}\p{sc=Hangul}]/u;
+
+/**
+ * Words no list knows, read once, asked of the dictionary: one that it gives a meaning (and,
+ * in a script not read as written, a reading) is a word, not a misread, without waiting for
+ * a second line. The words left unasked, or asked by a call that failed, go to `unasked`.
+ */
+export async function confirmByEnrichment(
+  client: BackendClient,
+  lang: string,
+  words: readonly string[],
+  context: string,
+  unasked: (words: string[]) => void,
+): Promise<{ term: string; answer: EnrichedWord }[]> {
+  const asked = words.slice(0, ENRICH_CHUNK);
+  unasked(words.slice(ENRICH_CHUNK));
+  const answers = await requestEnrichment(
+    client,
+    lang,
+    asked.map((term) => ({ term, context })),
+  );
+  if (!answers) {
+    unasked(asked);
+    return [];
+  }
+  return asked
+    .map((term, k) => ({ term, answer: answers[k] }))
+    .filter(({ term, answer }) => answer.meaning !== null && (answer.reading !== null || !NEEDS_READING.test(term)));
+}
+
 /** Cards grouped by language, groups in order of first appearance. */
 export function groupByLang<T extends { lang: string }>(cards: readonly T[]): T[][] {
   const groups = new Map<string, T[]>();

@@ -93,3 +93,21 @@ export async function sentenceRow({
     game_context: context === '' ? null : context,
   };
 }
+
+/** The rows of a line's sentence pairs, each sentence once. */
+export async function sentenceRows(
+  pairs: readonly SentencePair[],
+  input: Omit<SentenceRowInput, 'pair'>,
+): Promise<Omit<NewPracticeSentence, 'user_id'>[]> {
+  const rows = new Map<string, Omit<NewPracticeSentence, 'user_id'>>();
+  for (const pair of pairs) {
+    let row: Omit<NewPracticeSentence, 'user_id'> | null = null;
+    try {
+      row = await sentenceRow({ pair, ...input });
+    } catch {
+      row = null; // no digest available: nothing to store
+    }
+    if (row && !rows.has(row.text_hash)) rows.set(row.text_hash, row);
+  }
+  return [...rows.values()];
+}

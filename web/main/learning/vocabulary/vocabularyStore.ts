@@ -9,7 +9,7 @@ import { normalizeWord, splitSentences } from '../../../shared/segmentation';
 import { currentUserId, supabase } from '../../core/backend';
 import { OVERLAY_LABEL } from '../../core/overlayLink';
 import { levelWords } from '../common/gradedWordLists';
-import { knownWordsByLang, knownWordsOf, wordLexicon } from '../common/knownWords';
+import { knownWordsByLang, knownWordSets, wordLexicon } from '../common/knownWords';
 import { readAllCards } from './cardRows';
 import { createStoredQueue, type AttemptOutcome } from '../../core/storedQueue';
 import {
@@ -25,8 +25,8 @@ import {
 import { forgetStudyJobs, gradeKey, isStudyWrite, newCaptureId, STUDY_QUEUE_KEY, type StudyWrite } from './studyQueue';
 import { onSignOut } from '../../core/signOut';
 import { createCaptureRules } from '../captureRules';
-import { alignSentences, sentenceRow, type SentencePair } from './sentences';
-import { ENRICH_CHUNK, enrichInChunks, needsEnrichment, requestEnrichment } from './enrichment';
+import { alignSentences, sentenceRows, type SentencePair } from './sentences';
+import { confirmByEnrichment, enrichInChunks, needsEnrichment } from './enrichment';
 import { dueQueue, gradeChanges } from '../review/scheduler';
 import {
   emptySchedule,
@@ -50,9 +50,6 @@ export const ADD_MESSAGES = {
 const DEFAULT_RETRY_DELAYS_MS = [3_000, 15_000, 60_000, 300_000];
 
 const failure = (message: string): ActionResult => ({ ok: false, message });
-
-// Words whose reading a dictionary gives beside the meaning (kana, pinyin, romanization).
-const NEEDS_READING = /[\p{sc=Han}\p{sc=Hiragana}\p{sc=Katakana}\p{sc=Hangul}]/u;
 
 export function createVocabularyStore({
   client,
@@ -113,9 +110,7 @@ export function createVocabularyStore({
 
   const upsertSettings = (row: Record<string, unknown>) => upsertLearnerSettings(client!, row);
 
-  // Known-word sets are rebuilt only when the cards or the levels change.
-  let knownMemo: { cards: WordCard[]; levels: Record<string, string>; sets: Map<string, ReadonlySet<string>> } | null =
-    null;
+  let knownSets = knownWordSets();
 
   const store = create<VocabularyStoreState>()((set, get) => ({
     cards: [],
@@ -279,32 +274,17 @@ export function createVocabularyStore({
         else if (outcome === 'drop') console.warn('[vocabulary] the backend refused the words of a line');
       }
       if (confirmable.length === 0) return;
-      // A word no list knows, read once: enrichment that gives it a meaning confirms it is
-      // a word, not a misread, without waiting for a second line.
-      const asked = confirmable.slice(0, ENRICH_CHUNK);
-      captureRules.unasked(lang, confirmable.slice(ENRICH_CHUNK));
-      const answers = await requestEnrichment(
-        client,
-        lang,
-        asked.map((term) => ({ term, context: text })),
+      const answered = await confirmByEnrichment(client, lang, confirmable, text, (rest) =>
+        captureRules.unasked(lang, rest),
       );
-      if (!answers) {
-        captureRules.unasked(lang, asked);
-        return;
-      }
-      // A dictionary that knows the word gives its meaning and, for a word of a script that
-      // is not read as written, its reading too; a misread gets neither.
-      const confirmed = asked.filter(
-        (w, k) => answers[k].meaning !== null && (answers[k].reading !== null || !NEEDS_READING.test(w)),
-      );
-      if (confirmed.length === 0 || (await storeWords(confirmed)) !== 'done') return;
+      if (answered.length === 0 || (await storeWords(answered.map((a) => a.term))) !== 'done') return;
       await get().fetch();
       // The answer is the new card's enrichment: it need not be asked for again.
       const at = now().toISOString();
-      for (const term of confirmed) {
+      for (const { term, answer } of answered) {
         const card = get().cards.find((c) => c.lang === lang && c.term === term && needsEnrichment(c));
         if (!card) continue;
-        const changes = { ...answers[asked.indexOf(term)], enriched_at: at };
+        const changes = { ...answer, enriched_at: at };
         patchCard(card.id, changes);
         await updateCard(card.id, changes);
       }
@@ -327,20 +307,11 @@ export function createVocabularyStore({
           : await alignSentences(client, spoken, sourceLang, targetLang);
       if (pairs.length === 0) return;
       const known = get().knownWordSet(sourceLang);
-      const rows = new Map<string, Omit<NewPracticeSentence, 'user_id'>>();
-      for (const pair of pairs) {
-        let row: Omit<NewPracticeSentence, 'user_id'> | null = null;
-        try {
-          row = await sentenceRow({ pair, sourceLang, targetLang, gameContext, known, lexicon });
-        } catch {
-          row = null; // no digest available: nothing to store
-        }
-        if (row && !rows.has(row.text_hash)) rows.set(row.text_hash, row);
-      }
-      if (rows.size === 0) return;
+      const rows = await sentenceRows(pairs, { sourceLang, targetLang, gameContext, known, lexicon });
+      if (rows.length === 0) return;
       const uid = await userId();
       if (!uid) return;
-      const payload: NewPracticeSentence[] = [...rows.values()].map((r) => ({ ...r, user_id: uid }));
+      const payload: NewPracticeSentence[] = rows.map((r) => ({ ...r, user_id: uid }));
       await write(uid, { kind: 'sentences', rows: payload });
     },
 
@@ -400,7 +371,7 @@ export function createVocabularyStore({
     clear: () => {
       epoch += 1;
       retries.suspend();
-      knownMemo = null;
+      knownSets = knownWordSets();
       set({ cards: [], loading: false, levels: {}, captureEnabled: {} });
       host.emitTo(OVERLAY_LABEL, EVENT_NAMES.knownWords, { byLang: {} }).catch(() => {});
     },
@@ -409,17 +380,7 @@ export function createVocabularyStore({
 
     dueQueue: () => dueQueue(get().cards, now()),
 
-    knownWordSet: (lang) => {
-      const { cards, levels } = get();
-      if (!knownMemo || knownMemo.cards !== cards || knownMemo.levels !== levels)
-        knownMemo = { cards, levels, sets: new Map() };
-      let set = knownMemo.sets.get(lang);
-      if (!set) {
-        set = knownWordsOf(cards, levels, lang);
-        knownMemo.sets.set(lang, set);
-      }
-      return set;
-    },
+    knownWordSet: (lang) => knownSets(get().cards, get().levels, lang),
   }));
   return store;
 }
