@@ -19,9 +19,8 @@
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { crop, parsePo, pixel, run, screenshot, sleep, startXvfb, waitFor, writeIndex } from './game_frames.mjs';
+import { join } from 'node:path';
+import { keepFrame, mainOf, parsePo, pixel, run, screenshot, sleep, startXvfb, waitFor, writeIndex } from './game_frames.mjs';
 
 export const FLARE = '/usr/games/flare';
 export const MODS = '/usr/share/games/flare/mods';
@@ -145,19 +144,16 @@ async function playTalk({ talk, lang, flareLang, out, rows, counter }) {
       await sleep(i === 0 ? 1500 : 800);
       screenshot(env, shot);
       const n = String(counter.n++).padStart(2, '0');
-      for (const [style, c] of [['text', TEXT], ['panel', PANEL]]) {
-        const image = `${lang}-${n}-${style}.png`;
-        crop(shot, c, join(out, image));
-        rows.push({
-          set: 'flare',
-          image,
-          lang,
-          style,
-          text: style === 'panel' ? `${talk.shownName}\n${talk.shown[i]}` : talk.shown[i],
-          ...(style === 'panel' ? { name: talk.shownName } : {}),
-          source: `empyrean_campaign/npcs/${talk.id}.txt: ${line.slice(0, 40)}`,
-        });
-      }
+      keepFrame(shot, out, rows, {
+        set: 'flare',
+        lang,
+        n,
+        text: TEXT,
+        panel: PANEL,
+        body: talk.shown[i],
+        name: talk.shownName,
+        source: `empyrean_campaign/npcs/${talk.id}.txt: ${line.slice(0, 40)}`,
+      });
       run('xdotool', ['mousemove', String(ARROW.x), String(ARROW.y), 'click', '1'], { env });
     }
   } finally {
@@ -181,17 +177,4 @@ export async function captureFlareFrames(out, { perLang = 9 } = {}) {
   return rows;
 }
 
-if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const args = process.argv.slice(2);
-  if (!args[0]) {
-    console.error('usage: flare_frames.mjs OUTDIR [--per-lang N]');
-    process.exit(2);
-  }
-  const i = args.indexOf('--per-lang');
-  captureFlareFrames(resolve(args[0]), { perLang: i > 0 ? Number(args[i + 1]) : 9 })
-    .then((rows) => console.log(`${rows.length} frames in ${args[0]}`))
-    .catch((e) => {
-      console.error(e.message);
-      process.exit(1);
-    });
-}
+mainOf(import.meta.url, captureFlareFrames);

@@ -3,7 +3,8 @@
 // screen, and the corpus index they write.
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -82,6 +83,17 @@ export function crop(file, { x, y, w, h }, out) {
   run('convert', [file, '-crop', `${w}x${h}+${x}+${y}`, '+repage', out]);
 }
 
+// A frame kept twice, as players mark it: the text alone and the whole panel, whose truth has
+// the speaker's name (or the heading) above the text when the panel shows one.
+export function keepFrame(shot, out, rows, { set, lang, n, text, panel, body, name, source, ...extra }) {
+  for (const [style, c] of [['text', text], ['panel', panel]]) {
+    const image = `${lang}-${n}-${style}.png`;
+    crop(shot, c, join(out, image));
+    const named = style === 'panel' && name;
+    rows.push({ set, image, lang, style, ...extra, text: named ? `${name}\n${body}` : body, ...(named ? { name } : {}), source });
+  }
+}
+
 export async function waitFor(pred, ms, what, step = 300) {
   const end = Date.now() + ms;
   for (;;) {
@@ -102,4 +114,21 @@ export function readIndex(dir, corpus) {
     .filter(Boolean)
     .map((l) => JSON.parse(l))
     .map((p) => ({ ...p, corpus, path: join(dir, p.image) }));
+}
+
+// The command line of a frame generator: `node GENERATOR.mjs OUTDIR [--per-lang N]`.
+export function mainOf(metaUrl, capture) {
+  if (!process.argv[1] || resolve(process.argv[1]) !== fileURLToPath(metaUrl)) return;
+  const args = process.argv.slice(2);
+  if (!args[0]) {
+    console.error(`usage: ${basename(process.argv[1])} OUTDIR [--per-lang N]`);
+    process.exit(2);
+  }
+  const i = args.indexOf('--per-lang');
+  capture(resolve(args[0]), i > 0 ? { perLang: Number(args[i + 1]) } : {})
+    .then((rows) => console.log(`${rows.length} frames in ${args[0]}`))
+    .catch((e) => {
+      console.error(e.message);
+      process.exit(1);
+    });
 }

@@ -20,9 +20,8 @@
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { crop, moCatalogue, privateLocale, run, screenshot, sleep, startXvfb, unescapeC, waitFor, writeIndex } from './game_frames.mjs';
+import { join } from 'node:path';
+import { keepFrame, mainOf, moCatalogue, privateLocale, run, screenshot, sleep, startXvfb, unescapeC, waitFor, writeIndex } from './game_frames.mjs';
 
 export const NAEV = '/usr/games/naev';
 export const NDATA = '/usr/share/naev/dat';
@@ -130,19 +129,7 @@ async function playLanguage({ lang, locale, lines, out, rows }) {
       const n = String(i).padStart(2, '0');
       const panel = { x: w.left + 2, y: w.top + 2, w: w.right - w.left - 3, h: w.bottom - 52 - (w.top + 2) };
       const text = { ...panel, y: w.top + 32, h: panel.y + panel.h - (w.top + 32) };
-      for (const [style, c] of [['text', text], ['panel', panel]]) {
-        const image = `${lang}-${n}-${style}.png`;
-        crop(shot, c, join(out, image));
-        rows.push({
-          set: 'naev',
-          image,
-          lang,
-          style,
-          text: style === 'panel' ? `${line.title}\n${line.shown}` : line.shown,
-          ...(style === 'panel' ? { name: line.title } : {}),
-          source: `${NPC}: ${line.msgid.slice(0, 40)}`,
-        });
-      }
+      keepFrame(shot, out, rows, { set: 'naev', lang, n, text, panel, body: line.shown, name: line.title, source: `${NPC}: ${line.msgid.slice(0, 40)}` });
       click(640, w.bottom - 33);
       await sleep(1000);
     }
@@ -166,17 +153,4 @@ export async function captureNaevFrames(out, { perLang = 8 } = {}) {
   return rows;
 }
 
-if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const args = process.argv.slice(2);
-  if (!args[0]) {
-    console.error('usage: naev_frames.mjs OUTDIR [--per-lang N]');
-    process.exit(2);
-  }
-  const i = args.indexOf('--per-lang');
-  captureNaevFrames(resolve(args[0]), { perLang: i > 0 ? Number(args[i + 1]) : 8 })
-    .then((rows) => console.log(`${rows.length} frames in ${args[0]}`))
-    .catch((e) => {
-      console.error(e.message);
-      process.exit(1);
-    });
-}
+mainOf(import.meta.url, captureNaevFrames);

@@ -22,9 +22,8 @@
 import { spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { crop, moCatalogue, pixel, privateLocale, run, screenshot, sleep, startXvfb, waitFor, writeIndex } from './game_frames.mjs';
+import { join } from 'node:path';
+import { crop, keepFrame, mainOf, moCatalogue, pixel, privateLocale, run, screenshot, sleep, startXvfb, waitFor, writeIndex } from './game_frames.mjs';
 
 export const WIDELANDS = '/usr/games/widelands';
 export const DATA = '/usr/share/games/widelands/data';
@@ -273,21 +272,7 @@ async function playScenario({ scenario, messages, lang, cat, locale, out, rows, 
         const text = speech
           ? { x: PORTRAIT_X + 128 + PORTRAIT_GAP, y: top - 3, w: BODY.x + BODY.w - (PORTRAIT_X + 128 + PORTRAIT_GAP), h: BODY.y + BODY.h - (top - 3) }
           : { x: BODY.x, y: top - 3, w: BODY.w, h: BODY.y + BODY.h - (top - 3) };
-        for (const [style, c] of [['text', text], ['panel', BODY]]) {
-          const image = `${lang}-${n}-${style}.png`;
-          crop(shot, c, join(out, image));
-          const withHeading = style === 'panel' && m.heading;
-          rows.push({
-            set: 'widelands',
-            image,
-            lang,
-            style,
-            layout: m.layout,
-            text: withHeading ? `${m.heading}\n${m.body}` : m.body,
-            ...(withHeading ? { name: m.heading } : {}),
-            source: m.source,
-          });
-        }
+        keepFrame(shot, out, rows, { set: 'widelands', lang, n, text, panel: BODY, layout: m.layout, body: m.body, name: m.heading, source: m.source });
       }
       run('xdotool', ['mousemove', String(OK.x), String(OK.y), 'click', '1'], { env });
       await waitFor(() => !shown(), 10_000, `message ${m.name} to close`);
@@ -320,18 +305,4 @@ export async function captureWidelandsFrames(out, { perLang = 8 } = {}) {
   return rows;
 }
 
-if (process.argv[1] && resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
-  const args = process.argv.slice(2);
-  const out = args[0];
-  if (!out) {
-    console.error('usage: widelands_frames.mjs OUTDIR [--per-lang N]');
-    process.exit(2);
-  }
-  const i = args.indexOf('--per-lang');
-  captureWidelandsFrames(resolve(out), { perLang: i > 0 ? Number(args[i + 1]) : 8 })
-    .then((rows) => console.log(`${rows.length} frames in ${out}`))
-    .catch((e) => {
-      console.error(e.message);
-      process.exit(1);
-    });
-}
+mainOf(import.meta.url, captureWidelandsFrames);
