@@ -43,7 +43,8 @@ const WIDTH = 1280, HEIGHT = 800;
 const BOX = { w: 450, h: 420, posx: 415, posy: 190 };
 const BODY = { x: 436, y: 212, w: 446, h: 384 };
 const HEADING_H = 45;  // a heading's line with the gaps the game puts around it
-const PORTRAIT_X = 441, PORTRAIT_GAP = 2;
+// The campaigns' portraits are all 128 by 256 pixels.
+const PORTRAIT_X = 441, PORTRAIT_W = 128, PORTRAIT_H = 256, PORTRAIT_GAP = 2;
 const OK = { x: 657, y: 613 };
 
 // The strings of a Lua file's message tables and how each body is built, for the bodies of
@@ -163,7 +164,7 @@ function tutorialBody(tokens) {
 // Whether the text fits beside the portrait (or in the box) without wrapping below it or
 // scrolling, from the widths of its characters in the game's font at its size.
 function fits(layout, paragraphs) {
-  const width = layout === 'speech' ? BODY.x + BODY.w - (PORTRAIT_X + 128 + PORTRAIT_GAP) - 12 : BODY.w - 20;
+  const width = layout === 'speech' ? BODY.x + BODY.w - (PORTRAIT_X + PORTRAIT_W + PORTRAIT_GAP) - 12 : BODY.w - 20;
   const wide = (c) => /[\u1100-\u11ff\u2e80-\u9fff\uac00-\ud7af\uff00-\uffef]/u.test(c);
   let lines = 0;
   for (const p of paragraphs) lines += Math.ceil([...p].reduce((w, c) => w + (wide(c) ? 13.5 : 6.8), 0) / width) || 1;
@@ -231,7 +232,7 @@ function boxShown(env, shot) {
 
 // Speech that ran on below the portrait would be cut from the text crop: yellow text there.
 function spillsBelowPortrait(shot, top) {
-  const below = { x: PORTRAIT_X, y: top + 260, w: 128, h: BODY.y + BODY.h - (top + 260) };
+  const below = { x: PORTRAIT_X, y: top + PORTRAIT_H + 4, w: PORTRAIT_W, h: BODY.y + BODY.h - (top + PORTRAIT_H + 4) };
   crop(shot, below, `${shot}.below.png`);
   const yellow = Number(run('convert', [`${shot}.below.png`, '-fx', 'r>0.7&&g>0.7&&b<0.5', '-format', '%[fx:mean]', 'info:']));
   return yellow > 0.002;
@@ -270,7 +271,7 @@ async function playScenario({ scenario, messages, lang, cat, locale, out, rows, 
       } else {
         const n = String(counter.n++).padStart(2, '0');
         const text = speech
-          ? { x: PORTRAIT_X + 128 + PORTRAIT_GAP, y: top - 3, w: BODY.x + BODY.w - (PORTRAIT_X + 128 + PORTRAIT_GAP), h: BODY.y + BODY.h - (top - 3) }
+          ? { x: PORTRAIT_X + PORTRAIT_W + PORTRAIT_GAP, y: top - 3, w: BODY.x + BODY.w - (PORTRAIT_X + PORTRAIT_W + PORTRAIT_GAP), h: BODY.y + BODY.h - (top - 3) }
           : { x: BODY.x, y: top - 3, w: BODY.w, h: BODY.y + BODY.h - (top - 3) };
         keepFrame(shot, out, rows, { set: 'widelands', lang, n, text, panel: BODY, layout: m.layout, body: m.body, name: m.heading, source: m.source });
       }
