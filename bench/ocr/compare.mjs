@@ -306,7 +306,13 @@ function report(rows, title) {
 async function main() {
   const drawn = corpora.includes('drawn') ? ensureCorpus() : [];
   if (corpora.includes('drawn') && !drawn.length) throw new Error(`no pictures in set ${which}`);
-  const nth = (list) => list.filter((_, i) => i % every === 0);
+  // Every Nth frame, with both crops of a game's frame (its text and its whole panel) kept or
+  // left out together.
+  const nth = (list) => {
+    const frames = [...new Set(list.map((p) => p.image.replace(/-(text|panel)\.png$/, '')))];
+    const kept = new Set(frames.filter((_, i) => i % every === 0));
+    return list.filter((p) => kept.has(p.image.replace(/-(text|panel)\.png$/, '')));
+  };
   const pictures = [...nth(drawn)];
   for (const name of Object.keys(GAMES)) if (corpora.includes(name)) pictures.push(...nth(await ensureGameFrames(name)));
   const program = new Program();
