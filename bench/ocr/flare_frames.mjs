@@ -59,7 +59,8 @@ export function chooseLines(lang, perLang) {
     if (!existsSync(file)) continue;
     const npc = npcLines(readFileSync(file, 'utf8'));
     if (!npc.portrait || !t(npc.name)) continue;
-    const lines = npc.lines.filter((l) => t(l) && !/[$<{]/.test(l) && fits(t(l))).slice(0, 3);
+    // A line of words: not a pause ("...") nor a placeholder the game fills in.
+    const lines = npc.lines.filter((l) => t(l) && !/[$<{]/.test(l) && (l.match(/\p{L}/gu) ?? []).length >= 8 && fits(t(l))).slice(0, 3);
     if (lines.length) talks.push({ id, ...npc, lines, shownName: t(npc.name), shown: lines.map(t) });
   }
   // Lines from each NPC in turn up to the count; a talk per NPC that has any.
