@@ -229,6 +229,43 @@ TEST_F(RealtimeTest, FramesTwoSecondsApartOfALineBeingTypedAreWaitedForAndTheLin
   EXPECT_EQ(loop.next_due(), start + (frames.size() - 1) * 2s + 400ms);
 }
 
+// A game starved of the processor draws its typing a few times a second, so two frames taken
+// close together can be alike in the middle of a line. The line is read once it has stayed
+// longer than the game's pauses, not at the first pause: a reading of the half line would
+// hold up the whole line's and could be taken for it. A pause seen mid-line is learnt.
+TEST_F(RealtimeTest, ALineTypedInBurstsIsReadOnlyOnceItStaysLongerThanTheGamesPauses) {
+  using V = RealtimeVerdict;
+  struct Case {
+    const char* name;
+    std::vector<int> glyphs;  // the picture the game shows at each frame, 80 ms apart
+    std::vector<V> verdicts;
+  };
+  const std::vector<Case> cases{
+      {"a pause of one frame mid-line",
+       {2, 2, 2, 3, 4, 4, 5, 6, 6, 6, 6, 6},
+       {V::Read, V::Skip, V::Skip, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Read, V::Skip}},
+      {"pauses that grow, learnt: the wait grows past them",
+       {2, 2, 2, 3, 3, 3, 4, 4, 4, 4, 5, 6, 6, 6, 6, 6, 6, 6, 6},
+       {V::Read, V::Skip, V::Skip, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait,
+        V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Read, V::Skip}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.shell.clear_events();
+    script_texts({text("He"), text("Hello!")});
+    read_ = 0;
+    RealtimeLoop loop(t.app, std::string("en"), 400ms);
+    const auto start = RealtimeLoop::Clock::time_point{} + 1h;
+    std::vector<V> verdicts;
+    for (size_t i = 0; i < c.glyphs.size(); ++i) verdicts.push_back(loop.tick(dialogue(c.glyphs[i]), start + i * 80ms));
+    EXPECT_EQ(verdicts, c.verdicts) << describe(t.shell.events());
+    std::vector<std::string> texts;
+    for (const auto& e : t.shell.events())
+      if (e.event == "ol://realtime-ocr") texts.push_back(e.payload["text"].get<std::string>());
+    EXPECT_EQ(texts, (std::vector<std::string>{"He", "Hello!"}));
+  }
+}
+
 // What the loop sends leaves out a glyph the recognizer read from the box's frame, well
 // clear of the line, and keeps the name box as its own line.
 TEST_F(RealtimeTest, AGlyphReadFromTheFrameBesideTheLineIsNotSent) {
