@@ -117,6 +117,9 @@ void RealtimeLoop::read(const CapturedImage& frame, Clock::time_point now) {
     return;
   }
   bool stray = drop_stray_edge_words(result->line_boxes, picture.width, picture.height);
+  // Japanese, Chinese and Korean wrap a line between any two glyphs, with no blank to keep.
+  const bool no_blanks = lang_ && (lang_->starts_with("ja") || lang_->starts_with("zh") || lang_->starts_with("ko"));
+  stray = join_wrapped_tails(result->line_boxes, picture.width, picture.height, no_blanks ? "" : " ") || stray;
   std::vector<ReadLine> lines;
   lines.reserve(result->line_boxes.size());
   for (const OcrLine& l : result->line_boxes) lines.push_back(ReadLine{l.text, l.bbox});

@@ -4,6 +4,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 
 #include "util/text.hpp"
 
@@ -75,7 +77,52 @@ Rect union_of(const std::vector<OcrWord>& words) {
   return Rect{l, t, r - l, b - t};
 }
 
+// Marks that end a sentence: a line ending with one may be followed by anything.
+bool ends_sentence(const std::string& text) {
+  static const char* const kEnds[] = {"。", "！", "？", "．", ".", "!", "?", "…"};
+  return std::any_of(std::begin(kEnds), std::end(kEnds), [&](const char* e) { return text.ends_with(e); });
+}
+
+// Apart from the line above, at most this many times its glyph height: the gap between two
+// rows of one paragraph, and the shift of a wrapped row's first glyph from the left margin.
+constexpr double kRowGap = 1.0;
+constexpr double kMarginShift = 1.0;
+// A wrapped row's glyphs are as tall as the row above's, within this factor.
+constexpr double kRowHeightFactor = 1.6;
+
 }  // namespace
+
+bool join_wrapped_tails(std::vector<OcrLine>& lines, int32_t width, int32_t height, const std::string& joiner) {
+  bool joined = false;
+  const double px = static_cast<double>(width), py = static_cast<double>(height);
+  for (size_t i = 1; i < lines.size();) {
+    OcrLine& above = lines[i - 1];
+    const OcrLine& tail = lines[i];
+    const std::string before = text::trim(above.text), after = text::trim(tail.text);
+    const double h = above.bbox.h * py, th = tail.bbox.h * py;
+    const double gap = (tail.bbox.y - above.bbox.y - above.bbox.h) * py;
+    const double shift = std::abs(tail.bbox.x - above.bbox.x) * px;
+    const bool wraps = !before.empty() && !after.empty() && glyphs(after) <= kStrayGlyphs &&
+                       glyphs(before) > kStrayGlyphs && !ends_sentence(before) && h > 0 && gap >= -0.5 * h &&
+                       gap <= kRowGap * h && shift <= kMarginShift * h && th <= kRowHeightFactor * h &&
+                       th * kRowHeightFactor >= h;
+    if (!wraps) {
+      ++i;
+      continue;
+    }
+    above.text = before + joiner + after;
+    above.words.insert(above.words.end(), tail.words.begin(), tail.words.end());
+    const double r = std::max(above.bbox.x + above.bbox.w, tail.bbox.x + tail.bbox.w);
+    const double b = std::max(above.bbox.y + above.bbox.h, tail.bbox.y + tail.bbox.h);
+    above.bbox.x = std::min(above.bbox.x, tail.bbox.x);
+    above.bbox.w = r - above.bbox.x;
+    above.bbox.h = b - above.bbox.y;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    joined = true;
+    ++i;  // the joined line spans two rows now: no measure for the next
+  }
+  return joined;
+}
 
 bool drop_stray_edge_words(std::vector<OcrLine>& lines, int32_t width, int32_t height) {
   bool dropped = false;

@@ -281,6 +281,22 @@ TEST_F(RealtimeTest, AGlyphReadFromTheFrameBesideTheLineIsNotSent) {
   EXPECT_EQ(t.shell.events().front().payload["text"], "シルビー\nこんにちは");
 }
 
+// The last glyphs of a line the game wrapped onto a row of their own are sent with the line,
+// without a blank in Japanese, and the name box stays a line of its own.
+TEST_F(RealtimeTest, TheLastGlyphsWrappedOntoARowOfTheirOwnAreSentWithTheLine) {
+  EngineResult read;
+  read.text = "僕\n好きなことは知ってるか\nら。";
+  auto word = [](const std::string& s, float x, float y, float w) { return platform::EngineWord{s, {x, y, w, 16}}; };
+  read.lines = {{"僕", {word("僕", 10, 2, 16)}},
+                {"好きなことは知ってるか", {word("好きなことは知ってるか", 10, 30, 70)}},
+                {"ら。", {word("ら。", 10, 52, 20)}}};
+  script_texts({read});
+  RealtimeLoop loop(t.app, std::string("ja"), 400ms);
+  EXPECT_EQ(loop.tick(dialogue(6), RealtimeLoop::Clock::now()), RealtimeVerdict::Read);
+  ASSERT_FALSE(t.shell.events().empty());
+  EXPECT_EQ(t.shell.events().front().payload["text"], "僕\n好きなことは知ってるから。");
+}
+
 // The last glyph of a line is often a small full stop, fewer stroke pixels than a glyph: in a
 // still box it is read all the same once it has stayed.
 TEST_F(RealtimeTest, ASmallFullStopTypedIntoAStillBoxIsRead) {
