@@ -236,7 +236,7 @@ void SteadyStrokes::clear() {
   next_ = held_ = 0;
   steady_ = FrameEdges{};
   moved_ = true;
-  still_ = false;
+  still_ = grew_ = false;
 }
 
 void SteadyStrokes::add(const FrameEdges& edges) {
@@ -248,6 +248,7 @@ void SteadyStrokes::add(const FrameEdges& edges) {
   held_ = std::min<size_t>(held_ + 1, 3);
   if (held_ < 3) {
     moved_ = true;
+    grew_ = false;
     return;
   }
   FrameEdges steady;
@@ -259,7 +260,10 @@ void SteadyStrokes::add(const FrameEdges& edges) {
   const uint8_t* c = frames_[2].step.data();
   for (size_t i = 0, n = steady.step.size(); i < n; ++i)
     steady.step[i] = std::max(std::min(a[i], b[i]), std::min(std::max(a[i], b[i]), c[i]));
-  moved_ = steady_.step.empty() || stroke_change(steady_, steady, kSteadyNoiseFloor).any();
+  const StrokeChange change =
+      steady_.step.empty() ? StrokeChange{true, true} : stroke_change(steady_, steady, kSteadyNoiseFloor);
+  moved_ = change.any();
+  grew_ = change.came && !change.went;
   steady_ = std::move(steady);
 }
 

@@ -23,8 +23,9 @@ constexpr std::chrono::milliseconds kSettleTick{80};
 constexpr uint32_t kCameFrames = 3;
 // How long a box where something other than text moved is taken to go on moving.
 constexpr std::chrono::milliseconds kRestlessFor{5000};
-// Text that has been coming in for this long, over at least this many frames, is read all
-// the same: something in the box that looks like text never stops moving. Both count: on a
+// Text that has been coming in for this long, over at least this many frames, without the
+// steady strokes only gaining, is read all the same: something in the box that looks like
+// text never stops moving. Both count: on a
 // busy machine a frame can take longer than a line takes to type, and a line seen growing
 // over two slow frames is still being typed, not stuck.
 constexpr std::chrono::milliseconds kSettleLongest{2500};
@@ -95,7 +96,9 @@ RealtimeVerdict RealtimeLoop::judge(FrameEdges edges, Clock::time_point now) {
     // its steady strokes stop moving at the game's first pause mid-line.
     return RealtimeVerdict::Read;
   }
-  if (!coming_) {
+  // Text still being typed is never stuck, however long the line: only a box that goes on
+  // moving without gaining strokes is.
+  if (!coming_ || steady_.grew()) {
     coming_since_ = now;
     coming_frames_ = 0;
   }

@@ -266,6 +266,30 @@ TEST_F(RealtimeTest, ALineTypedInBurstsIsReadOnlyOnceItStaysLongerThanTheGamesPa
   }
 }
 
+// A long line typed slowly goes on growing for longer than the loop waits for a box that
+// never settles: it is still read only once it stops, not half-way.
+TEST_F(RealtimeTest, ALongLineTypedSlowlyIsNotTakenForABoxThatNeverSettles) {
+  auto line = [](int glyphs) {
+    test::BoxScene s;
+    s.width = 420;
+    s.height = 40;
+    s.glyph = 16;
+    s.lines = {test::typed(1, glyphs)};
+    return test::paint(s);
+  };
+  std::vector<int> glyphs{1, 1, 1};
+  for (int n = 2; n <= 22; ++n) glyphs.push_back(n);
+  for (int i = 0; i < 4; ++i) glyphs.push_back(22);
+  script_texts({text("H"), text("Hello there, how are you")});
+  RealtimeLoop loop(t.app, std::string("en"), 400ms);
+  const auto start = RealtimeLoop::Clock::time_point{} + 1h;
+  std::vector<size_t> reads;
+  for (size_t i = 0; i < glyphs.size(); ++i)
+    if (loop.tick(line(glyphs[i]), start + i * 150ms) == RealtimeVerdict::Read) reads.push_back(i);
+  // The line stops at frame 23; it has stayed long enough two frames later.
+  EXPECT_EQ(reads, (std::vector<size_t>{0, 25})) << describe(t.shell.events());
+}
+
 // What the loop sends leaves out a glyph the recognizer read from the box's frame, well
 // clear of the line, and keeps the name box as its own line.
 TEST_F(RealtimeTest, AGlyphReadFromTheFrameBesideTheLineIsNotSent) {
