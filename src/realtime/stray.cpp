@@ -83,12 +83,20 @@ bool ends_sentence(const std::string& text) {
   return std::any_of(std::begin(kEnds), std::end(kEnds), [&](const char* e) { return text.ends_with(e); });
 }
 
-// Apart from the line above, at most this many times its glyph height: the gap between two
-// rows of one paragraph, and the shift of a wrapped row's first glyph from the left margin.
-constexpr double kRowGap = 1.0;
+// A wrapped row starts at most this many glyph heights below the top of the row before (a
+// line's spacing, with room for the recognizer's boxes), and its first glyph at most this
+// many from that row's left margin.
+constexpr double kRowPitch = 2.5;
 constexpr double kMarginShift = 1.0;
 // A wrapped row's glyphs are as tall as the row above's, within this factor.
-constexpr double kRowHeightFactor = 1.6;
+constexpr double kRowHeightFactor = 2.0;
+
+// A line's glyph height in pixels: its words' median, or its box's height. The recognizer
+// boxes some glyphs (descending kana, marks) far taller than the row.
+double glyph_height(const OcrLine& line, double py) {
+  double h = median_height(line.words, 0, line.words.size());
+  return (h > 0 ? h : line.bbox.h) * py;
+}
 
 }  // namespace
 
@@ -99,12 +107,12 @@ bool join_wrapped_tails(std::vector<OcrLine>& lines, int32_t width, int32_t heig
     OcrLine& above = lines[i - 1];
     const OcrLine& tail = lines[i];
     const std::string before = text::trim(above.text), after = text::trim(tail.text);
-    const double h = above.bbox.h * py, th = tail.bbox.h * py;
-    const double gap = (tail.bbox.y - above.bbox.y - above.bbox.h) * py;
+    const double h = glyph_height(above, py), th = glyph_height(tail, py);
+    const double below = (tail.bbox.y - above.bbox.y) * py;
     const double shift = std::abs(tail.bbox.x - above.bbox.x) * px;
     const bool wraps = !before.empty() && !after.empty() && glyphs(after) <= kStrayGlyphs &&
-                       glyphs(before) > kStrayGlyphs && !ends_sentence(before) && h > 0 && gap >= -0.5 * h &&
-                       gap <= kRowGap * h && shift <= kMarginShift * h && th <= kRowHeightFactor * h &&
+                       glyphs(before) > kStrayGlyphs && !ends_sentence(before) && h > 0 && below >= 0.5 * h &&
+                       below <= kRowPitch * h && shift <= kMarginShift * h && th <= kRowHeightFactor * h &&
                        th * kRowHeightFactor >= h;
     if (!wraps) {
       ++i;

@@ -104,6 +104,17 @@ TEST(WrappedTails, TheLastGlyphsOfALineWrappedOntoARowOfTheirOwnJoinIt) {
        {ja, "中"}},
       {"a row far under the line is not a tail", {row(ja, 40, 40, 600), row("Qセ", 40, 150, 40)}, "", {ja, "Qセ"}},
       {"a row of small glyphs is not a tail", {row(ja, 40, 40, 600), row("Q", 40, 76, 40, 12)}, "", {ja, "Q"}},
+      {"a row boxed taller than its glyphs by a few of them",
+       {[&] {
+          OcrLine l = row(ja, 40, 40, 600, 60);
+          l.words = {OcrWord{"君なら", {40.0 / 1000, 40.0 / 200, 0.05, 30.0 / 200}},
+                     OcrWord{"手伝え", {95.0 / 1000, 40.0 / 200, 0.05, 30.0 / 200}},
+                     OcrWord{"るか", {150.0 / 1000, 40.0 / 200, 0.05, 60.0 / 200}}};
+          return l;
+        }(),
+        row("ら。", 40, 76, 40)},
+       "",
+       {ja + "ら。"}},
       {"a longer row is the text's own", {row(ja, 40, 40, 600), row("らね。", 40, 76, 60)}, "", {ja, "らね。"}},
   };
   for (Case& c : cases) {
