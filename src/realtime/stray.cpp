@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "util/text.hpp"
 
@@ -51,6 +52,14 @@ double median_height(const std::vector<OcrWord>& words, size_t from, size_t to) 
   return h[h.size() / 2];
 }
 
+// The smallest glyph height of words [from, to), marks left out; 0 when there is none.
+double least_height(const std::vector<OcrWord>& words, size_t from, size_t to) {
+  double least = 0;
+  for (size_t i = from; i < to; ++i)
+    if (has_letter(words[i].text) && (least == 0 || words[i].bbox.h < least)) least = words[i].bbox.h;
+  return least;
+}
+
 // Word `i` of the line (the first or the last) looks stray beside the others [from, to).
 bool stray(const std::vector<OcrWord>& words, size_t i, size_t from, size_t to, int32_t width, int32_t height) {
   const OcrWord& w = words[i];
@@ -63,7 +72,10 @@ bool stray(const std::vector<OcrWord>& words, size_t i, size_t from, size_t to, 
   const double gap = first ? (next.bbox.x - w.bbox.x - w.bbox.w) * px : (w.bbox.x - next.bbox.x - next.bbox.w) * px;
   if (gap > kApartHeights * glyph) return true;
   const double h = w.bbox.h * py;
-  return has_letter(w.text) && (h > kHeightFactor * glyph || h * kHeightFactor < glyph);
+  // Far shorter than the shortest of the others: the recognizer boxes some glyphs of a line
+  // (kana, marks) twice as tall as the row, which would make a real word look short.
+  const double least = least_height(words, first ? from + 1 : from, first ? to : to - 1) * py;
+  return has_letter(w.text) && (h > kHeightFactor * glyph || h * kHeightFactor < least);
 }
 
 Rect union_of(const std::vector<OcrWord>& words) {
@@ -88,14 +100,21 @@ bool ends_sentence(const std::string& text) {
 // many from that row's left margin.
 constexpr double kRowPitch = 2.5;
 constexpr double kMarginShift = 1.0;
-// A wrapped row's glyphs are as tall as the row above's, within this factor.
+// A wrapped row's glyphs are as tall as the row above's, within this factor of the shortest
+// and the tallest of them.
 constexpr double kRowHeightFactor = 2.0;
 
-// A line's glyph height in pixels: its words' median, or its box's height. The recognizer
-// boxes some glyphs (descending kana, marks) far taller than the row.
-double glyph_height(const OcrLine& line, double py) {
-  double h = median_height(line.words, 0, line.words.size());
-  return (h > 0 ? h : line.bbox.h) * py;
+// A line's glyph heights in pixels: the smallest and the largest of its words', or its box's
+// height for both. The recognizer boxes some glyphs (kana, marks) twice as tall as the row.
+std::pair<double, double> glyph_heights(const OcrLine& line, double py) {
+  double least = 0, most = 0;
+  for (const OcrWord& w : line.words) {
+    if (!has_letter(w.text)) continue;
+    least = least == 0 ? w.bbox.h : std::min(least, w.bbox.h);
+    most = std::max(most, w.bbox.h);
+  }
+  if (least <= 0) least = most = line.bbox.h;
+  return {least * py, most * py};
 }
 
 }  // namespace
@@ -107,12 +126,13 @@ bool join_wrapped_tails(std::vector<OcrLine>& lines, int32_t width, int32_t heig
     OcrLine& above = lines[i - 1];
     const OcrLine& tail = lines[i];
     const std::string before = text::trim(above.text), after = text::trim(tail.text);
-    const double h = glyph_height(above, py), th = glyph_height(tail, py);
+    const auto [h, tallest] = glyph_heights(above, py);
+    const double th = glyph_heights(tail, py).first;
     const double below = (tail.bbox.y - above.bbox.y) * py;
     const double shift = std::abs(tail.bbox.x - above.bbox.x) * px;
     const bool wraps = !before.empty() && !after.empty() && glyphs(after) <= kStrayGlyphs &&
                        glyphs(before) > kStrayGlyphs && !ends_sentence(before) && h > 0 && below >= 0.5 * h &&
-                       below <= kRowPitch * h && shift <= kMarginShift * h && th <= kRowHeightFactor * h &&
+                       below <= kRowPitch * h && shift <= kMarginShift * h && th <= kRowHeightFactor * tallest &&
                        th * kRowHeightFactor >= h;
     if (!wraps) {
       ++i;

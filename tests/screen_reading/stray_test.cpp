@@ -57,6 +57,14 @@ TEST(StrayEdgeWords, TheLinesOwnWordsStay) {
       {line_of("君は……", {{"君は", 268, 40}, {"……", 310, 40, 4}})},
       // One word alone is the line.
       {line_of("うん", {{"うん", 600, 40}})},
+      // A first word boxed at its glyphs' height beside kana the recognizer boxed twice as tall.
+      {line_of("彼女に尋ねるんだ!", {{"彼女", 69, 188, 22},
+                                     {"に", 124, 18, 51},
+                                     {"尋ね", 141, 48, 22},
+                                     {"る", 188, 18, 51},
+                                     {"ん", 205, 18, 51},
+                                     {"だ", 222, 18, 51},
+                                     {"!", 247, 14, 51}})},
       // Text the words do not end with is left as the recognizer put it.
       {line_of("Hello there", {{"Hello", 268, 60}, {"X", 900, 10}})},
   };
