@@ -124,11 +124,22 @@ Box pixel_box(const Rect& r, int32_t width, int32_t height) {
              fraction_to_pixel(r.y + r.h, height)};
 }
 
+int64_t common(const Box& a, const Box& b) {
+  return area(
+      Box{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)});
+}
+
 double overlap(const Box& a, const Box& b) {
-  Box i{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
-  int64_t both = area(i);
+  int64_t both = common(a, b);
   int64_t either = area(a) + area(b) - both;
   return either > 0 ? static_cast<double>(both) / static_cast<double>(either) : 0.0;
+}
+
+// How much of the smaller box lies in the other: a row the recognizer read only part of,
+// or in two pieces, lies in the box it had whole.
+double containment(const Box& a, const Box& b) {
+  int64_t smaller = std::min(area(a), area(b));
+  return smaller > 0 ? static_cast<double>(common(a, b)) / static_cast<double>(smaller) : 0.0;
 }
 
 // A pixel differs when a channel moved by more than this; a line is unchanged when at most
@@ -139,6 +150,8 @@ constexpr int64_t kUnchangedShare = 2000;
 constexpr int64_t kUnchangedMost = 12;
 // Two boxes are one line's when they overlap by this much of their union.
 constexpr double kSameBox = 0.5;
+// Or when one lies in the other by this much.
+constexpr double kWithinBox = 0.8;
 constexpr int32_t kMargin = 3;
 
 bool unchanged(const CapturedImage& a, const CapturedImage& b, Box box) {
@@ -169,16 +182,26 @@ bool keep_unchanged_lines(const CapturedImage& before, const std::vector<ReadLin
   if (before.width != now.width || before.height != now.height || before.data.size() != size || now.data.size() != size)
     return false;
   std::vector<bool> taken(read_before.size(), false);
+  std::vector<bool> piece(read_now.size(), false);  // of a row another line of now took
   bool kept = false;
-  for (ReadLine& line : read_now) {
+  for (size_t n = 0; n < read_now.size(); ++n) {
+    ReadLine& line = read_now[n];
     Box box = pixel_box(line.box, now.width, now.height);
+    // The line before that shares most of this one's box, or failing that, the one it lies
+    // in or that lies in it.
     size_t best = read_before.size();
-    double best_overlap = kSameBox;
+    double best_overlap = kSameBox, best_within = kWithinBox;
+    bool by_overlap = false;
     for (size_t i = 0; i < read_before.size(); ++i) {
-      double o = taken[i] ? 0.0 : overlap(box, pixel_box(read_before[i].box, now.width, now.height));
-      if (o >= best_overlap) {
+      Box old = pixel_box(read_before[i].box, now.width, now.height);
+      double o = overlap(box, old), w = containment(box, old);
+      if (!taken[i] && o >= best_overlap) {
         best = i;
         best_overlap = o;
+        by_overlap = true;
+      } else if (!by_overlap && w >= best_within) {
+        best = i;
+        best_within = w;
       }
     }
     if (best == read_before.size()) continue;
@@ -186,12 +209,25 @@ bool keep_unchanged_lines(const CapturedImage& before, const std::vector<ReadLin
     Box both{std::min(box.left, old.left), std::min(box.top, old.top), std::max(box.right, old.right),
              std::max(box.bottom, old.bottom)};
     if (!unchanged(before, now, both)) continue;
+    if (taken[best]) {
+      // Another piece of a row that stayed: the row's text is already there.
+      piece[n] = kept = true;
+      continue;
+    }
     taken[best] = true;
     if (line.text != read_before[best].text) {
       line.text = read_before[best].text;
+      line.box = read_before[best].box;
       kept = true;
     }
   }
+  size_t at = 0;
+  for (size_t n = 0; n < read_now.size(); ++n) {
+    if (piece[n]) continue;
+    if (at != n) read_now[at] = std::move(read_now[n]);
+    ++at;
+  }
+  read_now.resize(at);
   return kept;
 }
 
@@ -200,7 +236,7 @@ void SteadyStrokes::clear() {
   next_ = held_ = 0;
   steady_ = FrameEdges{};
   moved_ = true;
-  still_ = false;
+  still_ = grew_ = false;
 }
 
 void SteadyStrokes::add(const FrameEdges& edges) {
@@ -212,6 +248,7 @@ void SteadyStrokes::add(const FrameEdges& edges) {
   held_ = std::min<size_t>(held_ + 1, 3);
   if (held_ < 3) {
     moved_ = true;
+    grew_ = false;
     return;
   }
   FrameEdges steady;
@@ -223,7 +260,10 @@ void SteadyStrokes::add(const FrameEdges& edges) {
   const uint8_t* c = frames_[2].step.data();
   for (size_t i = 0, n = steady.step.size(); i < n; ++i)
     steady.step[i] = std::max(std::min(a[i], b[i]), std::min(std::max(a[i], b[i]), c[i]));
-  moved_ = steady_.step.empty() || stroke_change(steady_, steady, kSteadyNoiseFloor).any();
+  const StrokeChange change =
+      steady_.step.empty() ? StrokeChange{true, true} : stroke_change(steady_, steady, kSteadyNoiseFloor);
+  moved_ = change.any();
+  grew_ = change.came && !change.went;
   steady_ = std::move(steady);
 }
 

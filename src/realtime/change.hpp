@@ -85,6 +85,8 @@ class SteadyStrokes {
   const FrameEdges& strokes() const { return steady_; }
   // The last frame changed them (valid when ready and the frame before was, too).
   bool moved() const { return moved_; }
+  // They only gained strokes with it: text being typed, not something moving about.
+  bool grew() const { return grew_; }
   // The last two frames' strokes are alike tile by tile, as the change detector compares
   // them: nothing at all moves in the box.
   bool still() const { return still_; }
@@ -94,7 +96,7 @@ class SteadyStrokes {
   FrameEdges frames_[3];
   size_t next_ = 0, held_ = 0;
   FrameEdges steady_;
-  bool moved_ = true, still_ = false;
+  bool moved_ = true, still_ = false, grew_ = false;
 };
 
 // Decides which frames of one loop are worth reading. A tile that flips between two looks,

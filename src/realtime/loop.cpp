@@ -23,12 +23,35 @@ constexpr std::chrono::milliseconds kSettleTick{80};
 constexpr uint32_t kCameFrames = 3;
 // How long a box where something other than text moved is taken to go on moving.
 constexpr std::chrono::milliseconds kRestlessFor{5000};
-// Text that has been coming in for this long, over at least this many frames, is read all
-// the same: something in the box that looks like text never stops moving. Both count: on a
+// Text that has been coming in for this long, over at least this many frames, without the
+// steady strokes only gaining, is read all the same: something in the box that looks like
+// text never stops moving. Both count: on a
 // busy machine a frame can take longer than a line takes to type, and a line seen growing
 // over two slow frames is still being typed, not stuck.
 constexpr std::chrono::milliseconds kSettleLongest{2500};
 constexpr uint32_t kSettleFrames = 8;
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  for (size_t from = 0;;) {
+    const size_t end = text.find('\n', from);
+    out.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (end == std::string::npos) return out;
+    from = end + 1;
+  }
+}
+
+// `after` holds each line of `before`, in order, as the start of one of its lines, and more:
+// the text went on being typed, maybe onto a line of its own, beside lines that stayed.
+bool lengthens(const std::string& before, const std::string& after) {
+  if (before.empty() || after.size() <= before.size()) return false;
+  const std::vector<std::string> now = lines_of(after);
+  size_t at = 0;
+  for (const std::string& line : lines_of(before)) {
+    while (at < now.size() && !now[at].starts_with(line)) ++at;
+    if (at++ == now.size()) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -64,13 +87,18 @@ RealtimeVerdict RealtimeLoop::judge(FrameEdges edges, Clock::time_point now) {
     if (verdict == RealtimeVerdict::Same && !since_read.went) restless_until_ = now + kRestlessFor;
     return verdict;
   }
-  if ((steady_.still() && now >= restless_until_) || (came_frames_ >= kCameFrames && !steady_.moved())) {
-    // Two frames alike in a still box show the text has stopped. Where something else
-    // moves, two frames alike may be stripes caught in one place twice; what stays in
-    // the steady strokes for a few frames is text.
+  const bool restless = now < restless_until_;
+  if (!restless ? steady_.still() && now - moved_at_ >= still_wait()
+                : came_frames_ >= kCameFrames && !steady_.moved() && now - steady_moved_at_ >= still_wait()) {
+    // A still box that stayed shows the text has stopped. Where something else moves, two
+    // frames alike may be stripes caught in one place twice; what stays in the steady
+    // strokes for a few frames is text. A box where only the text moves is judged whole:
+    // its steady strokes stop moving at the game's first pause mid-line.
     return RealtimeVerdict::Read;
   }
-  if (!coming_) {
+  // Text still being typed is never stuck, however long the line: only a box that goes on
+  // moving without gaining strokes is.
+  if (!coming_ || steady_.grew()) {
     coming_since_ = now;
     coming_frames_ = 0;
   }
@@ -80,7 +108,7 @@ RealtimeVerdict RealtimeLoop::judge(FrameEdges edges, Clock::time_point now) {
   return stuck ? RealtimeVerdict::Read : RealtimeVerdict::Wait;
 }
 
-void RealtimeLoop::read(const CapturedImage& frame) {
+void RealtimeLoop::read(const CapturedImage& frame, Clock::time_point now) {
   // The text has stayed over the last frames: their middle picture holds it without the
   // particles that fell across it in one of them, which would be read as specks.
   CapturedImage picture = recent_held_ == recent_.size() ? middle_picture(recent_[0], recent_[1], recent_[2]) : frame;
@@ -92,6 +120,9 @@ void RealtimeLoop::read(const CapturedImage& frame) {
     return;
   }
   bool stray = drop_stray_edge_words(result->line_boxes, picture.width, picture.height);
+  // Japanese, Chinese and Korean wrap a line between any two glyphs, with no blank to keep.
+  const bool no_blanks = lang_ && (lang_->starts_with("ja") || lang_->starts_with("zh") || lang_->starts_with("ko"));
+  stray = join_wrapped_tails(result->line_boxes, picture.width, picture.height, no_blanks ? "" : " ") || stray;
   std::vector<ReadLine> lines;
   lines.reserve(result->line_boxes.size());
   for (const OcrLine& l : result->line_boxes) lines.push_back(ReadLine{l.text, l.bbox});
@@ -105,9 +136,31 @@ void RealtimeLoop::read(const CapturedImage& frame) {
   read_picture_ = std::move(picture);
   read_lines_ = std::move(lines);
   std::string text = text::trim(result->text);
+  // A reading that the next one only lengthens was taken while the game paused mid-line:
+  // that pause is learnt. One that stood lets the pauses learnt long ago lapse.
+  const bool grew = lengthens(read_text_, text);
+  learn_stall(grew ? last_read_held_ : Clock::duration{});
+  last_read_held_ = now - moved_at_;
+  read_text_ = text;
   if (!text.empty()) (void)app_.shell.emit(events::kRealtimeOcr, Json{{"text", text}});
   ++stats_.ocr;
   detector_.read(&text);
+}
+
+// A still box shows the text has stopped only once it has stayed for longer than the game
+// takes between two pictures: a game starved of the processor draws its typing a few times
+// a second, and two frames taken between two of its pictures are alike mid-line. A line read
+// then costs a reading that holds up the whole line's, and the page may take it for the line.
+// How long the game was seen to hold a line still before typing on is learnt, and the wait
+// is twice that: at least half a polling interval, at most two.
+std::chrono::milliseconds RealtimeLoop::still_wait() const {
+  const auto longest = *std::max_element(stalls_.begin(), stalls_.end());
+  return std::clamp<std::chrono::milliseconds>(longest * 2, interval_ / 2, interval_ * 2);
+}
+
+void RealtimeLoop::learn_stall(Clock::duration held) {
+  stalls_[next_stall_] = std::chrono::duration_cast<std::chrono::milliseconds>(held);
+  next_stall_ = (next_stall_ + 1) % stalls_.size();
 }
 
 RealtimeVerdict RealtimeLoop::tick(const CapturedImage& frame, Clock::time_point now) {
@@ -123,10 +176,19 @@ RealtimeVerdict RealtimeLoop::tick(const CapturedImage& frame, Clock::time_point
   recent_[2] = frame;
   recent_held_ = std::min<size_t>(recent_held_ + 1, recent_.size());
   ++frames_since_read_;
+  if (!steady_.still()) {
+    // The box held still while text was coming in, and moves again: the game only paused
+    // between two pictures.
+    if (held_still_ && coming_) learn_stall(last_frame_at_ - moved_at_);
+    moved_at_ = now;
+  }
+  held_still_ = steady_.still();
+  last_frame_at_ = now;
+  if (steady_.moved()) steady_moved_at_ = now;
 
   const RealtimeVerdict verdict = judge(std::move(edges), now);
   if (verdict == RealtimeVerdict::Read) {
-    read(frame);
+    read(frame, now);
     stats_.changed = true;
     reference_ = hash;
     read_strokes_ = steady_.ready() ? std::optional<FrameEdges>(steady_.strokes()) : std::nullopt;

@@ -43,7 +43,10 @@ class RealtimeLoop {
 
  private:
   RealtimeVerdict judge(FrameEdges edges, Clock::time_point now);
-  void read(const CapturedImage& frame);
+  // How long a still box must have stayed before its text is taken to have stopped.
+  std::chrono::milliseconds still_wait() const;
+  void learn_stall(Clock::duration held);
+  void read(const CapturedImage& frame, Clock::time_point now);
 
   App& app_;
   std::optional<std::string> lang_;
@@ -70,6 +73,18 @@ class RealtimeLoop {
   bool coming_ = false;                 // text has been coming in since `coming_since_`
   Clock::time_point coming_since_{};
   uint32_t coming_frames_ = 0;  // frames judged since then
+  // When the box last moved (its strokes differed from the frame before), whether it was
+  // still at the frame before, and when that frame was taken.
+  Clock::time_point moved_at_{}, last_frame_at_{};
+  Clock::time_point steady_moved_at_{};  // when the steady strokes last moved
+  bool held_still_ = false;
+  // The longest the game held still between two pictures of a line it went on typing,
+  // over its last few pauses.
+  std::array<std::chrono::milliseconds, 8> stalls_{};
+  size_t next_stall_ = 0;
+  // The text read last and how long the box had held still when it was read.
+  std::string read_text_;
+  Clock::duration last_read_held_{};
 };
 
 }  // namespace orlu

@@ -4,6 +4,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <utility>
 
 #include "util/text.hpp"
 
@@ -49,6 +52,14 @@ double median_height(const std::vector<OcrWord>& words, size_t from, size_t to) 
   return h[h.size() / 2];
 }
 
+// The smallest glyph height of words [from, to), marks left out; 0 when there is none.
+double least_height(const std::vector<OcrWord>& words, size_t from, size_t to) {
+  double least = 0;
+  for (size_t i = from; i < to; ++i)
+    if (has_letter(words[i].text) && (least == 0 || words[i].bbox.h < least)) least = words[i].bbox.h;
+  return least;
+}
+
 // Word `i` of the line (the first or the last) looks stray beside the others [from, to).
 bool stray(const std::vector<OcrWord>& words, size_t i, size_t from, size_t to, int32_t width, int32_t height) {
   const OcrWord& w = words[i];
@@ -61,7 +72,10 @@ bool stray(const std::vector<OcrWord>& words, size_t i, size_t from, size_t to, 
   const double gap = first ? (next.bbox.x - w.bbox.x - w.bbox.w) * px : (w.bbox.x - next.bbox.x - next.bbox.w) * px;
   if (gap > kApartHeights * glyph) return true;
   const double h = w.bbox.h * py;
-  return has_letter(w.text) && (h > kHeightFactor * glyph || h * kHeightFactor < glyph);
+  // Far shorter than the shortest of the others: the recognizer boxes some glyphs of a line
+  // (kana, marks) twice as tall as the row, which would make a real word look short.
+  const double least = least_height(words, first ? from + 1 : from, first ? to : to - 1) * py;
+  return has_letter(w.text) && (h > kHeightFactor * glyph || h * kHeightFactor < least);
 }
 
 Rect union_of(const std::vector<OcrWord>& words) {
@@ -75,7 +89,68 @@ Rect union_of(const std::vector<OcrWord>& words) {
   return Rect{l, t, r - l, b - t};
 }
 
+// Marks that end a sentence: a line ending with one may be followed by anything.
+bool ends_sentence(const std::string& text) {
+  static const char* const kEnds[] = {"。", "！", "？", "．", ".", "!", "?", "…"};
+  return std::any_of(std::begin(kEnds), std::end(kEnds), [&](const char* e) { return text.ends_with(e); });
+}
+
+// A wrapped row starts at most this many glyph heights below the top of the row before (a
+// line's spacing, with room for the recognizer's boxes), and its first glyph at most this
+// many from that row's left margin.
+constexpr double kRowPitch = 2.5;
+constexpr double kMarginShift = 1.0;
+// A wrapped row's glyphs are as tall as the row above's, within this factor of the shortest
+// and the tallest of them.
+constexpr double kRowHeightFactor = 2.0;
+
+// A line's glyph heights in pixels: the smallest and the largest of its words', or its box's
+// height for both. The recognizer boxes some glyphs (kana, marks) twice as tall as the row.
+std::pair<double, double> glyph_heights(const OcrLine& line, double py) {
+  double least = 0, most = 0;
+  for (const OcrWord& w : line.words) {
+    if (!has_letter(w.text)) continue;
+    least = least == 0 ? w.bbox.h : std::min(least, w.bbox.h);
+    most = std::max(most, w.bbox.h);
+  }
+  if (least <= 0) least = most = line.bbox.h;
+  return {least * py, most * py};
+}
+
 }  // namespace
+
+bool join_wrapped_tails(std::vector<OcrLine>& lines, int32_t width, int32_t height, const std::string& joiner) {
+  bool joined = false;
+  const double px = static_cast<double>(width), py = static_cast<double>(height);
+  for (size_t i = 1; i < lines.size();) {
+    OcrLine& above = lines[i - 1];
+    const OcrLine& tail = lines[i];
+    const std::string before = text::trim(above.text), after = text::trim(tail.text);
+    const auto [h, tallest] = glyph_heights(above, py);
+    const double th = glyph_heights(tail, py).first;
+    const double below = (tail.bbox.y - above.bbox.y) * py;
+    const double shift = std::abs(tail.bbox.x - above.bbox.x) * px;
+    const bool wraps = !before.empty() && !after.empty() && glyphs(after) <= kStrayGlyphs &&
+                       glyphs(before) > kStrayGlyphs && !ends_sentence(before) && h > 0 && below >= 0.5 * h &&
+                       below <= kRowPitch * h && shift <= kMarginShift * h && th <= kRowHeightFactor * tallest &&
+                       th * kRowHeightFactor >= h;
+    if (!wraps) {
+      ++i;
+      continue;
+    }
+    above.text = before + joiner + after;
+    above.words.insert(above.words.end(), tail.words.begin(), tail.words.end());
+    const double r = std::max(above.bbox.x + above.bbox.w, tail.bbox.x + tail.bbox.w);
+    const double b = std::max(above.bbox.y + above.bbox.h, tail.bbox.y + tail.bbox.h);
+    above.bbox.x = std::min(above.bbox.x, tail.bbox.x);
+    above.bbox.w = r - above.bbox.x;
+    above.bbox.h = b - above.bbox.y;
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    joined = true;
+    ++i;  // the joined line spans two rows now: no measure for the next
+  }
+  return joined;
+}
 
 bool drop_stray_edge_words(std::vector<OcrLine>& lines, int32_t width, int32_t height) {
   bool dropped = false;

@@ -337,6 +337,31 @@ TEST(KeepUnchangedLines, AnUnchangedLineKeepsItsTextAndAChangedOneItsNewReading)
     EXPECT_EQ(kept, c.expected[1] == "ROW one way") << c.what;
   }
 
+  // The unchanged row read another way in its box: only part of it, or in two pieces. It is
+  // still the row, and a piece of it is not a line of its own.
+  auto part = [&](int from, int n) {
+    Rect r = painted_line(before, 2, n);
+    r.x += double(from * before.glyph) / before.width;
+    return r;
+  };
+  struct Pieces {
+    const char* what;
+    std::vector<ReadLine> now;
+  };
+  const Pieces pieces[] = {
+      {"part of the row", {{"line now", painted_line(before, 0, 8)}, {"ow on", part(2, 5)}}},
+      {"the row in two pieces", {{"line now", painted_line(before, 0, 8)}, {"RO", part(0, 3)}, {"e way", part(4, 4)}}},
+  };
+  BoxScene now = before;
+  now.lines = {typed(10, 8), {}, typed(30, 8)};
+  for (const Pieces& c : pieces) {
+    std::vector<ReadLine> read_now = c.now;
+    EXPECT_TRUE(keep_unchanged_lines(paint(before), read_before, paint(now), read_now)) << c.what;
+    std::vector<std::string> texts;
+    for (const ReadLine& l : read_now) texts.push_back(l.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"line now", "ROW one way"})) << c.what;
+  }
+
   // An unchanged line read as another line's place (its box elsewhere) shares nothing with it.
   std::vector<ReadLine> moved = {{"row now", painted_line(before, 1, 8)}};
   EXPECT_FALSE(keep_unchanged_lines(paint(before), read_before, paint(before), moved));

@@ -229,6 +229,67 @@ TEST_F(RealtimeTest, FramesTwoSecondsApartOfALineBeingTypedAreWaitedForAndTheLin
   EXPECT_EQ(loop.next_due(), start + (frames.size() - 1) * 2s + 400ms);
 }
 
+// A game starved of the processor draws its typing a few times a second, so two frames taken
+// close together can be alike in the middle of a line. The line is read once it has stayed
+// longer than the game's pauses, not at the first pause: a reading of the half line would
+// hold up the whole line's and could be taken for it. A pause seen mid-line is learnt.
+TEST_F(RealtimeTest, ALineTypedInBurstsIsReadOnlyOnceItStaysLongerThanTheGamesPauses) {
+  using V = RealtimeVerdict;
+  struct Case {
+    const char* name;
+    std::vector<int> glyphs;  // the picture the game shows at each frame, 80 ms apart
+    std::vector<V> verdicts;
+  };
+  const std::vector<Case> cases{
+      {"a pause of one frame mid-line",
+       {2, 2, 2, 3, 4, 4, 5, 6, 6, 6, 6, 6},
+       {V::Read, V::Skip, V::Skip, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Read, V::Skip}},
+      {"pauses that grow, learnt: the wait grows past them",
+       {2, 2, 2, 3, 3, 3, 4, 4, 4, 4, 5, 6, 6, 6, 6, 6, 6, 6, 6},
+       {V::Read, V::Skip, V::Skip, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Wait,
+        V::Wait, V::Wait, V::Wait, V::Wait, V::Wait, V::Read, V::Skip}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.shell.clear_events();
+    script_texts({text("He"), text("Hello!")});
+    read_ = 0;
+    RealtimeLoop loop(t.app, std::string("en"), 400ms);
+    const auto start = RealtimeLoop::Clock::time_point{} + 1h;
+    std::vector<V> verdicts;
+    for (size_t i = 0; i < c.glyphs.size(); ++i) verdicts.push_back(loop.tick(dialogue(c.glyphs[i]), start + i * 80ms));
+    EXPECT_EQ(verdicts, c.verdicts) << describe(t.shell.events());
+    std::vector<std::string> texts;
+    for (const auto& e : t.shell.events())
+      if (e.event == "ol://realtime-ocr") texts.push_back(e.payload["text"].get<std::string>());
+    EXPECT_EQ(texts, (std::vector<std::string>{"He", "Hello!"}));
+  }
+}
+
+// A long line typed slowly goes on growing for longer than the loop waits for a box that
+// never settles: it is still read only once it stops, not half-way.
+TEST_F(RealtimeTest, ALongLineTypedSlowlyIsNotTakenForABoxThatNeverSettles) {
+  auto line = [](int glyphs) {
+    test::BoxScene s;
+    s.width = 420;
+    s.height = 40;
+    s.glyph = 16;
+    s.lines = {test::typed(1, glyphs)};
+    return test::paint(s);
+  };
+  std::vector<int> glyphs{1, 1, 1};
+  for (int n = 2; n <= 22; ++n) glyphs.push_back(n);
+  for (int i = 0; i < 4; ++i) glyphs.push_back(22);
+  script_texts({text("H"), text("Hello there, how are you")});
+  RealtimeLoop loop(t.app, std::string("en"), 400ms);
+  const auto start = RealtimeLoop::Clock::time_point{} + 1h;
+  std::vector<size_t> reads;
+  for (size_t i = 0; i < glyphs.size(); ++i)
+    if (loop.tick(line(glyphs[i]), start + i * 150ms) == RealtimeVerdict::Read) reads.push_back(i);
+  // The line stops at frame 23; it has stayed long enough two frames later.
+  EXPECT_EQ(reads, (std::vector<size_t>{0, 25})) << describe(t.shell.events());
+}
+
 // What the loop sends leaves out a glyph the recognizer read from the box's frame, well
 // clear of the line, and keeps the name box as its own line.
 TEST_F(RealtimeTest, AGlyphReadFromTheFrameBesideTheLineIsNotSent) {
@@ -242,6 +303,22 @@ TEST_F(RealtimeTest, AGlyphReadFromTheFrameBesideTheLineIsNotSent) {
   EXPECT_EQ(loop.tick(dialogue(6), RealtimeLoop::Clock::now()), RealtimeVerdict::Read);
   ASSERT_FALSE(t.shell.events().empty());
   EXPECT_EQ(t.shell.events().front().payload["text"], "シルビー\nこんにちは");
+}
+
+// The last glyphs of a line the game wrapped onto a row of their own are sent with the line,
+// without a blank in Japanese, and the name box stays a line of its own.
+TEST_F(RealtimeTest, TheLastGlyphsWrappedOntoARowOfTheirOwnAreSentWithTheLine) {
+  EngineResult read;
+  read.text = "僕\n好きなことは知ってるか\nら。";
+  auto word = [](const std::string& s, float x, float y, float w) { return platform::EngineWord{s, {x, y, w, 16}}; };
+  read.lines = {{"僕", {word("僕", 10, 2, 16)}},
+                {"好きなことは知ってるか", {word("好きなことは知ってるか", 10, 30, 70)}},
+                {"ら。", {word("ら。", 10, 52, 20)}}};
+  script_texts({read});
+  RealtimeLoop loop(t.app, std::string("ja"), 400ms);
+  EXPECT_EQ(loop.tick(dialogue(6), RealtimeLoop::Clock::now()), RealtimeVerdict::Read);
+  ASSERT_FALSE(t.shell.events().empty());
+  EXPECT_EQ(t.shell.events().front().payload["text"], "僕\n好きなことは知ってるから。");
 }
 
 // The last glyph of a line is often a small full stop, fewer stroke pixels than a glyph: in a
