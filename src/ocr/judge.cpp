@@ -226,18 +226,81 @@ void without_stray_ends(Line& line) {
     const float gap = std::max(w.left - n.right, n.left - w.right);
     return gap > kFarApart * std::max(h, height(w)) || height(w) > kFarTaller * h;
   };
-  while (line.words.size() > 1 && stray(line.words.size() - 1, line.words.size() - 2)) {
-    const std::string t = line.words.back().text;
-    line.words.pop_back();
-    if (size_t at = line.text.rfind(t); at != std::string::npos) line.text.erase(at);
-    while (!line.text.empty() && line.text.back() == ' ') line.text.pop_back();
+  while (line.words.size() > 1 && stray(line.words.size() - 1, line.words.size() - 2)) without_last_word(line);
+  while (line.words.size() > 1 && stray(0, 1)) without_first_word(line);
+}
+
+void without_last_word(Line& line) {
+  const std::string t = line.words.back().text;
+  line.words.pop_back();
+  if (size_t at = line.text.rfind(t); at != std::string::npos) line.text.erase(at);
+  while (!line.text.empty() && line.text.back() == ' ') line.text.pop_back();
+}
+
+void without_first_word(Line& line) {
+  const std::string t = line.words.front().text;
+  line.words.erase(line.words.begin());
+  if (size_t at = line.text.find(t); at != std::string::npos) line.text.erase(0, at + t.size());
+  line.text.erase(0, std::min(line.text.find_first_not_of(' '), line.text.size()));
+}
+
+// Beside the text of a message window lie a portrait and the window's carved edges, and the
+// recognizer reads bits of them as unsure words at the ends of the lines beside them, or as
+// lines of their own. The text lies in a column: its lines read surely begin at one left
+// edge, and reach no further right than their words read surely. Unsure words before that
+// edge in the rows of those lines are none of the text (a heading above them may begin
+// further left), nor are unsure words after the column half a line apart from it, nor a line
+// less than sure that lies wholly outside it.
+void within_text_column(Reading& r) {
+  constexpr double kSureWord = 65;
+  auto sure_word = [&](const Word& w) {
+    if (w.confidence < kSureWord) return false;
+    const auto cs = code_points(w.text);
+    return std::any_of(cs.begin(), cs.end(), letter);
+  };
+  std::vector<float> lefts;
+  float right = -1e30f;
+  for (const Line& l : r.lines) {
+    if (!sure(l)) continue;
+    auto first = std::find_if(l.words.begin(), l.words.end(), sure_word);
+    if (first == l.words.end()) continue;
+    lefts.push_back(first->left);
+    for (const Word& w : l.words)
+      if (sure_word(w)) right = std::max(right, w.right);
   }
-  while (line.words.size() > 1 && stray(0, 1)) {
-    const std::string t = line.words.front().text;
-    line.words.erase(line.words.begin());
-    if (size_t at = line.text.find(t); at != std::string::npos) line.text.erase(0, at + t.size());
-    line.text.erase(0, std::min(line.text.find_first_not_of(' '), line.text.size()));
+  constexpr size_t kLeastLines = 2;
+  if (lefts.size() < kLeastLines) return;
+  std::vector<float> sorted = lefts;
+  std::sort(sorted.begin(), sorted.end());
+  const float left = sorted[(sorted.size() - 1) / 2];
+  auto height = [](const Line& l) {
+    float h = 0;
+    for (const Word& w : l.words) h = std::max(h, w.bottom - w.top);
+    return h;
+  };
+  // The column's rows: from the first line with a word read surely that does not begin well
+  // before its edge (a heading above it may) to the last line read surely.
+  float top = 1e30f, bottom = -1e30f;
+  for (const Line& l : r.lines) {
+    auto first = std::find_if(l.words.begin(), l.words.end(), sure_word);
+    if (first == l.words.end() || (top == 1e30f && first->left < left - height(l))) continue;
+    top = std::min(top, l.top);
+    if (sure(l)) bottom = l.bottom;
   }
+  auto outside = [&](const Word& w) { return w.right <= left || w.left >= right; };
+  std::vector<Line> kept_lines;
+  for (Line& l : r.lines) {
+    if (!sure(l) && std::all_of(l.words.begin(), l.words.end(), outside)) continue;
+    const float h = height(l);
+    auto apart = [&](size_t i) { return i == 0 || l.words[i].left - l.words[i - 1].right > h / 2; };
+    while (!l.words.empty() && !sure_word(l.words.back()) && l.words.back().left >= right && apart(l.words.size() - 1))
+      without_last_word(l);
+    const float middle = (l.top + l.bottom) / 2;
+    if (middle >= top && middle <= bottom)
+      while (!l.words.empty() && !sure_word(l.words.front()) && l.words.front().right <= left) without_first_word(l);
+    if (!l.words.empty()) kept_lines.push_back(std::move(l));
+  }
+  r.lines = std::move(kept_lines);
 }
 
 bool overlap(const Line& a, const Line& b) {

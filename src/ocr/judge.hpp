@@ -61,6 +61,13 @@ void weigh(Reading& r, Script script);
 // Drops unsure words well away from the rest of a line, at either end.
 void without_stray_ends(Line& line);
 
+// A line without its last or first word, in its words and its text.
+void without_last_word(Line& line);
+void without_first_word(Line& line);
+
+// Drops what the recognizer read beside the column of text: see judge.cpp.
+void within_text_column(Reading& r);
+
 // Whether two lines lie over each other in height.
 bool overlap(const Line& a, const Line& b);
 

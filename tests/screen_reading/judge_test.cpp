@@ -171,6 +171,54 @@ TEST(Judge, ScenerySpecksAndStrayScriptsAreNotText) {
   }
 }
 
+// A message window with a portrait at the left, carved edges at both sides and a heading
+// above, as the recognizer read it: bits of the portrait and the edges come back as unsure
+// words before and after the lines beside them and as short lines of their own. Only the
+// text is kept: the heading that begins further left, and a last word past the column that
+// follows its line closely.
+TEST(Judge, WhatIsReadBesideAColumnOfTextIsNoneOfIt) {
+  auto words = [](std::vector<Word> ws, float top, float bottom) {
+    Line l;
+    for (auto& w : ws) {
+      w.least = w.confidence, w.top = top, w.bottom = bottom;
+      l.text += (l.text.empty() ? "" : " ") + w.text;
+    }
+    l.words = std::move(ws);
+    return l;
+  };
+  Reading r = reading({
+      words({{"tae", 55, 0, 471, 0, 484}}, 0, 10),
+      words({{"Thron", 60, 0, 22, 0, 70}, {"sighs...", 90, 0, 76, 0, 140}}, 12, 30),
+      words({{"AM", 45, 0, 1, 0, 30},
+             {"Se", 11, 0, 61, 0, 109},
+             {"the", 92, 0, 156, 0, 177},
+             {"forests", 97, 0, 180, 0, 222},
+             {"are", 96, 0, 225, 0, 244},
+             {"old.", 96, 0, 248, 0, 270}},
+            60, 73),
+      // Read unsurely as a whole, after scraps of the portrait.
+      words({{"(E", 0, 0, 1, 0, 20},
+             {".,", 10, 0, 69, 0, 88},
+             {"on", 54, 0, 160, 0, 176},
+             {"the", 42, 0, 180, 0, 200},
+             {"hill", 92, 0, 204, 0, 226}},
+            74, 77),
+      words({{"My", 96, 0, 157, 0, 174},
+             {"warriors", 96, 0, 178, 0, 226},
+             {"hunt", 97, 0, 230, 0, 259},
+             {"at", 97, 0, 263, 0, 275},
+             {"night", 53, 0, 279, 0, 320},
+             {"\u00e9", 20, 0, 471, 0, 483}},
+            78, 95),
+      words({{"echoing", 96, 0, 157, 0, 204}, {"from", 96, 0, 208, 0, 237}, {"afar", 97, 0, 241, 0, 265}}, 110, 125),
+      words({{"ud", 56, 0, 1, 0, 15}}, 123, 133),
+      words({{"tad", 58, 0, 1, 0, 15}}, 184, 193),
+  });
+  within_text_column(r);
+  EXPECT_EQ(text_of(r),
+            "Thron sighs...\nthe forests are old.\non the hill\nMy warriors hunt at night\nechoing from afar");
+}
+
 TEST(Judge, BoxesComeBackInTheBitmapsPixels) {
   // Read at twice the size: boxes are halved and widened outwards, and kept inside.
   std::vector<platform::SeenLine> seen{{"Hi there", {{"Hi", 90, 85, 3, 5, 41, 31}, {"there", 80, 70, 50, 5, 250, 31}}}};
