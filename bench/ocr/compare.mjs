@@ -1,24 +1,30 @@
 #!/usr/bin/env node
 // The program's own reading (ocr_read --batch, recognizers loaded as in the running program)
-// beside the tesseract command line (one process per picture, --psm 6) on three corpora, in
-// one run: the drawn game-text pictures, frames captured from a real game's window
-// (renpy_frames.mjs: The Question's dialogue box in five languages, truth from the game's
-// script files), and Widelands' opening story message, its speech alone and the whole window
-// with portrait and heading (widelands_frames.mjs, truth from its catalogues). For each: character error rate of each reader per language and per kind
-// of text, the speaker's name lines, pictures read exactly, and the picture where the
-// program falls furthest behind the command line; then the median time per picture, idle
-// and with 8 busy threads.
+// beside the tesseract command line (one process per picture, --psm 6) on every corpus, in
+// one run: the drawn game-text pictures, and frames captured from real games' own windows
+// under Xvfb, the truth taken from each game's own text files and translation catalogues:
+// The Question's dialogue box (renpy_frames.mjs), Widelands' story and tutorial messages
+// (widelands_frames.mjs), Flare's NPC dialogue (flare_frames.mjs) and Naev's dialogue
+// windows (naev_frames.mjs); of each game's frames the text alone and the whole panel with
+// portrait and name. For each corpus: character error rate of each reader per language and
+// per kind of text, the speaker's name lines, pictures read exactly, and the picture where
+// the program falls furthest behind the command line; then the median time per picture,
+// idle and with 8 busy threads.
 //
 //   node bench/ocr/compare.mjs [--build DIR] [--corpus DIR] [--set tune|heldout|all]
 //                              [--frames DIR] [--no-frames] [--per-lang N]
 //                              [--no-busy] [--busy-every N] [--worst N] [--json FILE]
-//                              [--every N] [--corpora drawn,frames,widelands]
+//                              [--every N] [--corpora drawn,frames,widelands,flare,naev]
 //
-// --corpora names the corpora read (all three by default).
+// --corpora names the corpora read (all by default).
 // --every N reads every Nth picture of each corpus, in the order of its index (a divisor of
-// 20 takes as many of each language), for a quicker run on a loaded machine.
-// The frames are captured into DIR (default BUILD/bench/renpy-frames) when it holds none;
-// without Ren'Py installed, or with --no-frames, only the drawn corpus is read.
+// 20 takes as many of each language of the drawn corpus), for a quicker run on a loaded
+// machine. --worst N lists, per corpus, the N pictures where the program falls furthest
+// behind the command line, with their truth and both readings.
+// A game's frames are captured into BUILD/bench/GAME-frames when that holds none (The
+// Question's into --frames DIR, default BUILD/bench/renpy-frames); a game, or a tool its
+// frames need, that is not installed is left out with a message, and --no-frames reads
+// the drawn corpus only.
 // Beside busy threads the command line's OpenMP workers fight them for the cores and one
 // picture takes minutes, so there it reads every Nth picture (default 10) and is stopped
 // after 20 s; a median at that limit is a lower bound.
@@ -32,8 +38,11 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Worker } from 'node:worker_threads';
 import { createInterface } from 'node:readline';
-import { captureRenpyFrames, DEFAULT_GAME } from './renpy_frames.mjs';
+import { captureRenpyFrames, DEFAULT_GAME, RENPY } from './renpy_frames.mjs';
 import { captureWidelandsFrames, WIDELANDS } from './widelands_frames.mjs';
+import { captureFlareFrames, FLARE } from './flare_frames.mjs';
+import { captureNaevFrames, NAEV } from './naev_frames.mjs';
+import { readIndex } from './game_frames.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(here, '..', '..');
@@ -50,11 +59,10 @@ const worst = Number(opt('--worst', '0'));
 const jsonOut = opt('--json', '');
 const withBusy = !args.includes('--no-busy');
 const framesDir = resolve(opt('--frames', join(build, 'bench', 'renpy-frames')));
-const widelandsDir = resolve(opt('--widelands-frames', join(build, 'bench', 'widelands-frames')));
 const withFrames = !args.includes('--no-frames');
 const perLang = Number(opt('--per-lang', '20'));
 const every = Number(opt('--every', '1'));
-const corpora = opt('--corpora', 'drawn,frames,widelands').split(',');
+const corpora = opt('--corpora', 'drawn,frames,widelands,flare,naev').split(',');
 const BUSY_THREADS = 8;
 const CLI_TIMEOUT_MS = 300_000;
 const CLI_BUSY_TIMEOUT_MS = 20_000;
@@ -85,41 +93,40 @@ function ensureCorpus() {
     .map((p) => ({ ...p, corpus: 'drawn', path: join(corpus, p.image) }));
 }
 
-async function ensureFrames() {
-  if (!withFrames) return [];
-  const index = join(framesDir, 'corpus.jsonl');
-  if (!existsSync(index)) {
-    if (!existsSync('/usr/games/renpy') || !existsSync(DEFAULT_GAME)) {
-      process.stderr.write(`no Ren'Py game at ${DEFAULT_GAME}: the drawn corpus only\n`);
-      return [];
-    }
-    await captureRenpyFrames(framesDir, { perLang });
-  }
-  return readFileSync(index, 'utf8')
-    .split('\n')
-    .filter(Boolean)
-    .map((l) => JSON.parse(l))
-    .map((p) => ({ ...p, corpus: 'frames', path: join(framesDir, p.image) }));
-}
+// Each real game's frames: where they are kept, what capturing them needs, how to capture.
+// The truth of Widelands and Naev comes from compiled catalogues, read with gettext's msgunfmt.
+const GAMES = {
+  frames: { dir: framesDir, needs: [RENPY, DEFAULT_GAME], what: "The Question (Ren'Py)", capture: (d) => captureRenpyFrames(d, { perLang }) },
+  widelands: { needs: [WIDELANDS, '/usr/bin/msgunfmt'], what: 'Widelands', capture: captureWidelandsFrames },
+  flare: { needs: [FLARE], what: 'Flare', capture: captureFlareFrames },
+  naev: { needs: [NAEV, '/usr/bin/msgunfmt'], what: 'Naev', capture: captureNaevFrames },
+};
+const TITLES = {
+  frames: "frames of a real game's window",
+  widelands: "frames of Widelands' message window",
+  flare: "frames of Flare's NPC dialogue",
+  naev: "frames of Naev's dialogue window",
+};
 
-// The opening message of a Widelands scenario in five languages, cropped to its speech and to
-// the whole message with portrait and heading (widelands_frames.mjs).
-async function ensureWidelandsFrames() {
+async function ensureGameFrames(name) {
   if (!withFrames) return [];
-  const index = join(widelandsDir, 'corpus.jsonl');
-  if (!existsSync(index)) {
-    // The truth comes from the game's compiled catalogues, read with gettext's msgunfmt.
-    if (!existsSync(WIDELANDS) || !existsSync('/usr/bin/msgunfmt')) {
-      process.stderr.write('no Widelands (or no msgunfmt): its frames are left out\n');
+  const game = GAMES[name];
+  const dir = game.dir ?? join(build, 'bench', `${name}-frames`);
+  if (!existsSync(join(dir, 'corpus.jsonl'))) {
+    const missing = game.needs.find((p) => !existsSync(p));
+    if (missing) {
+      process.stderr.write(`no ${missing}: the frames of ${game.what} are left out\n`);
       return [];
     }
-    await captureWidelandsFrames(widelandsDir);
+    process.stderr.write(`capturing the frames of ${game.what} into ${dir}\n`);
+    try {
+      await game.capture(dir);
+    } catch (e) {
+      process.stderr.write(`the frames of ${game.what} could not be captured (${e.message}): left out\n`);
+      return [];
+    }
   }
-  return readFileSync(index, 'utf8')
-    .split('\n')
-    .filter(Boolean)
-    .map((l) => JSON.parse(l))
-    .map((p) => ({ ...p, corpus: 'widelands', path: join(widelandsDir, p.image) }));
+  return readIndex(dir, name);
 }
 
 // --- scoring --------------------------------------------------------------------------
@@ -267,7 +274,7 @@ function table(rows, title, groups) {
     if (r.length) line(label, r);
   }
   line('all', rows);
-  return { prog: mean(rows.map((x) => x.progCer)), cli: mean(rows.map((x) => x.cliCer)) };
+  return { n: rows.length, prog: mean(rows.map((x) => x.progCer)), cli: mean(rows.map((x) => x.cliCer)) };
 }
 
 // Per language, per kind of text (the style of a drawn picture; small text by its size), and
@@ -275,8 +282,10 @@ function table(rows, title, groups) {
 function report(rows, title) {
   const byLang = LANGS.map((l) => [l, (x) => x.p.lang === l]);
   const styles = [...new Set(rows.map((x) => x.p.style))];
+  const layouts = [...new Set(rows.map((x) => x.p.layout).filter(Boolean))];
   const byKind = [
     ...styles.map((st) => [st, (x) => x.p.style === st]),
+    ...layouts.flatMap((l) => styles.map((st) => [`${l}, ${st}`, (x) => x.p.layout === l && x.p.style === st])),
     ['small (<=16 px)', (x) => x.p.px > 0 && x.p.px <= 16],
   ];
   const summary = table(rows, `${title}: character error rate by language`, byLang);
@@ -297,12 +306,15 @@ function report(rows, title) {
 async function main() {
   const drawn = corpora.includes('drawn') ? ensureCorpus() : [];
   if (corpora.includes('drawn') && !drawn.length) throw new Error(`no pictures in set ${which}`);
-  const nth = (list) => list.filter((_, i) => i % every === 0);
-  const pictures = [
-    ...nth(drawn),
-    ...(corpora.includes('frames') ? nth(await ensureFrames()) : []),
-    ...(corpora.includes('widelands') ? await ensureWidelandsFrames() : []),
-  ];
+  // Every Nth frame, with both crops of a game's frame (its text and its whole panel) kept or
+  // left out together.
+  const nth = (list) => {
+    const frames = [...new Set(list.map((p) => p.image.replace(/-(text|panel)\.png$/, '')))];
+    const kept = new Set(frames.filter((_, i) => i % every === 0));
+    return list.filter((p) => kept.has(p.image.replace(/-(text|panel)\.png$/, '')));
+  };
+  const pictures = [...nth(drawn)];
+  for (const name of Object.keys(GAMES)) if (corpora.includes(name)) pictures.push(...nth(await ensureGameFrames(name)));
   const program = new Program();
   // The program loads each recognizer once, as the running program does before its first
   // reading is timed by anyone.
@@ -340,21 +352,28 @@ async function main() {
   }
   program.close();
 
-  const frames = idle.filter((r) => r.p.corpus === 'frames');
   console.log(`OCR on ${nth(drawn).length} drawn game-text pictures (${which}), ${corpus}`);
-  if (frames.length) console.log(`and ${frames.length} frames of a real game's window, ${framesDir}`);
-  const wl = idle.filter((r) => r.p.corpus === 'widelands').length;
-  if (wl) console.log(`and ${wl} frames of Widelands' message window, ${widelandsDir}`);
+  for (const name of Object.keys(GAMES)) {
+    const n = idle.filter((r) => r.p.corpus === name).length;
+    if (n) console.log(`and ${n} ${TITLES[name]}`);
+  }
   const sets = which === 'all' ? ['tune', 'heldout'] : [which];
   const drawnRows = idle.filter((r) => r.p.corpus === 'drawn');
+  const perCorpus = [];
   if (drawnRows.length) {
     for (const s of sets)
       table(drawnRows.filter((r) => r.p.set === s), `drawn, ${s}: character error rate by language`, LANGS.map((l) => [l, (x) => x.p.lang === l]));
-    report(drawnRows, 'drawn, all');
+    perCorpus.push(['drawn', report(drawnRows, 'drawn, all')]);
   }
-  if (frames.length) report(frames, "frames of a real game's window");
-  const widelands = idle.filter((r) => r.p.corpus === 'widelands');
-  if (widelands.length) report(widelands, "frames of Widelands' message window");
+  for (const name of Object.keys(GAMES)) {
+    const rows = idle.filter((r) => r.p.corpus === name);
+    if (rows.length) perCorpus.push([name, report(rows, TITLES[name])]);
+  }
+  if (perCorpus.length > 1) {
+    console.log('\nmean CER per corpus                 n   program   command line   ratio');
+    for (const [name, s] of perCorpus)
+      console.log(`${name.padEnd(30)}${String(s.n).padStart(6)}   ${s.prog.toFixed(3).padStart(7)}   ${s.cli.toFixed(3).padStart(12)}   ${(s.prog / s.cli).toFixed(2).padStart(5)}`);
+  }
 
   const ms = (rows, k) => median(rows.map((r) => r[k].ms));
   const f1 = (x) => x.toFixed(1);
@@ -380,13 +399,16 @@ async function main() {
   }
   const failures = idle.filter((r) => r.prog.failed);
   for (const r of failures) console.log(`program failed on ${r.p.image}: ${r.prog.error}`);
-  if (worst > 0) {
-    console.log(`\nthe ${worst} pictures where the program falls furthest behind the command line:`);
-    for (const r of [...idle].sort((a, b) => b.progCer - b.cliCer - (a.progCer - a.cliCer)).slice(0, worst))
-      console.log(
-        `${r.progCer.toFixed(2)} (cli ${r.cliCer.toFixed(2)}) ${r.p.image}\n  truth: ${JSON.stringify(r.p.text)}\n  read:  ${JSON.stringify(r.prog.text)}`,
-      );
-  }
+  if (worst > 0)
+    for (const name of ['drawn', ...Object.keys(GAMES)]) {
+      const rows = idle.filter((r) => r.p.corpus === name);
+      if (!rows.length) continue;
+      console.log(`\n${name}: the ${Math.min(worst, rows.length)} pictures where the program falls furthest behind the command line:`);
+      for (const r of [...rows].sort((a, b) => b.progCer - b.cliCer - (a.progCer - a.cliCer)).slice(0, worst))
+        console.log(
+          `${r.progCer.toFixed(2)} (cli ${r.cliCer.toFixed(2)}) ${r.p.image}\n  truth: ${JSON.stringify(r.p.text)}\n  read:  ${JSON.stringify(r.prog.text)}\n  cli:   ${JSON.stringify(r.cli.text)}`,
+        );
+    }
   if (jsonOut)
     writeFileSync(
       jsonOut,

@@ -10,11 +10,12 @@
 //
 // writes OUTDIR/LANG-NN.png and OUTDIR/corpus.jsonl, one line per frame: {"set": "renpy",
 // "image", "lang", "style" ("narration" or "speech"), "text", "name" (speech only), "source"}.
-import { spawn, spawnSync } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync, readdirSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { run, sleep, startXvfb, waitFor } from './game_frames.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -25,8 +26,6 @@ export const RENPY = '/usr/games/renpy';
 // The game's own size; the box is where its standard screens put it at that size.
 const WIDTH = 1280, HEIGHT = 720;
 const BOX = { x: 200, y: 536, w: 880, h: 156 };
-
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The string literals of a Ren'Py file, unescaped, with the line each is on; comments skipped.
 export function rpyStrings(text) {
@@ -68,28 +67,6 @@ export function truthFiles(game, folder) {
   return { strings, names };
 }
 
-function run(cmd, args, opts = {}) {
-  const r = spawnSync(cmd, args, { encoding: 'utf8', ...opts });
-  if (r.status !== 0) throw new Error(`${cmd} ${args.join(' ')}: ${r.stderr || r.status}`);
-  return r.stdout;
-}
-
-// An Xvfb on a display number the server picks itself, so that nothing else's is touched.
-export async function startXvfb(width = WIDTH + 200, height = HEIGHT + 200) {
-  const x = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  const display = await new Promise((done, fail) => {
-    let got = '';
-    x.stdio[3].on('data', (d) => {
-      got += d;
-      if (got.includes('\n')) done(`:${got.trim()}`);
-    });
-    x.on('exit', () => fail(new Error('Xvfb did not start')));
-  });
-  return { x, display };
-}
-
 // The game's window: the one named top-level window of its size (there is no window manager).
 function gameWindow(env) {
   for (const line of run('xwininfo', ['-root', '-children'], { env }).split('\n')) {
@@ -97,16 +74,6 @@ function gameWindow(env) {
     if (m && Number(m[1]) === WIDTH && Number(m[2]) === HEIGHT) return { x: Number(m[3]), y: Number(m[4]) };
   }
   return null;
-}
-
-async function waitFor(pred, ms, what) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = pred();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(100);
-  }
 }
 
 // A copy of the game in `work` with the hook added and no saves of an earlier play.
@@ -141,9 +108,9 @@ async function playLanguage({ game, lang, folder, perLang, out, display, rows })
         const lines = await waitFor(() => {
           const l = readFileSync(log, 'utf8').split('\n').filter(Boolean).map((x) => JSON.parse(x)).filter((x) => x.event === 'show_done');
           return l.length > seen ? l : null;
-        }, 120_000, `line ${seen + 1} of ${lang}`);
+        }, 120_000, `line ${seen + 1} of ${lang}`, 100);
         const shown = lines[seen++];
-        if (!window) window = await waitFor(() => gameWindow(env), 30_000, `the ${WIDTH}x${HEIGHT} game window`);
+        if (!window) window = await waitFor(() => gameWindow(env), 30_000, `the ${WIDTH}x${HEIGHT} game window`, 100);
         // The line is on screen once the game has drawn the frame after its callback; the
         // first one only after the window has come up and shown its first scene.
         await sleep(seen === 1 ? 4000 : 700);
@@ -181,7 +148,7 @@ async function playLanguage({ game, lang, folder, perLang, out, display, rows })
 export async function captureRenpyFrames(out, { game = DEFAULT_GAME, perLang = 20 } = {}) {
   if (!existsSync(RENPY) || !existsSync(game)) throw new Error(`no Ren'Py game at ${game}`);
   mkdirSync(out, { recursive: true });
-  const { x, display } = await startXvfb();
+  const { x, display } = await startXvfb(WIDTH + 200, HEIGHT + 200);
   const rows = [];
   try {
     for (const [lang, folder] of Object.entries(RENPY_LANGUAGES)) {
