@@ -279,9 +279,15 @@ void within_text_column(Reading& r) {
     return h;
   };
   // The column's rows: from the first line with a word read surely that does not begin well
-  // before its edge (a heading above it may) to the last line read surely.
+  // before its edge (a heading above it may) to the last line read surely. Lines set each
+  // about its middle (subtitles, a centred caption) share no edge: nothing is before it.
   float top = 1e30f, bottom = -1e30f;
+  size_t at_edge = 0, k = 0;
+  for (const Line& l : r.lines)
+    if (sure(l) && std::any_of(l.words.begin(), l.words.end(), sure_word))
+      at_edge += std::abs(lefts[k++] - left) <= height(l);
   for (const Line& l : r.lines) {
+    if (at_edge < kLeastLines) break;
     auto first = std::find_if(l.words.begin(), l.words.end(), sure_word);
     if (first == l.words.end() || (top == 1e30f && first->left < left - height(l))) continue;
     top = std::min(top, l.top);
@@ -298,7 +304,10 @@ void within_text_column(Reading& r) {
     const float middle = (l.top + l.bottom) / 2;
     if (middle >= top && middle <= bottom)
       while (!l.words.empty() && !sure_word(l.words.front()) && l.words.front().right <= left) without_first_word(l);
-    if (!l.words.empty()) kept_lines.push_back(std::move(l));
+    if (l.words.empty()) continue;
+    l.top = 1e30f, l.bottom = -1e30f;
+    for (const Word& w : l.words) l.top = std::min(l.top, w.top), l.bottom = std::max(l.bottom, w.bottom);
+    kept_lines.push_back(std::move(l));
   }
   r.lines = std::move(kept_lines);
 }
@@ -501,6 +510,28 @@ Line* in_place_of(const std::vector<Line>& answer, size_t at, std::vector<Line>&
       best = &l;
   }
   return best && confidence(*best) >= confidence(line) + kSurer ? best : nullptr;
+}
+
+// Two readings of one line of text can differ by more than `same_text` allows (glyphs
+// split and misread apart) and stand in the answer one above the other where a scrap of the
+// portrait made one's box taller. Lines in one row of the picture that lie over each other
+// across it too are one line of text: only the surer stays.
+void without_lines_over_each_other(std::vector<Line>& lines) {
+  auto across = [](const Line& a, const Line& b) {
+    float al = 1e30f, ar = -1e30f, bl = 1e30f, br = -1e30f;
+    for (const Word& w : a.words) al = std::min(al, w.left), ar = std::max(ar, w.right);
+    for (const Word& w : b.words) bl = std::min(bl, w.left), br = std::max(br, w.right);
+    return std::min(ar, br) - std::max(al, bl) > 0.5f * std::min(ar - al, br - bl);
+  };
+  for (size_t i = 0; i < lines.size(); ++i)
+    for (size_t j = i + 1; j < lines.size();) {
+      if (!(overlap(lines[i], lines[j]) && same_row(lines[i], lines[j]) && across(lines[i], lines[j]))) {
+        ++j;
+        continue;
+      }
+      if (confidence(lines[j]) > confidence(lines[i])) std::swap(lines[i], lines[j]);
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(j));
+    }
 }
 
 void without_repeats(std::vector<Line>& lines) {

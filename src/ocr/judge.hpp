@@ -90,6 +90,9 @@ bool same_text(const Line& a, const Line& b);
 // one to take its place: a reading of that line, not of one beside it, and far surer.
 Line* in_place_of(const std::vector<Line>& answer, size_t at, std::vector<Line>& alone);
 
+// Of lines lying over each other in one row of the picture, only the surest.
+void without_lines_over_each_other(std::vector<Line>& lines);
+
 // Of lines with the same text, only the surest, where the first of them was.
 void without_repeats(std::vector<Line>& lines);
 

@@ -163,16 +163,14 @@ class Look {
       for (const Rows& band : bands) {
         auto r = read_alone(bitmap, band.top / prepared.scale, band.bottom / prepared.scale);
         if (!r) return err(r.error());
-        // Only lines read surely, and only where nothing was read surely: scenery read alone
-        // is never a line, and it never takes the place of one. What the whole reading made
-        // of a heading in large bold type (strokes wider than the text's, cut apart there) is
-        // a few unsure scraps; read alone at its own size, it is read surely.
+        // Only lines read surely, and only where nothing was read: scenery read alone is
+        // never a line, and it never takes the place of one.
         constexpr double kSureAlone = 70;
         Reading found;
         for (auto& l : r->lines) {
-          const bool surely = kept(l) && l.strays == 0 && confidence(l) >= kSureAlone;
-          if (surely && std::none_of(read_so_far.begin(), read_so_far.end(),
-                                     [&](const Line& o) { return overlap(l, o) && sure(o); }))
+          const bool sure = kept(l) && l.strays == 0 && confidence(l) >= kSureAlone;
+          if (sure &&
+              std::none_of(read_so_far.begin(), read_so_far.end(), [&](const Line& o) { return overlap(l, o); }))
             found.lines.push_back(std::move(l));
         }
         weigh(found, script_);
@@ -205,7 +203,10 @@ class Look {
       }
     }
     if (whole) read_unsure_lines_alone(bitmap, out);
-    if (whole) within_text_column(out);
+    if (whole) {
+      within_text_column(out);
+      without_lines_over_each_other(out.lines);
+    }
     return out;
   }
 

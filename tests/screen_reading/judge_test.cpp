@@ -217,6 +217,22 @@ TEST(Judge, WhatIsReadBesideAColumnOfTextIsNoneOfIt) {
   within_text_column(r);
   EXPECT_EQ(text_of(r),
             "Thron sighs...\nthe forests are old.\non the hill\nMy warriors hunt at night\nechoing from afar");
+
+  // Subtitles set about their middle share no left edge: a long line's first word, read
+  // unsurely, lies before where the others begin and is still theirs.
+  Reading centred = reading({
+      words({{"They", 92, 0, 180, 0, 220}, {"came", 94, 0, 226, 0, 270}, {"back.", 95, 0, 276, 0, 320}}, 10, 30),
+      words({{"Nobody", 58, 0, 60, 0, 130},
+             {"knew", 93, 0, 138, 0, 180},
+             {"where", 95, 0, 186, 0, 240},
+             {"they", 94, 0, 246, 0, 280},
+             {"had", 93, 0, 286, 0, 320},
+             {"been.", 90, 0, 326, 0, 360}},
+            36, 56),
+      words({{"Not", 91, 0, 100, 0, 130}, {"even", 93, 0, 136, 0, 180}, {"them.", 92, 0, 186, 0, 380}}, 62, 82),
+  });
+  within_text_column(centred);
+  EXPECT_EQ(text_of(centred), "They came back.\nNobody knew where they had been.\nNot even them.");
 }
 
 TEST(Judge, BoxesComeBackInTheBitmapsPixels) {
