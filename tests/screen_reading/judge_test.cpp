@@ -124,6 +124,33 @@ TEST(Judge, NoLineIsInTheAnswerTwice) {
   EXPECT_EQ(r.lines.size(), 2u);
 }
 
+// Two readings of one line too unlike for the same text, one box made taller by a scrap of
+// the portrait beside it: once the scrap is gone they lie over each other and only the surer
+// stays. Lines side by side in one row (two columns) both stay.
+TEST(Judge, ReadingsOfOneLineOverEachOtherAreOneLine) {
+  auto shifted = [](Line l, float dx) {
+    for (auto& w : l.words) w.left += dx, w.right += dx;
+    return l;
+  };
+  // The text begins right of the portrait, at x = 160.
+  auto at = [&](const std::string& text, float top, float bottom, float conf) {
+    return shifted(line(text, top, bottom, conf), 150);
+  };
+  Line scrap{"『 ) 声を則いているのだ。 ”", {Word{"『", 10, 10, 1, 111, 12, 182}, Word{")", 12, 12, 60, 120, 66, 140}}};
+  for (const Word& w : at("声を則いているのだ。 ”", 115, 128, 66).words) scrap.words.push_back(w);
+  Reading r = reading({at("スロンはため息をつく……", 10, 30, 90), at("“あれから数ヶ月、我々は", 40, 60, 88),
+                       at("戦士達は昼は狩りに出て", 70, 90, 86), at("声をBEいいているのだ。“", 115, 128, 75), scrap},
+                      Script::Japanese);
+  within_text_column(r);
+  without_lines_over_each_other(r.lines);
+  EXPECT_EQ(text_of(r),
+            "スロンはため息をつく……\n“あれから数ヶ月、我々は\n戦士達は昼は狩りに出て\n声をBEいいているのだ。“");
+
+  std::vector<Line> columns{line("Attack", 10, 30, 92), shifted(line("Defend", 10, 30, 90), 300)};
+  without_lines_over_each_other(columns);
+  EXPECT_EQ(columns.size(), 2u);
+}
+
 TEST(Judge, AnUnsureLineReadAgainAloneIsReplacedOnlyByItsOwnRows) {
   const std::vector<Line> answer = reading({line("We walked home together", 10, 34, 95),
                                             line("an unsure mid1le", 44, 68, 60), line("and it rained.", 78, 102, 94)})
