@@ -207,8 +207,8 @@ void weigh(Reading& r, Script script) {
 }
 
 // A sprite's edge or a frame's corner at the far end of a short line (a speaker's name) is
-// read as an unsure word of its own, well away from the line's words, or one far taller
-// than they are (the box's side beside the end of a line, read as a colon); it is not
+// read as an unsure word of its own, well away from the line's words (marks alone, a line's
+// height away), or one far taller than they are (the box's side beside the end of a line, read as a colon); it is not
 // part of the line.
 void without_stray_ends(Line& line) {
   constexpr float kUnsure = 50, kFarApart = 3, kFarTaller = 3;
@@ -224,7 +224,11 @@ void without_stray_ends(Line& line) {
       if (j != i) h = std::max(h, height(line.words[j]));
     const Word& n = line.words[neighbour];
     const float gap = std::max(w.left - n.right, n.left - w.right);
-    return gap > kFarApart * std::max(h, height(w)) || height(w) > kFarTaller * h;
+    // Marks alone (a row of long vowel marks, dashes) a line's height away are grain of the
+    // ground beside the line's end, read unsurely; a dash ending a line follows it closely.
+    const auto cs = code_points(w.text);
+    const bool marks = std::none_of(cs.begin(), cs.end(), letter);
+    return (marks && gap > h) || gap > kFarApart * std::max(h, height(w)) || height(w) > kFarTaller * h;
   };
   while (line.words.size() > 1 && stray(line.words.size() - 1, line.words.size() - 2)) without_last_word(line);
   while (line.words.size() > 1 && stray(0, 1)) without_first_word(line);

@@ -262,6 +262,27 @@ TEST(Judge, WhatIsReadBesideAColumnOfTextIsNoneOfIt) {
   EXPECT_EQ(text_of(centred), "They came back.\nNobody knew where they had been.\nNot even them.");
 }
 
+// Marks alone past a line's end: a row of long vowel marks a line's height away is the lit
+// windows of the scene behind the box, read unsurely; a dash right after the last word, or
+// one read surely, is the text's own.
+TEST(Judge, MarksAloneAwayFromALineAreNotItsEnd) {
+  struct Case {
+    const char* what;
+    Word last;
+    std::string expected;
+  } cases[] = {
+      {"long vowel marks far off", Word{"ーー", 17, 17, 240, 22, 320, 30}, "今すぐ村を出るつもりなの?"},
+      {"a dash close by", Word{"-", 40, 40, 172, 20, 180, 32}, "今すぐ村を出るつもりなの? -"},
+      {"a dash far off read surely", Word{"-", 80, 80, 240, 20, 248, 32}, "今すぐ村を出るつもりなの? -"},
+  };
+  for (const auto& k : cases) {
+    Line l = line("今すぐ村を出るつもりなの?", 10, 40, 90);
+    l.words.push_back(k.last);
+    l.text += " " + k.last.text;
+    EXPECT_EQ(text_of(reading({l}, Script::Japanese)), k.expected) << k.what;
+  }
+}
+
 TEST(Judge, BoxesComeBackInTheBitmapsPixels) {
   // Read at twice the size: boxes are halved and widened outwards, and kept inside.
   std::vector<platform::SeenLine> seen{{"Hi there", {{"Hi", 90, 85, 3, 5, 41, 31}, {"there", 80, 70, 50, 5, 250, 31}}}};
