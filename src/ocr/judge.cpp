@@ -207,8 +207,8 @@ void weigh(Reading& r, Script script) {
 }
 
 // A sprite's edge or a frame's corner at the far end of a short line (a speaker's name) is
-// read as an unsure word of its own, well away from the line's words, or one far taller
-// than they are (the box's side beside the end of a line, read as a colon); it is not
+// read as an unsure word of its own, well away from the line's words (marks alone, a line's
+// height away), or one far taller than they are (the box's side beside the end of a line, read as a colon); it is not
 // part of the line.
 void without_stray_ends(Line& line) {
   constexpr float kUnsure = 50, kFarApart = 3, kFarTaller = 3;
@@ -224,20 +224,96 @@ void without_stray_ends(Line& line) {
       if (j != i) h = std::max(h, height(line.words[j]));
     const Word& n = line.words[neighbour];
     const float gap = std::max(w.left - n.right, n.left - w.right);
-    return gap > kFarApart * std::max(h, height(w)) || height(w) > kFarTaller * h;
+    // Marks alone (a row of long vowel marks, dashes) a line's height away are grain of the
+    // ground beside the line's end, read unsurely; a dash ending a line follows it closely.
+    const auto cs = code_points(w.text);
+    const bool marks = std::none_of(cs.begin(), cs.end(), letter);
+    return (marks && gap > h) || gap > kFarApart * std::max(h, height(w)) || height(w) > kFarTaller * h;
   };
-  while (line.words.size() > 1 && stray(line.words.size() - 1, line.words.size() - 2)) {
-    const std::string t = line.words.back().text;
-    line.words.pop_back();
-    if (size_t at = line.text.rfind(t); at != std::string::npos) line.text.erase(at);
-    while (!line.text.empty() && line.text.back() == ' ') line.text.pop_back();
+  while (line.words.size() > 1 && stray(line.words.size() - 1, line.words.size() - 2)) without_last_word(line);
+  while (line.words.size() > 1 && stray(0, 1)) without_first_word(line);
+}
+
+void without_last_word(Line& line) {
+  const std::string t = line.words.back().text;
+  line.words.pop_back();
+  if (size_t at = line.text.rfind(t); at != std::string::npos) line.text.erase(at);
+  while (!line.text.empty() && line.text.back() == ' ') line.text.pop_back();
+}
+
+void without_first_word(Line& line) {
+  const std::string t = line.words.front().text;
+  line.words.erase(line.words.begin());
+  if (size_t at = line.text.find(t); at != std::string::npos) line.text.erase(0, at + t.size());
+  line.text.erase(0, std::min(line.text.find_first_not_of(' '), line.text.size()));
+}
+
+// Beside the text of a message window lie a portrait and the window's carved edges, and the
+// recognizer reads bits of them as unsure words at the ends of the lines beside them, or as
+// lines of their own. The text lies in a column: its lines read surely begin at one left
+// edge, and reach no further right than their words read surely. Unsure words before that
+// edge in the rows of those lines are none of the text (a heading above them may begin
+// further left), nor are unsure words after the column half a line apart from it, nor a line
+// less than sure that lies wholly outside it.
+void within_text_column(Reading& r) {
+  constexpr double kSureWord = 65;
+  auto sure_word = [&](const Word& w) {
+    if (w.confidence < kSureWord) return false;
+    const auto cs = code_points(w.text);
+    return std::any_of(cs.begin(), cs.end(), letter);
+  };
+  std::vector<float> lefts;
+  float right = -1e30f;
+  for (const Line& l : r.lines) {
+    if (!sure(l)) continue;
+    auto first = std::find_if(l.words.begin(), l.words.end(), sure_word);
+    if (first == l.words.end()) continue;
+    lefts.push_back(first->left);
+    for (const Word& w : l.words)
+      if (sure_word(w)) right = std::max(right, w.right);
   }
-  while (line.words.size() > 1 && stray(0, 1)) {
-    const std::string t = line.words.front().text;
-    line.words.erase(line.words.begin());
-    if (size_t at = line.text.find(t); at != std::string::npos) line.text.erase(0, at + t.size());
-    line.text.erase(0, std::min(line.text.find_first_not_of(' '), line.text.size()));
+  constexpr size_t kLeastLines = 2;
+  if (lefts.size() < kLeastLines) return;
+  std::vector<float> sorted = lefts;
+  std::sort(sorted.begin(), sorted.end());
+  const float left = sorted[(sorted.size() - 1) / 2];
+  auto height = [](const Line& l) {
+    float h = 0;
+    for (const Word& w : l.words) h = std::max(h, w.bottom - w.top);
+    return h;
+  };
+  // The column's rows: from the first line with a word read surely that does not begin well
+  // before its edge (a heading above it may) to the last line read surely. Lines set each
+  // about its middle (subtitles, a centred caption) share no edge: nothing is before it.
+  float top = 1e30f, bottom = -1e30f;
+  size_t at_edge = 0, k = 0;
+  for (const Line& l : r.lines)
+    if (sure(l) && std::any_of(l.words.begin(), l.words.end(), sure_word))
+      at_edge += std::abs(lefts[k++] - left) <= height(l);
+  for (const Line& l : r.lines) {
+    if (at_edge < kLeastLines) break;
+    auto first = std::find_if(l.words.begin(), l.words.end(), sure_word);
+    if (first == l.words.end() || (top == 1e30f && first->left < left - height(l))) continue;
+    top = std::min(top, l.top);
+    if (sure(l)) bottom = l.bottom;
   }
+  auto outside = [&](const Word& w) { return w.right <= left || w.left >= right; };
+  std::vector<Line> kept_lines;
+  for (Line& l : r.lines) {
+    if (!sure(l) && std::all_of(l.words.begin(), l.words.end(), outside)) continue;
+    const float h = height(l);
+    auto apart = [&](size_t i) { return i == 0 || l.words[i].left - l.words[i - 1].right > h / 2; };
+    while (!l.words.empty() && !sure_word(l.words.back()) && l.words.back().left >= right && apart(l.words.size() - 1))
+      without_last_word(l);
+    const float middle = (l.top + l.bottom) / 2;
+    if (middle >= top && middle <= bottom)
+      while (!l.words.empty() && !sure_word(l.words.front()) && l.words.front().right <= left) without_first_word(l);
+    if (l.words.empty()) continue;
+    l.top = 1e30f, l.bottom = -1e30f;
+    for (const Word& w : l.words) l.top = std::min(l.top, w.top), l.bottom = std::max(l.bottom, w.bottom);
+    kept_lines.push_back(std::move(l));
+  }
+  r.lines = std::move(kept_lines);
 }
 
 bool overlap(const Line& a, const Line& b) {
@@ -438,6 +514,28 @@ Line* in_place_of(const std::vector<Line>& answer, size_t at, std::vector<Line>&
       best = &l;
   }
   return best && confidence(*best) >= confidence(line) + kSurer ? best : nullptr;
+}
+
+// Two readings of one line of text can differ by more than `same_text` allows (glyphs
+// split and misread apart) and stand in the answer one above the other where a scrap of the
+// portrait made one's box taller. Lines in one row of the picture that lie over each other
+// across it too are one line of text: only the surer stays.
+void without_lines_over_each_other(std::vector<Line>& lines) {
+  auto across = [](const Line& a, const Line& b) {
+    float al = 1e30f, ar = -1e30f, bl = 1e30f, br = -1e30f;
+    for (const Word& w : a.words) al = std::min(al, w.left), ar = std::max(ar, w.right);
+    for (const Word& w : b.words) bl = std::min(bl, w.left), br = std::max(br, w.right);
+    return std::min(ar, br) - std::max(al, bl) > 0.5f * std::min(ar - al, br - bl);
+  };
+  for (size_t i = 0; i < lines.size(); ++i)
+    for (size_t j = i + 1; j < lines.size();) {
+      if (!(overlap(lines[i], lines[j]) && same_row(lines[i], lines[j]) && across(lines[i], lines[j]))) {
+        ++j;
+        continue;
+      }
+      if (confidence(lines[j]) > confidence(lines[i])) std::swap(lines[i], lines[j]);
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(j));
+    }
 }
 
 void without_repeats(std::vector<Line>& lines) {

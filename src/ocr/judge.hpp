@@ -61,6 +61,13 @@ void weigh(Reading& r, Script script);
 // Drops unsure words well away from the rest of a line, at either end.
 void without_stray_ends(Line& line);
 
+// A line without its last or first word, in its words and its text.
+void without_last_word(Line& line);
+void without_first_word(Line& line);
+
+// Drops what the recognizer read beside the column of text: see judge.cpp.
+void within_text_column(Reading& r);
+
 // Whether two lines lie over each other in height.
 bool overlap(const Line& a, const Line& b);
 
@@ -82,6 +89,9 @@ bool same_text(const Line& a, const Line& b);
 // Of the lines read alone in the rows of `answer[at]` (an unsure line between sure ones), the
 // one to take its place: a reading of that line, not of one beside it, and far surer.
 Line* in_place_of(const std::vector<Line>& answer, size_t at, std::vector<Line>& alone);
+
+// Of lines lying over each other in one row of the picture, only the surest.
+void without_lines_over_each_other(std::vector<Line>& lines);
 
 // Of lines with the same text, only the surest, where the first of them was.
 void without_repeats(std::vector<Line>& lines);

@@ -264,6 +264,32 @@ Grey dark_strokes(const Grey& g, int radius) {
   return hat;
 }
 
+double stroke_contrast(const Grey& g, int radius) {
+  Grey closed = eroded(dilated(g, radius), radius);
+  uint64_t hist[256] = {};
+  const size_t n = g.px.size();
+  for (size_t i = 0; i < n; ++i) ++hist[static_cast<uint8_t>(closed.px[i] - g.px[i])];
+  // Text covers more than a hundredth of any rectangle marked around it; where its strokes
+  // sink into the ground, what stands out most there is the ground's grain.
+  const uint64_t most = std::max<uint64_t>(1, n / 100);
+  uint64_t above = 0;
+  for (int v = 255; v > 0; --v)
+    if ((above += hist[v]) >= most) return v;
+  return 0;
+}
+
+Grey light_text(const BitmapView& bitmap) {
+  // White text stands out from a coloured sprite behind it in the least of the colours; text
+  // of a colour (yellow, green) is dark in one of them, and there it sinks into a ground of
+  // about that darkness (wood, grass) while that ground's grain stands out as much. Such
+  // text is far clearer in the greatest of the colours.
+  constexpr int kRadius = 8;
+  constexpr double kFarClearer = 2;
+  Grey least = inverted(least_channel(bitmap));
+  Grey greatest = inverted(greatest_channel(bitmap));
+  return stroke_contrast(greatest, kRadius) > kFarClearer * stroke_contrast(least, kRadius) ? greatest : least;
+}
+
 int text_height(const Grey& binary, const std::vector<Component>& comps) {
   std::vector<std::pair<int32_t, int64_t>> heights;
   int64_t total = 0;

@@ -54,6 +54,14 @@ bool light_text_likelier(const Grey& g);
 inline constexpr int kLeastStrokeContrast = 16;
 Grey dark_strokes(const Grey& g, int radius);
 
+// How far the strokes of dark text stand out from what lies right around them: the contrast
+// that the hundredth of the picture standing out most reaches.
+double stroke_contrast(const Grey& dark_text, int radius);
+
+// The picture in which light text is dark, for `prepare`: the inverted least of each pixel's
+// colours, or the greatest where the text is far clearer there.
+Grey light_text(const BitmapView& bitmap);
+
 // A connected set of black pixels, 8-connected.
 struct Component {
   int32_t left = 0, top = 0, right = 0, bottom = 0;  // inclusive

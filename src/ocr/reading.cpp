@@ -111,9 +111,9 @@ class Look {
     } catch (const std::system_error&) {
       // No thread to be had: read plainly after the prepared readings, as needed.
     }
-    // Light text is read from the least of the colours, dark text from the greatest.
+    // Dark text is read from the greatest of the colours, light text as `light_text` finds it.
     page::Grey grey = page::greatest_channel(bitmap);
-    page::Grey flipped = page::inverted(page::least_channel(bitmap));
+    page::Grey flipped = page::light_text(bitmap);
     const page::Grey* order[2] = {light ? &flipped : &grey, light ? &grey : &flipped};
     bool beyond_doubt = false;
     std::optional<page::Prepared> sure_way_round;  // the prepared picture that was read fairly surely
@@ -203,6 +203,10 @@ class Look {
       }
     }
     if (whole) read_unsure_lines_alone(bitmap, out);
+    if (whole) {
+      within_text_column(out);
+      without_lines_over_each_other(out.lines);
+    }
     return out;
   }
 

@@ -124,6 +124,33 @@ TEST(Judge, NoLineIsInTheAnswerTwice) {
   EXPECT_EQ(r.lines.size(), 2u);
 }
 
+// Two readings of one line too unlike for the same text, one box made taller by a scrap of
+// the portrait beside it: once the scrap is gone they lie over each other and only the surer
+// stays. Lines side by side in one row (two columns) both stay.
+TEST(Judge, ReadingsOfOneLineOverEachOtherAreOneLine) {
+  auto shifted = [](Line l, float dx) {
+    for (auto& w : l.words) w.left += dx, w.right += dx;
+    return l;
+  };
+  // The text begins right of the portrait, at x = 160.
+  auto at = [&](const std::string& text, float top, float bottom, float conf) {
+    return shifted(line(text, top, bottom, conf), 150);
+  };
+  Line scrap{"『 ) 声を則いているのだ。 ”", {Word{"『", 10, 10, 1, 111, 12, 182}, Word{")", 12, 12, 60, 120, 66, 140}}};
+  for (const Word& w : at("声を則いているのだ。 ”", 115, 128, 66).words) scrap.words.push_back(w);
+  Reading r = reading({at("スロンはため息をつく……", 10, 30, 90), at("“あれから数ヶ月、我々は", 40, 60, 88),
+                       at("戦士達は昼は狩りに出て", 70, 90, 86), at("声をBEいいているのだ。“", 115, 128, 75), scrap},
+                      Script::Japanese);
+  within_text_column(r);
+  without_lines_over_each_other(r.lines);
+  EXPECT_EQ(text_of(r),
+            "スロンはため息をつく……\n“あれから数ヶ月、我々は\n戦士達は昼は狩りに出て\n声をBEいいているのだ。“");
+
+  std::vector<Line> columns{line("Attack", 10, 30, 92), shifted(line("Defend", 10, 30, 90), 300)};
+  without_lines_over_each_other(columns);
+  EXPECT_EQ(columns.size(), 2u);
+}
+
 TEST(Judge, AnUnsureLineReadAgainAloneIsReplacedOnlyByItsOwnRows) {
   const std::vector<Line> answer = reading({line("We walked home together", 10, 34, 95),
                                             line("an unsure mid1le", 44, 68, 60), line("and it rained.", 78, 102, 94)})
@@ -168,6 +195,91 @@ TEST(Judge, ScenerySpecksAndStrayScriptsAreNotText) {
   for (auto& k : cases) {
     Reading r = reading({k.l}, k.script);
     EXPECT_EQ(kept(r.lines[0]), k.text) << k.l.text;
+  }
+}
+
+// A message window with a portrait at the left, carved edges at both sides and a heading
+// above, as the recognizer read it: bits of the portrait and the edges come back as unsure
+// words before and after the lines beside them and as short lines of their own. Only the
+// text is kept: the heading that begins further left, and a last word past the column that
+// follows its line closely.
+TEST(Judge, WhatIsReadBesideAColumnOfTextIsNoneOfIt) {
+  auto words = [](std::vector<Word> ws, float top, float bottom) {
+    Line l;
+    for (auto& w : ws) {
+      w.least = w.confidence, w.top = top, w.bottom = bottom;
+      l.text += (l.text.empty() ? "" : " ") + w.text;
+    }
+    l.words = std::move(ws);
+    return l;
+  };
+  Reading r = reading({
+      words({{"tae", 55, 0, 471, 0, 484}}, 0, 10),
+      words({{"Thron", 60, 0, 22, 0, 70}, {"sighs...", 90, 0, 76, 0, 140}}, 12, 30),
+      words({{"AM", 45, 0, 1, 0, 30},
+             {"Se", 11, 0, 61, 0, 109},
+             {"the", 92, 0, 156, 0, 177},
+             {"forests", 97, 0, 180, 0, 222},
+             {"are", 96, 0, 225, 0, 244},
+             {"old.", 96, 0, 248, 0, 270}},
+            60, 73),
+      // Read unsurely as a whole, after scraps of the portrait.
+      words({{"(E", 0, 0, 1, 0, 20},
+             {".,", 10, 0, 69, 0, 88},
+             {"on", 54, 0, 160, 0, 176},
+             {"the", 42, 0, 180, 0, 200},
+             {"hill", 92, 0, 204, 0, 226}},
+            74, 77),
+      words({{"My", 96, 0, 157, 0, 174},
+             {"warriors", 96, 0, 178, 0, 226},
+             {"hunt", 97, 0, 230, 0, 259},
+             {"at", 97, 0, 263, 0, 275},
+             {"night", 53, 0, 279, 0, 320},
+             {"\u00e9", 20, 0, 471, 0, 483}},
+            78, 95),
+      words({{"echoing", 96, 0, 157, 0, 204}, {"from", 96, 0, 208, 0, 237}, {"afar", 97, 0, 241, 0, 265}}, 110, 125),
+      words({{"ud", 56, 0, 1, 0, 15}}, 123, 133),
+      words({{"tad", 58, 0, 1, 0, 15}}, 184, 193),
+  });
+  within_text_column(r);
+  EXPECT_EQ(text_of(r),
+            "Thron sighs...\nthe forests are old.\non the hill\nMy warriors hunt at night\nechoing from afar");
+
+  // Subtitles set about their middle share no left edge: a long line's first word, read
+  // unsurely, lies before where the others begin and is still theirs.
+  Reading centred = reading({
+      words({{"They", 92, 0, 180, 0, 220}, {"came", 94, 0, 226, 0, 270}, {"back.", 95, 0, 276, 0, 320}}, 10, 30),
+      words({{"Nobody", 58, 0, 60, 0, 130},
+             {"knew", 93, 0, 138, 0, 180},
+             {"where", 95, 0, 186, 0, 240},
+             {"they", 94, 0, 246, 0, 280},
+             {"had", 93, 0, 286, 0, 320},
+             {"been.", 90, 0, 326, 0, 360}},
+            36, 56),
+      words({{"Not", 91, 0, 100, 0, 130}, {"even", 93, 0, 136, 0, 180}, {"them.", 92, 0, 186, 0, 380}}, 62, 82),
+  });
+  within_text_column(centred);
+  EXPECT_EQ(text_of(centred), "They came back.\nNobody knew where they had been.\nNot even them.");
+}
+
+// Marks alone past a line's end: a row of long vowel marks a line's height away is the lit
+// windows of the scene behind the box, read unsurely; a dash right after the last word, or
+// one read surely, is the text's own.
+TEST(Judge, MarksAloneAwayFromALineAreNotItsEnd) {
+  struct Case {
+    const char* what;
+    Word last;
+    std::string expected;
+  } cases[] = {
+      {"long vowel marks far off", Word{"ーー", 17, 17, 240, 22, 320, 30}, "今すぐ村を出るつもりなの?"},
+      {"a dash close by", Word{"-", 40, 40, 172, 20, 180, 32}, "今すぐ村を出るつもりなの? -"},
+      {"a dash far off read surely", Word{"-", 80, 80, 240, 20, 248, 32}, "今すぐ村を出るつもりなの? -"},
+  };
+  for (const auto& k : cases) {
+    Line l = line("今すぐ村を出るつもりなの?", 10, 40, 90);
+    l.words.push_back(k.last);
+    l.text += " " + k.last.text;
+    EXPECT_EQ(text_of(reading({l}, Script::Japanese)), k.expected) << k.what;
   }
 }
 

@@ -73,6 +73,57 @@ TEST(PageFilters, TheLeastAndGreatestColourKeepTextApartFromColouredGrounds) {
   }
 }
 
+// Light text of any colour is found over a ground of about its darkness in one colour: yellow
+// text on grained wood (as dark in blue as the wood) and white text over a green sprite (as
+// bright in green). Strokes stand out, the grain and the sprite do not.
+TEST(PageFilters, LightTextOfAColourStandsOutFromItsGround) {
+  struct Colour {
+    int b, g, r;
+  };
+  struct Case {
+    const char* what;
+    Colour ground, grain, text;
+  } cases[] = {
+      {"yellow text on grained wood", {40, 80, 120}, {12, 10, 12}, {40, 225, 240}},
+      {"white text over a green sprite", {40, 210, 60}, {10, 10, 10}, {245, 245, 245}},
+      {"white text on a dark box", {30, 30, 30}, {6, 6, 6}, {240, 240, 240}},
+  };
+  const int32_t w = 160, h = 48;
+  for (const auto& k : cases) {
+    std::mt19937 rng(7);
+    std::vector<uint8_t> bgra(static_cast<size_t>(w) * h * 4, 255);
+    auto set = [&](int32_t x, int32_t y, Colour c) {
+      uint8_t* p = &bgra[(static_cast<size_t>(y) * w + x) * 4];
+      p[0] = static_cast<uint8_t>(std::clamp(c.b, 0, 255));
+      p[1] = static_cast<uint8_t>(std::clamp(c.g, 0, 255));
+      p[2] = static_cast<uint8_t>(std::clamp(c.r, 0, 255));
+    };
+    // Grain in streaks along the rows, a few pixels long, lighter or darker by up to `grain`.
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w;) {
+        const int run = 2 + static_cast<int>(rng() % 6);
+        const int sign = rng() % 2 ? 1 : -1;
+        const Colour c{k.ground.b + sign * k.grain.b, k.ground.g + sign * k.grain.g, k.ground.r + sign * k.grain.r};
+        for (int i = 0; i < run && x < w; ++i, ++x) set(x, y, c);
+      }
+    // Strokes of letters, 2 pixels wide and 14 high, in a row.
+    for (int32_t x0 = 20; x0 < 140; x0 += 7)
+      for (int32_t y = 16; y < 30; ++y)
+        for (int32_t x = x0; x < x0 + 2; ++x) set(x, y, k.text);
+    Grey b = dark_strokes(light_text(BitmapView{bgra.data(), w, h}), 4);
+    int strokes = 0, stroke_px = 0, specks = 0, ground_px = 0;
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const bool stroke = y >= 16 && y < 30 && x >= 20 && x < 140 && (x - 20) % 7 < 2;
+        const bool near = y >= 12 && y < 34 && x >= 16 && x < 144;
+        if (stroke) ++stroke_px, strokes += at(b, x, y) == 0;
+        if (!near) ++ground_px, specks += at(b, x, y) == 0;
+      }
+    EXPECT_GE(strokes * 10, stroke_px * 9) << k.what;
+    EXPECT_LE(specks * 100, ground_px) << k.what;
+  }
+}
+
 TEST(PageFilters, ScalingKeepsFlatAreasAndSizes) {
   Grey g = picture(30, 10, 200);
   fill(g, 10, 0, 10, 10, 20);
