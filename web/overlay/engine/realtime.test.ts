@@ -763,3 +763,86 @@ describe('one request per line', () => {
     expect(h.fake.emitted('ol://capture')).toHaveLength(1);
   });
 });
+
+describe("the game's own rows in the box", () => {
+  // Readings of a box marked edge to edge, as the host hands them over on a busy machine: the
+  // game's buttons along the bottom edge read differently from one entry to the next, a speck
+  // or two between them and the line.
+  const JA_MENU = 'ヒストリーヤーブフブ  Qロセーブさはい';
+  const EN_MENU = 'History          Auto Save O.Save             Prefs';
+
+  /** Each entry as its frames were read while it was typed; the last one then stays. */
+  async function play(lang: string, entries: string[][]) {
+    h.ctl.store.setState({ sourceLang: lang });
+    await h.settle();
+    await turnOn();
+    for (const frames of entries) {
+      for (const text of frames) {
+        read(text);
+        await advance(400);
+      }
+      unchanged();
+      await advance(1600);
+    }
+  }
+
+  it.each([
+    {
+      name: 'ja, the row under a line typed further',
+      lang: 'ja',
+      readings: [
+        [
+          '大学から出ると、そこに彼女が\nヒストリーセープ 0セーブ',
+          '大学から出ると、そこに彼女がいた。\n中\nヒストリーセープ 0セーブ',
+        ],
+      ],
+      sent: ['大学から出ると、そこに彼女がいた。'],
+    },
+    {
+      name: 'ja, a sentence wrapped onto a line of its own above the row',
+      lang: 'ja',
+      readings: [
+        [
+          `僕\n君なら手伝えると思うんだ… 君が絵を書くのが好き\n${JA_MENU}`,
+          `僕\n君なら手伝えると思うんだ… 君が絵を書くのが好きなことは知ってるか\nら。\n${JA_MENU}`,
+        ],
+      ],
+      sent: ['僕\n君なら手伝えると思うんだ…君が絵を書くのが好きなことは知ってるから。'],
+    },
+    {
+      name: 'en, the row under a line typed further',
+      lang: 'en',
+      readings: [
+        [
+          `I've\n${EN_MENU}`,
+          `I've known Sylvie since we were kids. She's got a big h\n${EN_MENU}`,
+          `I've known Sylvie since we were kids. She's got a big heart and\nshe's always been a good friend to me.\n${EN_MENU}`,
+        ],
+      ],
+      sent: ["I've known Sylvie since we were kids. She's got a big heart and she's always been a good friend to me."],
+    },
+  ])('never sends the buttons with the line: $name', async ({ lang, readings, sent }) => {
+    await play(lang, readings);
+    expect(texts()).toEqual(sent);
+  });
+
+  it('sends a short line shown over the buttons, which do not read as text', async () => {
+    await play('ja', [[`彼女に尋ね\n${JA_MENU}`, `彼女に層ねるんだ!\n${JA_MENU}`], [`沈黙\n${JA_MENU}`]]);
+    expect(texts()).toEqual(['彼女に層ねるんだ！', '沈黙']);
+  });
+
+  it("keeps the speaker's name box over each of their lines", async () => {
+    await play('ja', [
+      [`僕\nえっと……君は……\n${JA_MENU}`],
+      [`僕\nビジュアルノベルのイラストを担当しない?\n${JA_MENU}`],
+      [`シルビー\nよ、けど\n${JA_MENU}`],
+      [`僕\nPCやコンソールでできるビデオゲームの一種だよ。\n${JA_MENU}`],
+    ]);
+    expect(texts()).toEqual([
+      '僕\nえっと……君は……',
+      '僕\nビジュアルノベルのイラストを担当しない？',
+      'シルビー\nよ、けど',
+      '僕\nPCやコンソールでできるビデオゲームの一種だよ。',
+    ]);
+  });
+});

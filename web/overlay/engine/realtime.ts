@@ -120,6 +120,8 @@ export class RealtimeEngine {
   private frameTimes: number[] = [];
   /** The text of the last frame read: what an unchanged frame still shows. */
   private lastRead = '';
+  /** The lines of the last reading, as read: what the next one is typed further from. */
+  private lastLines: string[] = [];
   /** The lines each recent text was read from, for what a commit learns about the scene. */
   private linesOf = new Map<string, string[]>();
   /** The game's own buttons and labels inside the region. */
@@ -212,6 +214,7 @@ export class RealtimeEngine {
     this.queued = null;
     this.frameTimes = [];
     this.lastRead = '';
+    this.lastLines = [];
     this.linesOf.clear();
     this.scene.clear();
     // The answer of a call still in flight belongs to an abandoned generation.
@@ -268,18 +271,23 @@ export class RealtimeEngine {
       .split('\n')
       .map((line) => withGameMarks(withoutEdgeGlyphs(withoutSpecks(line), language), language))
       .filter((line) => line !== '');
-    const readable = read.filter((line) => isReadableLine(line, language));
+    this.scene.learnWhileTyped(this.lastLines, read);
+    this.lastLines = read;
+    // The game's own rows are no line of the reading: whether they read as text or not, they
+    // neither ride along nor make a short line beside them look like a name box left alone.
+    const own = read.filter((line) => !this.scene.holds(line));
+    const readable = own.filter((line) => isReadableLine(line, language));
     // The line under a name box did not read as text (it is being typed, over restless
     // scenery): the name box left alone is not what the game shows, and seen again it must
     // not pass for a short line that stopped.
     const nameAlone =
       readable.length === 1 && letters(readable[0]).length <= NAME_BOX_LETTERS && !endsSentence(readable[0], language);
-    if (readable.length < read.length && nameAlone) {
+    if (readable.length < own.length && nameAlone) {
       // A frame found unchanged after it shows this reading again, not the name alone.
       this.lastRead = '';
       return;
     }
-    const lines = this.scene.dialogue(withoutStrayLines(readable));
+    const lines = withoutStrayLines(this.scene.dialogue(readable));
     const d = this.joined(lines);
     if (d) {
       this.lastRead = d;

@@ -109,16 +109,20 @@ const STRAY_LINE_LETTERS = 1;
 const DIALOGUE_LETTERS = 2;
 const letterCount = (line: string) => Array.from(line.replace(/[^\p{L}\p{N}]/gu, '')).length;
 
+/** The line ends with a mark a sentence ends with: the last glyph of a line wrapped onto a line of its own. */
+const SENTENCE_TAIL = /[。！？．.!?…][」』”"’')）]*$/u;
+
 /**
  * The lines of a reading without those a sprite or the box's frame left under the dialogue:
  * a glyph alone on a line after a line of dialogue. A name box above the dialogue stays, as
- * short as it may be.
+ * short as it may be, and so does the end of a sentence wrapped onto a line of its own ("ら。").
  */
 export function withoutStrayLines(lines: readonly string[]): string[] {
   let end = lines.length;
   while (
     end > 1 &&
     letterCount(lines[end - 1]) <= STRAY_LINE_LETTERS &&
+    !SENTENCE_TAIL.test(lines[end - 1].trim()) &&
     lines.slice(0, end - 1).some((l) => letterCount(l) > DIALOGUE_LETTERS)
   )
     end--;

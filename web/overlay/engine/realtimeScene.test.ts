@@ -378,13 +378,13 @@ describe('scene lines', () => {
       dialogue: ['The dialogue history is empty.'],
     },
     {
-      name: 'a name box over two entries goes with the row under them',
+      name: 'a name box over two entries stays over what its speaker says; the row under them goes',
       commits: [
         ['アオイ', 'やっと目を覚ましたのね。', B],
         ['アオイ', '三日も眠っていたのよ。', B],
       ],
       then: ['アオイ', '心配したわ。', B],
-      dialogue: ['心配したわ。'],
+      dialogue: ['アオイ', '心配したわ。'],
     },
   ])('$name', ({ commits, then, dialogue }) => {
     const scene = new SceneLines();

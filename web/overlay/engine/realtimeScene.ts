@@ -278,9 +278,12 @@ export class SceneLines {
           this.watched = [...this.watched, { key, last: seen, alone }].slice(-WATCHED_LINES);
           return;
         }
+        // A name box over the dialogue stays while what its speaker says is replaced: only
+        // what changes above a line shows it to be the game's.
+        const nameBox = i === 0 && Array.from(key).length <= NAME_BOX_LETTERS && seen.after.length > 0;
         const moved =
           replaced(key, w.last.before, seen.before) ||
-          replaced(key, w.last.after, seen.after) ||
+          (!nameBox && replaced(key, w.last.after, seen.after)) ||
           waitedForDialogue(w, key, seen);
         w.last = seen;
         // A name box shown over it before the speaker's line is typed leaves it waiting.
@@ -293,6 +296,35 @@ export class SceneLines {
       });
     }
     return this.dialogue(lines);
+  }
+
+  /**
+   * Two readings of one entry while it is typed: the text grows at its end, so a line that
+   * stays under the line that grew is not what is being said. It is the game's (its buttons
+   * along the box's bottom edge), known from the first entry on rather than once a second
+   * entry replaced the one above it.
+   */
+  learnWhileTyped(before: readonly string[], after: readonly string[]): void {
+    const was = before.map(letters);
+    const now = after.map(letters);
+    const grewAt = now.findIndex((k) =>
+      was.some((w) => w !== '' && k.length > w.length + 1 && containedDistance(w, k) <= SAME_LINE_DISTANCE),
+    );
+    if (grewAt < 0) return;
+    const from = was.findIndex(
+      (w) => w !== '' && now[grewAt].length > w.length + 1 && containedDistance(w, now[grewAt]) <= SAME_LINE_DISTANCE,
+    );
+    for (const key of now.slice(grewAt + 1)) {
+      if (key.length < MIN_BESIDE_LETTERS || this.isScene(key)) continue;
+      if (was.slice(from + 1).some((w) => sameReading(w, key) || sameRow(w, key)))
+        this.scene = [...this.scene, key].slice(-SCENE_LINES);
+    }
+  }
+
+  /** The line (as read) is one of the game's own. */
+  holds(line: string): boolean {
+    const key = letters(line);
+    return key !== '' && this.isScene(key);
   }
 
   private isScene(key: string): boolean {
