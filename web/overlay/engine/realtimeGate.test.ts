@@ -23,6 +23,8 @@ describe('isReadableLine', () => {
     ['ko', '4', 'a digit alone'],
     ['zh-Hans', '一一', 'strokes alone'],
     ['zh-Hans', '-一', 'strokes alone'],
+    ['en', 'e', 'one letter alone'],
+    ['en', 'a.', 'one letter alone'],
   ])('%s %s is not text (%s)', (lang, line) => {
     expect(isReadableLine(line, lang)).toBe(false);
   });
@@ -41,6 +43,8 @@ describe('isReadableLine', () => {
     ['en', 'Why try? Shh, psst!'],
     ['en', "I— I don't know, maybe 20 or 30 of them."],
     ['en', 'Sylvie'],
+    ['en', 'Me'],
+    ['en', 'No'],
     ['ko', '안녕하세요, 선배! 오늘은 3시에 만나요.'],
     ['zh-Hans', '你好，今天下午三点见。'],
     ['zh-Hant', '「我們走吧——」'],

@@ -68,6 +68,9 @@ export function isReadableLine(line: string, language: string): boolean {
   if (!latinLanguage && !chars.some((c) => own.test(c))) return false;
   // Strokes alone, however few: a frame's or a sprite's edge ("一一", "ー").
   if (chars.every((c) => STROKES.has(c))) return false;
+  // One Latin letter alone is a speck read as one, not a line ("e").
+  if (latinLanguage && chars.filter((c) => LETTER.test(c) && !DIGIT.test(c)).length === 1 && chars.length < SHORTEST)
+    return false;
   if (chars.length < SHORTEST) return true;
   // The recognizer sets blanks between the glyphs of Japanese and Chinese as it likes ("ブ Q セ").
   if (!latinLanguage && LATIN_IN_CJK.test(chars.join(''))) return false;

@@ -214,6 +214,12 @@ describe('a line without specks', () => {
     ['ははは', 'ははは'],
     ['・ ー 。', ''],
     ['ねえ、あの橋の向こうに何か見えない ?  ・ ー', 'ねえ、あの橋の向こうに何か見えない ?'],
+    [") ss    It's a question that I've been meaning to ask.", "It's a question that I've been meaning to ask."],
+    ["= i        It's a question", "It's a question"],
+    ['地図によると、この先に古い橋がある。     ノ', '地図によると、この先に古い橋がある。'],
+    ['Hey...   Umm...', 'Hey... Umm...'],
+    ['Me   Of', 'Me Of'],
+    ['What?     !!', 'What? !!'],
   ])('%s → %s', (line, out) => {
     expect(withoutSpecks(line)).toBe(out);
   });

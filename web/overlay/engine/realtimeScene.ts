@@ -23,13 +23,42 @@ const QUESTION_OR_CRY = /^[?!？！]+$/u;
  * when read apart.
  */
 export function withoutSpecks(line: string): string {
-  const pieces = line.trim().split(/\s+/u);
+  const pieces = withoutEdgeGroups(line).split(/\s+/u);
   if (isStreak(pieces)) return '';
   let from = 0;
   let to = pieces.length;
   while (from < to && letters(pieces[from]) === '') from++;
   while (to > from && letters(pieces[to - 1]) === '' && !QUESTION_OR_CRY.test(pieces[to - 1])) to--;
   return pieces.slice(from, to).join(' ');
+}
+
+/** Blanks this wide inside a line part what stands apart in the box: text flows without them. */
+const WIDE_GAP = /\s{3,}/u;
+/** What stands apart at a line's end with no more letters than this is a speck read as letters. */
+const EDGE_GROUP_LETTERS = 2;
+/** ...when the rest of the line has at least this many: a line of dialogue beside it. */
+const EDGE_REST_LETTERS = 8;
+
+/**
+ * A line without what stands far apart at either end of it, a letter or two read from a
+ * sprite's or the frame's edge (") ss    It's a question…"). The game typesets a line without
+ * wide gaps, so what a wide gap parts from the dialogue is not of it.
+ */
+function withoutEdgeGroups(line: string): string {
+  const groups = line.trim().split(WIDE_GAP);
+  const count = (from: number, to: number) => Array.from(letters(groups.slice(from, to).join(''))).length;
+  let from = 0;
+  let to = groups.length;
+  while (to - from > 1 && count(from, from + 1) <= EDGE_GROUP_LETTERS && count(from + 1, to) >= EDGE_REST_LETTERS)
+    from++;
+  while (
+    to - from > 1 &&
+    count(to - 1, to) <= EDGE_GROUP_LETTERS &&
+    !QUESTION_OR_CRY.test(groups[to - 1]) &&
+    count(from, to - 1) >= EDGE_REST_LETTERS
+  )
+    to--;
+  return groups.slice(from, to).join(' ');
 }
 
 /** Pieces of a line, at least this many, read from the scenery's edges rather than from text. */
