@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { letters, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
+import { isButtonRow, letters, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
 import { normalizedDistance } from './text';
 import { makeHarness, REGION, type Harness } from '../testing/controllerHarness';
 
@@ -396,5 +396,31 @@ describe('scene lines', () => {
     const scene = new SceneLines();
     for (const lines of commits) scene.learn(lines);
     expect(scene.dialogue(then)).toEqual(dialogue);
+  });
+});
+
+describe('a row of buttons by its shape', () => {
+  it.each([
+    ['en', 'History     Auto Save O.Save      Prefs'],
+    ['en', 'Histor,              Gave OO Save          Prets'],
+    ['ja', '”乱g            ヒストリーオートセーブ Oセーブ'],
+    ['ko', '대사록               저장하기 6 저장'],
+    ['ko', '저잔가기 - @ 저자'],
+    ['ko', '대사록       자동지행 저장하기 _ 0 저장'],
+  ])('%s %s is the game’s buttons', (lang, line) => {
+    expect(isButtonRow(line, lang)).toBe(true);
+  });
+
+  it.each([
+    ['en', 'Hey...   Umm...'],
+    ['en', 'Me   Of'],
+    ['en', 'Wait - what are you doing here, Sylvie?'],
+    ['en', 'I guess - maybe later'],
+    ['ko', '나 혼자서는 만들기 어려울 거야.'],
+    ['ko', '안녕하세요, 선배 오늘은 3시에 만나요'],
+    ['ja', 'ねえ、あの橋の向こうに何か見えない'],
+    ['zh-Hans', '你好 今天 下午 三点 见'],
+  ])('%s %s is no row of buttons', (lang, line) => {
+    expect(isButtonRow(line, lang)).toBe(false);
   });
 });

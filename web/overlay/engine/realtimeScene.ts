@@ -61,6 +61,46 @@ function withoutEdgeGroups(line: string): string {
   return groups.slice(from, to).join(' ');
 }
 
+/** A row of buttons holds at least this many labels and pieces of labels... */
+const ROW_PIECES = 3;
+/** ...each part of it standing apart no longer than this, in letters and in pieces. */
+const ROW_GROUP_LETTERS = 16;
+const ROW_GROUP_PIECES = 3;
+/** A label read in pieces has no more letters a piece than this. */
+const LABEL_LETTERS = 5;
+const ROW_MOST_PIECES = 6;
+
+/**
+ * A line under the dialogue that is a row of the game's buttons by its shape, in any game and
+ * language: short labels set far apart from each other ("History     Auto Save   Prefs"), or
+ * short words with a glyph standing alone between them, which is what a label with a mark
+ * or a small icon is read as ("저잔가기 - @ 저자", "대사록 저장하기 6 저장"). A line of
+ * dialogue runs on without wide gaps, and ends a sentence or goes on with words.
+ */
+export function isButtonRow(line: string, language: string): boolean {
+  const t = line.trim();
+  if (t === '' || endsSentence(t, language)) return false;
+  const groups = t.split(WIDE_GAP);
+  const pieces = t.split(/\s+/u);
+  if (pieces.length < ROW_PIECES) return false;
+  if (
+    groups.length >= 2 &&
+    groups.every(
+      (g) => Array.from(letters(g)).length <= ROW_GROUP_LETTERS && g.split(/\s+/u).length <= ROW_GROUP_PIECES,
+    )
+  )
+    return true;
+  if (pieces.length > ROW_MOST_PIECES) return false;
+  const words = pieces.map((p) => Array.from(letters(p)).length);
+  const firstWord = words.findIndex((n) => n > 0);
+  const lastWord = words.findLastIndex((n) => n > 0);
+  // A dash or dots between words are the writer's; a digit or a symbol there is an icon's.
+  const alone = pieces.some(
+    (p, i) => i > firstWord && i < lastWord && /^[^\p{L}]{1,2}$/u.test(p) && !/^[-–—.,…~]+$/u.test(p),
+  );
+  return alone && words.every((n) => n <= LABEL_LETTERS);
+}
+
 /** Pieces of a line, at least this many, read from the scenery's edges rather than from text. */
 const STREAK_PIECES = 4;
 /** Glyphs of bare strokes and dashes, at least this many, read from a run of the scenery's edges. */
@@ -293,6 +333,9 @@ export class SceneLines {
       const keys = this.dialogue(lines).map(letters);
       const beside = (from: number, to: number) => keys.slice(from, to).filter((k) => k.length >= MIN_BESIDE_LETTERS);
       keys.forEach((key, i) => {
+        // One glyph says nothing of where it belongs: the end of a wrapped sentence ("다."),
+        // a one-glyph name, a speck. It is never taken for the game's.
+        if (Array.from(key).length < MIN_BESIDE_LETTERS) return;
         if (this.isScene(key)) {
           // Another reading of a row known to be the game's: the next may be read like it.
           if (!this.scene.includes(key)) this.scene = [...this.scene, key].slice(-SCENE_LINES);
