@@ -846,3 +846,42 @@ describe("the game's own rows in the box", () => {
     ]);
   });
 });
+
+describe('a pause in typing', () => {
+  it.each([
+    { lang: 'ja', cut: 'アオイ\nやっと目を', whole: 'アオイ\nやっと目を覚ましたのね' },
+    { lang: 'en', cut: 'And', whole: 'And so, we become a visual novel creating duo' },
+  ])('does not send the $lang line cut where the game stopped typing for a moment', async ({ lang, cut, whole }) => {
+    h.ctl.store.setState({ sourceLang: lang });
+    await h.settle();
+    await turnOn();
+    read(cut);
+    // Something moves in the box: the host looks again soon and finds the text as it was.
+    await advance(80);
+    unchanged();
+    await advance(80);
+    unchanged();
+    await advance(160);
+    read(whole);
+    await advance(80);
+    unchanged();
+    await advance(400);
+    unchanged();
+    await advance(2000);
+    expect(texts()).toEqual([whole]);
+  });
+
+  it('sends a line that ends no sentence once it stayed as it is', async () => {
+    await turnOn();
+    read('沈黙');
+    await advance(80);
+    unchanged();
+    await advance(80);
+    unchanged();
+    expect(calls).toHaveLength(0);
+    await advance(240);
+    unchanged();
+    await advance(0);
+    expect(texts()).toEqual(['沈黙']);
+  });
+});

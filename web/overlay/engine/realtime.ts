@@ -19,6 +19,7 @@ import {
   REALTIME_MIN_INTERVAL_MS,
   REALTIME_PAUSE_ERRORS,
   REALTIME_RECOVERY_MS,
+  REALTIME_STABLE_MS,
   REALTIME_STALL_FRAMES,
   REALTIME_STALL_MS,
   REALTIME_TIMEOUT_MS,
@@ -26,6 +27,7 @@ import {
 import { LruCache } from './lru';
 import {
   endsSentence,
+  isButtonRow,
   letters,
   NAME_BOX_LETTERS,
   readingKeys,
@@ -102,6 +104,8 @@ export class RealtimeEngine {
   private view: RealtimeView = initialRealtime();
 
   private pending = '';
+  /** When the pending line was last seen new or grown. */
+  private pendingSince = 0;
   /** The letter keys the last committed line was read as (readingKeys). */
   private lastCommittedKeys: string[] = [];
   private divergence = 0;
@@ -267,8 +271,10 @@ export class RealtimeEngine {
   onRealtimeText(text: string): void {
     if (!this.running) return;
     const language = this.deps.inputs().sourceLang;
-    const read = (typeof text === 'string' ? text : '')
-      .split('\n')
+    const rows = (typeof text === 'string' ? text : '').split('\n');
+    const read = rows
+      // A row of buttons is judged as read, with its gaps; the dialogue sits over it.
+      .filter((line, i) => !(i > 0 && isButtonRow(line, language)))
       .map((line) => withGameMarks(withoutEdgeGlyphs(withoutSpecks(line), language), language))
       .filter((line) => line !== '');
     this.scene.learnWhileTyped(this.lastLines, read);
@@ -322,8 +328,10 @@ export class RealtimeEngine {
     if (!this.pending) {
       this.becomePending(d);
     } else if (readAlike(keys, this.keysOf(this.pending))) {
-      // Read the same in a later frame: the line has stopped growing.
-      this.commit(d);
+      // Read the same in a later frame: the line has stopped growing, for good once it ends a
+      // sentence or has stayed as it is for a while.
+      const held = this.deps.clock.now() - this.pendingSince >= REALTIME_STABLE_MS;
+      if (held || endsSentence(d, this.deps.inputs().sourceLang)) this.commit(d);
     } else if (this.grows(d)) {
       this.becomePending(d);
     } else if (this.pending.startsWith(d)) {
@@ -356,6 +364,7 @@ export class RealtimeEngine {
 
   private becomePending(d: string): void {
     this.pending = d;
+    this.pendingSince = this.deps.clock.now();
     this.divergence = 0;
     this.divergent = '';
     this.armIdle();
