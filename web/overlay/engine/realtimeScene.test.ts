@@ -406,6 +406,7 @@ describe('a row of buttons by its shape', () => {
     ['ja', '”乱g            ヒストリーオートセーブ Oセーブ'],
     ['ko', '대사록               저장하기 6 저장'],
     ['ko', '저잔가기 - @ 저자'],
+    ['ko', '대사록       져장하기'],
     ['ko', '대사록       자동지행 저장하기 _ 0 저장'],
   ])('%s %s is the game’s buttons', (lang, line) => {
     expect(isButtonRow(line, lang)).toBe(true);
@@ -413,7 +414,8 @@ describe('a row of buttons by its shape', () => {
 
   it.each([
     ['en', 'Hey...   Umm...'],
-    ['en', 'Me   Of'],
+    ['ja', '沈黙   。'],
+    ['ja', 'うん   ・ ー'],
     ['en', 'Wait - what are you doing here, Sylvie?'],
     ['en', 'I guess - maybe later'],
     ['ko', '나 혼자서는 만들기 어려울 거야.'],

@@ -80,9 +80,10 @@ const ROW_MOST_PIECES = 6;
 export function isButtonRow(line: string, language: string): boolean {
   const t = line.trim();
   if (t === '' || endsSentence(t, language)) return false;
-  const groups = t.split(WIDE_GAP);
+  // Specks set apart (snow read as "。" or "・") are no label.
+  const groups = t.split(WIDE_GAP).filter((g) => letters(g) !== '');
   const pieces = t.split(/\s+/u);
-  if (pieces.length < ROW_PIECES) return false;
+  // Two labels far apart are a row already; without a wide gap it takes more to tell.
   if (
     groups.length >= 2 &&
     groups.every(
@@ -90,7 +91,7 @@ export function isButtonRow(line: string, language: string): boolean {
     )
   )
     return true;
-  if (pieces.length > ROW_MOST_PIECES) return false;
+  if (pieces.length < ROW_PIECES || pieces.length > ROW_MOST_PIECES) return false;
   const words = pieces.map((p) => Array.from(letters(p)).length);
   const firstWord = words.findIndex((n) => n > 0);
   const lastWord = words.findLastIndex((n) => n > 0);
@@ -242,6 +243,8 @@ function sameNameBox(a: string, b: string): boolean {
 const ROW_LETTERS = 8;
 const ROW_PAIRS = 0.4;
 const ROW_LENGTHS = 1.6;
+/** A part of a row read alone has at least this many letters: fewer may be any short word. */
+const ROW_PART_LETTERS = 3;
 /** Readings of the game's own lines kept; the oldest goes first. */
 const SCENE_LINES = 24;
 
@@ -393,10 +396,15 @@ export class SceneLines {
     }
   }
 
-  /** The line (as read) is one of the game's own. */
-  holds(line: string): boolean {
+  /**
+   * The line (as read) is one of the game's own. Under the dialogue, so is a part of one of
+   * its rows read alone (a label or two of the buttons, the rest of the row missed).
+   */
+  holds(line: string, underDialogue = false): boolean {
     const key = letters(line);
-    return key !== '' && this.isScene(key);
+    if (key === '') return false;
+    if (this.isScene(key)) return true;
+    return underDialogue && Array.from(key).length >= ROW_PART_LETTERS && this.scene.some((s) => s.includes(key));
   }
 
   private isScene(key: string): boolean {
