@@ -132,8 +132,13 @@ export function withoutStrayLines(lines: readonly string[]): string[] {
   return lines.slice(0, end);
 }
 
-/** Western digits glued after kana at a line's end: a sprite's edge or the quick menu, read on. */
-const DIGITS_AFTER_KANA = /(?<=[\p{Script=Hiragana}\p{Script=Katakana}])\s*[0-9]{1,2}$/u;
+/**
+ * Western digits glued after kana at a line's end, or before the question and exclamation
+ * marks that end it: a sprite's edge or the quick menu read on, or the first of a run of
+ * full-width question marks read as a "2" ("なんだって2? ? ?").
+ */
+const DIGITS_AFTER_KANA =
+  /(?<=[\p{Script=Hiragana}\p{Script=Katakana}])\s*[0-9]{1,2}(?=$|\s*[?!？！](?:\s*[?!？！])+\s*$)/u;
 
 /**
  * A line without the glyphs read against its end from what stands beside the text. Japanese
