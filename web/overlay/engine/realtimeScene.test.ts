@@ -229,6 +229,7 @@ describe('marks as the game wrote them', () => {
   it.each([
     ['え?', 'ja', 'え？'],
     ['本当!?', 'ja', '本当！？'],
+    ['なんだって？??', 'ja', 'なんだって？？？'],
     ['ラーメン? OK?', 'ja', 'ラーメン？ OK?'],
     ['你好!', 'zh-Hans', '你好！'],
     ['Really?', 'ja', 'Really?'],

@@ -151,8 +151,11 @@ export function endsSentence(line: string, language: string): boolean {
   return isSentenceEnd(/^(ja|zh)/u.test(language) ? t.replace(TRAILING_SPECKS, '') : t);
 }
 
-/** Question and exclamation marks read in their narrow form right after a Japanese or Chinese glyph. */
-const NARROW_MARKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}ー])[?!]+/gu;
+/**
+ * Question and exclamation marks read in their narrow form right after a Japanese or Chinese
+ * glyph, or after one of them read full width ("なんだって？??").
+ */
+const NARROW_MARKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}ー？！])[?!]+/gu;
 const FULL_WIDTH: Record<string, string> = { '?': '？', '!': '！' };
 
 /**
