@@ -821,6 +821,18 @@ describe("the game's own rows in the box", () => {
       ],
       sent: ["I've known Sylvie since we were kids. She's got a big heart and she's always been a good friend to me."],
     },
+    {
+      name: 'en, the name box read with a speck more while the line under it is typed further',
+      lang: 'en',
+      readings: [
+        [
+          `Me\nAre you\n${EN_MENU}`,
+          `Me\nAre you going home now? Wanna walk\n${EN_MENU}`,
+          `Me Of\n             Are you going home now? Wanna walk back with me?\n3\n${EN_MENU}`,
+        ],
+      ],
+      sent: ['Me Of\nAre you going home now? Wanna walk back with me?'],
+    },
   ])('never sends the buttons with the line: $name', async ({ lang, readings, sent }) => {
     await play(lang, readings);
     expect(texts()).toEqual(sent);

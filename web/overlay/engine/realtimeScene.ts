@@ -155,7 +155,7 @@ export function endsSentence(line: string, language: string): boolean {
  * Question and exclamation marks read in their narrow form right after a Japanese or Chinese
  * glyph, or after one of them read full width ("なんだって？??").
  */
-const NARROW_MARKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}ー？！])[?!]+/gu;
+const NARROW_MARKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}ー][?!？！\s]*)[?!]+/gu;
 const FULL_WIDTH: Record<string, string> = { '?': '？', '!': '！' };
 
 /**
@@ -385,15 +385,15 @@ export class SceneLines {
   learnWhileTyped(before: readonly string[], after: readonly string[]): void {
     const was = before.map(letters);
     const now = after.map(letters);
-    const grewAt = now.findIndex((k) =>
-      was.some((w) => w !== '' && k.length > w.length + 1 && containedDistance(w, k) <= SAME_LINE_DISTANCE),
-    );
+    const grew = (w: string, k: string) =>
+      w !== '' && k.length > w.length + 1 && containedDistance(w, k) <= SAME_LINE_DISTANCE;
+    // Where the typing is: the last line that grew (a name box read with a speck more above
+    // it is no line being typed).
+    const grewAt = now.findLastIndex((k) => was.some((w) => grew(w, k)));
     if (grewAt < 0) return;
-    const from = was.findIndex(
-      (w) => w !== '' && now[grewAt].length > w.length + 1 && containedDistance(w, now[grewAt]) <= SAME_LINE_DISTANCE,
-    );
+    const from = was.findLastIndex((w) => grew(w, now[grewAt]));
     for (const key of now.slice(grewAt + 1)) {
-      if (key.length < MIN_BESIDE_LETTERS || this.isScene(key)) continue;
+      if (key.length < MIN_BESIDE_LETTERS || this.isScene(key) || was.some((w) => grew(w, key))) continue;
       if (was.slice(from + 1).some((w) => sameReading(w, key) || sameRow(w, key)))
         this.scene = [...this.scene, key].slice(-SCENE_LINES);
     }
