@@ -35,7 +35,7 @@ import {
   withGameMarks,
   withoutSpecks,
 } from './realtimeScene';
-import { isReadableLine, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
+import { isReadableLine, withGameDots, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
@@ -275,7 +275,7 @@ export class RealtimeEngine {
     const read = rows
       // A row of buttons is judged as read, with its gaps; the dialogue sits over it.
       .filter((line, i) => !(i > 0 && isButtonRow(line, language)))
-      .map((line) => withGameMarks(withoutEdgeGlyphs(withoutSpecks(line), language), language))
+      .map((line) => withGameDots(withGameMarks(withoutEdgeGlyphs(withoutSpecks(line), language), language), language))
       .filter((line) => line !== '');
     this.scene.learnWhileTyped(this.lastLines, read);
     this.lastLines = read;

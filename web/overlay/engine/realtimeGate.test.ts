@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isReadableLine, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
+import { isReadableLine, withGameDots, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
 
 describe('isReadableLine', () => {
   // What the recognizer made of sprites, the box's frame, particles and the quick menu.
@@ -68,6 +68,14 @@ describe('withoutStrayLines', () => {
     ],
     [['あ'], ['あ']],
     [
+      ['실비', '좋아!', '수'],
+      ['실비', '좋아!'],
+    ],
+    [
+      ['실비', '응'],
+      ['실비', '응'],
+    ],
+    [
       ['僕', 'あ'],
       ['僕', 'あ'],
     ],
@@ -90,5 +98,17 @@ describe('withoutEdgeGlyphs', () => {
     ['ko', '레벨3', '레벨3'],
   ])('%s %s → %s', (lang, line, kept) => {
     expect(withoutEdgeGlyphs(line, lang)).toBe(kept);
+  });
+});
+
+describe('withGameDots', () => {
+  it.each([
+    ['ko', '음.… 너 말야.…', '음... 너 말야...'],
+    ['ko', '하지만 최근에….', '하지만 최근에...'],
+    ['en', 'Well... I see.', 'Well... I see.'],
+    ['en', 'Wait…', 'Wait…'],
+    ['ja', 'えっと….', 'えっと….'],
+  ])('%s %s → %s', (lang, line, out) => {
+    expect(withGameDots(line, lang)).toBe(out);
   });
 });

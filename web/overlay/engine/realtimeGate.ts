@@ -106,6 +106,17 @@ export function isReadableLine(line: string, language: string): boolean {
   return true;
 }
 
+/** Dots and ellipses read together ("음.…"): three dots read as a dot and an ellipsis. */
+const MIXED_DOTS = /(?:\.+…+|…+\.+)[.…]*/gu;
+
+/**
+ * A line with the dots that end a word as the game wrote them. The languages that write an
+ * ellipsis as three full stops have it read as a dot and an ellipsis; no one writes that.
+ */
+export function withGameDots(line: string, language: string): string {
+  return /^(ja|zh)/u.test(language) ? line : line.replace(MIXED_DOTS, '...');
+}
+
 /** A line under the dialogue with no more letters than this is a sprite's edge read as one. */
 const STRAY_LINE_LETTERS = 1;
 /** What a line of dialogue above such a line has more of than a one-glyph name box. */
@@ -126,7 +137,9 @@ export function withoutStrayLines(lines: readonly string[]): string[] {
     end > 1 &&
     letterCount(lines[end - 1]) <= STRAY_LINE_LETTERS &&
     !SENTENCE_TAIL.test(lines[end - 1].trim()) &&
-    lines.slice(0, end - 1).some((l) => letterCount(l) > DIALOGUE_LETTERS)
+    (lines.slice(0, end - 1).some((l) => letterCount(l) > DIALOGUE_LETTERS) ||
+      // A short reply under its speaker's name ("좋아!") is dialogue as well.
+      lines.slice(1, end - 1).some((l) => letterCount(l) > STRAY_LINE_LETTERS))
   )
     end--;
   return lines.slice(0, end);
