@@ -833,6 +833,17 @@ describe("the game's own rows in the box", () => {
       ],
       sent: ['Me Of\nAre you going home now? Wanna walk back with me?'],
     },
+    {
+      name: 'ko, the rest of the row read on lines of its own under it',
+      lang: 'ko',
+      readings: [
+        [
+          '그리고 아마도 네가 내게 도움이 될 것 같아.…네가\n대사록               저장하기 6 저장',
+          '그리고 아마도 네가 내게 도움이 될 것 같아.…네가 어떻게 그림을 그리는지 아니까.\n대사록               저장하기 6 저장\n서지\n1자가기',
+        ],
+      ],
+      sent: ['그리고 아마도 네가 내게 도움이 될 것 같아...네가 어떻게 그림을 그리는지 아니까.'],
+    },
   ])('never sends the buttons with the line: $name', async ({ lang, readings, sent }) => {
     await play(lang, readings);
     expect(texts()).toEqual(sent);

@@ -272,8 +272,15 @@ export class RealtimeEngine {
     if (!this.running) return;
     const language = this.deps.inputs().sourceLang;
     const rows = (typeof text === 'string' ? text : '').split('\n');
-    const read = rows
-      // A row of buttons is judged as read, with its gaps; the dialogue sits over it.
+    // A row of the game's buttons is judged as read, with its gaps. The dialogue sits over
+    // it: what was read under it (the rest of the row, its labels' edges) is the game's too.
+    const under = rows.findIndex(
+      (row, i) =>
+        i > 0 &&
+        (isButtonRow(row, language) || this.scene.holds(row, true)) &&
+        rows.slice(0, i).some((r) => letters(r).length >= 2 && !this.scene.holds(r)),
+    );
+    const read = (under > 0 ? rows.slice(0, under) : rows)
       .filter((line, i) => !(i > 0 && isButtonRow(line, language)))
       .map((line) => withGameDots(withGameMarks(withoutEdgeGlyphs(withoutSpecks(line), language), language), language))
       .filter((line) => line !== '');
