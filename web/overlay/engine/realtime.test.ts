@@ -773,7 +773,7 @@ describe("the game's own rows in the box", () => {
 
   /** Each entry as its frames were read while it was typed; the last one then stays. */
   async function play(lang: string, entries: string[][]) {
-    h.ctl.store.setState({ sourceLang: lang });
+    h.ctl.store.setState({ sourceLang: lang, ocrLangs: ['ja', 'en-US', 'ko'] });
     await h.settle();
     await turnOn();
     for (const frames of entries) {
