@@ -908,3 +908,16 @@ describe('a pause in typing', () => {
     expect(texts()).toEqual(['沈黙']);
   });
 });
+
+describe('a host loop starved of time', () => {
+  it('sends the line read last when the frames stop, not the one it replaced on screen', async () => {
+    await turnOn();
+    // Frames come seconds apart and stop: each entry is read once, the first of them before
+    // it was fully typed.
+    read('考え事で頭がいっぱいになった。そしてそれらは最終的に一つの質問へと');
+    await advance(1300);
+    read('それはある人に問い掛けたい質問だった。');
+    await advance(6000);
+    expect(texts()).toEqual(['それはある人に問い掛けたい質問だった。']);
+  });
+});

@@ -256,7 +256,9 @@ export class RealtimeEngine {
     for (let i = 1; i < this.frameTimes.length; i++)
       longest = Math.max(longest, this.frameTimes[i] - this.frameTimes[i - 1]);
     this.stableTimer.arm(Math.max(REALTIME_STALL_MS, REALTIME_STALL_FRAMES * longest), () => {
-      if (this.running) this.commit(this.pending);
+      // The box shows what was read last: a line that differed from the pending one, read
+      // once before the frames stopped, replaced it on screen.
+      if (this.running) this.commit(this.divergent || this.pending);
     });
   }
 

@@ -57,6 +57,10 @@ describe('withoutStrayLines', () => {
   it.each([
     [['う、うん……', 'に', 'と'], ['う、うん……']],
     [['と大学から出ると、そこに彼女がいた。', '中'], ['と大学から出ると、そこに彼女がいた。']],
+    [
+      ['シルビー', 'こんにちは、授業は?', 'ウー'],
+      ['シルビー', 'こんにちは、授業は?'],
+    ],
     // A name box as short as a glyph stays above the line; a short line alone is the line.
     [
       ['僕', 'ねえ……えっと'],

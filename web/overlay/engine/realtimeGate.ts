@@ -121,7 +121,8 @@ export function withGameDots(line: string, language: string): string {
 const STRAY_LINE_LETTERS = 1;
 /** What a line of dialogue above such a line has more of than a one-glyph name box. */
 const DIALOGUE_LETTERS = 2;
-const letterCount = (line: string) => Array.from(line.replace(/[^\p{L}\p{N}]/gu, '')).length;
+// A long-vowel mark read after a glyph ("ウー") is no letter more: a sprite's edge reads as both.
+const letterCount = (line: string) => Array.from(line.replace(/[^\p{L}\p{N}]|\p{Lm}/gu, '')).length;
 
 /** The line ends with a mark a sentence ends with: the last glyph of a line wrapped onto a line of its own. */
 const SENTENCE_TAIL = /[。！？．.!?…][」』”"’')）]*$/u;
