@@ -920,4 +920,23 @@ describe('a host loop starved of time', () => {
     await advance(6000);
     expect(texts()).toEqual(['それはある人に問い掛けたい質問だった。']);
   });
+
+  it('sends a whole sentence read once, seconds before the next entry was read', async () => {
+    await turnOn();
+    read('脚を引き摺る音で、講義が終ったことに気付いた。');
+    await advance(7000);
+    read('考え事で頭がいっぱいになった。そしてそれらは最終的に一つの質問へと');
+    await advance(1300);
+    read('それはある人に問い掛けたい質問だった。');
+    await advance(5000);
+    read('彼女は素晴しい子だった。僕は彼女の全てを子供の頃から知って');
+    await advance(1000);
+    read('彼女は素晴しい子だった。僕は彼女の全てを子供の頃から知っていた。');
+    await advance(3000);
+    expect(texts()).toEqual([
+      '脚を引き摺る音で、講義が終ったことに気付いた。',
+      'それはある人に問い掛けたい質問だった。',
+      '彼女は素晴しい子だった。僕は彼女の全てを子供の頃から知っていた。',
+    ]);
+  });
 });

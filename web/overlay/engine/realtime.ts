@@ -109,8 +109,9 @@ export class RealtimeEngine {
   /** The letter keys the last committed line was read as (readingKeys). */
   private lastCommittedKeys: string[] = [];
   private divergence = 0;
-  /** The last line read that differed from the pending one. */
+  /** The last line read that differed from the pending one, and when it was read. */
   private divergent = '';
+  private divergentAt = 0;
   private queued: string | null = null;
   private inFlight = false;
   private generation = 0;
@@ -346,9 +347,24 @@ export class RealtimeEngine {
     } else if (this.pending.startsWith(d)) {
       // The line shrank for a frame (a redraw); keep watching the longer one.
     } else {
+      const shown = this.divergent;
+      if (
+        shown &&
+        !readAlike(keys, this.keysOf(shown)) &&
+        endsSentence(shown, this.deps.inputs().sourceLang) &&
+        this.deps.clock.now() - this.divergentAt >= REALTIME_STABLE_MS
+      ) {
+        // A whole sentence read once, and on screen for a while before another line came:
+        // a loop starved of time reads each entry once, seconds apart. It was shown; it is
+        // sent, and the new line is watched.
+        this.commit(shown);
+        this.becomePending(d);
+        return;
+      }
       this.divergence += 1;
       const again = d === this.divergent;
       this.divergent = d;
+      this.divergentAt = this.deps.clock.now();
       // A line held for a frame is committed by then (above), so the pending line pushed out
       // here was seen in one frame only: a line still being typed, a speaker's name alone, a
       // misreading. Sending it would send a cut line; the new one takes its place, and is
