@@ -773,7 +773,7 @@ describe("the game's own rows in the box", () => {
 
   /** Each entry as its frames were read while it was typed; the last one then stays. */
   async function play(lang: string, entries: string[][]) {
-    h.ctl.store.setState({ sourceLang: lang, ocrLangs: ['ja', 'en-US', 'ko'] });
+    h.ctl.store.setState({ sourceLang: lang, ocrLangs: ['ja', 'en-US', 'ko', 'zh-Hans-CN'] });
     await h.settle();
     await turnOn();
     for (const frames of entries) {
@@ -843,6 +843,15 @@ describe("the game's own rows in the box", () => {
         ],
       ],
       sent: ['그리고 아마도 네가 내게 도움이 될 것 같아...네가 어떻게 그림을 그리는지 아니까.'],
+    },
+    {
+      name: 'zh, the row read with glyphs more at its edges than when it was learnt',
+      lang: 'zh-Hans',
+      readings: [
+        ['她心胸宽广\n保存 快存', '她心胸宽广，一直是我的好朋友。\n保存 快存'],
+        ['不仅仅是聊天，不\n动”保存 “快存', '不仅仅是聊天，不仅仅是下课后一起回家。\n动 ”保存 “”快存论置'],
+      ],
+      sent: ['她心胸宽广，一直是我的好朋友。', '不仅仅是聊天，不仅仅是下课后一起回家。'],
     },
   ])('never sends the buttons with the line: $name', async ({ lang, readings, sent }) => {
     await play(lang, readings);

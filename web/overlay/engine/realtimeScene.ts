@@ -246,6 +246,8 @@ function sameNameBox(a: string, b: string): boolean {
 const ROW_LETTERS = 8;
 const ROW_PAIRS = 0.4;
 const ROW_LENGTHS = 1.6;
+/** Glyphs more than a known row that a reading of it may hold at its edges. */
+const ROW_EDGE_GLYPHS = 4;
 /** A part of a row read alone has at least this many letters: fewer may be any short word. */
 const ROW_PART_LETTERS = 3;
 /** Readings of the game's own lines kept; the oldest goes first. */
@@ -387,13 +389,23 @@ export class SceneLines {
     const now = after.map(letters);
     const grew = (w: string, k: string) =>
       w !== '' && k.length > w.length + 1 && containedDistance(w, k) <= SAME_LINE_DISTANCE;
-    // Where the typing is: the last line that grew (a name box read with a speck more above
-    // it is no line being typed).
-    const grewAt = now.findLastIndex((k) => was.some((w) => grew(w, k)));
+    // Where the typing is: the line that grew the most. A name box or a row of buttons read
+    // with a glyph or two more than before is no line being typed.
+    let grewAt = -1;
+    let from = -1;
+    let most = 0;
+    now.forEach((k, i) =>
+      was.forEach((w, j) => {
+        if (grew(w, k) && k.length - w.length >= most) {
+          most = k.length - w.length;
+          grewAt = i;
+          from = j;
+        }
+      }),
+    );
     if (grewAt < 0) return;
-    const from = was.findLastIndex((w) => grew(w, now[grewAt]));
     for (const key of now.slice(grewAt + 1)) {
-      if (key.length < MIN_BESIDE_LETTERS || this.isScene(key) || was.some((w) => grew(w, key))) continue;
+      if (key.length < MIN_BESIDE_LETTERS || this.isScene(key)) continue;
       if (was.slice(from + 1).some((w) => sameReading(w, key) || sameRow(w, key)))
         this.scene = [...this.scene, key].slice(-SCENE_LINES);
     }
@@ -401,13 +413,23 @@ export class SceneLines {
 
   /**
    * The line (as read) is one of the game's own. Under the dialogue, so is a part of one of
-   * its rows read alone (a label or two of the buttons, the rest of the row missed).
+   * its rows read alone (a label or two of the buttons, the rest of the row missed), and a
+   * row read with a few glyphs more at its edges.
    */
   holds(line: string, underDialogue = false): boolean {
     const key = letters(line);
     if (key === '') return false;
     if (this.isScene(key)) return true;
-    return underDialogue && Array.from(key).length >= ROW_PART_LETTERS && this.scene.some((s) => s.includes(key));
+    if (!underDialogue) return false;
+    const n = Array.from(key).length;
+    // A part of a row read alone, or the row read with a glyph or two more at its edges.
+    return this.scene.some((s) => {
+      const m = Array.from(s).length;
+      return (
+        (n >= ROW_PART_LETTERS && s.includes(key)) ||
+        (m >= ROW_LETTERS / 2 && n <= m + ROW_EDGE_GLYPHS && key.includes(s))
+      );
+    });
   }
 
   private isScene(key: string): boolean {
