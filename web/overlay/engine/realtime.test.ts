@@ -853,6 +853,17 @@ describe("the game's own rows in the box", () => {
       ],
       sent: ['她心胸宽广，一直是我的好朋友。', '不仅仅是聊天，不仅仅是下课后一起回家。'],
     },
+    {
+      name: 'ja, the row under a line read once more with its last glyph typed',
+      lang: 'ja',
+      readings: [
+        [
+          '大学から出ると、そこに彼女がい\nヒストリーセーブプ 0セーブさきはい',
+          '大学から出ると、そこに彼女がいた。\n中\nヒストリーセーブプ 0セーブさきはい',
+        ],
+      ],
+      sent: ['大学から出ると、そこに彼女がいた。'],
+    },
   ])('never sends the buttons with the line: $name', async ({ lang, readings, sent }) => {
     await play(lang, readings);
     expect(texts()).toEqual(sent);
@@ -860,6 +871,18 @@ describe("the game's own rows in the box", () => {
 
   it('sends a short line shown over the buttons, which do not read as text', async () => {
     await play('ja', [[`彼女に尋ね\n${JA_MENU}`, `彼女に層ねるんだ!\n${JA_MENU}`], [`沈黙\n${JA_MENU}`]]);
+    expect(texts()).toEqual(['彼女に層ねるんだ！', '沈黙']);
+  });
+
+  it('sends a short line over a row of buttons read as no text in a way not seen before', async () => {
+    await play('ja', [
+      ['彼女に尋ね\nヒストリーォートセーブ OOセーブ', '彼女に層ねるんだ!\nヒストリーォートセーブ OOセーブ'],
+      [`沈黙\n${JA_MENU}`],
+    ]);
+    unchanged();
+    await advance(400);
+    unchanged();
+    await advance(0);
     expect(texts()).toEqual(['彼女に層ねるんだ！', '沈黙']);
   });
 

@@ -97,6 +97,8 @@ function readAlike(a: readonly string[], b: readonly string[]): boolean {
 
 /** A line with more letters than this, found within the line just translated, is that line again. */
 const REPEAT_LETTERS = 6;
+/** A short line shown alone over the game's own rows has at least this many letters. */
+const MIN_SHORT_LINE_LETTERS = 2;
 /** A first line with at most this many letters, ending no sentence, may be a name box. */
 const NAME_LINE_LETTERS = 12;
 
@@ -125,6 +127,9 @@ export class RealtimeEngine {
   private frameTimes: number[] = [];
   /** The text of the last frame read: what an unchanged frame still shows. */
   private lastRead = '';
+  /** A reading held back as a name box alone, and when it was read. */
+  private held: string | null = null;
+  private heldAt = 0;
   /** The lines of the last reading, as read: what the next one is typed further from. */
   private lastLines: string[] = [];
   /** The lines each recent text was read from, for what a commit learns about the scene. */
@@ -220,6 +225,7 @@ export class RealtimeEngine {
     this.frameTimes = [];
     this.lastRead = '';
     this.lastLines = [];
+    this.held = null;
     this.linesOf.clear();
     this.scene.clear();
     // The answer of a call still in flight belongs to an abandoned generation.
@@ -245,6 +251,13 @@ export class RealtimeEngine {
   setStats(stats: RealtimeView['stats']): void {
     this.frameTimes = [...this.frameTimes, this.deps.clock.now()].slice(-(REALTIME_FRAME_HISTORY + 1));
     this.update({ stats });
+    if (
+      this.running &&
+      this.held !== null &&
+      stats?.changed === false &&
+      this.deps.clock.now() - this.heldAt >= REALTIME_STABLE_MS
+    )
+      this.onRealtimeText(this.held, true);
     if (!this.running || !this.pending) return;
     // An unchanged frame is the text of the last frame read, seen once more.
     if (this.lastRead && stats && stats.changed === false) this.onLine(this.lastRead);
@@ -271,8 +284,9 @@ export class RealtimeEngine {
 
   // ---- stability detector ---------------------------------------------------------
 
-  onRealtimeText(text: string): void {
+  onRealtimeText(text: string, settled = false): void {
     if (!this.running) return;
+    this.held = null;
     const language = this.deps.inputs().sourceLang;
     const rows = (typeof text === 'string' ? text : '').split('\n');
     // A row of the game's buttons is judged as read, with its gaps. The dialogue sits over
@@ -298,9 +312,14 @@ export class RealtimeEngine {
     // not pass for a short line that stopped.
     const nameAlone =
       readable.length === 1 && letters(readable[0]).length <= NAME_BOX_LETTERS && !endsSentence(readable[0], language);
-    if (readable.length < own.length && nameAlone) {
-      // A frame found unchanged after it shows this reading again, not the name alone.
+    if (readable.length < own.length && nameAlone && !settled) {
+      // A frame found unchanged after it shows this reading again, not the name alone. Found
+      // unchanged for a while, nothing is being typed under the line: what did not read as
+      // text is the game's (a row of its buttons read another way), and the line is short.
       this.lastRead = '';
+      // One glyph alone says too little to be sent as a line on its own.
+      this.held = Array.from(letters(readable[0])).length >= MIN_SHORT_LINE_LETTERS ? text : null;
+      this.heldAt = this.deps.clock.now();
       return;
     }
     const lines = withoutStrayLines(this.scene.dialogue(readable));

@@ -387,8 +387,12 @@ export class SceneLines {
   learnWhileTyped(before: readonly string[], after: readonly string[]): void {
     const was = before.map(letters);
     const now = after.map(letters);
+    // A glyph more is a misreading as often as typing, but for the last glyph of a sentence.
+    const ends = new Set(now.filter((k, i) => endsSentence(after[i], '')));
     const grew = (w: string, k: string) =>
-      w !== '' && k.length > w.length + 1 && containedDistance(w, k) <= SAME_LINE_DISTANCE;
+      w !== '' &&
+      (k.length > w.length + 1 || (k.length > w.length && ends.has(k))) &&
+      containedDistance(w, k) <= SAME_LINE_DISTANCE;
     // Where the typing is: the line that grew the most. A name box or a row of buttons read
     // with a glyph or two more than before is no line being typed.
     let grewAt = -1;
