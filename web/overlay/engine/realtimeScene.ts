@@ -388,7 +388,7 @@ export class SceneLines {
     const was = before.map(letters);
     const now = after.map(letters);
     // A glyph more is a misreading as often as typing, but for the last glyph of a sentence.
-    const ends = new Set(now.filter((k, i) => endsSentence(after[i], '')));
+    const ends = new Set(now.filter((_, i) => endsSentence(after[i], '')));
     const grew = (w: string, k: string) =>
       w !== '' &&
       (k.length > w.length + 1 || (k.length > w.length && ends.has(k))) &&
