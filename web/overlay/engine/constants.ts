@@ -5,6 +5,10 @@
 // a busy machine.
 import type { ErrorKind } from '../../shared/errors';
 
+// A line that ends no sentence is committed so only once it has not grown for
+// REALTIME_STABLE_MS: a game that stops typing for a moment (a pause it wrote, a frame it was
+// late to draw on a busy machine) shows a line that goes on.
+export const REALTIME_STABLE_MS = 400;
 export const REALTIME_STALL_MS = 3000;
 export const REALTIME_STALL_FRAMES = 3;
 export const REALTIME_FRAME_HISTORY = 4;

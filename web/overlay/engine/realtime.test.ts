@@ -763,3 +763,212 @@ describe('one request per line', () => {
     expect(h.fake.emitted('ol://capture')).toHaveLength(1);
   });
 });
+
+describe("the game's own rows in the box", () => {
+  // Readings of a box marked edge to edge, as the host hands them over on a busy machine: the
+  // game's buttons along the bottom edge read differently from one entry to the next, a speck
+  // or two between them and the line.
+  const JA_MENU = 'ヒストリーヤーブフブ  Qロセーブさはい';
+  const EN_MENU = 'History          Auto Save O.Save             Prefs';
+
+  /** Each entry as its frames were read while it was typed; the last one then stays. */
+  async function play(lang: string, entries: string[][]) {
+    h.ctl.store.setState({ sourceLang: lang, ocrLangs: ['ja', 'en-US', 'ko', 'zh-Hans-CN'] });
+    await h.settle();
+    await turnOn();
+    for (const frames of entries) {
+      for (const text of frames) {
+        read(text);
+        await advance(400);
+      }
+      unchanged();
+      await advance(1600);
+    }
+  }
+
+  it.each([
+    {
+      name: 'ja, the row under a line typed further',
+      lang: 'ja',
+      readings: [
+        [
+          '大学から出ると、そこに彼女が\nヒストリーセープ 0セーブ',
+          '大学から出ると、そこに彼女がいた。\n中\nヒストリーセープ 0セーブ',
+        ],
+      ],
+      sent: ['大学から出ると、そこに彼女がいた。'],
+    },
+    {
+      name: 'ja, a sentence wrapped onto a line of its own above the row',
+      lang: 'ja',
+      readings: [
+        [
+          `僕\n君なら手伝えると思うんだ… 君が絵を書くのが好き\n${JA_MENU}`,
+          `僕\n君なら手伝えると思うんだ… 君が絵を書くのが好きなことは知ってるか\nら。\n${JA_MENU}`,
+        ],
+      ],
+      sent: ['僕\n君なら手伝えると思うんだ…君が絵を書くのが好きなことは知ってるから。'],
+    },
+    {
+      name: 'en, the row under a line typed further',
+      lang: 'en',
+      readings: [
+        [
+          `I've\n${EN_MENU}`,
+          `I've known Sylvie since we were kids. She's got a big h\n${EN_MENU}`,
+          `I've known Sylvie since we were kids. She's got a big heart and\nshe's always been a good friend to me.\n${EN_MENU}`,
+        ],
+      ],
+      sent: ["I've known Sylvie since we were kids. She's got a big heart and she's always been a good friend to me."],
+    },
+    {
+      name: 'en, the name box read with a speck more while the line under it is typed further',
+      lang: 'en',
+      readings: [
+        [
+          `Me\nAre you\n${EN_MENU}`,
+          `Me\nAre you going home now? Wanna walk\n${EN_MENU}`,
+          `Me Of\n             Are you going home now? Wanna walk back with me?\n3\n${EN_MENU}`,
+        ],
+      ],
+      sent: ['Me Of\nAre you going home now? Wanna walk back with me?'],
+    },
+    {
+      name: 'ko, the rest of the row read on lines of its own under it',
+      lang: 'ko',
+      readings: [
+        [
+          '그리고 아마도 네가 내게 도움이 될 것 같아.…네가\n대사록               저장하기 6 저장',
+          '그리고 아마도 네가 내게 도움이 될 것 같아.…네가 어떻게 그림을 그리는지 아니까.\n대사록               저장하기 6 저장\n서지\n1자가기',
+        ],
+      ],
+      sent: ['그리고 아마도 네가 내게 도움이 될 것 같아...네가 어떻게 그림을 그리는지 아니까.'],
+    },
+    {
+      name: 'zh, the row read with glyphs more at its edges than when it was learnt',
+      lang: 'zh-Hans',
+      readings: [
+        ['她心胸宽广\n保存 快存', '她心胸宽广，一直是我的好朋友。\n保存 快存'],
+        ['不仅仅是聊天，不\n动”保存 “快存', '不仅仅是聊天，不仅仅是下课后一起回家。\n动 ”保存 “”快存论置'],
+      ],
+      sent: ['她心胸宽广，一直是我的好朋友。', '不仅仅是聊天，不仅仅是下课后一起回家。'],
+    },
+    {
+      name: 'ja, the row under a line read once more with its last glyph typed',
+      lang: 'ja',
+      readings: [
+        [
+          '大学から出ると、そこに彼女がい\nヒストリーセーブプ 0セーブさきはい',
+          '大学から出ると、そこに彼女がいた。\n中\nヒストリーセーブプ 0セーブさきはい',
+        ],
+      ],
+      sent: ['大学から出ると、そこに彼女がいた。'],
+    },
+  ])('never sends the buttons with the line: $name', async ({ lang, readings, sent }) => {
+    await play(lang, readings);
+    expect(texts()).toEqual(sent);
+  });
+
+  it('sends a short line shown over the buttons, which do not read as text', async () => {
+    await play('ja', [[`彼女に尋ね\n${JA_MENU}`, `彼女に層ねるんだ!\n${JA_MENU}`], [`沈黙\n${JA_MENU}`]]);
+    expect(texts()).toEqual(['彼女に層ねるんだ！', '沈黙']);
+  });
+
+  it('sends a short line over a row of buttons read as no text in a way not seen before', async () => {
+    await play('ja', [
+      ['彼女に尋ね\nヒストリーォートセーブ OOセーブ', '彼女に層ねるんだ!\nヒストリーォートセーブ OOセーブ'],
+      [`沈黙\n${JA_MENU}`],
+    ]);
+    unchanged();
+    await advance(400);
+    unchanged();
+    await advance(0);
+    expect(texts()).toEqual(['彼女に層ねるんだ！', '沈黙']);
+  });
+
+  it("keeps the speaker's name box over each of their lines", async () => {
+    await play('ja', [
+      [`僕\nえっと……君は……\n${JA_MENU}`],
+      [`僕\nビジュアルノベルのイラストを担当しない?\n${JA_MENU}`],
+      [`シルビー\nよ、けど\n${JA_MENU}`],
+      [`僕\nPCやコンソールでできるビデオゲームの一種だよ。\n${JA_MENU}`],
+    ]);
+    expect(texts()).toEqual([
+      '僕\nえっと……君は……',
+      '僕\nビジュアルノベルのイラストを担当しない？',
+      'シルビー\nよ、けど',
+      '僕\nPCやコンソールでできるビデオゲームの一種だよ。',
+    ]);
+  });
+});
+
+describe('a pause in typing', () => {
+  it.each([
+    { lang: 'ja', cut: 'アオイ\nやっと目を', whole: 'アオイ\nやっと目を覚ましたのね' },
+    { lang: 'en', cut: 'And', whole: 'And so, we become a visual novel creating duo' },
+  ])('does not send the $lang line cut where the game stopped typing for a moment', async ({ lang, cut, whole }) => {
+    h.ctl.store.setState({ sourceLang: lang });
+    await h.settle();
+    await turnOn();
+    read(cut);
+    // Something moves in the box: the host looks again soon and finds the text as it was.
+    await advance(80);
+    unchanged();
+    await advance(80);
+    unchanged();
+    await advance(160);
+    read(whole);
+    await advance(80);
+    unchanged();
+    await advance(400);
+    unchanged();
+    await advance(2000);
+    expect(texts()).toEqual([whole]);
+  });
+
+  it('sends a line that ends no sentence once it stayed as it is', async () => {
+    await turnOn();
+    read('沈黙');
+    await advance(80);
+    unchanged();
+    await advance(80);
+    unchanged();
+    expect(calls).toHaveLength(0);
+    await advance(240);
+    unchanged();
+    await advance(0);
+    expect(texts()).toEqual(['沈黙']);
+  });
+});
+
+describe('a host loop starved of time', () => {
+  it('sends the line read last when the frames stop, not the one it replaced on screen', async () => {
+    await turnOn();
+    // Frames come seconds apart and stop: each entry is read once, the first of them before
+    // it was fully typed.
+    read('考え事で頭がいっぱいになった。そしてそれらは最終的に一つの質問へと');
+    await advance(1300);
+    read('それはある人に問い掛けたい質問だった。');
+    await advance(6000);
+    expect(texts()).toEqual(['それはある人に問い掛けたい質問だった。']);
+  });
+
+  it('sends a whole sentence read once, seconds before the next entry was read', async () => {
+    await turnOn();
+    read('脚を引き摺る音で、講義が終ったことに気付いた。');
+    await advance(7000);
+    read('考え事で頭がいっぱいになった。そしてそれらは最終的に一つの質問へと');
+    await advance(1300);
+    read('それはある人に問い掛けたい質問だった。');
+    await advance(5000);
+    read('彼女は素晴しい子だった。僕は彼女の全てを子供の頃から知って');
+    await advance(1000);
+    read('彼女は素晴しい子だった。僕は彼女の全てを子供の頃から知っていた。');
+    await advance(3000);
+    expect(texts()).toEqual([
+      '脚を引き摺る音で、講義が終ったことに気付いた。',
+      'それはある人に問い掛けたい質問だった。',
+      '彼女は素晴しい子だった。僕は彼女の全てを子供の頃から知っていた。',
+    ]);
+  });
+});

@@ -19,6 +19,7 @@ import {
   REALTIME_MIN_INTERVAL_MS,
   REALTIME_PAUSE_ERRORS,
   REALTIME_RECOVERY_MS,
+  REALTIME_STABLE_MS,
   REALTIME_STALL_FRAMES,
   REALTIME_STALL_MS,
   REALTIME_TIMEOUT_MS,
@@ -26,6 +27,7 @@ import {
 import { LruCache } from './lru';
 import {
   endsSentence,
+  isButtonRow,
   letters,
   NAME_BOX_LETTERS,
   readingKeys,
@@ -33,7 +35,7 @@ import {
   withGameMarks,
   withoutSpecks,
 } from './realtimeScene';
-import { isReadableLine, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
+import { isReadableLine, withGameDots, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
@@ -95,6 +97,8 @@ function readAlike(a: readonly string[], b: readonly string[]): boolean {
 
 /** A line with more letters than this, found within the line just translated, is that line again. */
 const REPEAT_LETTERS = 6;
+/** A short line shown alone over the game's own rows has at least this many letters. */
+const MIN_SHORT_LINE_LETTERS = 2;
 /** A first line with at most this many letters, ending no sentence, may be a name box. */
 const NAME_LINE_LETTERS = 12;
 
@@ -102,11 +106,14 @@ export class RealtimeEngine {
   private view: RealtimeView = initialRealtime();
 
   private pending = '';
+  /** When the pending line was last seen new or grown. */
+  private pendingSince = 0;
   /** The letter keys the last committed line was read as (readingKeys). */
   private lastCommittedKeys: string[] = [];
   private divergence = 0;
-  /** The last line read that differed from the pending one. */
+  /** The last line read that differed from the pending one, and when it was read. */
   private divergent = '';
+  private divergentAt = 0;
   private queued: string | null = null;
   private inFlight = false;
   private generation = 0;
@@ -120,6 +127,11 @@ export class RealtimeEngine {
   private frameTimes: number[] = [];
   /** The text of the last frame read: what an unchanged frame still shows. */
   private lastRead = '';
+  /** A reading held back as a name box alone, and when it was read. */
+  private held: string | null = null;
+  private heldAt = 0;
+  /** The lines of the last reading, as read: what the next one is typed further from. */
+  private lastLines: string[] = [];
   /** The lines each recent text was read from, for what a commit learns about the scene. */
   private linesOf = new Map<string, string[]>();
   /** The game's own buttons and labels inside the region. */
@@ -212,6 +224,8 @@ export class RealtimeEngine {
     this.queued = null;
     this.frameTimes = [];
     this.lastRead = '';
+    this.lastLines = [];
+    this.held = null;
     this.linesOf.clear();
     this.scene.clear();
     // The answer of a call still in flight belongs to an abandoned generation.
@@ -237,6 +251,13 @@ export class RealtimeEngine {
   setStats(stats: RealtimeView['stats']): void {
     this.frameTimes = [...this.frameTimes, this.deps.clock.now()].slice(-(REALTIME_FRAME_HISTORY + 1));
     this.update({ stats });
+    if (
+      this.running &&
+      this.held !== null &&
+      stats?.changed === false &&
+      this.deps.clock.now() - this.heldAt >= REALTIME_STABLE_MS
+    )
+      this.onRealtimeText(this.held, true);
     if (!this.running || !this.pending) return;
     // An unchanged frame is the text of the last frame read, seen once more.
     if (this.lastRead && stats && stats.changed === false) this.onLine(this.lastRead);
@@ -249,7 +270,9 @@ export class RealtimeEngine {
     for (let i = 1; i < this.frameTimes.length; i++)
       longest = Math.max(longest, this.frameTimes[i] - this.frameTimes[i - 1]);
     this.stableTimer.arm(Math.max(REALTIME_STALL_MS, REALTIME_STALL_FRAMES * longest), () => {
-      if (this.running) this.commit(this.pending);
+      // The box shows what was read last: a line that differed from the pending one, read
+      // once before the frames stopped, replaced it on screen.
+      if (this.running) this.commit(this.divergent || this.pending);
     });
   }
 
@@ -261,25 +284,45 @@ export class RealtimeEngine {
 
   // ---- stability detector ---------------------------------------------------------
 
-  onRealtimeText(text: string): void {
+  onRealtimeText(text: string, settled = false): void {
     if (!this.running) return;
+    this.held = null;
     const language = this.deps.inputs().sourceLang;
-    const read = (typeof text === 'string' ? text : '')
-      .split('\n')
-      .map((line) => withGameMarks(withoutEdgeGlyphs(withoutSpecks(line), language), language))
+    const rows = (typeof text === 'string' ? text : '').split('\n');
+    // A row of the game's buttons is judged as read, with its gaps. The dialogue sits over
+    // it: what was read under it (the rest of the row, its labels' edges) is the game's too.
+    const under = rows.findIndex(
+      (row, i) =>
+        i > 0 &&
+        (isButtonRow(row, language) || this.scene.holds(row, true)) &&
+        rows.slice(0, i).some((r) => letters(r).length >= 2 && !this.scene.holds(r)),
+    );
+    const read = (under > 0 ? rows.slice(0, under) : rows)
+      .filter((line, i) => !(i > 0 && isButtonRow(line, language)))
+      .map((line) => withGameDots(withGameMarks(withoutEdgeGlyphs(withoutSpecks(line), language), language), language))
       .filter((line) => line !== '');
-    const readable = read.filter((line) => isReadableLine(line, language));
+    this.scene.learnWhileTyped(this.lastLines, read);
+    this.lastLines = read;
+    // The game's own rows are no line of the reading: whether they read as text or not, they
+    // neither ride along nor make a short line beside them look like a name box left alone.
+    const own = read.filter((line, i) => !this.scene.holds(line, i > 0));
+    const readable = own.filter((line) => isReadableLine(line, language));
     // The line under a name box did not read as text (it is being typed, over restless
     // scenery): the name box left alone is not what the game shows, and seen again it must
     // not pass for a short line that stopped.
     const nameAlone =
       readable.length === 1 && letters(readable[0]).length <= NAME_BOX_LETTERS && !endsSentence(readable[0], language);
-    if (readable.length < read.length && nameAlone) {
-      // A frame found unchanged after it shows this reading again, not the name alone.
+    if (readable.length < own.length && nameAlone && !settled) {
+      // A frame found unchanged after it shows this reading again, not the name alone. Found
+      // unchanged for a while, nothing is being typed under the line: what did not read as
+      // text is the game's (a row of its buttons read another way), and the line is short.
       this.lastRead = '';
+      // One glyph alone says too little to be sent as a line on its own.
+      this.held = Array.from(letters(readable[0])).length >= MIN_SHORT_LINE_LETTERS ? text : null;
+      this.heldAt = this.deps.clock.now();
       return;
     }
-    const lines = this.scene.dialogue(withoutStrayLines(readable));
+    const lines = withoutStrayLines(this.scene.dialogue(readable));
     const d = this.joined(lines);
     if (d) {
       this.lastRead = d;
@@ -314,16 +357,33 @@ export class RealtimeEngine {
     if (!this.pending) {
       this.becomePending(d);
     } else if (readAlike(keys, this.keysOf(this.pending))) {
-      // Read the same in a later frame: the line has stopped growing.
-      this.commit(d);
+      // Read the same in a later frame: the line has stopped growing, for good once it ends a
+      // sentence or has stayed as it is for a while.
+      const held = this.deps.clock.now() - this.pendingSince >= REALTIME_STABLE_MS;
+      if (held || endsSentence(d, this.deps.inputs().sourceLang)) this.commit(d);
     } else if (this.grows(d)) {
       this.becomePending(d);
     } else if (this.pending.startsWith(d)) {
       // The line shrank for a frame (a redraw); keep watching the longer one.
     } else {
+      const shown = this.divergent;
+      if (
+        shown &&
+        !readAlike(keys, this.keysOf(shown)) &&
+        endsSentence(shown, this.deps.inputs().sourceLang) &&
+        this.deps.clock.now() - this.divergentAt >= REALTIME_STABLE_MS
+      ) {
+        // A whole sentence read once, and on screen for a while before another line came:
+        // a loop starved of time reads each entry once, seconds apart. It was shown; it is
+        // sent, and the new line is watched.
+        this.commit(shown);
+        this.becomePending(d);
+        return;
+      }
       this.divergence += 1;
       const again = d === this.divergent;
       this.divergent = d;
+      this.divergentAt = this.deps.clock.now();
       // A line held for a frame is committed by then (above), so the pending line pushed out
       // here was seen in one frame only: a line still being typed, a speaker's name alone, a
       // misreading. Sending it would send a cut line; the new one takes its place, and is
@@ -348,6 +408,7 @@ export class RealtimeEngine {
 
   private becomePending(d: string): void {
     this.pending = d;
+    this.pendingSince = this.deps.clock.now();
     this.divergence = 0;
     this.divergent = '';
     this.armIdle();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { isReadableLine, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
+import { isReadableLine, withGameDots, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
 
 describe('isReadableLine', () => {
   // What the recognizer made of sprites, the box's frame, particles and the quick menu.
@@ -23,6 +23,8 @@ describe('isReadableLine', () => {
     ['ko', '4', 'a digit alone'],
     ['zh-Hans', '一一', 'strokes alone'],
     ['zh-Hans', '-一', 'strokes alone'],
+    ['en', 'e', 'one letter alone'],
+    ['en', 'a.', 'one letter alone'],
   ])('%s %s is not text (%s)', (lang, line) => {
     expect(isReadableLine(line, lang)).toBe(false);
   });
@@ -41,6 +43,8 @@ describe('isReadableLine', () => {
     ['en', 'Why try? Shh, psst!'],
     ['en', "I— I don't know, maybe 20 or 30 of them."],
     ['en', 'Sylvie'],
+    ['en', 'Me'],
+    ['en', 'No'],
     ['ko', '안녕하세요, 선배! 오늘은 3시에 만나요.'],
     ['zh-Hans', '你好，今天下午三点见。'],
     ['zh-Hant', '「我們走吧——」'],
@@ -53,6 +57,10 @@ describe('withoutStrayLines', () => {
   it.each([
     [['う、うん……', 'に', 'と'], ['う、うん……']],
     [['と大学から出ると、そこに彼女がいた。', '中'], ['と大学から出ると、そこに彼女がいた。']],
+    [
+      ['シルビー', 'こんにちは、授業は?', 'ウー'],
+      ['シルビー', 'こんにちは、授業は?'],
+    ],
     // A name box as short as a glyph stays above the line; a short line alone is the line.
     [
       ['僕', 'ねえ……えっと'],
@@ -63,6 +71,14 @@ describe('withoutStrayLines', () => {
       ['僕', 'うん'],
     ],
     [['あ'], ['あ']],
+    [
+      ['실비', '좋아!', '수'],
+      ['실비', '좋아!'],
+    ],
+    [
+      ['실비', '응'],
+      ['실비', '응'],
+    ],
     [
       ['僕', 'あ'],
       ['僕', 'あ'],
@@ -77,11 +93,26 @@ describe('withoutEdgeGlyphs', () => {
     ['ja', 'だから、私と結婚しう4', 'だから、私と結婚しう'],
     ['ja', 'そしてある日のこと3', 'そしてある日のこと'],
     ['ja', 'そしてある日のこと う 4', 'そしてある日のこと う'],
+    ['ja', 'なんだって2? ? ?', 'なんだって? ? ?'],
+    ['ja', 'えっ2！！', 'えっ！！'],
     ['ja', '第3章', '第3章'],
+    ['ja', 'あと3?', 'あと3?'],
     ['ja', '午後3時', '午後3時'],
     ['en', 'Level 10', 'Level 10'],
     ['ko', '레벨3', '레벨3'],
   ])('%s %s → %s', (lang, line, kept) => {
     expect(withoutEdgeGlyphs(line, lang)).toBe(kept);
+  });
+});
+
+describe('withGameDots', () => {
+  it.each([
+    ['ko', '음.… 너 말야.…', '음... 너 말야...'],
+    ['ko', '하지만 최근에….', '하지만 최근에...'],
+    ['en', 'Well... I see.', 'Well... I see.'],
+    ['en', 'Wait…', 'Wait…'],
+    ['ja', 'えっと….', 'えっと….'],
+  ])('%s %s → %s', (lang, line, out) => {
+    expect(withGameDots(line, lang)).toBe(out);
   });
 });

@@ -68,6 +68,9 @@ export function isReadableLine(line: string, language: string): boolean {
   if (!latinLanguage && !chars.some((c) => own.test(c))) return false;
   // Strokes alone, however few: a frame's or a sprite's edge ("一一", "ー").
   if (chars.every((c) => STROKES.has(c))) return false;
+  // One Latin letter alone is a speck read as one, not a line ("e").
+  if (latinLanguage && chars.filter((c) => LETTER.test(c) && !DIGIT.test(c)).length === 1 && chars.length < SHORTEST)
+    return false;
   if (chars.length < SHORTEST) return true;
   // The recognizer sets blanks between the glyphs of Japanese and Chinese as it likes ("ブ Q セ").
   if (!latinLanguage && LATIN_IN_CJK.test(chars.join(''))) return false;
@@ -103,30 +106,53 @@ export function isReadableLine(line: string, language: string): boolean {
   return true;
 }
 
+/** Dots and ellipses read together ("음.…"): three dots read as a dot and an ellipsis. */
+const MIXED_DOTS = /(?:\.+…+|…+\.+)[.…]*/gu;
+
+/**
+ * A line with the dots that end a word as the game wrote them. The languages that write an
+ * ellipsis as three full stops have it read as a dot and an ellipsis; no one writes that.
+ */
+export function withGameDots(line: string, language: string): string {
+  return /^(ja|zh)/u.test(language) ? line : line.replace(MIXED_DOTS, '...');
+}
+
 /** A line under the dialogue with no more letters than this is a sprite's edge read as one. */
 const STRAY_LINE_LETTERS = 1;
 /** What a line of dialogue above such a line has more of than a one-glyph name box. */
 const DIALOGUE_LETTERS = 2;
-const letterCount = (line: string) => Array.from(line.replace(/[^\p{L}\p{N}]/gu, '')).length;
+// A long-vowel mark read after a glyph ("ウー") is no letter more: a sprite's edge reads as both.
+const letterCount = (line: string) => Array.from(line.replace(/[^\p{L}\p{N}]|\p{Lm}/gu, '')).length;
+
+/** The line ends with a mark a sentence ends with: the last glyph of a line wrapped onto a line of its own. */
+const SENTENCE_TAIL = /[。！？．.!?…][」』”"’')）]*$/u;
 
 /**
  * The lines of a reading without those a sprite or the box's frame left under the dialogue:
  * a glyph alone on a line after a line of dialogue. A name box above the dialogue stays, as
- * short as it may be.
+ * short as it may be, and so does the end of a sentence wrapped onto a line of its own ("ら。").
  */
 export function withoutStrayLines(lines: readonly string[]): string[] {
   let end = lines.length;
   while (
     end > 1 &&
     letterCount(lines[end - 1]) <= STRAY_LINE_LETTERS &&
-    lines.slice(0, end - 1).some((l) => letterCount(l) > DIALOGUE_LETTERS)
+    !SENTENCE_TAIL.test(lines[end - 1].trim()) &&
+    (lines.slice(0, end - 1).some((l) => letterCount(l) > DIALOGUE_LETTERS) ||
+      // A short reply under its speaker's name ("좋아!") is dialogue as well.
+      lines.slice(1, end - 1).some((l) => letterCount(l) > STRAY_LINE_LETTERS))
   )
     end--;
   return lines.slice(0, end);
 }
 
-/** Western digits glued after kana at a line's end: a sprite's edge or the quick menu, read on. */
-const DIGITS_AFTER_KANA = /(?<=[\p{Script=Hiragana}\p{Script=Katakana}])\s*[0-9]{1,2}$/u;
+/**
+ * Western digits glued after kana at a line's end, or before the question and exclamation
+ * marks that end it: a sprite's edge or the quick menu read on, or the first of a run of
+ * full-width question marks read as a "2" ("なんだって2? ? ?").
+ */
+const DIGITS_AFTER_KANA =
+  /(?<=[\p{Script=Hiragana}\p{Script=Katakana}])\s*[0-9]{1,2}(?=$|\s*[?!？！](?:\s*[?!？！])+\s*$)/u;
 
 /**
  * A line without the glyphs read against its end from what stands beside the text. Japanese

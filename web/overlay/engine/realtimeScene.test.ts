@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { letters, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
+import { isButtonRow, letters, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
 import { normalizedDistance } from './text';
 import { makeHarness, REGION, type Harness } from '../testing/controllerHarness';
 
@@ -214,6 +214,12 @@ describe('a line without specks', () => {
     ['ははは', 'ははは'],
     ['・ ー 。', ''],
     ['ねえ、あの橋の向こうに何か見えない ?  ・ ー', 'ねえ、あの橋の向こうに何か見えない ?'],
+    [") ss    It's a question that I've been meaning to ask.", "It's a question that I've been meaning to ask."],
+    ["= i        It's a question", "It's a question"],
+    ['地図によると、この先に古い橋がある。     ノ', '地図によると、この先に古い橋がある。'],
+    ['Hey...   Umm...', 'Hey... Umm...'],
+    ['Me   Of', 'Me Of'],
+    ['What?     !!', 'What? !!'],
   ])('%s → %s', (line, out) => {
     expect(withoutSpecks(line)).toBe(out);
   });
@@ -223,6 +229,8 @@ describe('marks as the game wrote them', () => {
   it.each([
     ['え?', 'ja', 'え？'],
     ['本当!?', 'ja', '本当！？'],
+    ['なんだって？??', 'ja', 'なんだって？？？'],
+    ['なんだって? ? ?', 'ja', 'なんだって？ ？ ？'],
     ['ラーメン? OK?', 'ja', 'ラーメン？ OK?'],
     ['你好!', 'zh-Hans', '你好！'],
     ['Really?', 'ja', 'Really?'],
@@ -378,17 +386,45 @@ describe('scene lines', () => {
       dialogue: ['The dialogue history is empty.'],
     },
     {
-      name: 'a name box over two entries goes with the row under them',
+      name: 'a name box over two entries stays over what its speaker says; the row under them goes',
       commits: [
         ['アオイ', 'やっと目を覚ましたのね。', B],
         ['アオイ', '三日も眠っていたのよ。', B],
       ],
       then: ['アオイ', '心配したわ。', B],
-      dialogue: ['心配したわ。'],
+      dialogue: ['アオイ', '心配したわ。'],
     },
   ])('$name', ({ commits, then, dialogue }) => {
     const scene = new SceneLines();
     for (const lines of commits) scene.learn(lines);
     expect(scene.dialogue(then)).toEqual(dialogue);
+  });
+});
+
+describe('a row of buttons by its shape', () => {
+  it.each([
+    ['en', 'History     Auto Save O.Save      Prefs'],
+    ['en', 'Histor,              Gave OO Save          Prets'],
+    ['ja', '”乱g            ヒストリーオートセーブ Oセーブ'],
+    ['ko', '대사록               저장하기 6 저장'],
+    ['ko', '저잔가기 - @ 저자'],
+    ['ko', '대사록       져장하기'],
+    ['ko', '대사록       자동지행 저장하기 _ 0 저장'],
+  ])('%s %s is the game’s buttons', (lang, line) => {
+    expect(isButtonRow(line, lang)).toBe(true);
+  });
+
+  it.each([
+    ['en', 'Hey...   Umm...'],
+    ['ja', '沈黙   。'],
+    ['ja', 'うん   ・ ー'],
+    ['en', 'Wait - what are you doing here, Sylvie?'],
+    ['en', 'I guess - maybe later'],
+    ['ko', '나 혼자서는 만들기 어려울 거야.'],
+    ['ko', '안녕하세요, 선배 오늘은 3시에 만나요'],
+    ['ja', 'ねえ、あの橋の向こうに何か見えない'],
+    ['zh-Hans', '你好 今天 下午 三点 见'],
+  ])('%s %s is no row of buttons', (lang, line) => {
+    expect(isButtonRow(line, lang)).toBe(false);
   });
 });

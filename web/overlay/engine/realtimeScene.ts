@@ -23,13 +23,83 @@ const QUESTION_OR_CRY = /^[?!？！]+$/u;
  * when read apart.
  */
 export function withoutSpecks(line: string): string {
-  const pieces = line.trim().split(/\s+/u);
+  const pieces = withoutEdgeGroups(line).split(/\s+/u);
   if (isStreak(pieces)) return '';
   let from = 0;
   let to = pieces.length;
   while (from < to && letters(pieces[from]) === '') from++;
   while (to > from && letters(pieces[to - 1]) === '' && !QUESTION_OR_CRY.test(pieces[to - 1])) to--;
   return pieces.slice(from, to).join(' ');
+}
+
+/** Blanks this wide inside a line part what stands apart in the box: text flows without them. */
+const WIDE_GAP = /\s{3,}/u;
+/** What stands apart at a line's end with no more letters than this is a speck read as letters. */
+const EDGE_GROUP_LETTERS = 2;
+/** ...when the rest of the line has at least this many: a line of dialogue beside it. */
+const EDGE_REST_LETTERS = 8;
+
+/**
+ * A line without what stands far apart at either end of it, a letter or two read from a
+ * sprite's or the frame's edge (") ss    It's a question…"). The game typesets a line without
+ * wide gaps, so what a wide gap parts from the dialogue is not of it.
+ */
+function withoutEdgeGroups(line: string): string {
+  const groups = line.trim().split(WIDE_GAP);
+  const count = (from: number, to: number) => Array.from(letters(groups.slice(from, to).join(''))).length;
+  let from = 0;
+  let to = groups.length;
+  while (to - from > 1 && count(from, from + 1) <= EDGE_GROUP_LETTERS && count(from + 1, to) >= EDGE_REST_LETTERS)
+    from++;
+  while (
+    to - from > 1 &&
+    count(to - 1, to) <= EDGE_GROUP_LETTERS &&
+    !QUESTION_OR_CRY.test(groups[to - 1]) &&
+    count(from, to - 1) >= EDGE_REST_LETTERS
+  )
+    to--;
+  return groups.slice(from, to).join(' ');
+}
+
+/** A row of buttons holds at least this many labels and pieces of labels... */
+const ROW_PIECES = 3;
+/** ...each part of it standing apart no longer than this, in letters and in pieces. */
+const ROW_GROUP_LETTERS = 16;
+const ROW_GROUP_PIECES = 3;
+/** A label read in pieces has no more letters a piece than this. */
+const LABEL_LETTERS = 5;
+const ROW_MOST_PIECES = 6;
+
+/**
+ * A line under the dialogue that is a row of the game's buttons by its shape, in any game and
+ * language: short labels set far apart from each other ("History     Auto Save   Prefs"), or
+ * short words with a glyph standing alone between them, which is what a label with a mark
+ * or a small icon is read as ("저잔가기 - @ 저자", "대사록 저장하기 6 저장"). A line of
+ * dialogue runs on without wide gaps, and ends a sentence or goes on with words.
+ */
+export function isButtonRow(line: string, language: string): boolean {
+  const t = line.trim();
+  if (t === '' || endsSentence(t, language)) return false;
+  // Specks set apart (snow read as "。" or "・") are no label.
+  const groups = t.split(WIDE_GAP).filter((g) => letters(g) !== '');
+  const pieces = t.split(/\s+/u);
+  // Two labels far apart are a row already; without a wide gap it takes more to tell.
+  if (
+    groups.length >= 2 &&
+    groups.every(
+      (g) => Array.from(letters(g)).length <= ROW_GROUP_LETTERS && g.split(/\s+/u).length <= ROW_GROUP_PIECES,
+    )
+  )
+    return true;
+  if (pieces.length < ROW_PIECES || pieces.length > ROW_MOST_PIECES) return false;
+  const words = pieces.map((p) => Array.from(letters(p)).length);
+  const firstWord = words.findIndex((n) => n > 0);
+  const lastWord = words.findLastIndex((n) => n > 0);
+  // A dash or dots between words are the writer's; a digit or a symbol there is an icon's.
+  const alone = pieces.some(
+    (p, i) => i > firstWord && i < lastWord && /^[^\p{L}]{1,2}$/u.test(p) && !/^[-–—.,…~]+$/u.test(p),
+  );
+  return alone && words.every((n) => n <= LABEL_LETTERS);
 }
 
 /** Pieces of a line, at least this many, read from the scenery's edges rather than from text. */
@@ -81,8 +151,11 @@ export function endsSentence(line: string, language: string): boolean {
   return isSentenceEnd(/^(ja|zh)/u.test(language) ? t.replace(TRAILING_SPECKS, '') : t);
 }
 
-/** Question and exclamation marks read in their narrow form right after a Japanese or Chinese glyph. */
-const NARROW_MARKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}ー])[?!]+/gu;
+/**
+ * Question and exclamation marks read in their narrow form right after a Japanese or Chinese
+ * glyph, or after one of them read full width ("なんだって？??").
+ */
+const NARROW_MARKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}ー][?!？！\s]*)[?!]+/gu;
 const FULL_WIDTH: Record<string, string> = { '?': '？', '!': '！' };
 
 /**
@@ -173,6 +246,10 @@ function sameNameBox(a: string, b: string): boolean {
 const ROW_LETTERS = 8;
 const ROW_PAIRS = 0.4;
 const ROW_LENGTHS = 1.6;
+/** Glyphs more than a known row that a reading of it may hold at its edges. */
+const ROW_EDGE_GLYPHS = 4;
+/** A part of a row read alone has at least this many letters: fewer may be any short word. */
+const ROW_PART_LETTERS = 3;
 /** Readings of the game's own lines kept; the oldest goes first. */
 const SCENE_LINES = 24;
 
@@ -264,6 +341,9 @@ export class SceneLines {
       const keys = this.dialogue(lines).map(letters);
       const beside = (from: number, to: number) => keys.slice(from, to).filter((k) => k.length >= MIN_BESIDE_LETTERS);
       keys.forEach((key, i) => {
+        // One glyph says nothing of where it belongs: the end of a wrapped sentence ("다."),
+        // a one-glyph name, a speck. It is never taken for the game's.
+        if (Array.from(key).length < MIN_BESIDE_LETTERS) return;
         if (this.isScene(key)) {
           // Another reading of a row known to be the game's: the next may be read like it.
           if (!this.scene.includes(key)) this.scene = [...this.scene, key].slice(-SCENE_LINES);
@@ -278,9 +358,12 @@ export class SceneLines {
           this.watched = [...this.watched, { key, last: seen, alone }].slice(-WATCHED_LINES);
           return;
         }
+        // A name box over the dialogue stays while what its speaker says is replaced: only
+        // what changes above a line shows it to be the game's.
+        const nameBox = i === 0 && Array.from(key).length <= NAME_BOX_LETTERS && seen.after.length > 0;
         const moved =
           replaced(key, w.last.before, seen.before) ||
-          replaced(key, w.last.after, seen.after) ||
+          (!nameBox && replaced(key, w.last.after, seen.after)) ||
           waitedForDialogue(w, key, seen);
         w.last = seen;
         // A name box shown over it before the speaker's line is typed leaves it waiting.
@@ -293,6 +376,64 @@ export class SceneLines {
       });
     }
     return this.dialogue(lines);
+  }
+
+  /**
+   * Two readings of one entry while it is typed: the text grows at its end, so a line that
+   * stays under the line that grew is not what is being said. It is the game's (its buttons
+   * along the box's bottom edge), known from the first entry on rather than once a second
+   * entry replaced the one above it.
+   */
+  learnWhileTyped(before: readonly string[], after: readonly string[]): void {
+    const was = before.map(letters);
+    const now = after.map(letters);
+    // A glyph more is a misreading as often as typing, but for the last glyph of a sentence.
+    const ends = new Set(now.filter((_, i) => endsSentence(after[i], '')));
+    const grew = (w: string, k: string) =>
+      w !== '' &&
+      (k.length > w.length + 1 || (k.length > w.length && ends.has(k))) &&
+      containedDistance(w, k) <= SAME_LINE_DISTANCE;
+    // Where the typing is: the line that grew the most. A name box or a row of buttons read
+    // with a glyph or two more than before is no line being typed.
+    let grewAt = -1;
+    let from = -1;
+    let most = 0;
+    now.forEach((k, i) =>
+      was.forEach((w, j) => {
+        if (grew(w, k) && k.length - w.length >= most) {
+          most = k.length - w.length;
+          grewAt = i;
+          from = j;
+        }
+      }),
+    );
+    if (grewAt < 0) return;
+    for (const key of now.slice(grewAt + 1)) {
+      if (key.length < MIN_BESIDE_LETTERS || this.isScene(key)) continue;
+      if (was.slice(from + 1).some((w) => sameReading(w, key) || sameRow(w, key)))
+        this.scene = [...this.scene, key].slice(-SCENE_LINES);
+    }
+  }
+
+  /**
+   * The line (as read) is one of the game's own. Under the dialogue, so is a part of one of
+   * its rows read alone (a label or two of the buttons, the rest of the row missed), and a
+   * row read with a few glyphs more at its edges.
+   */
+  holds(line: string, underDialogue = false): boolean {
+    const key = letters(line);
+    if (key === '') return false;
+    if (this.isScene(key)) return true;
+    if (!underDialogue) return false;
+    const n = Array.from(key).length;
+    // A part of a row read alone, or the row read with a glyph or two more at its edges.
+    return this.scene.some((s) => {
+      const m = Array.from(s).length;
+      return (
+        (n >= ROW_PART_LETTERS && s.includes(key)) ||
+        (m >= ROW_LETTERS / 2 && n <= m + ROW_EDGE_GLYPHS && key.includes(s))
+      );
+    });
   }
 
   private isScene(key: string): boolean {
