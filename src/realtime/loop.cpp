@@ -5,6 +5,7 @@
 
 #include "config/event_names.hpp"
 #include "core/app.hpp"
+#include "ocr/judge.hpp"
 #include "ocr/ocr.hpp"
 #include "realtime/stray.hpp"
 #include "shell/shell.hpp"
@@ -121,7 +122,9 @@ void RealtimeLoop::read(const CapturedImage& frame, Clock::time_point now) {
   }
   bool stray = drop_stray_edge_words(result->line_boxes, picture.width, picture.height);
   // Japanese, Chinese and Korean wrap a line between any two glyphs, with no blank to keep.
-  const bool no_blanks = lang_ && (lang_->starts_with("ja") || lang_->starts_with("zh") || lang_->starts_with("ko"));
+  const judge::Script script = judge::script_of(lang_.value_or(""));
+  const bool no_blanks =
+      script == judge::Script::Japanese || script == judge::Script::Chinese || script == judge::Script::Korean;
   stray = join_wrapped_tails(result->line_boxes, picture.width, picture.height, no_blanks ? "" : " ") || stray;
   std::vector<ReadLine> lines;
   lines.reserve(result->line_boxes.size());

@@ -52,12 +52,16 @@ double median_height(const std::vector<OcrWord>& words, size_t from, size_t to) 
   return h[h.size() / 2];
 }
 
-// The smallest glyph height of words [from, to), marks left out; 0 when there is none.
-double least_height(const std::vector<OcrWord>& words, size_t from, size_t to) {
-  double least = 0;
-  for (size_t i = from; i < to; ++i)
-    if (has_letter(words[i].text) && (least == 0 || words[i].bbox.h < least)) least = words[i].bbox.h;
-  return least;
+// The smallest and the largest glyph height of words [from, to), marks left out; 0 for both
+// when there is none.
+std::pair<double, double> letter_heights(const std::vector<OcrWord>& words, size_t from, size_t to) {
+  double least = 0, most = 0;
+  for (size_t i = from; i < to; ++i) {
+    if (!has_letter(words[i].text)) continue;
+    least = least == 0 ? words[i].bbox.h : std::min(least, words[i].bbox.h);
+    most = std::max(most, words[i].bbox.h);
+  }
+  return {least, most};
 }
 
 // Word `i` of the line (the first or the last) looks stray beside the others [from, to).
@@ -74,7 +78,7 @@ bool stray(const std::vector<OcrWord>& words, size_t i, size_t from, size_t to, 
   const double h = w.bbox.h * py;
   // Far shorter than the shortest of the others: the recognizer boxes some glyphs of a line
   // (kana, marks) twice as tall as the row, which would make a real word look short.
-  const double least = least_height(words, first ? from + 1 : from, first ? to : to - 1) * py;
+  const double least = letter_heights(words, first ? from + 1 : from, first ? to : to - 1).first * py;
   return has_letter(w.text) && (h > kHeightFactor * glyph || h * kHeightFactor < least);
 }
 
@@ -107,12 +111,7 @@ constexpr double kRowHeightFactor = 2.0;
 // A line's glyph heights in pixels: the smallest and the largest of its words', or its box's
 // height for both. The recognizer boxes some glyphs (kana, marks) twice as tall as the row.
 std::pair<double, double> glyph_heights(const OcrLine& line, double py) {
-  double least = 0, most = 0;
-  for (const OcrWord& w : line.words) {
-    if (!has_letter(w.text)) continue;
-    least = least == 0 ? w.bbox.h : std::min(least, w.bbox.h);
-    most = std::max(most, w.bbox.h);
-  }
+  auto [least, most] = letter_heights(line.words, 0, line.words.size());
   if (least <= 0) least = most = line.bbox.h;
   return {least * py, most * py};
 }
