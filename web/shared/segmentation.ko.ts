@@ -65,6 +65,9 @@ const ENDINGS = new Set(
   는 은 을 ㄴ ㄹ 는데 던 습니다 습니까 어요 아요 었습니다 았습니다 였습니다`),
 );
 
+// Interjections that spell like a verb's ending on a stem (참나 is no form of 참다).
+const INTERJECTIONS = new Set(words('참나 어머나 아이고 맙소사 여어 에휴 어휴'));
+
 const VERB_ALONE = new Map([
   ['해', '하다'],
   ['해요', '하다'],
@@ -255,8 +258,38 @@ export interface KoreanContext {
 const hasFinal = (syllable: string | undefined, t: number) =>
   syllable !== undefined && isSyllable(syllable) && split(syllable).t === t;
 
+// 그럴, 이런 and their kin before a noun are the adjectives 그렇다, 이렇다 far more often than
+// the verbs 그러다, 이러다.
+const PRO_VERBS = new Map([
+  ['이러다', '이렇다'],
+  ['그러다', '그렇다'],
+  ['저러다', '저렇다'],
+]);
+
 export function koreanWordForm(word: string, lexicon: Lexicon | undefined, context: KoreanContext = {}): string {
-  if (!/\p{sc=Hangul}/u.test(word)) return word;
+  const form = readWordForm(word, lexicon, context);
+  const adjective = PRO_VERBS.get(form);
+  const last = Array.from(word).at(-1);
+  if (adjective && (hasFinal(last, T.n) || hasFinal(last, T.r)) && lexicon?.has(adjective)) return adjective;
+  return form;
+}
+
+// Adverbs of degree that go with a verb (가득 차 있다 is 차다 "to be full", not the noun 차).
+const VERB_ADVERBS = new Set(words('가득 꽉 텅 활짝 잔뜩'));
+const AFTER_CONNECTIVE_FORM = /^(?:있|버리|버렸|버려|보|봐|주|줘)/u;
+
+/** A listed noun at the end of the stem (비디오게임 ends in 게임), or the stem itself. */
+function endsInListed(stem: string, lexicon: Lexicon): boolean {
+  const chars = Array.from(stem);
+  for (let k = 0; k <= chars.length - 2; k++) {
+    const tail = chars.slice(k).join('');
+    if (lexicon.has(tail) && !tail.endsWith('다')) return true;
+  }
+  return false;
+}
+
+function readWordForm(word: string, lexicon: Lexicon | undefined, context: KoreanContext): string {
+  if (!/\p{sc=Hangul}/u.test(word) || INTERJECTIONS.has(word)) return word;
   // The commonest forms of 하다 and 되다 alone, rather than the nouns they spell (해 "sun").
   const bare = VERB_ALONE.get(word) ?? CONTRACTED.get(word);
   if (bare) return bare;
@@ -289,7 +322,14 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
     )
       return '듣다';
   }
+  if (lexicon && context.prev !== undefined && VERB_ADVERBS.has(context.prev) && context.next !== undefined) {
+    const verb = koreanVerbForms(word).find((f) => f.endsWith('다') && lexicon.has(f));
+    if (verb && AFTER_CONNECTIVE_FORM.test(context.next)) return verb;
+  }
   if (lexicon?.has(word)) return word;
+  // 질문들: the plural on a listed noun of two syllables or more (만들 is a verb's stem).
+  const plural = word.endsWith('들') ? word.slice(0, -1) : '';
+  if (lexicon && Array.from(plural).length >= 2 && lexicon.has(plural) && !plural.endsWith('다')) return plural;
   const nouns = nounForms(word);
   // After 이, 그, 저, or with a verb after it, 검을 and 검은 are a noun with its particle: a
   // verb's modifier would stand before a noun.
@@ -367,7 +407,10 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
   }
   const guessed = unknownVerb(word);
   if (guessed) return guessed;
-  const sure = nouns.find((n) => SURE_PARTICLES.has(n.particle) && Array.from(n.stem).length >= 2);
+  const sures = nouns.filter((n) => SURE_PARTICLES.has(n.particle) && Array.from(n.stem).length >= 2);
+  // 비디오게임이야 is 비디오게임 with the copula, not 비디오게임이 with 야: a stem ending in a
+  // listed noun is the likelier cut.
+  const sure = (lexicon && sures.find((n) => endsInListed(n.stem, lexicon))) || sures[0];
   if (!sure) return word;
   // 왕비님께: the honorific 님 after a listed noun goes with the particle.
   if (sure.stem.endsWith('님') && lexicon?.has(sure.stem.slice(0, -1))) return sure.stem.slice(0, -1);
@@ -390,6 +433,7 @@ const CASE_ENDINGS = new Set(words('을 를 은 는'));
 /** A known noun, bare or with a particle that sits on nouns only. */
 function looksLikeNoun(eojeol: string, lexicon: Lexicon): boolean {
   if (lexicon.has(eojeol)) return !eojeol.endsWith('다');
+  if (eojeol.endsWith('들') && Array.from(eojeol).length >= 3 && lexicon.has(eojeol.slice(0, -1))) return true;
   return nounForms(eojeol).some((n) => SURE_PARTICLES.has(n.particle) && lexicon.has(n.stem) && !n.stem.endsWith('다'));
 }
 
