@@ -166,7 +166,9 @@ function stemVariants(head: string, tail: string): string[] {
       swap(V.eo, T.h); // 그래 from 그렇다
       swap(V.a, T.h);
     }
-    swap(o.v, T.r); // 마, 아세요 from 말다, 알다
+    // 마, 아세요 from 말다, 알다: a ㄹ-stem drops its ㄹ before ㄴ, ㅂ, ㅅ and at the end, never
+    // before 다, 고, 지, 게 or 기 (느다 is no form of 늘다).
+    if (!KEEPS_R_BEFORE.test(tail)) swap(o.v, T.r);
     if (o.l === L_NG && (o.v === V.wo || o.v === V.wa || o.v === V.u) && before) {
       // 추워, 고마워, 무서운 from 춥다, 고맙다, 무섭다
       const pc = Array.from(before);
@@ -176,6 +178,8 @@ function stemVariants(head: string, tail: string): string[] {
   }
   return out;
 }
+
+const KEEPS_R_BEFORE = /^[다고지게기]/u;
 
 const HONORIFIC = new Set(words('시 셨 세 실 신 십 셔'));
 const AFTER_CONNECTIVE = new Set(words('도 서 야 요'));
@@ -407,6 +411,10 @@ function readWordForm(word: string, lexicon: Lexicon | undefined, context: Korea
   }
   const guessed = unknownVerb(word);
   if (guessed) return guessed;
+  // An unlisted verb's modifier before a bound noun (녹아내리는 것): a noun with its topic
+  // particle hardly stands there.
+  const stem = word.endsWith('는') ? word.slice(0, -1) : '';
+  if (Array.from(stem).length >= 2 && context.next !== undefined && isBoundNoun(context.next)) return `${stem}다`;
   const sures = nouns.filter((n) => SURE_PARTICLES.has(n.particle) && Array.from(n.stem).length >= 2);
   // 비디오게임이야 is 비디오게임 with the copula, not 비디오게임이 with 야: a stem ending in a
   // listed noun is the likelier cut.

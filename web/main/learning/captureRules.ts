@@ -175,6 +175,24 @@ export function unclosedTail(text: string): boolean {
   return false;
 }
 
+// Korean syllables no word starts with: the ending of the word before, cut off by a blank
+// the reading put in (없 었다).
+const ENDING_START = /^[었았였겠]/u;
+// 너에 게: a particle split by a blank the reading put in.
+const SPLIT_PARTICLE = (prev: string, piece: string) => prev.endsWith('에') && (piece === '게' || piece === '서');
+
+/** Korean pieces that are the remains of a word or a particle a misread blank cut apart. */
+function koreanFragments(segs: readonly WordSegment[]): Set<number> {
+  const found = new Set<number>();
+  let prev = '';
+  segs.forEach((s, k) => {
+    if (!/\S/u.test(s.text)) return;
+    if (ENDING_START.test(s.text) || SPLIT_PARTICLE(prev, s.text)) found.add(k);
+    prev = s.text;
+  });
+  return found;
+}
+
 // A figure or a mark standing alone between words of a script written with blanks: a button's
 // icon or a label read as one (저잔가기 0 저자, 도우 저잔그기 - 0 처장).
 const LONE_FIGURE = /(?:^|\s)(?:\p{Nd}+|[-_!:;|/\\])(?=\s|$)/u;
@@ -276,10 +294,12 @@ export function createCaptureRules(): CaptureRules {
     const clean = new Set<string>();
     // Pieces that no word explains mean the reading went wrong somewhere in the line, though
     // every character in it is a real one.
-    const broken = ja ? fragments(segs, lexicon) : new Set<number>();
+    const ko = segmentationLanguage(lang) === 'ko';
+    const broken = ja ? fragments(segs, lexicon) : ko ? koreanFragments(segs) : new Set<number>();
     segs.forEach((s, k) => {
       const w = s.normalized;
-      if (!s.isContent || isJunkWord(w, lang) || (ja && brokenAt(segs, broken, k, lexicon))) return;
+      if (!s.isContent || isJunkWord(w, lang) || (ja && brokenAt(segs, broken, k, lexicon)) || (ko && broken.has(k)))
+        return;
       // A speaker's name is no word to learn, unless the lists have it as a word (先生, 노인).
       // One kanji that no list knows is a piece of a word the reading or the cut got wrong.
       if (!(lexicon.has(w) || (!names.has(w) && !nameWords.has(w) && !LONE_KANJI.test(w)))) return;
@@ -291,8 +311,11 @@ export function createCaptureRules(): CaptureRules {
     // A line that runs on past its last sentence into what is no sentence is no clean reading
     // of the words before either: they wait for a line that has them clean.
     const unclosed = checked && unclosedTail(spoken.dialogue) && !(ja && finalParticleTail(segs));
-    const strayFigure = segmentationLanguage(lang) === 'ko' && LONE_FIGURE.test(spoken.dialogue);
-    const misread = spoken.glued || looksMisread(spoken.dialogue) || broken.size > 0 || unclosed || strayFigure;
+    const strayFigure = ko && LONE_FIGURE.test(spoken.dialogue);
+    // A line that ends on a colon is a label or a name box cut off, not a line of dialogue (하:).
+    const label = /[:：]$/u.test(spoken.dialogue.trim());
+    const misread =
+      spoken.glued || looksMisread(spoken.dialogue) || broken.size > 0 || unclosed || strayFigure || label;
     return { spoken, words, doubtful, misread, tail: ja && junkTail(segs), checked };
   };
 
