@@ -58,7 +58,7 @@ const ENDINGS = new Set(
   었습니다 았습니다 었고 았고 었는데 았는데 었던 았던 었을 았을 었으면 았으면 었잖아 았잖아 었거든 았거든
   구나 는구나 군 군요 는군요 네 네요 지 지요 죠 고 는 은 을 게 기 음 면 으면 서 어서 아서 니 니까 으니까 는데 은데 던 겠 겠어 겠다 겠네 겠지 겠어요 겠습니다
   습니다 습니까 니다 세요 으세요 셨어요 으셨어요 셨다 으셨다 십시오 으십시오 시오 자 려고 으려고 러 으러 도 어도 아도 야 어야 아야 라 어라 아라 거라 너라
-  잖아 잖아요 거든 거든요 냐 느냐 으냐 니 나 나요 는지 은지 래 래요 대 대요 답니다 는다 ㄴ다 ㄴ다고 는다고 다고 자고 라고 냐고 려면 으려면
+  잖아 잖아요 거든 거든요 냐 느냐 으냐 니 나 나요 는지 은지 래 래요 대 대요 답니다 는다 ㄴ다 ㄴ다고 는다고 다고 다는 는다는 며 으며 려 으려 려는 으려는 면서 으면서 자마자 음을 자고 라고 냐고 려면 으려면
   지만 는데요 은데요 더라 더라고 던데 게요 을게 을게요 을까 을까요 까 까요 ㄹ게 마 렴 구요 고요 는걸 은걸 죠 지마 지마요 지 않아 지 않다
   어야지 아야지 어서요 아서요 어라 봐 봐요 보자 버려 버렸어 줘 줘요 주세요 어줘 아줘 어주세요 아주세요 있어 있다 있어요
   겠습니까 겠어요 야겠다 야겠어 어야겠다 아야겠다 래 래요 을래 을래요 게 게요 까 ㄹ까 렀다 렀어 렀어요 랐다 랐어 랐어요 러 라
@@ -409,12 +409,13 @@ function readWordForm(word: string, lexicon: Lexicon | undefined, context: Korea
     }
     if (best !== null) return best;
   }
-  const guessed = unknownVerb(word);
+  const guessed = unknownVerb(word, lexicon);
   if (guessed) return guessed;
   // An unlisted verb's modifier before a bound noun (녹아내리는 것): a noun with its topic
   // particle hardly stands there.
   const stem = word.endsWith('는') ? word.slice(0, -1) : '';
-  if (Array.from(stem).length >= 2 && context.next !== undefined && isBoundNoun(context.next)) return `${stem}다`;
+  if (Array.from(stem).length >= 2 && !stem.endsWith('다') && context.next !== undefined && isBoundNoun(context.next))
+    return `${stem}다`;
   const sures = nouns.filter((n) => SURE_PARTICLES.has(n.particle) && Array.from(n.stem).length >= 2);
   // 비디오게임이야 is 비디오게임 with the copula, not 비디오게임이 with 야: a stem ending in a
   // listed noun is the likelier cut.
@@ -453,9 +454,14 @@ const CONTRACTED_YEOT = /^(.+)([가-힣])(다|어|어요|습니다|지만|고|�
 // An unlisted 하다 adjective or verb before a noun (우유부단한 사람), of two syllables or more.
 const HA_MODIFIER = /^([가-힣]{2,})한$/u;
 
-function unknownVerb(word: string): string | null {
+// A listed noun made a verb with 하다, its 하 carrying the ending (플레이할, 작동할, 프러포즈할지).
+const HA_VERB = /^([가-힣]{2,}?)(하|할|한|해|했|합)(.*)$/u;
+
+function unknownVerb(word: string, lexicon?: Lexicon): string | null {
   const ha = HA_MODIFIER.exec(word);
   if (ha) return `${ha[1]}하다`;
+  const made = HA_VERB.exec(word);
+  if (made && lexicon?.has(made[1]) && (made[3] === '' || ENDINGS.has(made[3]))) return `${made[1]}하다`;
   for (const [re, t] of [
     [CONTRACTED_YEO, T.none],
     [CONTRACTED_YEOT, T.ss],
