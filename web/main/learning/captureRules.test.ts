@@ -153,4 +153,11 @@ describe('the text practice sentences come from', () => {
     ['nothing from a line whose pieces no word explains', 'ある日のことうプ', null],
     ['nothing from a line with a kanji cut from a misread run', '回復業を飲んだ。', null],
   ])('%s', (_, text, whole) => expect(createCaptureRules().wholeText(text, 'ja', ja)).toBe(whole));
+
+  it.each([
+    ['a Korean line as it is', '좋은 친구였다.', '좋은 친구였다.'],
+    ['nothing from one that runs on into button labels', '좋은 친구였다. 대사록 저장하기', null],
+    ['nothing from one with a lone figure among its words', '서로 도우 저잔그기 - 0 처장', null],
+    ['nothing from a name box cut off at its colon', '하:', null],
+  ])('%s', (_, text, whole) => expect(createCaptureRules().wholeText(text, 'ko', ko)).toBe(whole));
 });
