@@ -230,20 +230,24 @@ function fitsParticle(stem: string, particle: string): boolean {
   return true;
 }
 
+const VERB_ENDING_PAIRS = new Set(words('는지 은지 는데 은데'));
+
 /** A noun with its particles cut off, longest stem first. */
 function nounForms(word: string): { stem: string; particle: string }[] {
   const out: { stem: string; particle: string }[] = [];
-  const strip = (w: string, depth: number) => {
+  const strip = (w: string, depth: number, outer: string) => {
     for (const p of PARTICLES) {
       if (w.length <= p.length || !w.endsWith(p)) continue;
+      // 그리는지, 먹는데: a verb's ending, not a topic particle with another after it.
+      if (VERB_ENDING_PAIRS.has(p + outer)) continue;
       const stem = w.slice(0, -p.length);
       if (!fitsParticle(stem, p)) continue;
       out.push({ stem, particle: p });
       if (stem.endsWith('들') && stem.length > 1) out.push({ stem: stem.slice(0, -1), particle: `들${p}` });
-      if (depth < 1) strip(stem, depth + 1);
+      if (depth < 1) strip(stem, depth + 1, p);
     }
   };
-  strip(word, 0);
+  strip(word, 0, '');
   return out.sort((a, b) => b.stem.length - a.stem.length);
 }
 

@@ -181,6 +181,8 @@ const ENDING_START = /^[었았였겠]/u;
 // 너에 게: a particle split by a blank the reading put in.
 const SPLIT_PARTICLE = (prev: string, piece: string) => prev.endsWith('에') && (piece === '게' || piece === '서');
 
+const CUT_STEM = /[았었였겠]$/u;
+
 /** Korean pieces that are the remains of a word or a particle a misread blank cut apart. */
 function koreanFragments(segs: readonly WordSegment[]): Set<number> {
   const found = new Set<number>();
@@ -312,8 +314,9 @@ export function createCaptureRules(): CaptureRules {
     // of the words before either: they wait for a line that has them clean.
     const unclosed = checked && unclosedTail(spoken.dialogue) && !(ja && finalParticleTail(segs));
     const strayFigure = ko && LONE_FIGURE.test(spoken.dialogue);
-    // A line that ends on a colon is a label or a name box cut off, not a line of dialogue (하:).
-    const label = /[:：]$/u.test(spoken.dialogue.trim());
+    // A line that ends on a colon is a label or a name box cut off, not a line of dialogue (하:);
+    // a Korean line ending on a bare past or future stem (끝났음을 알았) was read cut short.
+    const label = /[:：]$/u.test(spoken.dialogue.trim()) || (ko && CUT_STEM.test(spoken.dialogue.trim()));
     const misread =
       spoken.glued || looksMisread(spoken.dialogue) || broken.size > 0 || unclosed || strayFigure || label;
     return { spoken, words, doubtful, misread, tail: ja && junkTail(segs), checked };
