@@ -162,12 +162,15 @@ async function playLanguage(lang, region) {
     for (const f of sum.fragments) console.log(`    fragment: ${JSON.stringify(f.text)}`);
   }
   // The word cards a new player got from the lines shown: each should be written so in them,
-  // or be the dictionary form of a word there, and none a speaker's name.
+  // or be the dictionary form of a word there, and none a speaker's name. A name box that
+  // reads as a word the lines say too (僕, 나: the narrator speaks as "I") is that word.
   const spoken = shown.map(dialogue).join('\n');
   const speakers = new Set(shown.map((e) => squash(e.speaker)).filter(Boolean));
+  const named = cards.filter((t) => speakers.has(t));
   console.log(`  ${cards.length} word cards: ${cards.join(' ')}`);
   console.log(`  not written so in the lines shown (dictionary forms to check by eye): ${cards.filter((t) => !spoken.includes(t)).join(' ') || 'none'}`);
-  console.log(`  speakers' names among the cards: ${cards.filter((t) => speakers.has(t)).join(' ') || 'none'}`);
+  console.log(`  speakers' names among the cards: ${named.filter((t) => !spoken.includes(t)).join(' ') || 'none'}` +
+    ` (names that the lines also say as a word: ${named.filter((t) => spoken.includes(t)).join(' ') || 'none'})`);
 }
 
 for (const region of regions) for (const lang of langs) await playLanguage(lang, region);

@@ -58,12 +58,15 @@ const ENDINGS = new Set(
   었습니다 았습니다 었고 았고 었는데 았는데 었던 았던 었을 았을 었으면 았으면 었잖아 았잖아 었거든 았거든
   구나 는구나 군 군요 는군요 네 네요 지 지요 죠 고 는 은 을 게 기 음 면 으면 서 어서 아서 니 니까 으니까 는데 은데 던 겠 겠어 겠다 겠네 겠지 겠어요 겠습니다
   습니다 습니까 니다 세요 으세요 셨어요 으셨어요 셨다 으셨다 십시오 으십시오 시오 자 려고 으려고 러 으러 도 어도 아도 야 어야 아야 라 어라 아라 거라 너라
-  잖아 잖아요 거든 거든요 냐 느냐 으냐 니 나 나요 는지 은지 래 래요 대 대요 답니다 는다 ㄴ다 ㄴ다고 는다고 다고 자고 라고 냐고 려면 으려면
+  잖아 잖아요 거든 거든요 냐 느냐 으냐 니 나 나요 는지 은지 래 래요 대 대요 답니다 는다 ㄴ다 ㄴ다고 는다고 다고 다는 는다는 며 으며 려 으려 려는 으려는 면서 으면서 자마자 음을 자고 라고 냐고 려면 으려면
   지만 는데요 은데요 더라 더라고 던데 게요 을게 을게요 을까 을까요 까 까요 ㄹ게 마 렴 구요 고요 는걸 은걸 죠 지마 지마요 지 않아 지 않다
   어야지 아야지 어서요 아서요 어라 봐 봐요 보자 버려 버렸어 줘 줘요 주세요 어줘 아줘 어주세요 아주세요 있어 있다 있어요
   겠습니까 겠어요 야겠다 야겠어 어야겠다 아야겠다 래 래요 을래 을래요 게 게요 까 ㄹ까 렀다 렀어 렀어요 랐다 랐어 랐어요 러 라
   는 은 을 ㄴ ㄹ 는데 던 습니다 습니까 어요 아요 었습니다 았습니다 였습니다`),
 );
+
+// Interjections that spell like a verb's ending on a stem (참나 is no form of 참다).
+const INTERJECTIONS = new Set(words('참나 어머나 아이고 맙소사 여어 에휴 어휴'));
 
 const VERB_ALONE = new Map([
   ['해', '하다'],
@@ -163,7 +166,9 @@ function stemVariants(head: string, tail: string): string[] {
       swap(V.eo, T.h); // 그래 from 그렇다
       swap(V.a, T.h);
     }
-    swap(o.v, T.r); // 마, 아세요 from 말다, 알다
+    // 마, 아세요 from 말다, 알다: a ㄹ-stem drops its ㄹ before ㄴ, ㅂ, ㅅ and at the end, never
+    // before 다, 고, 지, 게 or 기 (느다 is no form of 늘다).
+    if (!KEEPS_R_BEFORE.test(tail)) swap(o.v, T.r);
     if (o.l === L_NG && (o.v === V.wo || o.v === V.wa || o.v === V.u) && before) {
       // 추워, 고마워, 무서운 from 춥다, 고맙다, 무섭다
       const pc = Array.from(before);
@@ -173,6 +178,8 @@ function stemVariants(head: string, tail: string): string[] {
   }
   return out;
 }
+
+const KEEPS_R_BEFORE = /^[다고지게기]/u;
 
 const HONORIFIC = new Set(words('시 셨 세 실 신 십 셔'));
 const AFTER_CONNECTIVE = new Set(words('도 서 야 요'));
@@ -223,20 +230,24 @@ function fitsParticle(stem: string, particle: string): boolean {
   return true;
 }
 
+const VERB_ENDING_PAIRS = new Set(words('는지 은지 는데 은데'));
+
 /** A noun with its particles cut off, longest stem first. */
 function nounForms(word: string): { stem: string; particle: string }[] {
   const out: { stem: string; particle: string }[] = [];
-  const strip = (w: string, depth: number) => {
+  const strip = (w: string, depth: number, outer: string) => {
     for (const p of PARTICLES) {
       if (w.length <= p.length || !w.endsWith(p)) continue;
+      // 그리는지, 먹는데: a verb's ending, not a topic particle with another after it.
+      if (VERB_ENDING_PAIRS.has(p + outer)) continue;
       const stem = w.slice(0, -p.length);
       if (!fitsParticle(stem, p)) continue;
       out.push({ stem, particle: p });
       if (stem.endsWith('들') && stem.length > 1) out.push({ stem: stem.slice(0, -1), particle: `들${p}` });
-      if (depth < 1) strip(stem, depth + 1);
+      if (depth < 1) strip(stem, depth + 1, p);
     }
   };
-  strip(word, 0);
+  strip(word, 0, '');
   return out.sort((a, b) => b.stem.length - a.stem.length);
 }
 
@@ -255,8 +266,38 @@ export interface KoreanContext {
 const hasFinal = (syllable: string | undefined, t: number) =>
   syllable !== undefined && isSyllable(syllable) && split(syllable).t === t;
 
+// 그럴, 이런 and their kin before a noun are the adjectives 그렇다, 이렇다 far more often than
+// the verbs 그러다, 이러다.
+const PRO_VERBS = new Map([
+  ['이러다', '이렇다'],
+  ['그러다', '그렇다'],
+  ['저러다', '저렇다'],
+]);
+
 export function koreanWordForm(word: string, lexicon: Lexicon | undefined, context: KoreanContext = {}): string {
-  if (!/\p{sc=Hangul}/u.test(word)) return word;
+  const form = readWordForm(word, lexicon, context);
+  const adjective = PRO_VERBS.get(form);
+  const last = Array.from(word).at(-1);
+  if (adjective && (hasFinal(last, T.n) || hasFinal(last, T.r)) && lexicon?.has(adjective)) return adjective;
+  return form;
+}
+
+// Adverbs of degree that go with a verb (가득 차 있다 is 차다 "to be full", not the noun 차).
+const VERB_ADVERBS = new Set(words('가득 꽉 텅 활짝 잔뜩'));
+const AFTER_CONNECTIVE_FORM = /^(?:있|버리|버렸|버려|보|봐|주|줘)/u;
+
+/** A listed noun at the end of the stem (비디오게임 ends in 게임), or the stem itself. */
+function endsInListed(stem: string, lexicon: Lexicon): boolean {
+  const chars = Array.from(stem);
+  for (let k = 0; k <= chars.length - 2; k++) {
+    const tail = chars.slice(k).join('');
+    if (lexicon.has(tail) && !tail.endsWith('다')) return true;
+  }
+  return false;
+}
+
+function readWordForm(word: string, lexicon: Lexicon | undefined, context: KoreanContext): string {
+  if (!/\p{sc=Hangul}/u.test(word) || INTERJECTIONS.has(word)) return word;
   // The commonest forms of 하다 and 되다 alone, rather than the nouns they spell (해 "sun").
   const bare = VERB_ALONE.get(word) ?? CONTRACTED.get(word);
   if (bare) return bare;
@@ -289,7 +330,14 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
     )
       return '듣다';
   }
+  if (lexicon && context.prev !== undefined && VERB_ADVERBS.has(context.prev) && context.next !== undefined) {
+    const verb = koreanVerbForms(word).find((f) => f.endsWith('다') && lexicon.has(f));
+    if (verb && AFTER_CONNECTIVE_FORM.test(context.next)) return verb;
+  }
   if (lexicon?.has(word)) return word;
+  // 질문들: the plural on a listed noun of two syllables or more (만들 is a verb's stem).
+  const plural = word.endsWith('들') ? word.slice(0, -1) : '';
+  if (lexicon && Array.from(plural).length >= 2 && lexicon.has(plural) && !plural.endsWith('다')) return plural;
   const nouns = nounForms(word);
   // After 이, 그, 저, or with a verb after it, 검을 and 검은 are a noun with its particle: a
   // verb's modifier would stand before a noun.
@@ -365,9 +413,17 @@ export function koreanWordForm(word: string, lexicon: Lexicon | undefined, conte
     }
     if (best !== null) return best;
   }
-  const guessed = unknownVerb(word);
+  const guessed = unknownVerb(word, lexicon);
   if (guessed) return guessed;
-  const sure = nouns.find((n) => SURE_PARTICLES.has(n.particle) && Array.from(n.stem).length >= 2);
+  // An unlisted verb's modifier before a bound noun (녹아내리는 것): a noun with its topic
+  // particle hardly stands there.
+  const stem = word.endsWith('는') ? word.slice(0, -1) : '';
+  if (Array.from(stem).length >= 2 && !stem.endsWith('다') && context.next !== undefined && isBoundNoun(context.next))
+    return `${stem}다`;
+  const sures = nouns.filter((n) => SURE_PARTICLES.has(n.particle) && Array.from(n.stem).length >= 2);
+  // 비디오게임이야 is 비디오게임 with the copula, not 비디오게임이 with 야: a stem ending in a
+  // listed noun is the likelier cut.
+  const sure = (lexicon && sures.find((n) => endsInListed(n.stem, lexicon))) || sures[0];
   if (!sure) return word;
   // 왕비님께: the honorific 님 after a listed noun goes with the particle.
   if (sure.stem.endsWith('님') && lexicon?.has(sure.stem.slice(0, -1))) return sure.stem.slice(0, -1);
@@ -390,6 +446,7 @@ const CASE_ENDINGS = new Set(words('을 를 은 는'));
 /** A known noun, bare or with a particle that sits on nouns only. */
 function looksLikeNoun(eojeol: string, lexicon: Lexicon): boolean {
   if (lexicon.has(eojeol)) return !eojeol.endsWith('다');
+  if (eojeol.endsWith('들') && Array.from(eojeol).length >= 3 && lexicon.has(eojeol.slice(0, -1))) return true;
   return nounForms(eojeol).some((n) => SURE_PARTICLES.has(n.particle) && lexicon.has(n.stem) && !n.stem.endsWith('다'));
 }
 
@@ -401,9 +458,14 @@ const CONTRACTED_YEOT = /^(.+)([가-힣])(다|어|어요|습니다|지만|고|�
 // An unlisted 하다 adjective or verb before a noun (우유부단한 사람), of two syllables or more.
 const HA_MODIFIER = /^([가-힣]{2,})한$/u;
 
-function unknownVerb(word: string): string | null {
+// A listed noun made a verb with 하다, its 하 carrying the ending (플레이할, 작동할, 프러포즈할지).
+const HA_VERB = /^([가-힣]{2,}?)(하|할|한|해|했|합)(.*)$/u;
+
+function unknownVerb(word: string, lexicon?: Lexicon): string | null {
   const ha = HA_MODIFIER.exec(word);
   if (ha) return `${ha[1]}하다`;
+  const made = HA_VERB.exec(word);
+  if (made && lexicon?.has(made[1]) && (made[3] === '' || ENDINGS.has(made[3]))) return `${made[1]}하다`;
   for (const [re, t] of [
     [CONTRACTED_YEO, T.none],
     [CONTRACTED_YEOT, T.ss],

@@ -4,7 +4,14 @@
 // Korean get a word layer on top (segmentation.ja.ts, segmentation.ko.ts): whole words under
 // their dictionary forms, checked against a lexicon the caller may give.
 import { unionLexicon, type Lexicon } from './lexicon';
-import { cutJapaneseRun, isJapaneseChar, joinCompoundVerbs, type Form } from './segmentation.ja';
+import {
+  cutJapaneseRun,
+  deinflect,
+  isJapaneseChar,
+  joinCompoundVerbs,
+  type Form,
+  type JaPiece,
+} from './segmentation.ja';
 import { koreanWordForm } from './segmentation.ko';
 
 export type { Lexicon } from './lexicon';
@@ -150,6 +157,20 @@ function platformWordEnds(run: string): Map<number, number[]> {
   return ends;
 }
 
+const TE_FORM = /[てで]$/u;
+
+/**
+ * A word the lists hold in its te-form (ついて, the について of "about") is a verb after an
+ * object: 嘘をついて is つく's.
+ */
+function teFormVerb(piece: JaPiece, before: readonly Piece[], lexicon: Lexicon | undefined): string {
+  const prev = before.at(-1)?.text;
+  if (prev !== 'を' || piece.functional || !TE_FORM.test(piece.text) || piece.normalized !== piece.text)
+    return piece.normalized;
+  const verb = deinflect(piece.text).filter((f) => f.type === 'd' && f.depth === 1);
+  return (verb.find((f) => lexicon?.has(f.text)) ?? verb[0])?.text ?? piece.normalized;
+}
+
 /** Japanese: runs of Japanese script are cut by the word layer, everything else by the platform. */
 function japanesePieces(input: string, lexicon: Lexicon | undefined): Piece[] {
   const out: Piece[] = [];
@@ -170,7 +191,7 @@ function japanesePieces(input: string, lexicon: Lexicon | undefined): Piece[] {
       // Kana that nothing explains: the platform's words, by code point, may (やっと).
       if (cut.some((p) => p.stray)) cut = cutJapaneseRun(run, lexicon, platformWordEnds(run), forms);
       for (const p of joinCompoundVerbs(cut, lexicon))
-        out.push({ text: p.text, normalized: p.normalized, wordLike: !p.functional });
+        out.push({ text: p.text, normalized: teFormVerb(p, out, lexicon), wordLike: !p.functional });
     }
     i = j;
   }

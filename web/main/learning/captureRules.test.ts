@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { createCaptureRules, looksMisread, spokenLine } from './captureRules';
+import { createCaptureRules, looksMisread, spokenLine, unclosedTail } from './captureRules';
 import { wordLexicon } from './common/knownWords';
 
 const ja = wordLexicon([], 'ja');
@@ -38,7 +38,39 @@ describe('signs of a misread reading', () => {
   ])('%s', (_, text, misread) => expect(looksMisread(text)).toBe(misread));
 });
 
+describe('a line that runs on past its last sentence', () => {
+  it.each([
+    ['button labels after the sentence', '좋은 친구였다. 대사록 저장하기', true],
+    ['a stray syllable after it', '원한다는 걸 느꼈다. 소', true],
+    ['labels glued after a Japanese sentence', '彼女は笑った。ロールバック設定', true],
+    ['a line that closes its sentence', '그래, 알아.', false],
+    ['two sentences, both closed', '좋아! 시도해볼게.', false],
+    ['a line with no sentence mark at all', '그리고 어느 날', false],
+    ['a line closed by a quote', '「待って」と彼女は言った。「行かないで」', false],
+  ])('%s', (_, text, unclosed) => expect(unclosedTail(text)).toBe(unclosed));
+});
+
 describe('words a line gives as cards', () => {
+  it('never takes a word seen only among the button labels read after a line, however often', () => {
+    const rules = createCaptureRules();
+    const lines = [
+      '좋은 친구였다. 대사록 저장하기',
+      '내일 또 보자. 대사록 저장하기',
+      '우리는 서로 도우 저잔그기 - 0 저장하기',
+      '그녀가 웃었다. 되감기 대사록',
+    ];
+    const picked = lines.map((l) => rules.pick(l, 'ko', ko));
+    for (const p of picked) expect(p.words).toEqual([]);
+    expect(picked[0].waiting).toEqual(expect.arrayContaining(['친구', '대사록']));
+    // The words of the sentence itself become cards once a clean line has them.
+    expect(rules.pick('친구였다.', 'ko', ko).words).toEqual(['친구']);
+    expect(rules.pick('그녀가 웃었다.', 'ko', ko).words).toEqual(['그녀', '웃다']);
+  });
+
+  it('drops the unlisted rest of a word the reading broke, not only holds it', () => {
+    expect(createCaptureRules().pick('ふ配しないで、すぐ戻るから。', 'ja', ja).waiting).toEqual(['すぐ', '戻る']);
+  });
+
   it('never takes the name box, nor later a word seen only as a speaker, but keeps a listed word that spoke', () => {
     const rules = createCaptureRules();
     expect(rules.pick('エイリーン\n一緒に帰ろうよ。', 'ja', ja).words).toEqual(['一緒', '帰る']);
@@ -121,4 +153,11 @@ describe('the text practice sentences come from', () => {
     ['nothing from a line whose pieces no word explains', 'ある日のことうプ', null],
     ['nothing from a line with a kanji cut from a misread run', '回復業を飲んだ。', null],
   ])('%s', (_, text, whole) => expect(createCaptureRules().wholeText(text, 'ja', ja)).toBe(whole));
+
+  it.each([
+    ['a Korean line as it is', '좋은 친구였다.', '좋은 친구였다.'],
+    ['nothing from one that runs on into button labels', '좋은 친구였다. 대사록 저장하기', null],
+    ['nothing from one with a lone figure among its words', '서로 도우 저잔그기 - 0 처장', null],
+    ['nothing from a name box cut off at its colon', '하:', null],
+  ])('%s', (_, text, whole) => expect(createCaptureRules().wholeText(text, 'ko', ko)).toBe(whole));
 });

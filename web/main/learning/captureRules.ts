@@ -122,14 +122,21 @@ const FINAL_PARTICLES = new Set(
 );
 const SENTENCE_MARK = /[。！？!?…‥]/u;
 
-/** Japanese pieces that are no words but the remains of a misread or a word cut apart. */
-function fragments(segs: readonly WordSegment[], lexicon: Lexicon): boolean {
+/**
+ * Japanese pieces that are no words but the remains of a misread or a word cut apart, by
+ * their places in the line.
+ */
+function fragments(segs: readonly WordSegment[], lexicon: Lexicon): Set<number> {
+  const found = new Set<number>();
   const at = segs.map((s, k) => ({ s, k })).filter(({ s }) => /\S/u.test(s.text));
   for (let n = 0; n < at.length; n++) {
     const { s } = at[n];
     if (!s.isContent || lexicon.has(s.normalized)) continue;
     const chars = Array.from(s.text);
-    if (NO_WORD_START.test(s.text)) return true;
+    if (NO_WORD_START.test(s.text)) {
+      found.add(at[n].k);
+      continue;
+    }
     if (chars.length !== 1) continue;
     // A kanji no list knows is a word of its own between kana (頃, 脚を); glued to other
     // kanji (晩三士) it is a piece of a misread run.
@@ -140,21 +147,76 @@ function fragments(segs: readonly WordSegment[], lexicon: Lexicon): boolean {
     const mark = at[n + 1]?.s.text ?? '';
     const next = at[n + 2]?.s.text ?? '';
     if (STAMMER_MARK.test(mark) && next.startsWith(s.text)) continue;
-    return true;
+    found.add(at[n].k);
   }
+  return found;
+}
+
+/** The unlisted word beside a fragment is the rest of the word the reading broke (ふ|配しないで). */
+function brokenAt(segs: readonly WordSegment[], broken: ReadonlySet<number>, k: number, lexicon: Lexicon): boolean {
+  if (lexicon.has(segs[k].normalized)) return false;
+  return broken.has(k - 1) || broken.has(k + 1);
+}
+
+// Marks that close a sentence, and marks that may close a line.
+const CLOSES_SENTENCE = /[。！？!?…‥.．]/u;
+const CLOSES_LINE = /[。！？!?…‥.．」』"”'’)）~〜♪]$/u;
+
+/**
+ * A line that closed a sentence and then goes on with no mark at its end: what follows is what
+ * the recognizer read beyond the text box, the game's buttons or stray marks (친구였다. 대사록
+ * 저장하기), not a sentence of the line.
+ */
+export function unclosedTail(text: string): boolean {
+  const t = text.trim();
+  if (CLOSES_LINE.test(t)) return false;
+  const chars = Array.from(t);
+  for (let k = chars.length - 1; k >= 0; k--) if (CLOSES_SENTENCE.test(chars[k])) return k < chars.length - 1;
   return false;
 }
 
-/** A run after the sentence's last mark that holds no word: に|と read after the box's end. */
-function junkTail(segs: readonly WordSegment[]): boolean {
+// Korean syllables no word starts with: the ending of the word before, cut off by a blank
+// the reading put in (없 었다).
+const ENDING_START = /^[었았였겠]/u;
+// 너에 게: a particle split by a blank the reading put in.
+const SPLIT_PARTICLE = (prev: string, piece: string) => prev.endsWith('에') && (piece === '게' || piece === '서');
+
+const CUT_STEM = /[았었였겠]$/u;
+
+/** Korean pieces that are the remains of a word or a particle a misread blank cut apart. */
+function koreanFragments(segs: readonly WordSegment[]): Set<number> {
+  const found = new Set<number>();
+  let prev = '';
+  segs.forEach((s, k) => {
+    if (!/\S/u.test(s.text)) return;
+    if (ENDING_START.test(s.text) || SPLIT_PARTICLE(prev, s.text)) found.add(k);
+    prev = s.text;
+  });
+  return found;
+}
+
+// A figure or a mark standing alone between words of a script written with blanks: a button's
+// icon or a label read as one (저잔가기 0 저자, 도우 저잔그기 - 0 처장).
+const LONE_FIGURE = /(?:^|\s)(?:\p{Nd}+|[-_!:;|/\\])(?=\s|$)/u;
+
+/** The words after the sentence's last mark. */
+function tailWords(segs: readonly WordSegment[]): WordSegment[] {
   let last = -1;
   segs.forEach((s, k) => {
     if (SENTENCE_MARK.test(s.text)) last = k;
   });
-  if (last < 0) return false;
-  const tail = segs.slice(last + 1).filter((s) => /[\p{L}\p{N}]/u.test(s.text));
+  return last < 0 ? [] : segs.slice(last + 1).filter((s) => /[\p{L}\p{N}]/u.test(s.text));
+}
+
+/** A run after the sentence's last mark that holds no word: に|と read after the box's end. */
+function junkTail(segs: readonly WordSegment[]): boolean {
+  const tail = tailWords(segs);
   return tail.length > 0 && tail.every((s) => !s.isContent) && tail.some((s) => !FINAL_PARTICLES.has(s.normalized));
 }
+
+/** Only particles a sentence may end on after a pause (そうだね……よ). */
+const finalParticleTail = (segs: readonly WordSegment[]) =>
+  tailWords(segs).every((s) => FINAL_PARTICLES.has(s.normalized));
 
 /**
  * One kanji that a list knows, cut off a longer kanji run (業 of 回復業, 中|川 in the middle of
@@ -225,13 +287,21 @@ export function createCaptureRules(): CaptureRules {
     }
     const segs = segmentWords(spoken.dialogue, lang, lexicon);
     const ja = segmentationLanguage(lang) === 'ja';
+    // Only the Japanese and Korean word layers give every word under a form the lists hold; an
+    // English or Chinese word missing from its list is as likely a plural or a rare word.
+    const checked = CHECKED_LANGUAGES.has(segmentationLanguage(lang));
     const words: string[] = [];
     // Listed words the reading may have got wrong: they wait for a line that has them clean.
     const doubtful = new Set<string>();
     const clean = new Set<string>();
+    // Pieces that no word explains mean the reading went wrong somewhere in the line, though
+    // every character in it is a real one.
+    const ko = segmentationLanguage(lang) === 'ko';
+    const broken = ja ? fragments(segs, lexicon) : ko ? koreanFragments(segs) : new Set<number>();
     segs.forEach((s, k) => {
       const w = s.normalized;
-      if (!s.isContent || isJunkWord(w, lang)) return;
+      if (!s.isContent || isJunkWord(w, lang) || (ja && brokenAt(segs, broken, k, lexicon)) || (ko && broken.has(k)))
+        return;
       // A speaker's name is no word to learn, unless the lists have it as a word (先生, 노인).
       // One kanji that no list knows is a piece of a word the reading or the cut got wrong.
       if (!(lexicon.has(w) || (!names.has(w) && !nameWords.has(w) && !LONE_KANJI.test(w)))) return;
@@ -240,13 +310,15 @@ export function createCaptureRules(): CaptureRules {
       if (!words.includes(w) && words.length < 60) words.push(w);
     });
     for (const w of clean) doubtful.delete(w);
-    // Only the Japanese and Korean word layers give every word under a form the lists hold; an
-    // English or Chinese word missing from its list is as likely a plural or a rare word.
-    const checked = CHECKED_LANGUAGES.has(segmentationLanguage(lang));
-    // Pieces that no word explains mean the reading went wrong somewhere in the line, though
-    // every character in it is a real one.
-    const broken = ja && fragments(segs, lexicon);
-    const misread = spoken.glued || looksMisread(spoken.dialogue) || broken;
+    // A line that runs on past its last sentence into what is no sentence is no clean reading
+    // of the words before either: they wait for a line that has them clean.
+    const unclosed = checked && unclosedTail(spoken.dialogue) && !(ja && finalParticleTail(segs));
+    const strayFigure = ko && LONE_FIGURE.test(spoken.dialogue);
+    // A line that ends on a colon is a label or a name box cut off, not a line of dialogue (하:);
+    // a Korean line ending on a bare past or future stem (끝났음을 알았) was read cut short.
+    const label = /[:：]$/u.test(spoken.dialogue.trim()) || (ko && CUT_STEM.test(spoken.dialogue.trim()));
+    const misread =
+      spoken.glued || looksMisread(spoken.dialogue) || broken.size > 0 || unclosed || strayFigure || label;
     return { spoken, words, doubtful, misread, tail: ja && junkTail(segs), checked };
   };
 
