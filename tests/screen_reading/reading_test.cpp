@@ -118,5 +118,23 @@ TEST(ManyLookReading, TheRecognizersErrorsAreTheAnswersErrors) {
             "engine: the recognizer library libtesseract.so.5 has no TessBaseAPIRecognize");
 }
 
+TEST(ManyLookReading, ARowReadAgainAloneIsReadOnlyTheWayRoundTheWholeWasReadSurely) {
+  // The whole picture: a line read fairly surely above the strokes, which are left unread, so
+  // that their rows are read again alone. Alone they are read unsurely, which before sent the
+  // prepared reading of that row the other way round too, for nothing.
+  auto scripted = std::make_unique<ScriptedRecognizer>([](const PictureView& p) {
+    if (p.height >= 100) return std::vector<SeenLine>{row({"Who", "goes", "there?"}, 0, 8, 75)};
+    return std::vector<SeenLine>{row({"mm"}, 2, 8, 30)};
+  });
+  ScriptedRecognizer& rec = *scripted;
+  auto engine = make_judging_engine(std::move(scripted));
+  auto px = picture(200, 100);
+  auto r = engine->recognize(platform::BitmapView{px.data(), 200, 100}, std::string("en"), platform::Readers::Screen);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->text, "Who goes there?");
+  // The prepared readings: the whole picture once, its unread row once.
+  EXPECT_EQ(rec.main.blocks, 2);
+}
+
 }  // namespace
 }  // namespace orlu
