@@ -93,7 +93,15 @@ function luaTokens(text) {
     else if (text.startsWith('--', i)) i = text.indexOf('\n', i) < 0 ? text.length : text.indexOf('\n', i);
     else if (/^_\s*\(\s*(?:"|\[\[)/.test(text.slice(i, i + 6))) {
       i = text.indexOf(text.slice(i).match(/["[]/)[0], i);
-      tokens.push({ t: 'S', v: str() });
+      // The message is the whole concatenation inside _( ), as Lua joins it before the lookup.
+      let v = str();
+      for (;;) {
+        const more = text.slice(i).match(/^\s*\.\.\s*(?="|'|\[\[)/);
+        if (!more) break;
+        i += more[0].length;
+        v += str();
+      }
+      tokens.push({ t: 'S', v });
       i = text.indexOf(')', i) + 1;
     } else if (c === '"' || c === "'" || text.startsWith('[[', i)) tokens.push({ t: 'lit', v: str() });
     else if (text.startsWith('..', i)) tokens.push({ t: '..' }), (i += 2);
