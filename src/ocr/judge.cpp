@@ -37,13 +37,13 @@ std::vector<char32_t> code_points(const std::string& s) {
 }
 
 Reading reading_from(const std::vector<platform::SeenLine>& seen, double scale, int32_t bitmap_width,
-                     int32_t bitmap_height) {
+                     int32_t bitmap_height, int margin) {
   Reading out;
   auto low = [&](int v, int32_t limit) {
-    return static_cast<float>(std::clamp<double>(std::floor(v / scale), 0, limit));
+    return static_cast<float>(std::clamp<double>(std::floor((v - margin) / scale), 0, limit));
   };
   auto high = [&](int v, int32_t limit) {
-    return static_cast<float>(std::clamp<double>(std::ceil(v / scale), 0, limit));
+    return static_cast<float>(std::clamp<double>(std::ceil((v - margin) / scale), 0, limit));
   };
   double weighted = 0;
   size_t chars = 0;
@@ -209,9 +209,10 @@ void weigh(Reading& r, Script script) {
 // A sprite's edge or a frame's corner at the far end of a short line (a speaker's name) is
 // read as an unsure word of its own, well away from the line's words (marks alone, a line's
 // height away), or one far taller than they are (the box's side beside the end of a line, read as a colon); it is not
-// part of the line.
+// part of the line. Nor are marks alone at either end that the recognizer itself gives next
+// to no confidence: a fleck of a sprite cut by the rectangle's edge, read as a comma.
 void without_stray_ends(Line& line) {
-  constexpr float kUnsure = 50, kFarApart = 3, kFarTaller = 3;
+  constexpr float kUnsure = 50, kFarApart = 3, kFarTaller = 3, kNoConfidence = 10;
   auto height = [](const Word& w) { return w.bottom - w.top; };
   auto stray = [&](size_t i, size_t neighbour) {
     const Word& w = line.words[i];
@@ -228,7 +229,8 @@ void without_stray_ends(Line& line) {
     // ground beside the line's end, read unsurely; a dash ending a line follows it closely.
     const auto cs = code_points(w.text);
     const bool marks = std::none_of(cs.begin(), cs.end(), letter);
-    return (marks && gap > h) || gap > kFarApart * std::max(h, height(w)) || height(w) > kFarTaller * h;
+    return (marks && (gap > h || w.confidence < kNoConfidence)) || gap > kFarApart * std::max(h, height(w)) ||
+           height(w) > kFarTaller * h;
   };
   while (line.words.size() > 1 && stray(line.words.size() - 1, line.words.size() - 2)) without_last_word(line);
   while (line.words.size() > 1 && stray(0, 1)) without_first_word(line);

@@ -274,6 +274,7 @@ TEST(Judge, MarksAloneAwayFromALineAreNotItsEnd) {
       {"long vowel marks far off", Word{"ーー", 17, 17, 240, 22, 320, 30}, "今すぐ村を出るつもりなの?"},
       {"a dash close by", Word{"-", 40, 40, 172, 20, 180, 32}, "今すぐ村を出るつもりなの? -"},
       {"a dash far off read surely", Word{"-", 80, 80, 240, 20, 248, 32}, "今すぐ村を出るつもりなの? -"},
+      {"a fleck close by read with no confidence", Word{"、", 0, 0, 170, 30, 174, 36}, "今すぐ村を出るつもりなの?"},
   };
   for (const auto& k : cases) {
     Line l = line("今すぐ村を出るつもりなの?", 10, 40, 90);
@@ -295,6 +296,11 @@ TEST(Judge, BoxesComeBackInTheBitmapsPixels) {
   EXPECT_EQ(w[0].bottom, 16);
   EXPECT_EQ(w[1].right, 100);  // kept inside the bitmap
   EXPECT_DOUBLE_EQ(r.confidence, (90.0 * 2 + 80.0 * 5) / 7);
+  // Read inside a blank frame 10 pixels wide: the frame is taken off before the scale.
+  r = reading_from(seen, 2.0, 100, 20, 10);
+  EXPECT_EQ(r.lines[0].words[0].left, 0);  // kept inside the bitmap
+  EXPECT_EQ(r.lines[0].words[1].left, 20);
+  EXPECT_EQ(r.lines[0].words[0].bottom, 11);
 }
 
 TEST(Judge, ScriptsByLanguageTag) {
