@@ -383,13 +383,13 @@ std::vector<Line*> by_evidence(Reading& r) {
     if (kept(l)) all.push_back(&l);
   std::stable_sort(all.begin(), all.end(), [](const Line* a, const Line* b) { return a->score > b->score; });
   for (Line* l : all) {
-    const bool under_better = std::any_of(out.begin(), out.end(), [&](const Line* o) { return overlap(*l, *o); });
-    // A line read surely is its own line, whatever box a better one has, unless that one
-    // holds its text.
-    const bool own = sure(*l) && std::none_of(out.begin(), out.end(), [&](const Line* o) {
-                       return overlap(*l, *o) && (same_row(*l, *o) || covered(*l, *o));
-                     });
-    if (!under_better || own) out.push_back(l);
+    // A line in the row of a better one, or whose text that one holds, is a piece of it read
+    // again. One that only shares some rows with a better one's box is a line of its own
+    // (small text set close, each box reaching into the next line), sure or not.
+    const bool own = std::none_of(out.begin(), out.end(), [&](const Line* o) {
+      return overlap(*l, *o) && (same_row(*l, *o) || covered(*l, *o));
+    });
+    if (own) out.push_back(l);
   }
   return out;
 }
@@ -479,7 +479,9 @@ Reading combined(std::vector<Reading> readings) {
         continue;
       }
       if (twice || held) continue;
-      if (overlaps > 0 && !sure(*l)) continue;
+      // The best reading's own lines are its own already (see `by_evidence`); another's that
+      // reaches over a line of the answer is kept only when read surely.
+      if (overlaps > 0 && !sure(*l) && &r != &readings.front()) continue;
       // A line only another reading found is added when it is mostly letters: strokes cut
       // apart between two lines of the best reading are read as a row of dashes and bars.
       if (&r != &readings.front() && l->letters * 2 < characters(*l)) continue;

@@ -91,6 +91,26 @@ TEST(Judge, ALineAnyReadingReadSurelyIsKept) {
   for (auto& k : cases) EXPECT_EQ(text_of(combined(std::move(k.readings))), k.expected) << k.what;
 }
 
+TEST(Judge, LinesOfSmallTextSetCloseAreEachTheirOwn) {
+  // Each box reaches into the next line's rows; the first line is read unsurely, with stray
+  // marks, but it is no piece of the second.
+  const auto first = [](float conf) { return line("こんにちわ、 知らぬ人<・", 0, 19, conf); };
+  const auto second = [](float conf) { return line("私たちには、西から人が来ることは", 12, 32, conf); };
+  struct Case {
+    const char* what;
+    std::vector<Reading> readings;
+  } cases[] = {
+      {"one reading", {reading({first(66), second(90)}, Script::Japanese)}},
+      {"beside another that read them worse",
+       {reading({first(66), second(90)}, Script::Japanese),
+        reading({line("ェこんにちわ、 時知らぬ入・", 0, 23, 70), line("衝ちには、財から人か来ることは", 0, 36, 75)},
+                Script::Japanese, true)}},
+  };
+  for (auto& k : cases)
+    EXPECT_EQ(text_of(combined(std::move(k.readings))), "こんにちわ、 知らぬ人<・\n私たちには、西から人が来ることは")
+        << k.what;
+}
+
 TEST(Judge, ScrapsOtherReadingsFoundWhereTheBestSawNothingAreLeftOut) {
   auto r = combined(
       {reading({line("몇달이 지났지만, 우리는 여전히", 0, 26, 93)}, Script::Korean, true),
