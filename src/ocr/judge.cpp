@@ -151,6 +151,36 @@ std::string without_mark_margins(const std::string& text) {
   return out;
 }
 
+// A full stop of a small font (a ring a few pixels wide) is read as the middle dot "・" at
+// small sizes. Japanese sets that dot between the words of a foreign name, never at the end
+// of a sentence: alone before a blank, a closing bracket or the line's end it is the full stop.
+std::string with_full_stops(const std::string& text) {
+  static const std::string kDots[] = {"\u30FB", "\uFF65"};
+  static const std::u32string_view kClosing = U" )\uFF09\u300D\u300F\u3011";
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const std::string* dot = nullptr;
+    for (const auto& d : kDots)
+      if (text.compare(i, d.size(), d) == 0) dot = &d;
+    if (!dot) {
+      out += text[i++];
+      continue;
+    }
+    const size_t next = i + dot->size();
+    const auto after = code_points(text.substr(next, 4));
+    const bool ends =
+        next == text.size() || (!after.empty() && kClosing.find(after.front()) != std::u32string_view::npos);
+    // A run of them is an ellipsis.
+    const bool run = i > 0 && std::any_of(std::begin(kDots), std::end(kDots), [&](const std::string& d) {
+                       return (i >= d.size() && text.compare(i - d.size(), d.size(), d) == 0) ||
+                              text.compare(next, d.size(), d) == 0;
+                     });
+    out += ends && !run ? "\u3002" : *dot;
+    i = next;
+  }
+  return out;
+}
+
 // Whether a character is one a game's text in that language shows. What the recognizer
 // makes of sprite edges and scenery is mostly not: bars, tildes, at signs, loose jamo,
 // the other CJK scripts.

@@ -115,6 +115,9 @@ void with_bars_as_i(Line& line);
 // Japanese and Chinese text without the blanks the recognizer reads beside full-width marks.
 std::string without_mark_margins(const std::string& text);
 
+// Japanese text with a middle dot that ends a sentence made the full stop it was read for.
+std::string with_full_stops(const std::string& text);
+
 // The engine's answer of a reading: its lines in order, the text their lines joined.
 platform::EngineResult answer(const Reading& reading);
 

@@ -31,6 +31,8 @@ class Look {
     Reading& out = *reading;
     if (script_ == Script::Japanese || script_ == Script::Chinese)
       for (auto& line : out.lines) line.text = without_mark_margins(line.text);
+    if (script_ == Script::Japanese)
+      for (auto& line : out.lines) line.text = with_full_stops(line.text);
     if (script_ == Script::Latin)
       for (auto& line : out.lines) with_bars_as_i(line);
     return answer(out);

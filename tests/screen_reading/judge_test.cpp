@@ -323,6 +323,19 @@ TEST(Judge, BoxesComeBackInTheBitmapsPixels) {
   EXPECT_EQ(r.lines[0].words[0].bottom, 11);
 }
 
+TEST(Judge, AMiddleDotEndingAJapaneseSentenceIsItsFullStop) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"期待していなかった・", "期待していなかった。"},                            // the line's end
+      {"作らなければならない・ Gravebloom", "作らなければならない。 Gravebloom"},  // before a blank
+      {"(それを近くでしらべた・)", "(それを近くでしらべた。)"},                    // before a bracket
+      {"「うばいとる・」", "「うばいとる。」"},
+      {"ジョン・スミス", "ジョン・スミス"},  // between the words of a name it stays
+      {"・・・", "・・・"},                  // nor does an ellipsis read as dots
+      {"", ""},
+  };
+  for (const auto& [read, expected] : cases) EXPECT_EQ(with_full_stops(read), expected) << read;
+}
+
 TEST(Judge, ScriptsByLanguageTag) {
   const std::pair<const char*, Script> cases[] = {{"en-US", Script::Latin},        {"ja", Script::Japanese},
                                                   {"ko", Script::Korean},          {"zh-Hans-CN", Script::Chinese},
