@@ -249,11 +249,14 @@ void without_stray_ends(Line& line) {
     // A bar or bracket alone far from the line is the box's edge however sure the
     // recognizer is of it.
     const bool edge = w.text.size() == 1 && std::string_view("|[]{}/\\").find(w.text[0]) != std::string_view::npos;
+    // So is a bar that begins a line close by its first word (a name beside the box's side),
+    // unless that word goes on in lower case: then the bar is a capital I (see `with_bars_as_i`).
+    const Word& n = line.words[neighbour];
+    if (i == 0 && w.text == "|" && !n.text.empty() && !std::islower(static_cast<unsigned char>(n.text[0]))) return true;
     if (w.confidence >= kUnsure && !edge) return false;
     float h = 0;  // of the rest of the line
     for (size_t j = 0; j < line.words.size(); ++j)
       if (j != i) h = std::max(h, height(line.words[j]));
-    const Word& n = line.words[neighbour];
     const float gap = std::max(w.left - n.right, n.left - w.right);
     // Marks alone (a row of long vowel marks, dashes) a line's height away are grain of the
     // ground beside the line's end, read unsurely; a dash ending a line follows it closely.

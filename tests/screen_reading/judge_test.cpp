@@ -304,6 +304,20 @@ TEST(Judge, MarksAloneAwayFromALineAreNotItsEnd) {
   }
 }
 
+TEST(Judge, ABarBeginningALineBeforeANameIsTheBoxsSide) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"| Martigan", "Martigan"},
+      {"| Bakat, Goblin Packrat", "Bakat, Goblin Packrat"},
+      {"| have one remaining task.", "| have one remaining task."},  // the I, made one later
+      {"|", "|"},
+  };
+  for (const auto& [read, expected] : cases) {
+    Line l = line(read, 10, 30, 90);
+    without_stray_ends(l);
+    EXPECT_EQ(l.text, expected) << read;
+  }
+}
+
 TEST(Judge, BoxesComeBackInTheBitmapsPixels) {
   // Read at twice the size: boxes are halved and widened outwards, and kept inside.
   std::vector<platform::SeenLine> seen{{"Hi there", {{"Hi", 90, 85, 3, 5, 41, 31}, {"there", 80, 70, 50, 5, 250, 31}}}};
