@@ -239,8 +239,9 @@ void weigh(Reading& r, Script script) {
 // A sprite's edge or a frame's corner at the far end of a short line (a speaker's name) is
 // read as an unsure word of its own, well away from the line's words (marks alone, a line's
 // height away), or one far taller than they are (the box's side beside the end of a line, read as a colon); it is not
-// part of the line. Nor are marks alone at either end that the recognizer itself gives next
-// to no confidence: a fleck of a sprite cut by the rectangle's edge, read as a comma.
+// part of the line. Nor are marks alone beginning it that the recognizer itself gives next to
+// no confidence: a fleck of a sprite cut by the rectangle's edge, read as a comma. At its end
+// they stay: a full stop is often read that unsurely.
 void without_stray_ends(Line& line) {
   constexpr float kUnsure = 50, kFarApart = 3, kFarTaller = 3, kNoConfidence = 10;
   auto height = [](const Word& w) { return w.bottom - w.top; };
@@ -262,8 +263,8 @@ void without_stray_ends(Line& line) {
     // ground beside the line's end, read unsurely; a dash ending a line follows it closely.
     const auto cs = code_points(w.text);
     const bool marks = std::none_of(cs.begin(), cs.end(), letter);
-    return (marks && (gap > h || w.confidence < kNoConfidence)) || gap > kFarApart * std::max(h, height(w)) ||
-           height(w) > kFarTaller * h;
+    return (marks && (gap > h || (i == 0 && w.confidence < kNoConfidence))) ||
+           gap > kFarApart * std::max(h, height(w)) || height(w) > kFarTaller * h;
   };
   while (line.words.size() > 1 && stray(line.words.size() - 1, line.words.size() - 2)) without_last_word(line);
   while (line.words.size() > 1 && stray(0, 1)) without_first_word(line);

@@ -334,9 +334,10 @@ Prepared prepare(const Grey& dark_text, int target_text_height) {
   // characters whole; the strokes are then taken at the recognizer's size with a square that
   // fits its stroke widths.
   // A stroke that reaches the picture's edge (a crop cut close to a line) has no ground
-  // beyond it and would look as wide as the square cut there: the picture is first laid in
-  // a white frame, as if the ground went on lighter than anything in it. The frame stays in
-  // what the recognizer reads, which finds a line by the blank around it.
+  // beyond it and would look as wide as the square cut there: the picture is laid in a white
+  // frame, as if the ground went on lighter than anything in it. For small text brought up to
+  // size the frame stays in what the recognizer reads, which finds a line by the blank
+  // around it.
   constexpr int kMeasureRadius = 8, kStrokeRadius = 4;
   constexpr double kLargest = 3.0, kSmallest = 0.5, kMostPixels = 2'000'000;
   Grey b = dark_strokes(framed(dark_text, kMeasureRadius), kMeasureRadius);
@@ -353,7 +354,10 @@ Prepared prepare(const Grey& dark_text, int target_text_height) {
   constexpr int kLeastMargin = 2 * kStrokeRadius, kMostMargin = 32;
   Prepared out;
   out.scale = scale;
-  out.margin = std::clamp(text_h, kLeastMargin, kMostMargin);
+  // Large text leaves the recognizer room enough within the rectangle; framed, a box's
+  // border along its edge comes out as strokes and is read as dashes beside a short name.
+  constexpr double kSmallText = 2;
+  out.margin = scale >= kSmallText ? std::clamp(text_h, kLeastMargin, kMostMargin) : 0;
   out.binary = dark_strokes(framed(scale != 1 ? scaled(dark_text, scale) : dark_text, out.margin), kStrokeRadius);
   remove_non_text(out.binary, text_h, out.margin);
   return out;

@@ -294,7 +294,8 @@ TEST(Judge, MarksAloneAwayFromALineAreNotItsEnd) {
       {"long vowel marks far off", Word{"ーー", 17, 17, 240, 22, 320, 30}, "今すぐ村を出るつもりなの?"},
       {"a dash close by", Word{"-", 40, 40, 172, 20, 180, 32}, "今すぐ村を出るつもりなの? -"},
       {"a dash far off read surely", Word{"-", 80, 80, 240, 20, 248, 32}, "今すぐ村を出るつもりなの? -"},
-      {"a fleck close by read with no confidence", Word{"、", 0, 0, 170, 30, 174, 36}, "今すぐ村を出るつもりなの?"},
+      {"a full stop read with next to no confidence", Word{"。", 5, 5, 170, 30, 176, 38},
+       "今すぐ村を出るつもりなの? 。"},
   };
   for (const auto& k : cases) {
     Line l = line("今すぐ村を出るつもりなの?", 10, 40, 90);
@@ -304,7 +305,7 @@ TEST(Judge, MarksAloneAwayFromALineAreNotItsEnd) {
   }
 }
 
-TEST(Judge, ABarBeginningALineBeforeANameIsTheBoxsSide) {
+TEST(Judge, ABarOrAFleckBeginningALineIsNoneOfIt) {
   const std::pair<const char*, const char*> cases[] = {
       {"| Martigan", "Martigan"},
       {"| Bakat, Goblin Packrat", "Bakat, Goblin Packrat"},
@@ -316,6 +317,12 @@ TEST(Judge, ABarBeginningALineBeforeANameIsTheBoxsSide) {
     without_stray_ends(l);
     EXPECT_EQ(l.text, expected) << read;
   }
+  // Nor is a fleck of the ground read as a comma, with no confidence, before the first word.
+  Line l = line("x 地下9階", 10, 30, 90);
+  l.words[0] = Word{"、", 0, 0, 4, 22, 6, 26};
+  l.text = "、 地下9階";
+  without_stray_ends(l);
+  EXPECT_EQ(l.text, "地下9階");
 }
 
 TEST(Judge, BoxesComeBackInTheBitmapsPixels) {
