@@ -93,12 +93,10 @@ function luaTokens(text) {
     else if (text.startsWith('--', i)) i = text.indexOf('\n', i) < 0 ? text.length : text.indexOf('\n', i);
     else if (/^_\s*\(\s*(?:"|\[\[)/.test(text.slice(i, i + 6))) {
       i = text.indexOf(text.slice(i).match(/["[]/)[0], i);
-      // The message is the whole concatenation inside _( ), as Lua joins it before the lookup.
+      // Pieces joined inside the call are one message, as the catalogue holds it.
       let v = str();
-      for (;;) {
-        const more = text.slice(i).match(/^\s*\.\.\s*(?="|'|\[\[)/);
-        if (!more) break;
-        i += more[0].length;
+      for (let m; (m = text.slice(i).match(/^\s*\.\.\s*(?="|'|\[\[)/)); ) {
+        i += m[0].length;
         v += str();
       }
       tokens.push({ t: 'S', v });

@@ -31,6 +31,8 @@ class Look {
     Reading& out = *reading;
     if (script_ == Script::Japanese || script_ == Script::Chinese)
       for (auto& line : out.lines) line.text = without_mark_margins(line.text);
+    if (script_ == Script::Japanese)
+      for (auto& line : out.lines) line.text = with_full_stops(line.text);
     if (script_ == Script::Latin)
       for (auto& line : out.lines) with_bars_as_i(line);
     return answer(out);
@@ -40,19 +42,20 @@ class Look {
   // Reads `picture`, which was scaled by `scale` from the bitmap; boxes come back in the
   // bitmap's pixels.
   static Reading read_picture(platform::WordReader& reader, const platform::PictureView& picture, double scale,
-                              const BitmapView& bitmap, const std::atomic<bool>* stop = nullptr) {
+                              const BitmapView& bitmap, const std::atomic<bool>* stop = nullptr, int margin = 0) {
     auto seen = reader.read(picture, stop);
     if (!seen) {
       Reading failed;
       failed.failed = true;
       return failed;
     }
-    return reading_from(*seen, scale, bitmap.width, bitmap.height);
+    return reading_from(*seen, scale, bitmap.width, bitmap.height, margin);
   }
 
-  Reading read_grey(const page::Grey& picture, double scale, const BitmapView& bitmap) {
-    return read_picture(main_, platform::PictureView{picture.px.data(), picture.width, picture.height, 1, 96}, scale,
-                        bitmap);
+  Reading read_grey(const page::Prepared& prepared, const BitmapView& bitmap) {
+    const page::Grey& picture = prepared.binary;
+    return read_picture(main_, platform::PictureView{picture.px.data(), picture.width, picture.height, 1, 96},
+                        prepared.scale, bitmap, nullptr, prepared.margin);
   }
 
   // `whole`: the bitmap is the whole picture given, not rows of it read again alone.
@@ -129,7 +132,7 @@ class Look {
       const bool strokes =
           std::find(prepared.binary.px.begin(), prepared.binary.px.end(), 0) != prepared.binary.px.end();
       if (!strokes) continue;
-      Reading r = read_grey(prepared.binary, prepared.scale, bitmap);
+      Reading r = read_grey(prepared, bitmap);
       if (r.failed) return failed();
       weigh(r, script_);
       readings.push_back(std::move(r));
@@ -300,9 +303,10 @@ class Look {
   static std::vector<Rows> unread_strokes(const std::vector<Line>& lines, const page::Prepared& prepared) {
     constexpr int kStrokePixels = 3;  // fewer in a row are grain
     const page::Grey& b = prepared.binary;
-    std::vector<bool> rows(static_cast<size_t>(b.height));
-    for (int y = 0; y < b.height; ++y) {
-      const uint8_t* row = b.px.data() + static_cast<size_t>(y) * static_cast<size_t>(b.width);
+    const int m = prepared.margin;  // its frame holds no strokes
+    std::vector<bool> rows(static_cast<size_t>(std::max(0, b.height - 2 * m)));
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+      const uint8_t* row = b.px.data() + static_cast<size_t>(y + m) * static_cast<size_t>(b.width);
       int n = 0;
       for (int x = 0; x < b.width && n < kStrokePixels; ++x) n += row[x] == 0;
       rows[static_cast<size_t>(y)] = n >= kStrokePixels;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "ocr/prepare.hpp"
@@ -187,6 +188,28 @@ TEST(PageFilters, FrameLinesAndLargeShapesAreNotText) {
   EXPECT_EQ(std::count_if(comps.begin(), comps.end(), [](const Component& c) { return c.height() == 16; }), 6);
   EXPECT_EQ(at(b, 3, 30), 255);
   EXPECT_EQ(at(b, 160, 30), 255);
+}
+
+TEST(PageFilters, TextCutCloseByTheRectangleGetsABlankFrame) {
+  // Strokes of a small pixel font, 2 wide and 10 high, whose tops touch the picture's top
+  // edge and the last of which touches its right edge, as in a crop cut close to a line: the
+  // recognizer is given them scaled, inside a white frame, none of them lost or cut.
+  Grey g = picture(200, 30, 230);
+  for (int i = 0; i < 6; ++i) fill(g, 4 + i * 30, 0, 2, 10, 20);
+  fill(g, 198, 0, 2, 10, 20);
+  Prepared p = prepare(g, 30);
+  ASSERT_GT(p.scale, 1.5);
+  ASSERT_GE(p.margin, 8);
+  const Grey& b = p.binary;
+  EXPECT_EQ(b.width, static_cast<int32_t>(std::lround(200 * p.scale)) + 2 * p.margin);
+  for (int32_t x = 0; x < b.width; ++x)
+    for (int32_t y = 0; y < p.margin; ++y) ASSERT_EQ(at(b, x, y), 255) << x << "," << y;
+  for (int32_t y = 0; y < b.height; ++y) ASSERT_EQ(at(b, b.width - 1, y), 255) << y;
+  // The first character, scaled, lies just inside the frame.
+  const auto mid = [&](double v) { return p.margin + static_cast<int32_t>(v * p.scale); };
+  EXPECT_EQ(at(b, mid(5), mid(5)), 0);
+  EXPECT_EQ(at(b, mid(199), mid(5)), 0);
+  EXPECT_EQ(at(b, mid(20), mid(5)), 255);
 }
 
 TEST(PageFilters, TheSmallerClassIsTheText) {
