@@ -71,10 +71,15 @@ RealtimeVerdict RealtimeLoop::judge(FrameEdges edges, Clock::time_point now) {
     if (!read_strokes_ && steady_.ready() && frames_since_read_ >= 2) read_strokes_ = steady_.strokes();
     return RealtimeVerdict::Skip;
   }
-  if (!steady_.ready() || !read_strokes_) return RealtimeVerdict::Read;
+  // The first frame is always read. Until three frames tell what stays, a frame that
+  // differs from it may be a line half typed: it is looked at again soon, not read.
+  if (!reference_) return RealtimeVerdict::Read;
+  if (!steady_.ready()) return RealtimeVerdict::Wait;
   // Over scenery that never settles every frame differs from the one read; the strokes
-  // that stay tell whether the text did.
-  StrokeChange since_read = stroke_change(*read_strokes_, steady_.strokes(), kSteadyNoiseFloor);
+  // that stay tell whether the text did. A frame read before there were three to compare
+  // left only its own strokes, flakes and all: what flakes leave there only went since.
+  StrokeChange since_read =
+      stroke_change(read_strokes_ ? *read_strokes_ : read_edges_, steady_.strokes(), kSteadyNoiseFloor);
   came_frames_ = since_read.came ? came_frames_ + 1 : 0;
   if (!since_read.came) {
     // Text that comes shows in the steady strokes a frame late: only the second frame
@@ -84,8 +89,8 @@ RealtimeVerdict RealtimeLoop::judge(FrameEdges edges, Clock::time_point now) {
     bool settled = frames_since_read_ >= 2 && !last_skipped_;
     auto verdict = since_read.went || settled ? RealtimeVerdict::Same : RealtimeVerdict::Wait;
     // The frame differs from the one read, yet its text does not: something that is not
-    // text moves in the box.
-    if (verdict == RealtimeVerdict::Same && !since_read.went) restless_until_ = now + kRestlessFor;
+    // text moves in the box. Against a frame's own strokes, what moves always went.
+    if (verdict == RealtimeVerdict::Same && (!since_read.went || !read_strokes_)) restless_until_ = now + kRestlessFor;
     return verdict;
   }
   const bool restless = now < restless_until_;
@@ -113,6 +118,7 @@ void RealtimeLoop::read(const CapturedImage& frame, Clock::time_point now) {
   // The text has stayed over the last frames: their middle picture holds it without the
   // particles that fell across it in one of them, which would be read as specks.
   CapturedImage picture = recent_held_ == recent_.size() ? middle_picture(recent_[0], recent_[1], recent_[2]) : frame;
+  still_rows_.paint_over(picture);
   auto result = bitmap_from_bgra(app_, picture, lang_);
   if (!result) {
     // A failed recognition still moves the reference: the same picture is not retried
@@ -175,6 +181,8 @@ RealtimeVerdict RealtimeLoop::tick(const CapturedImage& frame, Clock::time_point
   stats_.distance = reference_ ? static_cast<uint32_t>(std::popcount(hash ^ *reference_)) : 0;
   FrameEdges edges = frame_edges(frame);
   steady_.add(edges);
+  FrameEdges own = steady_.ready() ? FrameEdges{} : edges;
+  if (steady_.ready()) still_rows_.add(steady_.strokes());
   std::rotate(recent_.begin(), recent_.begin() + 1, recent_.end());
   recent_[2] = frame;
   recent_held_ = std::min<size_t>(recent_held_ + 1, recent_.size());
@@ -195,6 +203,7 @@ RealtimeVerdict RealtimeLoop::tick(const CapturedImage& frame, Clock::time_point
     stats_.changed = true;
     reference_ = hash;
     read_strokes_ = steady_.ready() ? std::optional<FrameEdges>(steady_.strokes()) : std::nullopt;
+    read_edges_ = std::move(own);
     came_frames_ = 0;
     frames_since_read_ = 0;
     coming_ = false;

@@ -56,10 +56,12 @@ class RealtimeLoop {
   RealtimeStats stats_;
   ChangeDetector detector_;
   SteadyStrokes steady_;
+  StillRows still_rows_;               // the game's own rows that stay under the text
   std::optional<uint64_t> reference_;  // the hash of the last frame read, for the stats
   // The steady strokes when the frame read last was taken (none when there were too few
   // frames to tell), and how many frames came since.
   std::optional<FrameEdges> read_strokes_;
+  FrameEdges read_edges_;  // the strokes of the frame read last, when the steady ones were not yet known
   uint64_t frames_since_read_ = 0;
   // The last three frames, oldest first once three are held.
   std::array<CapturedImage, 3> recent_;
