@@ -397,6 +397,40 @@ uint32_t sum_rows(const std::vector<uint32_t>& per_row, int32_t top, int32_t bot
 
 }  // namespace
 
+std::vector<StrokeBand> stroke_bands(const FrameEdges& edges) {
+  const auto W = static_cast<size_t>(edges.width), H = static_cast<size_t>(edges.height);
+  if (W == 0 || H == 0 || edges.step.size() != W * H) return {};
+  // A column on a stroke in most rows is an edge running down the picture (the box's side,
+  // a frame): it would make every row one band.
+  std::vector<uint32_t> down(W, 0);
+  for (size_t y = 0; y < H; ++y) {
+    const uint8_t* b = edges.step.data() + y * W;
+    for (size_t x = 0; x < W; ++x) down[x] += b[x] >= kEdgeStep ? 1 : 0;
+  }
+  std::vector<uint8_t> across(W);
+  for (size_t x = 0; x < W; ++x) across[x] = down[x] * 2 <= H ? 1 : 0;
+  std::vector<uint32_t> strokes(H, 0);
+  for (size_t y = 0; y < H; ++y) {
+    const uint8_t* b = edges.step.data() + y * W;
+    for (size_t x = 0; x < W; ++x) strokes[y] += b[x] >= kEdgeStep && across[x] ? 1 : 0;
+  }
+  const uint32_t emptiest = *std::min_element(strokes.begin(), strokes.end());
+  std::vector<StrokeBand> out;
+  for (const RowRun& r : runs_of(strokes, emptiest + kRowStrokes - 1)) {
+    StrokeBand band{r.top, r.bottom, edges.width, 0};
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      const uint8_t* b = edges.step.data() + static_cast<size_t>(y) * W;
+      for (int32_t x = 0; x < edges.width; ++x)
+        if (b[x] >= kEdgeStep && across[static_cast<size_t>(x)]) {
+          band.left = std::min(band.left, x);
+          band.right = std::max(band.right, x + 1);
+        }
+    }
+    out.push_back(band);
+  }
+  return out;
+}
+
 void StillRows::clear() {
   last_ = FrameEdges{};
   bands_.clear();
@@ -409,25 +443,13 @@ void StillRows::add(const FrameEdges& steady) {
     return;
   }
   const auto W = static_cast<size_t>(steady.width), H = static_cast<size_t>(steady.height);
-  // A column on a stroke in most rows is an edge running down the picture (the box's side,
-  // a frame): it would make every row one band.
-  std::vector<uint32_t> down(W, 0);
-  for (size_t y = 0; y < H; ++y) {
-    const uint8_t* b = steady.step.data() + y * W;
-    for (size_t x = 0; x < W; ++x) down[x] += b[x] >= kEdgeStep ? 1 : 0;
-  }
-  std::vector<uint8_t> across(W);
-  for (size_t x = 0; x < W; ++x) across[x] = down[x] * 2 <= H ? 1 : 0;
-  std::vector<uint32_t> strokes(H, 0), changed(H, 0);
+  std::vector<uint32_t> changed(H, 0);
   for (size_t y = 0; y < H; ++y) {
     const uint8_t* a = last_.step.data() + y * W;
     const uint8_t* b = steady.step.data() + y * W;
-    uint32_t s = 0, c = 0;
-    for (size_t x = 0; x < W; ++x) {
-      s += b[x] >= kEdgeStep && across[x] ? 1 : 0;
+    uint32_t c = 0;
+    for (size_t x = 0; x < W; ++x)
       c += (b[x] >= kEdgeStep && a[x] <= kFlatStep) || (a[x] >= kEdgeStep && b[x] <= kFlatStep) ? 1 : 0;
-    }
-    strokes[y] = s;
     changed[y] = c;
   }
   last_ = steady;
@@ -441,8 +463,7 @@ void StillRows::add(const FrameEdges& steady) {
       break;
     }
   if (below < 0) return;
-  const uint32_t emptiest = *std::min_element(strokes.begin(), strokes.end());
-  for (const RowRun& r : runs_of(strokes, emptiest + kRowStrokes - 1)) {
+  for (const StrokeBand& r : stroke_bands(steady)) {
     if (r.top <= below || sum_rows(changed, r.top, r.bottom) >= kSteadyNoiseFloor) continue;
     auto same = std::find_if(bands_.begin(), bands_.end(), [&](const Band& b) {
       return std::abs(b.top - r.top) <= 1 && std::abs(b.bottom - r.bottom) <= 1;

@@ -100,6 +100,14 @@ class SteadyStrokes {
   bool moved_ = true, still_ = false, grew_ = false;
 };
 
+// Runs of pixel rows holding strokes, top to bottom: rows of text, a button row. A column on
+// a stroke in most rows (the box's side, a frame) counts in none. Rows are [top, bottom),
+// columns [left, right).
+struct StrokeBand {
+  int32_t top = 0, bottom = 0, left = 0, right = 0;
+};
+std::vector<StrokeBand> stroke_bands(const FrameEdges& edges);
+
 // Rows of strokes that stay exactly as they are while text above them is typed and cleared,
 // line after line: the game's own buttons along the bottom of its box. The recognizer reads
 // a button row lying close under the dialogue as more of the dialogue's last row, with no gap
