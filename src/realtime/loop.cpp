@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "config/event_names.hpp"
 #include "core/app.hpp"
@@ -126,7 +127,8 @@ void RealtimeLoop::read(const CapturedImage& frame, Clock::time_point now) {
     detector_.read(nullptr);
     return;
   }
-  bool stray = drop_stray_edge_words(result->line_boxes, picture.width, picture.height);
+  bool stray = read_lone_row(picture, *result);
+  stray = drop_stray_edge_words(result->line_boxes, picture.width, picture.height) || stray;
   // Japanese, Chinese and Korean wrap a line between any two glyphs, with no blank to keep.
   const judge::Script script = judge::script_of(lang_.value_or(""));
   const bool no_blanks =
@@ -154,6 +156,52 @@ void RealtimeLoop::read(const CapturedImage& frame, Clock::time_point now) {
   if (!text.empty()) (void)app_.shell.emit(events::kRealtimeOcr, Json{{"text", text}});
   ++stats_.ocr;
   detector_.read(&text);
+}
+
+// The recognizer now and then returns nothing of a row of a few glyphs under the others: the
+// end of a line wrapped onto a row of its own ("た。"), without which the line is sent cut. A
+// row of strokes just under the lowest line read, starting where it starts and as tall as its
+// glyphs, is read again on its own; what it gives is added under that line.
+bool RealtimeLoop::read_lone_row(const CapturedImage& picture, OcrResult& result) {
+  if (result.line_boxes.empty()) return false;
+  const double px = picture.width, py = picture.height;
+  const OcrLine& last =
+      *std::max_element(result.line_boxes.begin(), result.line_boxes.end(),
+                        [](const OcrLine& a, const OcrLine& b) { return a.bbox.y + a.bbox.h < b.bbox.y + b.bbox.h; });
+  const double glyph = last.bbox.h * py, bottom = (last.bbox.y + last.bbox.h) * py, left = last.bbox.x * px;
+  if (glyph < 4) return false;
+  for (const StrokeBand& b : stroke_bands(frame_edges(picture))) {
+    const double height = b.bottom - b.top;
+    // Under the lowest line, at most a line's spacing below it.
+    if (b.top < bottom - 0.3 * glyph) continue;
+    if (b.top - bottom > glyph) return false;
+    if (height < 0.5 * glyph || height > 1.6 * glyph || std::abs(b.left - left) > glyph) return false;
+    const auto margin = static_cast<int32_t>(glyph / 2);
+    const int32_t x0 = std::max(0, b.left - margin), x1 = std::min(picture.width, b.right + margin);
+    // Nothing of the line above goes with it.
+    const int32_t y0 = std::max({0, b.top - margin, static_cast<int32_t>(std::ceil(bottom))});
+    const int32_t y1 = std::min(picture.height, b.bottom + margin);
+    CapturedImage row;
+    row.width = row.w = x1 - x0;
+    row.height = row.h = y1 - y0;
+    row.data.resize(static_cast<size_t>(row.width) * static_cast<size_t>(row.height) * 4);
+    for (int32_t y = y0; y < y1; ++y)
+      std::copy_n(picture.data.begin() + (static_cast<ptrdiff_t>(y) * picture.width + x0) * 4, row.width * 4,
+                  row.data.begin() + static_cast<ptrdiff_t>(y - y0) * row.width * 4);
+    auto more = bitmap_from_bgra(app_, row, lang_);
+    if (!more || text::trim(more->text).empty()) return false;
+    // Its boxes, from fractions of the row to fractions of the picture.
+    auto place = [&](Rect& r) {
+      r = Rect{(x0 + r.x * row.width) / px, (y0 + r.y * row.height) / py, r.w * row.width / px, r.h * row.height / py};
+    };
+    for (OcrLine& l : more->line_boxes) {
+      place(l.bbox);
+      for (OcrWord& w : l.words) place(w.bbox);
+      result.line_boxes.push_back(std::move(l));
+    }
+    return !more->line_boxes.empty();
+  }
+  return false;
 }
 
 // A still box shows the text has stopped only once it has stayed for longer than the game

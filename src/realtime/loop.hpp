@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture/capture.hpp"
+#include "ocr/ocr.hpp"
 #include "realtime/change.hpp"
 #include "realtime/realtime.hpp"
 
@@ -47,6 +48,7 @@ class RealtimeLoop {
   std::chrono::milliseconds still_wait() const;
   void learn_stall(Clock::duration held);
   void read(const CapturedImage& frame, Clock::time_point now);
+  bool read_lone_row(const CapturedImage& picture, OcrResult& result);
 
   App& app_;
   std::optional<std::string> lang_;

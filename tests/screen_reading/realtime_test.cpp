@@ -377,6 +377,33 @@ TEST_F(RealtimeTest, TheGamesButtonRowUnderTheTextIsNotReadWithTheLines) {
   for (size_t i = 1; i < texts.size(); ++i) EXPECT_EQ(texts[i], "Hello there") << describe(t.shell.events());
 }
 
+// The recognizer returns nothing of the line's last glyphs, wrapped onto a row of their own
+// under it. That row is read again by itself, and the line is sent whole.
+TEST_F(RealtimeTest, ALoneLastRowTheRecognizerLeftOutIsReadOnItsOwn) {
+  auto word = [](const std::string& s, float x, float y, float w) { return platform::EngineWord{s, {x, y, w, 16}}; };
+  std::vector<int> heights;
+  t.ocr.set_script([&](const platform::BitmapView& b, const std::optional<std::string>&) -> Result<EngineResult> {
+    heights.push_back(b.height);
+    EngineResult read;
+    if (b.height == 80) {
+      // The whole picture: only the first row, from y 8 to 24.
+      read.text = "一緒に協力し";
+      read.lines = {{"一緒に協力し", {word("一緒に協力し", 10, 8, 64)}}};
+    } else {
+      read.text = "た。";
+      read.lines = {{"た。", {word("た。", 2, 2, 32)}}};
+    }
+    return read;
+  });
+  RealtimeLoop loop(t.app, std::string("ja"), 400ms);
+  // Four glyphs on the first row, two on the row under it.
+  EXPECT_EQ(loop.tick(dialogue(6), RealtimeLoop::Clock::now()), RealtimeVerdict::Read);
+  ASSERT_FALSE(t.shell.events().empty());
+  EXPECT_EQ(t.shell.events().front().payload["text"], "一緒に協力した。");
+  ASSERT_EQ(heights.size(), 2u);
+  EXPECT_LT(heights[1], 40) << "the row alone, not the line above it";
+}
+
 // The last glyph of a line is often a small full stop, fewer stroke pixels than a glyph: in a
 // still box it is read all the same once it has stayed.
 TEST_F(RealtimeTest, ASmallFullStopTypedIntoAStillBoxIsRead) {
