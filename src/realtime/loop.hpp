@@ -48,7 +48,9 @@ class RealtimeLoop {
   std::chrono::milliseconds still_wait() const;
   void learn_stall(Clock::duration held);
   void read(const CapturedImage& frame, Clock::time_point now);
-  bool read_lone_row(const CapturedImage& picture, OcrResult& result);
+  std::vector<OcrLine> read_part(const CapturedImage& picture, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+  bool read_rows_apart(const CapturedImage& picture, const std::vector<StrokeBand>& bands, OcrResult& result);
+  bool read_lone_row(const CapturedImage& picture, const std::vector<StrokeBand>& bands, OcrResult& result);
 
   App& app_;
   std::optional<std::string> lang_;

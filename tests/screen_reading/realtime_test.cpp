@@ -404,6 +404,38 @@ TEST_F(RealtimeTest, ALoneLastRowTheRecognizerLeftOutIsReadOnItsOwn) {
   EXPECT_LT(heights[1], 40) << "the row alone, not the line above it";
 }
 
+// The recognizer reads a speaker's name and the row under it as one line, the name as a
+// misread glyph glued to the dialogue. The rows are read again one by one: the name stays a
+// line of its own, above the dialogue.
+TEST_F(RealtimeTest, ANameReadGluedToTheRowUnderItIsReadApart) {
+  auto word = [](const std::string& s, float x, float y, float w, float h) {
+    return platform::EngineWord{s, {x, y, w, h}};
+  };
+  std::vector<int> heights;
+  t.ocr.set_script([&](const platform::BitmapView& b, const std::optional<std::string>&) -> Result<EngineResult> {
+    heights.push_back(b.height);
+    EngineResult read;
+    if (b.height == 80) {
+      // One line over both rows, from y 8 to 44.
+      read.text = "っデう、うん……";
+      read.lines = {{"っデう、うん……", {word("っデう、うん……", 10, 8, 64, 36)}}};
+    } else {
+      read.text = heights.size() == 2 ? "僕" : "う、うん……";
+      read.lines = {{read.text, {word(read.text, 2, 2, 30, 14)}}};
+    }
+    return read;
+  });
+  RealtimeLoop loop(t.app, std::string("ja"), 400ms);
+  test::BoxScene s = screen_scene();
+  s.lines = {{50}, test::typed(1, 4)};
+  EXPECT_EQ(loop.tick(test::paint(s), RealtimeLoop::Clock::now()), RealtimeVerdict::Read);
+  ASSERT_FALSE(t.shell.events().empty());
+  EXPECT_EQ(t.shell.events().front().payload["text"], "僕\nう、うん……");
+  ASSERT_EQ(heights.size(), 3u);
+  EXPECT_LT(heights[1], 30) << "a row alone";
+  EXPECT_LT(heights[2], 30) << "a row alone";
+}
+
 // The last glyph of a line is often a small full stop, fewer stroke pixels than a glyph: in a
 // still box it is read all the same once it has stayed.
 TEST_F(RealtimeTest, ASmallFullStopTypedIntoAStillBoxIsRead) {
