@@ -203,13 +203,14 @@ bool RealtimeLoop::read_rows_apart(const CapturedImage& picture, const std::vect
   for (size_t i = 0; i < result.line_boxes.size(); ++i) {
     const Rect box = result.line_boxes[i].bbox;
     const double top = box.y * py, bottom = (box.y + box.h) * py;
-    // Most of a row lies in the line's box; a row another line holds is that line's.
+    // Most of a row lies in the line's box; a row another line holds is that line's. Dots over
+    // letters standing apart from them are no row.
     auto holds = [](double t, double b, const StrokeBand& row) {
       return std::min<double>(b, row.bottom) - std::max<double>(t, row.top) > 0.5 * (row.bottom - row.top);
     };
     std::vector<const StrokeBand*> rows;
     for (const StrokeBand& b : bands) {
-      if (!holds(top, bottom, b)) continue;
+      if (!holds(top, bottom, b) || b.bottom - b.top < 0.3 * (bottom - top)) continue;
       bool other = false;
       for (size_t j = 0; j < result.line_boxes.size() && !other; ++j) {
         const Rect& o = result.line_boxes[j].bbox;

@@ -434,6 +434,16 @@ TEST_F(RealtimeTest, ANameReadGluedToTheRowUnderItIsReadApart) {
   ASSERT_EQ(heights.size(), 3u);
   EXPECT_LT(heights[1], 30) << "a row alone";
   EXPECT_LT(heights[2], 30) << "a row alone";
+
+  // Dots standing apart over a row are no row of their own: the line is left as read.
+  heights.clear();
+  t.shell.clear_events();
+  RealtimeLoop dotted(t.app, std::string("ja"), 400ms);
+  s.lines = {{0, 0, 0}, test::typed(1, 4)};
+  EXPECT_EQ(dotted.tick(test::paint(s), RealtimeLoop::Clock::now()), RealtimeVerdict::Read);
+  ASSERT_FALSE(t.shell.events().empty());
+  EXPECT_EQ(t.shell.events().front().payload["text"], "っデう、うん……");
+  EXPECT_EQ(heights.size(), 1u);
 }
 
 // The last glyph of a line is often a small full stop, fewer stroke pixels than a glyph: in a
