@@ -227,7 +227,9 @@ bool RealtimeLoop::read_rows_apart(const CapturedImage& picture, const std::vect
           r == 0 ? rows[r]->top - (rows[r]->bottom - rows[r]->top) / 2 : (rows[r - 1]->bottom + rows[r]->top + 1) / 2;
       const int32_t below = r + 1 == rows.size() ? rows[r]->bottom + (rows[r]->bottom - rows[r]->top) / 2
                                                  : (rows[r]->bottom + rows[r + 1]->top) / 2;
-      std::vector<OcrLine> one = read_part(picture, x0 - kPartMargin, x1 + kPartMargin, above, below);
+      // The whole row, where the recognizer's box left part of it out ("ie" of a name).
+      std::vector<OcrLine> one = read_part(picture, std::min(x0, rows[r]->left) - kPartMargin,
+                                           std::max(x1, rows[r]->right) + kPartMargin, above, below);
       if (one.empty()) {
         apart.clear();
         break;

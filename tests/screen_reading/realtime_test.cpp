@@ -411,14 +411,16 @@ TEST_F(RealtimeTest, ANameReadGluedToTheRowUnderItIsReadApart) {
   auto word = [](const std::string& s, float x, float y, float w, float h) {
     return platform::EngineWord{s, {x, y, w, h}};
   };
-  std::vector<int> heights;
+  std::vector<int> heights, widths;
   t.ocr.set_script([&](const platform::BitmapView& b, const std::optional<std::string>&) -> Result<EngineResult> {
     heights.push_back(b.height);
+    widths.push_back(b.width);
     EngineResult read;
     if (b.height == 80) {
-      // One line over both rows, from y 8 to 44.
+      // One line over both rows, from y 8 to 44, its box leaving out the first glyph's
+      // column (x 10 to 26) of both.
       read.text = "っデう、うん……";
-      read.lines = {{"っデう、うん……", {word("っデう、うん……", 10, 8, 64, 36)}}};
+      read.lines = {{"っデう、うん……", {word("っデう、うん……", 28, 8, 46, 36)}}};
     } else {
       read.text = heights.size() == 2 ? "僕" : "う、うん……";
       read.lines = {{read.text, {word(read.text, 2, 2, 30, 14)}}};
@@ -434,9 +436,14 @@ TEST_F(RealtimeTest, ANameReadGluedToTheRowUnderItIsReadApart) {
   ASSERT_EQ(heights.size(), 3u);
   EXPECT_LT(heights[1], 30) << "a row alone";
   EXPECT_LT(heights[2], 30) << "a row alone";
+  // The rows whole, from the first glyph's column at x 10 to the line's end at x 74, and a
+  // margin on either side.
+  EXPECT_GE(widths[1], 64 + 2 * 6) << "the whole name";
+  EXPECT_GE(widths[2], 64 + 2 * 6) << "the whole row";
 
   // Dots standing apart over a row are no row of their own: the line is left as read.
   heights.clear();
+  widths.clear();
   t.shell.clear_events();
   RealtimeLoop dotted(t.app, std::string("ja"), 400ms);
   s.lines = {{0, 0, 0}, test::typed(1, 4)};
