@@ -443,25 +443,30 @@ void StillRows::add(const FrameEdges& steady) {
     return;
   }
   const auto W = static_cast<size_t>(steady.width), H = static_cast<size_t>(steady.height);
-  std::vector<uint32_t> changed(H, 0);
+  std::vector<uint32_t> changed(H, 0), went(H, 0);
   for (size_t y = 0; y < H; ++y) {
     const uint8_t* a = last_.step.data() + y * W;
     const uint8_t* b = steady.step.data() + y * W;
-    uint32_t c = 0;
-    for (size_t x = 0; x < W; ++x)
-      c += (b[x] >= kEdgeStep && a[x] <= kFlatStep) || (a[x] >= kEdgeStep && b[x] <= kFlatStep) ? 1 : 0;
-    changed[y] = c;
+    uint32_t c = 0, w = 0;
+    for (size_t x = 0; x < W; ++x) {
+      c += b[x] >= kEdgeStep && a[x] <= kFlatStep ? 1 : 0;
+      w += a[x] >= kEdgeStep && b[x] <= kFlatStep ? 1 : 0;
+    }
+    changed[y] = c + w;
+    went[y] = w;
   }
   last_ = steady;
   // A learnt row that moves was no furniture, or the game changed it: it is read again.
   std::erase_if(bands_, [&](const Band& b) { return sum_rows(changed, b.top, b.bottom) >= kSteadyNoiseFloor; });
-  // The text that changed highest up; only rows below it are told anything by this frame.
+  // The text that changed highest up; only rows below it are told anything by this frame,
+  // and only by text typed: where strokes also went, a picture above the box may have
+  // changed (a sprite's new look) over a line's finished rows.
   int32_t below = -1;
-  for (const RowRun& r : runs_of(changed, 0))
-    if (r.sum >= kTextChange) {
-      below = r.bottom;
-      break;
-    }
+  for (const RowRun& r : runs_of(changed, 0)) {
+    if (r.sum < kTextChange) continue;
+    if (sum_rows(went, r.top, r.bottom) >= kSteadyNoiseFloor) return;
+    if (below < 0) below = r.bottom;
+  }
   if (below < 0) return;
   for (const StrokeBand& r : stroke_bands(steady)) {
     if (r.top <= below || sum_rows(changed, r.top, r.bottom) >= kSteadyNoiseFloor) continue;

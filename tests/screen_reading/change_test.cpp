@@ -286,6 +286,13 @@ TEST(StillRows, LearnTheButtonsUnderTheTextAndNothingOfTheText) {
     for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
   };
+  // The line's finished rows held while what lies above them takes another look, frame
+  // after frame (a sprite over the box, a name box that changes).
+  auto changing_above = [] {
+    std::vector<Step> out;
+    for (int look = 0; look < 6; ++look) out.push_back(Step{{typed(70 + 5 * look, 5), typed(20, 12)}, 2});
+    return out;
+  };
   struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -311,6 +318,7 @@ TEST(StillRows, LearnTheButtonsUnderTheTextAndNothingOfTheText) {
        false},
       {"a finished row over the row typed under it", typing(20, 1, {}), {}, false, 0, false},
       {"a line held under falling flakes", typing(1, 0, {}), {}, true, 14, false},
+      {"a finished row under a picture that changes above it", changing_above(), {}, false, 0, false},
   };
   for (const Case& c : cases) {
     SteadyStrokes steady;
