@@ -35,7 +35,13 @@ import {
   withGameMarks,
   withoutSpecks,
 } from './realtimeScene';
-import { isReadableLine, withGameDots, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
+import {
+  isReadableLine,
+  withGameDots,
+  withoutEdgeGlyphs,
+  withoutFleckOverName,
+  withoutStrayLines,
+} from './realtimeGate';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
@@ -322,7 +328,7 @@ export class RealtimeEngine {
       this.heldAt = this.deps.clock.now();
       return;
     }
-    const lines = withoutStrayLines(this.scene.dialogue(readable));
+    const lines = withoutFleckOverName(withoutStrayLines(this.scene.dialogue(readable)));
     const d = this.joined(lines);
     if (d) {
       this.lastRead = d;
@@ -425,7 +431,11 @@ export class RealtimeEngine {
     // The reading may hold lines that this commit shows to be the game's own.
     const read = this.linesOf.get(line);
     const dialogue = read ? this.scene.learn(read) : [line];
-    const t = this.joined(dialogue).trim();
+    const joined = this.joined(dialogue).trim();
+    // One glyph with no mark is a name box read before its line was typed ("나"), or a fleck:
+    // a line of one word still has its mark ("え？", "응!").
+    const t =
+      Array.from(letters(joined)).length < MIN_SHORT_LINE_LETTERS && !/[?!？！。.…]/u.test(joined) ? '' : joined;
     this.stableTimer.cancel();
     // Scenery alone was read: nothing was said, and the same reading is not committed again.
     this.lastCommittedKeys = t ? readingKeys(dialogue) : this.keysOf(line);

@@ -1,5 +1,11 @@
 import { describe, expect, it } from 'vitest';
-import { isReadableLine, withGameDots, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
+import {
+  isReadableLine,
+  withGameDots,
+  withoutEdgeGlyphs,
+  withoutFleckOverName,
+  withoutStrayLines,
+} from './realtimeGate';
 
 describe('isReadableLine', () => {
   // What the recognizer made of sprites, the box's frame, particles and the quick menu.
@@ -48,6 +54,8 @@ describe('isReadableLine', () => {
     ['ko', '안녕하세요, 선배! 오늘은 3시에 만나요.'],
     ['zh-Hans', '你好，今天下午三点见。'],
     ['zh-Hant', '「我們走吧——」'],
+    // One glyph of a long line read as a Latin letter.
+    ['ja', '何年にも渡oてたくさんのゲームを作り、多くのファンにも恵まれた。'],
   ])('%s %s is text', (lang, line) => {
     expect(isReadableLine(line, lang)).toBe(true);
   });
@@ -105,10 +113,35 @@ describe('withoutEdgeGlyphs', () => {
   });
 });
 
+describe('withoutFleckOverName', () => {
+  it.each([
+    [
+      ['시', '실비', '그렇다면 게임북같은 거야?'],
+      ['실비', '그렇다면 게임북같은 거야?'],
+    ],
+    // A one-glyph name over a short line of dialogue, and over a line that wrapped.
+    [
+      ['僕', 'シルビー...'],
+      ['僕', 'シルビー...'],
+    ],
+    [
+      ['僕', 'えっと。', 'それで？'],
+      ['僕', 'えっと。', 'それで？'],
+    ],
+    [
+      ['나', '음, 그러니까', '내일 보자.'],
+      ['나', '음, 그러니까', '내일 보자.'],
+    ],
+  ])('%j → %j', (lines, out) => {
+    expect(withoutFleckOverName(lines)).toEqual(out);
+  });
+});
+
 describe('withGameDots', () => {
   it.each([
     ['ko', '음.… 너 말야.…', '음... 너 말야...'],
     ['ko', '하지만 최근에….', '하지만 최근에...'],
+    ['ko', '괜찮았어…', '괜찮았어...'],
     ['en', 'Well... I see.', 'Well... I see.'],
     ['en', 'Wait…', 'Wait…'],
     ['ja', 'えっと….', 'えっと….'],

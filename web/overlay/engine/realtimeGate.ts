@@ -53,7 +53,13 @@ function oddWord(word: string): boolean {
 /** A line of a reading that may be sent: its glyphs are the language's text. */
 const CJK = '\\p{Script=Hangul}\\p{Script=Han}\\p{Script=Hiragana}\\p{Script=Katakana}ー';
 /** A Latin letter alone between two Japanese, Chinese or Korean glyphs: a misreading ("ブQセ"). */
-const LATIN_IN_CJK = new RegExp(`[${CJK}][A-Za-z][${CJK}]`, 'u');
+const LATIN_IN_CJK = new RegExp(`[${CJK}][A-Za-z](?=[${CJK}])`, 'gu');
+/**
+ * Glyphs of the line's own script a line has at least for each such misreading when it is
+ * still the line: a glyph of a long line misread ("渡oて") leaves it the line, while a row of
+ * the game's labels is short and read so over and over.
+ */
+const LETTERS_PER_MISREAD = 16;
 
 export function isReadableLine(line: string, language: string): boolean {
   // Judged between its first and last letter: a speck against either end is the scene's
@@ -73,7 +79,10 @@ export function isReadableLine(line: string, language: string): boolean {
     return false;
   if (chars.length < SHORTEST) return true;
   // The recognizer sets blanks between the glyphs of Japanese and Chinese as it likes ("ブ Q セ").
-  if (!latinLanguage && LATIN_IN_CJK.test(chars.join(''))) return false;
+  if (!latinLanguage) {
+    const misread = chars.join('').match(LATIN_IN_CJK)?.length ?? 0;
+    if (misread * LETTERS_PER_MISREAD > chars.filter((c) => own.test(c)).length) return false;
+  }
   let letters = 0;
   let ours = 0;
   let odd = 0;
@@ -108,13 +117,19 @@ export function isReadableLine(line: string, language: string): boolean {
 
 /** Dots and ellipses read together ("음.…"): three dots read as a dot and an ellipsis. */
 const MIXED_DOTS = /(?:\.+…+|…+\.+)[.…]*/gu;
+/**
+ * An ellipsis glyph in Korean: Korean writes three full stops, which the Korean recognizer
+ * reads as one ellipsis when they are set close ("괜찮았어…") as often as as a dot and one.
+ */
+const KOREAN_DOTS = /(?:\.+…+|…+\.+)[.…]*|…+/gu;
 
 /**
  * A line with the dots that end a word as the game wrote them. The languages that write an
  * ellipsis as three full stops have it read as a dot and an ellipsis; no one writes that.
  */
 export function withGameDots(line: string, language: string): string {
-  return /^(ja|zh)/u.test(language) ? line : line.replace(MIXED_DOTS, '...');
+  if (/^(ja|zh)/u.test(language)) return line;
+  return line.replace(language.split('-')[0] === 'ko' ? KOREAN_DOTS : MIXED_DOTS, '...');
 }
 
 /** A line under the dialogue with no more letters than this is a sprite's edge read as one. */
@@ -144,6 +159,21 @@ export function withoutStrayLines(lines: readonly string[]): string[] {
   )
     end--;
   return lines.slice(0, end);
+}
+
+/** A name box has at most this many letters. */
+const NAME_LETTERS = 6;
+
+/**
+ * The lines of a reading without a glyph read alone over its name box ("시\n실비\n그렇다면…"):
+ * a speaker's name is the top line of what the box shows, and one glyph over a short line that
+ * ends no sentence, with the dialogue under both, is a fleck of the scenery above the box.
+ */
+export function withoutFleckOverName(lines: readonly string[]): string[] {
+  if (lines.length < 3 || letterCount(lines[0]) > STRAY_LINE_LETTERS) return [...lines];
+  const name = lines[1].trim();
+  const isName = letterCount(name) > STRAY_LINE_LETTERS && letterCount(name) <= NAME_LETTERS;
+  return isName && !SENTENCE_TAIL.test(name) && !/[,，、]/u.test(name) ? lines.slice(1) : [...lines];
 }
 
 /**
