@@ -933,6 +933,23 @@ describe("the game's own rows in the box", () => {
     ]);
   });
 
+  it("sends the speaker's name as seen before when its name box is misread with flecks beside it", async () => {
+    const menu = 'ヒストリーセーブ Qセープブ';
+    await play('ja', [
+      [`シルビー\nもちろんよ!\n${menu}`],
+      [`ちろんさ!本当はずっとプロポーズしたかった。\n${menu}`],
+      [`シンルビーっ2\n分かっているわ\n2\n${menu}`],
+      // Another speaker whose name holds no known one is left as read.
+      [`アオイ\nそうね。\n${menu}`],
+    ]);
+    expect(texts()).toEqual([
+      'シルビー\nもちろんよ！',
+      'ちろんさ！本当はずっとプロポーズしたかった。',
+      'シルビー\n分かっているわ',
+      'アオイ\nそうね。',
+    ]);
+  });
+
   it('sends no name box read alone, one glyph without a mark, before its line was typed', async () => {
     const menu = '대사록                      저장하기 6 저장';
     await play('ko', [

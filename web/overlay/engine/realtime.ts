@@ -107,6 +107,10 @@ const REPEAT_LETTERS = 6;
 const MIN_SHORT_LINE_LETTERS = 2;
 /** A first line with at most this many letters, ending no sentence, may be a name box. */
 const NAME_LINE_LETTERS = 12;
+/** Glyphs more than a known name that a reading of its name box may hold: flecks beside it. */
+const NAME_FLECKS = 2;
+/** Speakers' names remembered at most; the oldest goes first. */
+const KNOWN_NAMES = 16;
 
 export class RealtimeEngine {
   private view: RealtimeView = initialRealtime();
@@ -142,6 +146,8 @@ export class RealtimeEngine {
   private linesOf = new Map<string, string[]>();
   /** The game's own buttons and labels inside the region. */
   readonly scene = new SceneLines();
+  /** The speakers' names sent above their lines, as first read. */
+  private names: string[] = [];
 
   private readonly stableTimer: TimerSlot;
   private readonly spacingTimer: TimerSlot;
@@ -234,6 +240,7 @@ export class RealtimeEngine {
     this.held = null;
     this.linesOf.clear();
     this.scene.clear();
+    this.names = [];
     // The answer of a call still in flight belongs to an abandoned generation.
     this.generation += 1;
     this.inFlight = false;
@@ -351,7 +358,24 @@ export class RealtimeEngine {
     if (first === undefined) return '';
     const said = normalizeLine(rest.join('\n'), language);
     const nameBox = said !== '' && letters(first).length <= NAME_LINE_LETTERS && !endsSentence(first, language);
-    return nameBox ? `${first}\n${said}` : normalizeLine([first, ...rest].join('\n'), language);
+    return nameBox ? `${this.knownName(first)}\n${said}` : normalizeLine([first, ...rest].join('\n'), language);
+  }
+
+  /**
+   * The name of a speaker seen before, when a name box is that name read with a glyph misread
+   * and a fleck or two more ("シンルビーっ" for "シルビー"): the model and the capture are told
+   * who speaks as the game writes it. A one-glyph name is not told apart so from a misreading.
+   */
+  private knownName(name: string): string {
+    const key = letters(name);
+    const size = Array.from(key).length;
+    if (size > NAME_BOX_LETTERS || this.names.some((n) => letters(n) === key)) return name;
+    const near = this.names.filter((n) => {
+      const k = letters(n);
+      const m = Array.from(k).length;
+      return m >= MIN_SHORT_LINE_LETTERS && size <= m + NAME_FLECKS && containedDistance(k, key) * k.length <= 1;
+    });
+    return near.sort((a, b) => b.length - a.length)[0] ?? name;
   }
 
   private onLine(d: string): void {
@@ -442,6 +466,8 @@ export class RealtimeEngine {
     this.pending = '';
     this.divergence = 0;
     this.divergent = '';
+    const [name, ...said] = t.split('\n');
+    if (said.length > 0 && !this.names.includes(name)) this.names = [...this.names, name].slice(-KNOWN_NAMES);
     if (t && this.running) {
       this.queued = t;
       this.translateStep();
