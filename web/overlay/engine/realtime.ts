@@ -41,6 +41,7 @@ import {
   withoutEdgeGlyphs,
   withoutFleckOverName,
   withoutStrayLines,
+  withoutTrailingFleck,
 } from './realtimeGate';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, normalizedDistance, withTimeout } from './text';
@@ -362,9 +363,10 @@ export class RealtimeEngine {
   }
 
   /**
-   * The name of a speaker seen before, when a name box is that name read with a glyph misread
-   * and a fleck or two more ("シンルビーっ" for "シルビー"): the model and the capture are told
-   * who speaks as the game writes it. A one-glyph name is not told apart so from a misreading.
+   * The name of a speaker seen before, when a name box is that name read with a fleck or two
+   * more, a glyph of it perhaps misread ("シンルビーっ" for "シルビー"): the model and the capture
+   * are told who speaks as the game writes it. A name read as long as a known one is left as
+   * read (it may be the known one that was misread), and so is a one-glyph name.
    */
   private knownName(name: string): string {
     const key = letters(name);
@@ -373,7 +375,9 @@ export class RealtimeEngine {
     const near = this.names.filter((n) => {
       const k = letters(n);
       const m = Array.from(k).length;
-      return m >= MIN_SHORT_LINE_LETTERS && size <= m + NAME_FLECKS && containedDistance(k, key) * k.length <= 1;
+      return (
+        m >= MIN_SHORT_LINE_LETTERS && size > m && size <= m + NAME_FLECKS && containedDistance(k, key) * k.length <= 1
+      );
     });
     return near.sort((a, b) => b.length - a.length)[0] ?? name;
   }
@@ -455,7 +459,7 @@ export class RealtimeEngine {
     // The reading may hold lines that this commit shows to be the game's own.
     const read = this.linesOf.get(line);
     const dialogue = read ? this.scene.learn(read) : [line];
-    const joined = this.joined(dialogue).trim();
+    const joined = withoutTrailingFleck(this.joined(dialogue).trim(), this.deps.inputs().sourceLang);
     // One glyph with no mark is a name box read before its line was typed ("나"), or a fleck:
     // a line of one word still has its mark ("え？", "응!").
     const t =

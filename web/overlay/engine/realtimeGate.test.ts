@@ -5,6 +5,7 @@ import {
   withoutEdgeGlyphs,
   withoutFleckOverName,
   withoutStrayLines,
+  withoutTrailingFleck,
 } from './realtimeGate';
 
 describe('isReadableLine', () => {
@@ -91,8 +92,41 @@ describe('withoutStrayLines', () => {
       ['僕', 'あ'],
       ['僕', 'あ'],
     ],
+    // The last glyph of a line wrapped onto a line of its own, its full stop lost.
+    [
+      ['在我们还是孩子的时候，我们经常在这些草地上玩要，所以这里充满了回', '了'],
+      ['在我们还是孩子的时候，我们经常在这些草地上玩要，所以这里充满了回', '了'],
+    ],
   ])('%j → %j', (lines, kept) => {
     expect(withoutStrayLines(lines)).toEqual(kept);
+  });
+});
+
+describe('withoutTrailingFleck', () => {
+  it.each([
+    ['zh-Hans', '啊？于', '啊？'],
+    ['zh-Hans', '知道，我知道。本人', '知道，我知道。'],
+    ['zh-Hans', '有一天……-', '有一天……'],
+    [
+      'ko',
+      '하지만 최근에... 나는 내가 무언가를 더 원한다는 걸 느껴. 소',
+      '하지만 최근에... 나는 내가 무언가를 더 원한다는 걸 느껴.',
+    ],
+    [
+      'en',
+      "I've had a lot of other thoughts on my mind...thoughts that culminate in a question. a",
+      "I've had a lot of other thoughts on my mind...thoughts that culminate in a question.",
+    ],
+    // What the game wrote after its sentence stays.
+    ['ja', 'はい。うん', 'はい。うん'],
+    ['ja', '「はい」', '「はい」'],
+    ['zh-Hans', '我们走吧。好吗？', '我们走吧。好吗？'],
+    ['ko', '좋아. 가자', '좋아. 가자'],
+    ['en', 'Wait. I', 'Wait.'],
+    ['en', 'I know, I know.', 'I know, I know.'],
+    ['en', 'Umm... Will you...', 'Umm... Will you...'],
+  ])('%s %s → %s', (lang, text, out) => {
+    expect(withoutTrailingFleck(text, lang)).toBe(out);
   });
 });
 

@@ -139,6 +139,9 @@ const DIALOGUE_LETTERS = 2;
 // A long-vowel mark read after a glyph ("ウー") is no letter more: a sprite's edge reads as both.
 const letterCount = (line: string) => Array.from(line.replace(/[^\p{L}\p{N}]|\p{Lm}/gu, '')).length;
 
+/** The scripts that wrap a line between any two glyphs, so that one may end up alone on the last line. */
+const WRAPPING_SCRIPT = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}]/u;
+
 /** The line ends with a mark a sentence ends with: the last glyph of a line wrapped onto a line of its own. */
 const SENTENCE_TAIL = /[。！？．.!?…][」』”"’')）]*$/u;
 
@@ -153,6 +156,13 @@ export function withoutStrayLines(lines: readonly string[]): string[] {
     end > 1 &&
     letterCount(lines[end - 1]) <= STRAY_LINE_LETTERS &&
     !SENTENCE_TAIL.test(lines[end - 1].trim()) &&
+    // A glyph of the line's script under a line that stops mid-sentence is its last one
+    // wrapped, its mark misread or lost ("…充满了回\n了"); a fleck under a whole sentence is not.
+    !(
+      WRAPPING_SCRIPT.test(lines[end - 1]) &&
+      letterCount(lines[end - 2]) > STRAY_LINE_LETTERS &&
+      !SENTENCE_TAIL.test(lines[end - 2].trim())
+    ) &&
     (lines.slice(0, end - 1).some((l) => letterCount(l) > DIALOGUE_LETTERS) ||
       // A short reply under its speaker's name ("좋아!") is dialogue as well.
       lines.slice(1, end - 1).some((l) => letterCount(l) > STRAY_LINE_LETTERS))
@@ -174,6 +184,25 @@ export function withoutFleckOverName(lines: readonly string[]): string[] {
   const name = lines[1].trim();
   const isName = letterCount(name) > STRAY_LINE_LETTERS && letterCount(name) <= NAME_LETTERS;
   return isName && !SENTENCE_TAIL.test(name) && !/[,，、]/u.test(name) ? lines.slice(1) : [...lines];
+}
+
+/** A sentence's end in Japanese or Chinese, with the brackets that close it. */
+const CJK_END = '[。！？!?…][」』”）)]*';
+/**
+ * After it at a text's end: Latin marks read from a fleck, a glyph with no mark, or two kanji
+ * (kana after a sentence may be a short reply, "はい。うん").
+ */
+const CJK_TAIL = new RegExp(`(?<=${CJK_END})(?:[-.,:;'"\`*_~・･]+|[\\p{L}\\p{N}]|\\p{Script=Han}{2})$`, 'u');
+/** After a sentence's end in the languages that set words apart: one letter or digit alone. */
+const WORD_TAIL = /(?<=[.!?…。！？][)"”’']*)\s+[\p{L}\p{N}]$/u;
+
+/**
+ * A committed text without what a fleck left after its last sentence ("啊？于", "知道。本人",
+ * "…question. a", "느껴. 소"). Only a text that stayed as it is is judged so: a line being
+ * typed has the next sentence begin after a mark, and it is watched, not sent, until it stops.
+ */
+export function withoutTrailingFleck(text: string, language: string): string {
+  return text.replace(/^(ja|zh)/u.test(language) ? CJK_TAIL : WORD_TAIL, '');
 }
 
 /**
