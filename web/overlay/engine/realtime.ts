@@ -40,6 +40,7 @@ import {
   withGameDots,
   withoutEdgeGlyphs,
   withoutFleckOverName,
+  withoutKanaStreaks,
   withoutStrayLines,
   withoutTrailingFleck,
 } from './realtimeGate';
@@ -320,7 +321,10 @@ export class RealtimeEngine {
     // The game's own rows are no line of the reading: whether they read as text or not, they
     // neither ride along nor make a short line beside them look like a name box left alone.
     const own = read.filter((line, i) => !this.scene.holds(line, i > 0));
-    const readable = own.filter((line) => isReadableLine(line, language));
+    const readable = withoutKanaStreaks(
+      own.filter((line) => isReadableLine(line, language)),
+      language,
+    );
     // The line under a name box did not read as text (it is being typed, over restless
     // scenery): the name box left alone is not what the game shows, and seen again it must
     // not pass for a short line that stopped.

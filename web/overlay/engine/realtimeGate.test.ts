@@ -4,6 +4,7 @@ import {
   withGameDots,
   withoutEdgeGlyphs,
   withoutFleckOverName,
+  withoutKanaStreaks,
   withoutStrayLines,
   withoutTrailingFleck,
 } from './realtimeGate';
@@ -144,6 +145,22 @@ describe('withoutEdgeGlyphs', () => {
     ['ko', '레벨3', '레벨3'],
   ])('%s %s → %s', (lang, line, kept) => {
     expect(withoutEdgeGlyphs(line, lang)).toBe(kept);
+  });
+});
+
+describe('withoutKanaStreaks', () => {
+  it.each([
+    [
+      ['僕', 'う、うん……', 'ェランーンージーンー'],
+      ['僕', 'う、うん……'],
+    ],
+    // A word wrapped where a small kana begins the next line of the box.
+    [
+      ['ねぇ……え', 'っと、あのさ。'],
+      ['ねぇ……え', 'っと、あのさ。'],
+    ],
+  ])('%j → %j', (lines, kept) => {
+    expect(withoutKanaStreaks(lines, 'ja')).toEqual(kept);
   });
 });
 

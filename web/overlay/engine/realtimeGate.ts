@@ -21,6 +21,7 @@ const MARKS = new Set(Array.from('.,!?…:;\'"()[]·・、。！？，：；「�
 /** What a frame's or a sprite's edge is read as: dashes and strokes. */
 const STROKES = new Set(Array.from('-‐–—―~_|/\\=ー一'));
 const KANA = /[\p{Script=Hiragana}\p{Script=Katakana}]/u;
+const SMALL_KANA = /^[ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ]$/u;
 const LETTER = /[\p{L}\p{N}]/u;
 const DIGIT = /\p{N}/u;
 
@@ -169,6 +170,18 @@ export function withoutStrayLines(lines: readonly string[]): string[] {
   )
     end--;
   return lines.slice(0, end);
+}
+
+/**
+ * The lines of a Japanese reading without one that begins with a small kana under a line that
+ * ended its sentence ("う、うん……\nェランーンージーンー"): a line wrapped inside a word may
+ * begin with one, a new sentence never does; it is a sprite read as katakana.
+ */
+export function withoutKanaStreaks(lines: readonly string[], language: string): string[] {
+  if (language.split('-')[0] !== 'ja') return [...lines];
+  return lines.filter(
+    (line, i) => i === 0 || !SMALL_KANA.test(line.trim().charAt(0)) || !SENTENCE_TAIL.test(lines[i - 1].trim()),
+  );
 }
 
 /** A name box has at most this many letters. */
