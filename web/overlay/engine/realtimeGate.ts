@@ -205,7 +205,10 @@ const CJK_END = '[。！？!?…][」』”）)]*';
  * After it at a text's end: Latin marks read from a fleck, a glyph with no mark, or two kanji
  * (kana after a sentence may be a short reply, "はい。うん").
  */
-const CJK_TAIL = new RegExp(`(?<=${CJK_END})(?:[-.,:;'"\`*_~・･]+|[\\p{L}\\p{N}]|\\p{Script=Han}{2})$`, 'u');
+const CJK_TAIL = new RegExp(
+  `(?<=${CJK_END})(?:[-.,:;'"\`*_~・･]+|[-.,:;'"\`*_~・･]*(?:[\\p{L}\\p{N}]|\\p{Script=Han}{2}))$`,
+  'u',
+);
 /** After a sentence's end in the languages that set words apart: one letter or digit alone. */
 const WORD_TAIL = /(?<=[.!?…。！？][)"”’']*)\s+[\p{L}\p{N}]$/u;
 
