@@ -424,6 +424,8 @@ describe('a row of buttons by its shape', () => {
     ['ko', '안녕하세요, 선배 오늘은 3시에 만나요'],
     ['ja', 'ねえ、あの橋の向こうに何か見えない'],
     ['zh-Hans', '你好 今天 下午 三点 见'],
+    // A line that ends its sentence, with flecks read far off its end.
+    ['ja', 'だから、私と結婚してくれない?                                   3 4'],
   ])('%s %s is no row of buttons', (lang, line) => {
     expect(isButtonRow(line, lang)).toBe(false);
   });

@@ -82,6 +82,8 @@ export function isButtonRow(line: string, language: string): boolean {
   if (t === '' || endsSentence(t, language)) return false;
   // Specks set apart (snow read as "。" or "・") are no label.
   const groups = t.split(WIDE_GAP).filter((g) => letters(g) !== '');
+  // No label ends a sentence: a line of dialogue with a fleck or two far off its end does.
+  if (groups.some((g) => endsSentence(g, language))) return false;
   const pieces = t.split(/\s+/u);
   // Two labels far apart are a row already; without a wide gap it takes more to tell.
   if (
@@ -360,7 +362,8 @@ export class SceneLines {
         }
         // A name box over the dialogue stays while what its speaker says is replaced: only
         // what changes above a line shows it to be the game's.
-        const nameBox = i === 0 && Array.from(key).length <= NAME_BOX_LETTERS && seen.after.length > 0;
+        // A fleck read as a glyph over it ("시\n실비\n…") leaves it the top line all the same.
+        const nameBox = seen.before.length === 0 && Array.from(key).length <= NAME_BOX_LETTERS && seen.after.length > 0;
         const moved =
           replaced(key, w.last.before, seen.before) ||
           (!nameBox && replaced(key, w.last.after, seen.after)) ||
@@ -423,7 +426,12 @@ export class SceneLines {
   holds(line: string, underDialogue = false): boolean {
     const key = letters(line);
     if (key === '') return false;
-    if (this.isScene(key)) return true;
+    if (this.isScene(key)) {
+      // Another reading of a row known to be the game's, as in learn: a row left out here never
+      // reaches learn, and the next reading may be more like this one than like those before.
+      if (!this.scene.includes(key)) this.scene = [...this.scene, key].slice(-SCENE_LINES);
+      return true;
+    }
     if (!underDialogue) return false;
     const n = Array.from(key).length;
     // A part of a row read alone, or the row read with a glyph or two more at its edges.
