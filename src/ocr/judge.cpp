@@ -480,7 +480,7 @@ bool same_text(const Line& a, const Line& b) {
 // A reading that cut a line into pieces or read the sprite behind it loses to one that read
 // it whole.
 // Where the evidence is about even, the plain reading is taken: the prepared ones gain a
-// little of it from a stroke cut into two characters or a speck read as a comma, and their
+// little of it from a stroke cut into two characters or a fleck read as a comma, and their
 // errors are then ones the plain reading does not make.
 // Whatever the weighing, a line any reading read surely stays unless the answer holds its
 // text already (a short last line under a line whose box reaches down over it), and no

@@ -257,7 +257,7 @@ Grey dark_strokes(const Grey& g, int radius) {
   // A threshold below Otsu's, meant to keep text of less contrast elsewhere in the picture,
   // read worse on game scenes: it lets their grain through. On a picture without text (an
   // empty dialogue box over soft scenery) Otsu splits grain of a few levels; the floor keeps
-  // that out, where the recognizer would take seconds to read thousands of specks as nothing.
+  // that out, where the recognizer would take seconds to read thousands of flecks as nothing.
   const uint8_t t = static_cast<uint8_t>(std::max(otsu_threshold(hat), kLeastStrokeContrast));
 #pragma omp simd
   for (size_t i = 0; i < n; ++i) h[i] = h[i] > t ? 0 : 255;

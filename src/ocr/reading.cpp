@@ -136,7 +136,7 @@ class Look {
       if (r.failed) return failed();
       weigh(r, script_);
       readings.push_back(std::move(r));
-      // Read the wrong way round, text comes back as a few unsure specks, or as nothing.
+      // Read the wrong way round, text comes back as a few unsure flecks, or as nothing.
       const Reading& last = readings.back();
       if (!last.lines.empty() &&
           (last.confidence >= kSure || (last.confidence >= kFairlySure && last.score >= kLeastSureScore))) {

@@ -119,7 +119,7 @@ RealtimeVerdict RealtimeLoop::judge(FrameEdges edges, Clock::time_point now) {
 
 void RealtimeLoop::read(const CapturedImage& frame, Clock::time_point now) {
   // The text has stayed over the last frames: their middle picture holds it without the
-  // particles that fell across it in one of them, which would be read as specks.
+  // particles that fell across it in one of them, which would be read as flecks.
   CapturedImage picture = recent_held_ == recent_.size() ? middle_picture(recent_[0], recent_[1], recent_[2]) : frame;
   still_rows_.paint_over(picture);
   auto result = bitmap_from_bgra(app_, picture, lang_);

@@ -191,7 +191,7 @@ TEST(Judge, AnUnsureLineReadAgainAloneIsReplacedOnlyByItsOwnRows) {
   EXPECT_EQ(in_place_of(answer, 1, neighbour_only), nullptr);
 }
 
-TEST(Judge, ScenerySpecksAndStrayScriptsAreNotText) {
+TEST(Judge, SceneryFlecksAndStrayScriptsAreNotText) {
   struct Case {
     Line l;
     Script script;

@@ -112,16 +112,16 @@ TEST(PageFilters, LightTextOfAColourStandsOutFromItsGround) {
       for (int32_t y = 16; y < 30; ++y)
         for (int32_t x = x0; x < x0 + 2; ++x) set(x, y, k.text);
     Grey b = dark_strokes(light_text(BitmapView{bgra.data(), w, h}), 4);
-    int strokes = 0, stroke_px = 0, specks = 0, ground_px = 0;
+    int strokes = 0, stroke_px = 0, flecks = 0, ground_px = 0;
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) {
         const bool stroke = y >= 16 && y < 30 && x >= 20 && x < 140 && (x - 20) % 7 < 2;
         const bool near = y >= 12 && y < 34 && x >= 16 && x < 144;
         if (stroke) ++stroke_px, strokes += at(b, x, y) == 0;
-        if (!near) ++ground_px, specks += at(b, x, y) == 0;
+        if (!near) ++ground_px, flecks += at(b, x, y) == 0;
       }
     EXPECT_GE(strokes * 10, stroke_px * 9) << k.what;
-    EXPECT_LE(specks * 100, ground_px) << k.what;
+    EXPECT_LE(flecks * 100, ground_px) << k.what;
   }
 }
 
@@ -178,7 +178,7 @@ TEST(PageFilters, FrameLinesAndLargeShapesAreNotText) {
   fill(b, 2, 2, 2, 56, 0);                                          // its left side, joined to the top
   for (int i = 0; i < 6; ++i) fill(b, 20 + i * 20, 20, 10, 16, 0);  // characters 16 high
   fill(b, 150, 5, 30, 54, 0);                                       // a shape more than three characters tall
-  fill(b, 160, 0, 4, 1, 0);                                         // a speck at the edge stays: it might be cut text
+  fill(b, 160, 0, 4, 1, 0);                                         // a fleck at the edge stays: it might be cut text
   auto comps = components(b);
   EXPECT_EQ(comps.size(), 9u);
   EXPECT_EQ(text_height(b, comps), 16);

@@ -766,7 +766,7 @@ describe('one request per line', () => {
 
 describe("the game's own rows in the box", () => {
   // Readings of a box marked edge to edge, as the host hands them over on a busy machine: the
-  // game's buttons along the bottom edge read differently from one entry to the next, a speck
+  // game's buttons along the bottom edge read differently from one entry to the next, a fleck
   // or two between them and the line.
   const JA_MENU = 'ヒストリーヤーブフブ  Qロセーブさはい';
   const EN_MENU = 'History          Auto Save O.Save             Prefs';
@@ -822,7 +822,7 @@ describe("the game's own rows in the box", () => {
       sent: ["I've known Sylvie since we were kids. She's got a big heart and she's always been a good friend to me."],
     },
     {
-      name: 'en, the name box read with a speck more while the line under it is typed further',
+      name: 'en, the name box read with a fleck more while the line under it is typed further',
       lang: 'en',
       readings: [
         [

@@ -33,7 +33,7 @@ import {
   readingKeys,
   SceneLines,
   withGameMarks,
-  withoutSpecks,
+  withoutFlecks,
 } from './realtimeScene';
 import {
   isReadableLine,
@@ -314,7 +314,7 @@ export class RealtimeEngine {
     );
     const read = (under > 0 ? rows.slice(0, under) : rows)
       .filter((line, i) => !(i > 0 && isButtonRow(line, language)))
-      .map((line) => withGameDots(withGameMarks(withoutEdgeGlyphs(withoutSpecks(line), language), language), language))
+      .map((line) => withGameDots(withGameMarks(withoutEdgeGlyphs(withoutFlecks(line), language), language), language))
       .filter((line) => line !== '');
     this.scene.learnWhileTyped(this.lastLines, read);
     this.lastLines = read;
@@ -387,7 +387,7 @@ export class RealtimeEngine {
   }
 
   private onLine(d: string): void {
-    // Specks read as punctuation or symbols do not make a line another one; nor, for the
+    // Flecks read as punctuation or symbols do not make a line another one; nor, for the
     // line being watched, a glyph misread over restless scenery.
     if (!d) return;
     const keys = this.keysOf(d);
@@ -506,9 +506,9 @@ export class RealtimeEngine {
       return;
     }
 
-    // Letters only: specks read as punctuation or symbols make no line new. Nor does losing
+    // Letters only: flecks read as punctuation or symbols make no line new. Nor does losing
     // what was read beside it: the line read again without the game's buttons, a name box
-    // or a speck that came with it the time before is the line just translated.
+    // or a fleck that came with it the time before is the line just translated.
     const said = letters(line);
     const last = letters(this.lastTranslatedSource);
     const differs =

@@ -17,7 +17,7 @@ describe('isReadableLine', () => {
     ['ja', 'Hyg Sts Prefs', 'another script'],
     ['ja', 'ニ一ー一ニー一二', 'strokes only'],
     ['en', 'ane EEE iL re', 'no words'],
-    ['en', 'MEFS . ‘ 4 ‘ . v ! - - —_ — ~——_ co 8 Um', 'strokes and specks'],
+    ['en', 'MEFS . ‘ 4 ‘ . v ! - - —_ — ~——_ co 8 Um', 'strokes and flecks'],
     ['en', 'シルビーあのさ', 'another script'],
     ['ko', '가||==//~~나', 'strokes'],
     ['ko', '가#나다', 'a symbol inside a word'],

@@ -63,8 +63,8 @@ const LATIN_IN_CJK = new RegExp(`[${CJK}][A-Za-z](?=[${CJK}])`, 'gu');
 const LETTERS_PER_MISREAD = 16;
 
 export function isReadableLine(line: string, language: string): boolean {
-  // Judged between its first and last letter: a speck against either end is the scene's
-  // business (withoutSpecks), not a sign the line was misread.
+  // Judged between its first and last letter: a fleck against either end is the scene's
+  // business (withoutFlecks), not a sign the line was misread.
   const core = line.replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '');
   const chars = Array.from(core).filter((c) => !/\s/u.test(c));
   if (chars.length === 0) return false;
@@ -75,7 +75,7 @@ export function isReadableLine(line: string, language: string): boolean {
   if (!latinLanguage && !chars.some((c) => own.test(c))) return false;
   // Strokes alone, however few: a frame's or a sprite's edge ("一一", "ー").
   if (chars.every((c) => STROKES.has(c))) return false;
-  // One Latin letter alone is a speck read as one, not a line ("e").
+  // One Latin letter alone is a fleck read as one, not a line ("e").
   if (latinLanguage && chars.filter((c) => LETTER.test(c) && !DIGIT.test(c)).length === 1 && chars.length < SHORTEST)
     return false;
   if (chars.length < SHORTEST) return true;
@@ -97,7 +97,7 @@ export function isReadableLine(line: string, language: string): boolean {
     if (STROKES.has(c)) odd++;
     else if (LETTER.test(c)) {
       letters++;
-      // Western digits in a Japanese, Chinese or Korean line come from specks as often as
+      // Western digits in a Japanese, Chinese or Korean line come from flecks as often as
       // from the text; in a Latin line they are the text's own.
       if (own.test(c) || (DIGIT.test(c) && (latinLanguage || !/[0-9]/u.test(c)))) ours++;
       else odd++;
@@ -107,7 +107,7 @@ export function isReadableLine(line: string, language: string): boolean {
   // Most of its letters in another script: the wrong language, or a sprite read as one.
   if (ours * 2 < letters) return false;
   if (odd > ODD_SHARE * chars.length) return false;
-  // Japanese, Chinese and Korean write no symbol inside a word ("を^パ"): a speck read there.
+  // Japanese, Chinese and Korean write no symbol inside a word ("を^パ"): a fleck read there.
   if (!latinLanguage && symbolInside(chars)) return false;
   if (language.split('-')[0] === 'en') {
     const words = core.split(/\s+/u).filter((w) => /\p{L}/u.test(w));
