@@ -93,7 +93,13 @@ function luaTokens(text) {
     else if (text.startsWith('--', i)) i = text.indexOf('\n', i) < 0 ? text.length : text.indexOf('\n', i);
     else if (/^_\s*\(\s*(?:"|\[\[)/.test(text.slice(i, i + 6))) {
       i = text.indexOf(text.slice(i).match(/["[]/)[0], i);
-      tokens.push({ t: 'S', v: str() });
+      // Pieces joined inside the call are one message, as the catalogue holds it.
+      let v = str();
+      for (let m; (m = text.slice(i).match(/^\s*\.\.\s*(?="|'|\[\[)/)); ) {
+        i += m[0].length;
+        v += str();
+      }
+      tokens.push({ t: 'S', v });
       i = text.indexOf(')', i) + 1;
     } else if (c === '"' || c === "'" || text.startsWith('[[', i)) tokens.push({ t: 'lit', v: str() });
     else if (text.startsWith('..', i)) tokens.push({ t: '..' }), (i += 2);

@@ -37,13 +37,13 @@ std::vector<char32_t> code_points(const std::string& s) {
 }
 
 Reading reading_from(const std::vector<platform::SeenLine>& seen, double scale, int32_t bitmap_width,
-                     int32_t bitmap_height) {
+                     int32_t bitmap_height, int margin) {
   Reading out;
   auto low = [&](int v, int32_t limit) {
-    return static_cast<float>(std::clamp<double>(std::floor(v / scale), 0, limit));
+    return static_cast<float>(std::clamp<double>(std::floor((v - margin) / scale), 0, limit));
   };
   auto high = [&](int v, int32_t limit) {
-    return static_cast<float>(std::clamp<double>(std::ceil(v / scale), 0, limit));
+    return static_cast<float>(std::clamp<double>(std::ceil((v - margin) / scale), 0, limit));
   };
   double weighted = 0;
   size_t chars = 0;
@@ -151,6 +151,36 @@ std::string without_mark_margins(const std::string& text) {
   return out;
 }
 
+// A full stop of a small font (a ring a few pixels wide) is read as the middle dot "・" at
+// small sizes. Japanese sets that dot between the words of a foreign name, never at the end
+// of a sentence: alone before a blank, a closing bracket or the line's end it is the full stop.
+std::string with_full_stops(const std::string& text) {
+  static const std::string kDots[] = {"\u30FB", "\uFF65"};
+  static const std::u32string_view kClosing = U" )\uFF09\u300D\u300F\u3011";
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const std::string* dot = nullptr;
+    for (const auto& d : kDots)
+      if (text.compare(i, d.size(), d) == 0) dot = &d;
+    if (!dot) {
+      out += text[i++];
+      continue;
+    }
+    const size_t next = i + dot->size();
+    const auto after = code_points(text.substr(next, 4));
+    const bool ends =
+        next == text.size() || (!after.empty() && kClosing.find(after.front()) != std::u32string_view::npos);
+    // A run of them is an ellipsis.
+    const bool run = i > 0 && std::any_of(std::begin(kDots), std::end(kDots), [&](const std::string& d) {
+                       return (i >= d.size() && text.compare(i - d.size(), d.size(), d) == 0) ||
+                              text.compare(next, d.size(), d) == 0;
+                     });
+    out += ends && !run ? "\u3002" : *dot;
+    i = next;
+  }
+  return out;
+}
+
 // Whether a character is one a game's text in that language shows. What the recognizer
 // makes of sprite edges and scenery is mostly not: bars, tildes, at signs, loose jamo,
 // the other CJK scripts.
@@ -209,26 +239,32 @@ void weigh(Reading& r, Script script) {
 // A sprite's edge or a frame's corner at the far end of a short line (a speaker's name) is
 // read as an unsure word of its own, well away from the line's words (marks alone, a line's
 // height away), or one far taller than they are (the box's side beside the end of a line, read as a colon); it is not
-// part of the line.
+// part of the line. Nor are marks alone beginning it that the recognizer itself gives next to
+// no confidence: a fleck of a sprite cut by the rectangle's edge, read as a comma. At its end
+// they stay: a full stop is often read that unsurely.
 void without_stray_ends(Line& line) {
-  constexpr float kUnsure = 50, kFarApart = 3, kFarTaller = 3;
+  constexpr float kUnsure = 50, kFarApart = 3, kFarTaller = 3, kNoConfidence = 10;
   auto height = [](const Word& w) { return w.bottom - w.top; };
   auto stray = [&](size_t i, size_t neighbour) {
     const Word& w = line.words[i];
     // A bar or bracket alone far from the line is the box's edge however sure the
     // recognizer is of it.
     const bool edge = w.text.size() == 1 && std::string_view("|[]{}/\\").find(w.text[0]) != std::string_view::npos;
+    // So is a bar that begins a line close by its first word (a name beside the box's side),
+    // unless that word goes on in lower case: then the bar is a capital I (see `with_bars_as_i`).
+    const Word& n = line.words[neighbour];
+    if (i == 0 && w.text == "|" && !n.text.empty() && !std::islower(static_cast<unsigned char>(n.text[0]))) return true;
     if (w.confidence >= kUnsure && !edge) return false;
     float h = 0;  // of the rest of the line
     for (size_t j = 0; j < line.words.size(); ++j)
       if (j != i) h = std::max(h, height(line.words[j]));
-    const Word& n = line.words[neighbour];
     const float gap = std::max(w.left - n.right, n.left - w.right);
     // Marks alone (a row of long vowel marks, dashes) a line's height away are grain of the
     // ground beside the line's end, read unsurely; a dash ending a line follows it closely.
     const auto cs = code_points(w.text);
     const bool marks = std::none_of(cs.begin(), cs.end(), letter);
-    return (marks && gap > h) || gap > kFarApart * std::max(h, height(w)) || height(w) > kFarTaller * h;
+    return (marks && (gap > h || (i == 0 && w.confidence < kNoConfidence))) ||
+           gap > kFarApart * std::max(h, height(w)) || height(w) > kFarTaller * h;
   };
   while (line.words.size() > 1 && stray(line.words.size() - 1, line.words.size() - 2)) without_last_word(line);
   while (line.words.size() > 1 && stray(0, 1)) without_first_word(line);
@@ -381,13 +417,13 @@ std::vector<Line*> by_evidence(Reading& r) {
     if (kept(l)) all.push_back(&l);
   std::stable_sort(all.begin(), all.end(), [](const Line* a, const Line* b) { return a->score > b->score; });
   for (Line* l : all) {
-    const bool under_better = std::any_of(out.begin(), out.end(), [&](const Line* o) { return overlap(*l, *o); });
-    // A line read surely is its own line, whatever box a better one has, unless that one
-    // holds its text.
-    const bool own = sure(*l) && std::none_of(out.begin(), out.end(), [&](const Line* o) {
-                       return overlap(*l, *o) && (same_row(*l, *o) || covered(*l, *o));
-                     });
-    if (!under_better || own) out.push_back(l);
+    // A line in the row of a better one, or whose text that one holds, is a piece of it read
+    // again. One that only shares some rows with a better one's box is a line of its own
+    // (small text set close, each box reaching into the next line), sure or not.
+    const bool own = std::none_of(out.begin(), out.end(), [&](const Line* o) {
+      return overlap(*l, *o) && (same_row(*l, *o) || covered(*l, *o));
+    });
+    if (own) out.push_back(l);
   }
   return out;
 }
@@ -444,7 +480,7 @@ bool same_text(const Line& a, const Line& b) {
 // A reading that cut a line into pieces or read the sprite behind it loses to one that read
 // it whole.
 // Where the evidence is about even, the plain reading is taken: the prepared ones gain a
-// little of it from a stroke cut into two characters or a speck read as a comma, and their
+// little of it from a stroke cut into two characters or a fleck read as a comma, and their
 // errors are then ones the plain reading does not make.
 // Whatever the weighing, a line any reading read surely stays unless the answer holds its
 // text already (a short last line under a line whose box reaches down over it), and no
@@ -477,7 +513,9 @@ Reading combined(std::vector<Reading> readings) {
         continue;
       }
       if (twice || held) continue;
-      if (overlaps > 0 && !sure(*l)) continue;
+      // The best reading's own lines are its own already (see `by_evidence`); another's that
+      // reaches over a line of the answer is kept only when read surely.
+      if (overlaps > 0 && !sure(*l) && &r != &readings.front()) continue;
       // A line only another reading found is added when it is mostly letters: strokes cut
       // apart between two lines of the best reading are read as a row of dashes and bars.
       if (&r != &readings.front() && l->letters * 2 < characters(*l)) continue;

@@ -45,10 +45,11 @@ int target_text_height(Script script);
 
 std::vector<char32_t> code_points(const std::string& s);
 
-// What a recognizer saw in a picture that was `scale` times the bitmap's size, in the
-// bitmap's pixels: boxes widened outwards to whole pixels and kept inside the bitmap.
+// What a recognizer saw in a picture that was `scale` times the bitmap's size with `margin`
+// pixels laid around it, in the bitmap's pixels: boxes widened outwards to whole pixels and
+// kept inside the bitmap.
 Reading reading_from(const std::vector<platform::SeenLine>& seen, double scale, int32_t bitmap_width,
-                     int32_t bitmap_height);
+                     int32_t bitmap_height, int margin = 0);
 
 // Whether a character is one a game's text in that language shows.
 bool plausible(char32_t c, Script script);
@@ -113,6 +114,9 @@ void with_bars_as_i(Line& line);
 
 // Japanese and Chinese text without the blanks the recognizer reads beside full-width marks.
 std::string without_mark_margins(const std::string& text);
+
+// Japanese text with a middle dot that ends a sentence made the full stop it was read for.
+std::string with_full_stops(const std::string& text);
 
 // The engine's answer of a reading: its lines in order, the text their lines joined.
 platform::EngineResult answer(const Reading& reading);

@@ -257,7 +257,7 @@ Grey dark_strokes(const Grey& g, int radius) {
   // A threshold below Otsu's, meant to keep text of less contrast elsewhere in the picture,
   // read worse on game scenes: it lets their grain through. On a picture without text (an
   // empty dialogue box over soft scenery) Otsu splits grain of a few levels; the floor keeps
-  // that out, where the recognizer would take seconds to read thousands of specks as nothing.
+  // that out, where the recognizer would take seconds to read thousands of flecks as nothing.
   const uint8_t t = static_cast<uint8_t>(std::max(otsu_threshold(hat), kLeastStrokeContrast));
 #pragma omp simd
   for (size_t i = 0; i < n; ++i) h[i] = h[i] > t ? 0 : 255;
@@ -309,7 +309,7 @@ int text_height(const Grey& binary, const std::vector<Component>& comps) {
   return heights.back().first;
 }
 
-void remove_non_text(Grey& binary, int text_h) {
+void remove_non_text(Grey& binary, int text_h, int margin) {
   if (text_h <= 0) return;
   std::vector<int32_t> label;
   auto comps = components(binary, &label);
@@ -320,7 +320,8 @@ void remove_non_text(Grey& binary, int text_h) {
     // Frame and rule lines: long, and mostly empty within their bounds.
     bool line = (c.width() > 4 * text_h || c.height() > 4 * text_h) &&
                 int64_t{c.pixels} * 100 < int64_t{c.width()} * c.height() * 15;
-    bool cut = (c.left == 0 || c.top == 0 || c.right == binary.width - 1 || c.bottom == binary.height - 1) &&
+    bool cut = (c.left <= margin || c.top <= margin || c.right >= binary.width - 1 - margin ||
+                c.bottom >= binary.height - 1 - margin) &&
                (c.height() > 2 * text_h || c.width() > 4 * text_h);
     drop[i] = tall || line || cut;
   }
@@ -332,9 +333,14 @@ Prepared prepare(const Grey& dark_text, int target_text_height) {
   // The size is measured with a wide square, which keeps the strokes of large and bold
   // characters whole; the strokes are then taken at the recognizer's size with a square that
   // fits its stroke widths.
+  // A stroke that reaches the picture's edge (a crop cut close to a line) has no ground
+  // beyond it and would look as wide as the square cut there: the picture is laid in a white
+  // frame, as if the ground went on lighter than anything in it. For small text brought up to
+  // size the frame stays in what the recognizer reads, which finds a line by the blank
+  // around it.
   constexpr int kMeasureRadius = 8, kStrokeRadius = 4;
   constexpr double kLargest = 3.0, kSmallest = 0.5, kMostPixels = 2'000'000;
-  Grey b = dark_strokes(dark_text, kMeasureRadius);
+  Grey b = dark_strokes(framed(dark_text, kMeasureRadius), kMeasureRadius);
   int th = text_height(b, components(b));
   double scale = 1;
   if (th > 0) {
@@ -344,10 +350,26 @@ Prepared prepare(const Grey& dark_text, int target_text_height) {
     // Within a fifth of the size, resampling costs more than it gains.
     if (std::abs(scale - 1) < 0.2) scale = 1;
   }
+  const int text_h = static_cast<int>(std::lround(th * scale));
+  constexpr int kLeastMargin = 2 * kStrokeRadius, kMostMargin = 32;
   Prepared out;
   out.scale = scale;
-  out.binary = dark_strokes(scale != 1 ? scaled(dark_text, scale) : dark_text, kStrokeRadius);
-  remove_non_text(out.binary, static_cast<int>(std::lround(th * scale)));
+  // Large text leaves the recognizer room enough within the rectangle; framed, a box's
+  // border along its edge comes out as strokes and is read as dashes beside a short name.
+  constexpr double kSmallText = 2;
+  out.margin = scale >= kSmallText ? std::clamp(text_h, kLeastMargin, kMostMargin) : 0;
+  out.binary = dark_strokes(framed(scale != 1 ? scaled(dark_text, scale) : dark_text, out.margin), kStrokeRadius);
+  remove_non_text(out.binary, text_h, out.margin);
+  return out;
+}
+
+Grey framed(const Grey& g, int margin, uint8_t value) {
+  Grey out;
+  out.width = g.width + 2 * margin, out.height = g.height + 2 * margin;
+  out.px.assign(static_cast<size_t>(out.width) * static_cast<size_t>(out.height), value);
+  for (int32_t y = 0; y < g.height; ++y)
+    std::copy_n(g.px.begin() + static_cast<std::ptrdiff_t>(y) * g.width, g.width,
+                out.px.begin() + (static_cast<std::ptrdiff_t>(y) + margin) * out.width + margin);
   return out;
 }
 

@@ -80,15 +80,20 @@ std::vector<Component> components(const Grey& binary, std::vector<int32_t>* labe
 int text_height(const Grey& binary, const std::vector<Component>& comps);
 
 // Whitens what cannot be text of that height: frame and rule lines, shapes far taller than
-// a character, and large shapes cut by the edge.
-void remove_non_text(Grey& binary, int text_h);
+// a character, and large shapes cut by the edge of the picture within its blank frame
+// `margin` pixels wide.
+void remove_non_text(Grey& binary, int text_h, int margin = 0);
 
-// The picture the recognizer reads for text that is dark in `dark_text`, and the factor by
-// which it was scaled from it.
+// The picture the recognizer reads for text that is dark in `dark_text`, the factor by which
+// it was scaled from it, and the white margin laid around it on every side, in its pixels.
 struct Prepared {
   Grey binary;
   double scale = 1;
+  int margin = 0;
 };
+
+// `g` inside a frame of `value` `margin` pixels wide.
+Grey framed(const Grey& g, int margin, uint8_t value = 255);
 Prepared prepare(const Grey& dark_text, int target_text_height);
 
 }  // namespace orlu::page

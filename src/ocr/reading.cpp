@@ -31,6 +31,8 @@ class Look {
     Reading& out = *reading;
     if (script_ == Script::Japanese || script_ == Script::Chinese)
       for (auto& line : out.lines) line.text = without_mark_margins(line.text);
+    if (script_ == Script::Japanese)
+      for (auto& line : out.lines) line.text = with_full_stops(line.text);
     if (script_ == Script::Latin)
       for (auto& line : out.lines) with_bars_as_i(line);
     return answer(out);
@@ -40,24 +42,26 @@ class Look {
   // Reads `picture`, which was scaled by `scale` from the bitmap; boxes come back in the
   // bitmap's pixels.
   static Reading read_picture(platform::WordReader& reader, const platform::PictureView& picture, double scale,
-                              const BitmapView& bitmap, const std::atomic<bool>* stop = nullptr) {
+                              const BitmapView& bitmap, const std::atomic<bool>* stop = nullptr, int margin = 0) {
     auto seen = reader.read(picture, stop);
     if (!seen) {
       Reading failed;
       failed.failed = true;
       return failed;
     }
-    return reading_from(*seen, scale, bitmap.width, bitmap.height);
+    return reading_from(*seen, scale, bitmap.width, bitmap.height, margin);
   }
 
-  Reading read_grey(const page::Grey& picture, double scale, const BitmapView& bitmap) {
-    return read_picture(main_, platform::PictureView{picture.px.data(), picture.width, picture.height, 1, 96}, scale,
-                        bitmap);
+  Reading read_grey(const page::Prepared& prepared, const BitmapView& bitmap) {
+    const page::Grey& picture = prepared.binary;
+    return read_picture(main_, platform::PictureView{picture.px.data(), picture.width, picture.height, 1, 96},
+                        prepared.scale, bitmap, nullptr, prepared.margin);
   }
 
   // `whole`: the bitmap is the whole picture given, not rows of it read again alone.
-  // `whole`: the bitmap is the whole picture given, not rows of it read again alone.
-  Result<Reading> reading_of(const BitmapView& bitmap, bool whole) {
+  // `light_known`: which way round the text is, when the whole picture was read surely one
+  // way (rows of it read again alone are read that way only).
+  Result<Reading> reading_of(const BitmapView& bitmap, bool whole, std::optional<bool> light_known = {}) {
     // Two kinds of reading are weighed on their evidence. The plain one gives the recognizer
     // the picture as it is (only its brightness turned round), to binarize itself: it is never
     // scrambled by the preparation, and keeps lines of any colour and size. The prepared ones
@@ -69,7 +73,7 @@ class Look {
     // of the three; it is stopped and left out where a prepared reading is beyond doubt.
     constexpr double kSure = 85, kFairlySure = 60, kLeastSureScore = 4;
     const page::Grey brightness = page::to_grey(bitmap);
-    const bool light = page::light_text_likelier(brightness);
+    const bool light = light_known.value_or(page::light_text_likelier(brightness));
     std::vector<Reading> readings;
     auto failed = [&] {
       return err("recognize: the recogniser failed on a " + std::to_string(bitmap.width) + "x" +
@@ -117,23 +121,28 @@ class Look {
     const page::Grey* order[2] = {light ? &flipped : &grey, light ? &grey : &flipped};
     bool beyond_doubt = false;
     std::optional<page::Prepared> sure_way_round;  // the prepared picture that was read fairly surely
+    std::optional<bool> sure_light;                // and whether that was light text
     for (const page::Grey* dark_text : order) {
+      // A row of a picture read surely one way round is text the same way round: read the
+      // other way, rows alone never gave a line the answer took, at the cost of a reading.
+      if (light_known && dark_text != order[0]) break;
       // The model is not needed for this, so other readings with it go on meanwhile.
       page::Prepared prepared = page::prepare(*dark_text, target_text_height(script_));
       // No stroke stands out this way round: nothing to read, and none of the recognizer's time.
       const bool strokes =
           std::find(prepared.binary.px.begin(), prepared.binary.px.end(), 0) != prepared.binary.px.end();
       if (!strokes) continue;
-      Reading r = read_grey(prepared.binary, prepared.scale, bitmap);
+      Reading r = read_grey(prepared, bitmap);
       if (r.failed) return failed();
       weigh(r, script_);
       readings.push_back(std::move(r));
-      // Read the wrong way round, text comes back as a few unsure specks, or as nothing.
+      // Read the wrong way round, text comes back as a few unsure flecks, or as nothing.
       const Reading& last = readings.back();
       if (!last.lines.empty() &&
           (last.confidence >= kSure || (last.confidence >= kFairlySure && last.score >= kLeastSureScore))) {
         beyond_doubt = read_beyond_doubt(last, prepared, brightness);
         sure_way_round = std::move(prepared);
+        sure_light = dark_text == &flipped;
         break;
       }
     }
@@ -161,7 +170,7 @@ class Look {
       auto bands = unread_strokes(read_so_far, prepared);
       if (bands.size() > kMostBands) bands.resize(kMostBands);
       for (const Rows& band : bands) {
-        auto r = read_alone(bitmap, band.top / prepared.scale, band.bottom / prepared.scale);
+        auto r = read_alone(bitmap, band.top / prepared.scale, band.bottom / prepared.scale, sure_light);
         if (!r) return err(r.error());
         // Only lines read surely, and only where nothing was read: scenery read alone is
         // never a line, and it never takes the place of one.
@@ -202,7 +211,7 @@ class Look {
         out = combined(std::move(readings));
       }
     }
-    if (whole) read_unsure_lines_alone(bitmap, out);
+    if (whole) read_unsure_lines_alone(bitmap, out, sure_light);
     if (whole) {
       within_text_column(out);
       without_lines_over_each_other(out.lines);
@@ -213,13 +222,13 @@ class Look {
   // The rows from `top` to `bottom` of the bitmap (its pixels), with half their height of
   // margin above and below, read as a picture of their own; lines and words come back in the
   // bitmap's pixels.
-  Result<Reading> read_alone(const BitmapView& bitmap, double top, double bottom) {
+  Result<Reading> read_alone(const BitmapView& bitmap, double top, double bottom, std::optional<bool> light) {
     const double pad = (bottom - top) / 2 + 2;
     const Rows rows{std::max(0, static_cast<int>(top - pad)),
                     std::min(bitmap.height, static_cast<int>(bottom + pad + 1))};
     const BitmapView part{bitmap.bgra + static_cast<size_t>(rows.top) * static_cast<size_t>(bitmap.width) * 4,
                           bitmap.width, rows.bottom - rows.top};
-    auto r = reading_of(part, false);
+    auto r = reading_of(part, false, light);
     if (!r) return r;
     const auto shift = static_cast<float>(rows.top);
     for (auto& l : r->lines) {
@@ -234,7 +243,7 @@ class Look {
   // scale that suits the rest and read with its glyphs split or doubled ("行こう" as
   // "行こつう" or "行こつ"). Read alone it is brought to its own size; its reading alone is
   // kept when it is clearly the surer.
-  void read_unsure_lines_alone(const BitmapView& bitmap, Reading& out) {
+  void read_unsure_lines_alone(const BitmapView& bitmap, Reading& out, std::optional<bool> light) {
     constexpr double kUnsure = 85, kSureRest = 85;
     constexpr int kMostLines = 2;
     int tried = 0;
@@ -247,7 +256,7 @@ class Look {
       if (std::none_of(out.lines.begin(), out.lines.end(), [&](const Line& o) { return confidence(o) >= kSureRest; }))
         return;
       ++tried;
-      auto alone = read_alone(bitmap, line.top, line.bottom);
+      auto alone = read_alone(bitmap, line.top, line.bottom, light);
       if (!alone) continue;  // the reading of the whole picture stands
       if (Line* best = in_place_of(out.lines, i, alone->lines)) line = std::move(*best);
     }
@@ -294,9 +303,10 @@ class Look {
   static std::vector<Rows> unread_strokes(const std::vector<Line>& lines, const page::Prepared& prepared) {
     constexpr int kStrokePixels = 3;  // fewer in a row are grain
     const page::Grey& b = prepared.binary;
-    std::vector<bool> rows(static_cast<size_t>(b.height));
-    for (int y = 0; y < b.height; ++y) {
-      const uint8_t* row = b.px.data() + static_cast<size_t>(y) * static_cast<size_t>(b.width);
+    const int m = prepared.margin;  // its frame holds no strokes
+    std::vector<bool> rows(static_cast<size_t>(std::max(0, b.height - 2 * m)));
+    for (int y = 0; y < static_cast<int>(rows.size()); ++y) {
+      const uint8_t* row = b.px.data() + static_cast<size_t>(y + m) * static_cast<size_t>(b.width);
       int n = 0;
       for (int x = 0; x < b.width && n < kStrokePixels; ++x) n += row[x] == 0;
       rows[static_cast<size_t>(y)] = n >= kStrokePixels;

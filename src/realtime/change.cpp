@@ -352,3 +352,161 @@ void ChangeDetector::read(const std::string* text) {
 }
 
 }  // namespace orlu
+
+namespace orlu {
+
+namespace {
+
+// A row holds strokes when it has at least this many stroke pixels more than the emptiest row.
+constexpr uint32_t kRowStrokes = 2;
+// Rows of strokes fewer than this many pixels apart are one band: a glyph row with its marks.
+constexpr int32_t kBandGap = 3;
+// A change above a band counts when at least this many stroke pixels came or went in it: a
+// glyph typed or cleared, not what a flake leaves behind in the steady strokes.
+constexpr uint32_t kTextChange = 24;
+// A learnt row is painted over this many pixels beyond its strokes, for their soft fringe.
+constexpr int32_t kPaintMargin = 2;
+
+struct RowRun {
+  int32_t top = 0, bottom = 0;
+  uint32_t sum = 0;  // of the per-row figure over the run
+};
+
+// Runs of rows whose figure is above `floor`, joined across gaps under kBandGap.
+std::vector<RowRun> runs_of(const std::vector<uint32_t>& per_row, uint32_t floor) {
+  std::vector<RowRun> out;
+  for (int32_t y = 0; y < static_cast<int32_t>(per_row.size()); ++y) {
+    const uint32_t v = per_row[static_cast<size_t>(y)];
+    if (v <= floor) continue;
+    if (!out.empty() && y - out.back().bottom < kBandGap) {
+      out.back().bottom = y + 1;
+      out.back().sum += v;
+    } else {
+      out.push_back(RowRun{y, y + 1, v});
+    }
+  }
+  return out;
+}
+
+uint32_t sum_rows(const std::vector<uint32_t>& per_row, int32_t top, int32_t bottom) {
+  uint32_t s = 0;
+  for (int32_t y = std::max(0, top); y < std::min<int32_t>(bottom, static_cast<int32_t>(per_row.size())); ++y)
+    s += per_row[static_cast<size_t>(y)];
+  return s;
+}
+
+}  // namespace
+
+std::vector<StrokeBand> stroke_bands(const FrameEdges& edges) {
+  const auto W = static_cast<size_t>(edges.width), H = static_cast<size_t>(edges.height);
+  if (W == 0 || H == 0 || edges.step.size() != W * H) return {};
+  // A column on a stroke in most rows is an edge running down the picture (the box's side,
+  // a frame): it would make every row one band.
+  std::vector<uint32_t> down(W, 0);
+  for (size_t y = 0; y < H; ++y) {
+    const uint8_t* b = edges.step.data() + y * W;
+    for (size_t x = 0; x < W; ++x) down[x] += b[x] >= kEdgeStep ? 1 : 0;
+  }
+  std::vector<uint8_t> across(W);
+  for (size_t x = 0; x < W; ++x) across[x] = down[x] * 2 <= H ? 1 : 0;
+  std::vector<uint32_t> strokes(H, 0);
+  for (size_t y = 0; y < H; ++y) {
+    const uint8_t* b = edges.step.data() + y * W;
+    for (size_t x = 0; x < W; ++x) strokes[y] += b[x] >= kEdgeStep && across[x] ? 1 : 0;
+  }
+  const uint32_t emptiest = *std::min_element(strokes.begin(), strokes.end());
+  std::vector<StrokeBand> out;
+  for (const RowRun& r : runs_of(strokes, emptiest + kRowStrokes - 1)) {
+    StrokeBand band{r.top, r.bottom, edges.width, 0};
+    for (int32_t y = r.top; y < r.bottom; ++y) {
+      const uint8_t* b = edges.step.data() + static_cast<size_t>(y) * W;
+      for (int32_t x = 0; x < edges.width; ++x)
+        if (b[x] >= kEdgeStep && across[static_cast<size_t>(x)]) {
+          band.left = std::min(band.left, x);
+          band.right = std::max(band.right, x + 1);
+        }
+    }
+    out.push_back(band);
+  }
+  return out;
+}
+
+void StillRows::clear() {
+  last_ = FrameEdges{};
+  bands_.clear();
+}
+
+void StillRows::add(const FrameEdges& steady) {
+  if (last_.step.empty() || !same_size(last_, steady)) {
+    bands_.clear();
+    last_ = steady;
+    return;
+  }
+  const auto W = static_cast<size_t>(steady.width), H = static_cast<size_t>(steady.height);
+  std::vector<uint32_t> changed(H, 0), went(H, 0);
+  for (size_t y = 0; y < H; ++y) {
+    const uint8_t* a = last_.step.data() + y * W;
+    const uint8_t* b = steady.step.data() + y * W;
+    uint32_t c = 0, w = 0;
+    for (size_t x = 0; x < W; ++x) {
+      c += b[x] >= kEdgeStep && a[x] <= kFlatStep ? 1 : 0;
+      w += a[x] >= kEdgeStep && b[x] <= kFlatStep ? 1 : 0;
+    }
+    changed[y] = c + w;
+    went[y] = w;
+  }
+  last_ = steady;
+  // A learnt row that moves was no furniture, or the game changed it: it is read again.
+  std::erase_if(bands_, [&](const Band& b) { return sum_rows(changed, b.top, b.bottom) >= kSteadyNoiseFloor; });
+  // The text that changed highest up; only rows below it are told anything by this frame,
+  // and only by text typed: where strokes also went, a picture above the box may have
+  // changed (a sprite's new look) over a line's finished rows.
+  int32_t below = -1;
+  for (const RowRun& r : runs_of(changed, 0)) {
+    if (r.sum < kTextChange) continue;
+    if (sum_rows(went, r.top, r.bottom) >= kSteadyNoiseFloor) return;
+    if (below < 0) below = r.bottom;
+  }
+  if (below < 0) return;
+  for (const StrokeBand& r : stroke_bands(steady)) {
+    if (r.top <= below || sum_rows(changed, r.top, r.bottom) >= kSteadyNoiseFloor) continue;
+    auto same = std::find_if(bands_.begin(), bands_.end(), [&](const Band& b) {
+      return std::abs(b.top - r.top) <= 1 && std::abs(b.bottom - r.bottom) <= 1;
+    });
+    if (same == bands_.end()) {
+      bands_.push_back(Band{r.top, r.bottom, 1});
+    } else {
+      same->top = r.top;
+      same->bottom = r.bottom;
+      ++same->seen;
+    }
+  }
+}
+
+std::vector<std::pair<int32_t, int32_t>> StillRows::rows() const {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  for (const Band& b : bands_)
+    if (b.seen >= kStillRowSightings) out.emplace_back(b.top, b.bottom);
+  return out;
+}
+
+bool StillRows::paint_over(CapturedImage& picture) const {
+  if (picture.width != last_.width || picture.height != last_.height ||
+      picture.data.size() != static_cast<size_t>(picture.width) * static_cast<size_t>(picture.height) * 4)
+    return false;
+  const auto W = static_cast<size_t>(picture.width);
+  bool painted = false;
+  for (auto [top, bottom] : rows()) {
+    const int32_t y0 = std::max(0, top - kPaintMargin), y1 = std::min(picture.height, bottom + kPaintMargin);
+    // Each column takes the box's own colour just above the row (below it at the top edge),
+    // so the box's shading stays and no edge is left where the row was.
+    const int32_t from = y0 > 0 ? y0 - 1 : y1 < picture.height ? y1 : -1;
+    if (from < 0) continue;
+    const uint8_t* src = picture.data.data() + static_cast<size_t>(from) * W * 4;
+    for (int32_t y = y0; y < y1; ++y) std::copy_n(src, W * 4, picture.data.data() + static_cast<size_t>(y) * W * 4);
+    painted = true;
+  }
+  return painted;
+}
+
+}  // namespace orlu

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "capture/capture.hpp"
@@ -97,6 +98,43 @@ class SteadyStrokes {
   size_t next_ = 0, held_ = 0;
   FrameEdges steady_;
   bool moved_ = true, still_ = false, grew_ = false;
+};
+
+// Runs of pixel rows holding strokes, top to bottom: rows of text, a button row. A column on
+// a stroke in most rows (the box's side, a frame) counts in none. Rows are [top, bottom),
+// columns [left, right).
+struct StrokeBand {
+  int32_t top = 0, bottom = 0, left = 0, right = 0;
+};
+std::vector<StrokeBand> stroke_bands(const FrameEdges& edges);
+
+// Rows of strokes that stay exactly as they are while text above them is typed and cleared,
+// line after line: the game's own buttons along the bottom of its box. The recognizer reads
+// a button row lying close under the dialogue as more of the dialogue's last row, with no gap
+// to split them by, so the picture it is handed has those rows painted over with the box's
+// background. Only what lies below the text that changed is learnt: a speaker's name box
+// stays while one speaker talks, but above the lines, and a line's finished rows stay while
+// the rows under them are typed. A learnt row that changes is forgotten at once.
+inline constexpr uint32_t kStillRowSightings = 3;
+
+class StillRows {
+ public:
+  // Takes the steady strokes of the next frame.
+  void add(const FrameEdges& steady);
+  // Paints the rows learnt over, each with the background just beside it; returns whether
+  // there were any. A picture of another size is left as it is.
+  bool paint_over(CapturedImage& picture) const;
+  // The rows learnt, as [top, bottom) pixel rows.
+  std::vector<std::pair<int32_t, int32_t>> rows() const;
+  void clear();
+
+ private:
+  struct Band {
+    int32_t top = 0, bottom = 0;
+    uint32_t seen = 0;  // changes above it that it stayed through
+  };
+  FrameEdges last_;
+  std::vector<Band> bands_;
 };
 
 // Decides which frames of one loop are worth reading. A tile that flips between two looks,

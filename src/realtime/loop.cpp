@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "config/event_names.hpp"
 #include "core/app.hpp"
@@ -24,6 +25,8 @@ constexpr std::chrono::milliseconds kSettleTick{80};
 constexpr uint32_t kCameFrames = 3;
 // How long a box where something other than text moved is taken to go on moving.
 constexpr std::chrono::milliseconds kRestlessFor{5000};
+// A part of the picture read on its own has this many pixels beside the strokes read.
+constexpr int32_t kPartMargin = 8;
 // Text that has been coming in for this long, over at least this many frames, without the
 // steady strokes only gaining, is read all the same: something in the box that looks like
 // text never stops moving. Both count: on a
@@ -71,10 +74,15 @@ RealtimeVerdict RealtimeLoop::judge(FrameEdges edges, Clock::time_point now) {
     if (!read_strokes_ && steady_.ready() && frames_since_read_ >= 2) read_strokes_ = steady_.strokes();
     return RealtimeVerdict::Skip;
   }
-  if (!steady_.ready() || !read_strokes_) return RealtimeVerdict::Read;
+  // The first frame is always read. Until three frames tell what stays, a frame that
+  // differs from it may be a line half typed: it is looked at again soon, not read.
+  if (!reference_) return RealtimeVerdict::Read;
+  if (!steady_.ready()) return RealtimeVerdict::Wait;
   // Over scenery that never settles every frame differs from the one read; the strokes
-  // that stay tell whether the text did.
-  StrokeChange since_read = stroke_change(*read_strokes_, steady_.strokes(), kSteadyNoiseFloor);
+  // that stay tell whether the text did. A frame read before there were three to compare
+  // left only its own strokes, flakes and all: what flakes leave there only went since.
+  StrokeChange since_read =
+      stroke_change(read_strokes_ ? *read_strokes_ : read_edges_, steady_.strokes(), kSteadyNoiseFloor);
   came_frames_ = since_read.came ? came_frames_ + 1 : 0;
   if (!since_read.came) {
     // Text that comes shows in the steady strokes a frame late: only the second frame
@@ -84,8 +92,8 @@ RealtimeVerdict RealtimeLoop::judge(FrameEdges edges, Clock::time_point now) {
     bool settled = frames_since_read_ >= 2 && !last_skipped_;
     auto verdict = since_read.went || settled ? RealtimeVerdict::Same : RealtimeVerdict::Wait;
     // The frame differs from the one read, yet its text does not: something that is not
-    // text moves in the box.
-    if (verdict == RealtimeVerdict::Same && !since_read.went) restless_until_ = now + kRestlessFor;
+    // text moves in the box. Against a frame's own strokes, what moves always went.
+    if (verdict == RealtimeVerdict::Same && (!since_read.went || !read_strokes_)) restless_until_ = now + kRestlessFor;
     return verdict;
   }
   const bool restless = now < restless_until_;
@@ -111,8 +119,9 @@ RealtimeVerdict RealtimeLoop::judge(FrameEdges edges, Clock::time_point now) {
 
 void RealtimeLoop::read(const CapturedImage& frame, Clock::time_point now) {
   // The text has stayed over the last frames: their middle picture holds it without the
-  // particles that fell across it in one of them, which would be read as specks.
+  // particles that fell across it in one of them, which would be read as flecks.
   CapturedImage picture = recent_held_ == recent_.size() ? middle_picture(recent_[0], recent_[1], recent_[2]) : frame;
+  still_rows_.paint_over(picture);
   auto result = bitmap_from_bgra(app_, picture, lang_);
   if (!result) {
     // A failed recognition still moves the reference: the same picture is not retried
@@ -120,7 +129,10 @@ void RealtimeLoop::read(const CapturedImage& frame, Clock::time_point now) {
     detector_.read(nullptr);
     return;
   }
-  bool stray = drop_stray_edge_words(result->line_boxes, picture.width, picture.height);
+  const std::vector<StrokeBand> bands = stroke_bands(frame_edges(picture));
+  bool stray = read_rows_apart(picture, bands, *result);
+  stray = read_lone_row(picture, bands, *result) || stray;
+  stray = drop_stray_edge_words(result->line_boxes, picture.width, picture.height) || stray;
   // Japanese, Chinese and Korean wrap a line between any two glyphs, with no blank to keep.
   const judge::Script script = judge::script_of(lang_.value_or(""));
   const bool no_blanks =
@@ -150,6 +162,119 @@ void RealtimeLoop::read(const CapturedImage& frame, Clock::time_point now) {
   detector_.read(&text);
 }
 
+// Reads the part of the picture in columns [x0, x1) and rows [y0, y1) on its own; its lines,
+// placed in the picture, or none when it gave no text.
+std::vector<OcrLine> RealtimeLoop::read_part(const CapturedImage& picture, int32_t x0, int32_t x1, int32_t y0,
+                                             int32_t y1) {
+  x0 = std::max(0, x0), x1 = std::min(picture.width, x1), y0 = std::max(0, y0), y1 = std::min(picture.height, y1);
+  if (x1 <= x0 || y1 <= y0) return {};
+  CapturedImage part;
+  part.width = part.w = x1 - x0;
+  part.height = part.h = y1 - y0;
+  part.data.resize(static_cast<size_t>(part.width) * static_cast<size_t>(part.height) * 4);
+  for (int32_t y = y0; y < y1; ++y)
+    std::copy_n(picture.data.begin() + (static_cast<ptrdiff_t>(y) * picture.width + x0) * 4, part.width * 4,
+                part.data.begin() + static_cast<ptrdiff_t>(y - y0) * part.width * 4);
+  auto read = bitmap_from_bgra(app_, part, lang_);
+  if (!read || text::trim(read->text).empty()) return {};
+  // Its boxes, from fractions of the part to fractions of the picture.
+  const double px = picture.width, py = picture.height;
+  auto place = [&](Rect& r) {
+    r = Rect{(x0 + r.x * part.width) / px, (y0 + r.y * part.height) / py, r.w * part.width / px,
+             r.h * part.height / py};
+  };
+  std::vector<OcrLine> out;
+  for (OcrLine& l : read->line_boxes) {
+    if (text::trim(l.text).empty()) continue;
+    place(l.bbox);
+    for (OcrWord& w : l.words) place(w.bbox);
+    out.push_back(std::move(l));
+  }
+  return out;
+}
+
+// The recognizer reads rows that lie close above one another, a speaker's name over the first
+// row of the line, as one line now and then, the name glued to the dialogue as a misread
+// glyph or two. A line that spans two rows of strokes or more is read again row by row.
+bool RealtimeLoop::read_rows_apart(const CapturedImage& picture, const std::vector<StrokeBand>& bands,
+                                   OcrResult& result) {
+  const double px = picture.width, py = picture.height;
+  bool split = false;
+  for (size_t i = 0; i < result.line_boxes.size(); ++i) {
+    const Rect box = result.line_boxes[i].bbox;
+    const double top = box.y * py, bottom = (box.y + box.h) * py;
+    // Most of a row lies in the line's box; a row another line holds is that line's. Dots over
+    // letters standing apart from them are no row.
+    auto holds = [](double t, double b, const StrokeBand& row) {
+      return std::min<double>(b, row.bottom) - std::max<double>(t, row.top) > 0.5 * (row.bottom - row.top);
+    };
+    std::vector<const StrokeBand*> rows;
+    for (const StrokeBand& b : bands) {
+      if (!holds(top, bottom, b) || b.bottom - b.top < 0.3 * (bottom - top)) continue;
+      bool other = false;
+      for (size_t j = 0; j < result.line_boxes.size() && !other; ++j) {
+        const Rect& o = result.line_boxes[j].bbox;
+        other = j != i && holds(o.y * py, (o.y + o.h) * py, b);
+      }
+      if (!other) rows.push_back(&b);
+    }
+    if (rows.size() < 2) continue;
+    const auto x0 = static_cast<int32_t>(box.x * px), x1 = static_cast<int32_t>(std::ceil((box.x + box.w) * px));
+    std::vector<OcrLine> apart;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      // Up to half way to the rows beside it, so that nothing of them comes along.
+      const int32_t above =
+          r == 0 ? rows[r]->top - (rows[r]->bottom - rows[r]->top) / 2 : (rows[r - 1]->bottom + rows[r]->top + 1) / 2;
+      const int32_t below = r + 1 == rows.size() ? rows[r]->bottom + (rows[r]->bottom - rows[r]->top) / 2
+                                                 : (rows[r]->bottom + rows[r + 1]->top) / 2;
+      // The whole row, where the recognizer's box left part of it out ("ie" of a name).
+      std::vector<OcrLine> one = read_part(picture, std::min(x0, rows[r]->left) - kPartMargin,
+                                           std::max(x1, rows[r]->right) + kPartMargin, above, below);
+      if (one.empty()) {
+        apart.clear();
+        break;
+      }
+      for (OcrLine& l : one) apart.push_back(std::move(l));
+    }
+    // A row read as nothing: the reading as the recognizer gave it stands.
+    if (apart.empty()) continue;
+    result.line_boxes.erase(result.line_boxes.begin() + static_cast<ptrdiff_t>(i));
+    result.line_boxes.insert(result.line_boxes.begin() + static_cast<ptrdiff_t>(i), apart.begin(), apart.end());
+    i += apart.size() - 1;
+    split = true;
+  }
+  return split;
+}
+
+// The recognizer now and then returns nothing of a row of a few glyphs under the others: the
+// end of a line wrapped onto a row of its own ("た。"), without which the line is sent cut. A
+// row of strokes just under the lowest line read, starting where it starts and as tall as its
+// glyphs, is read again on its own; what it gives is added under that line.
+bool RealtimeLoop::read_lone_row(const CapturedImage& picture, const std::vector<StrokeBand>& bands,
+                                 OcrResult& result) {
+  if (result.line_boxes.empty()) return false;
+  const double px = picture.width, py = picture.height;
+  const OcrLine& last =
+      *std::max_element(result.line_boxes.begin(), result.line_boxes.end(),
+                        [](const OcrLine& a, const OcrLine& b) { return a.bbox.y + a.bbox.h < b.bbox.y + b.bbox.h; });
+  const double glyph = last.bbox.h * py, bottom = (last.bbox.y + last.bbox.h) * py, left = last.bbox.x * px;
+  if (glyph < 4) return false;
+  for (const StrokeBand& b : bands) {
+    const double height = b.bottom - b.top;
+    // Under the lowest line, at most a line's spacing below it.
+    if (b.top < bottom - 0.3 * glyph) continue;
+    if (b.top - bottom > glyph) return false;
+    if (height < 0.5 * glyph || height > 1.6 * glyph || std::abs(b.left - left) > glyph) return false;
+    const auto margin = static_cast<int32_t>(glyph / 2);
+    // Nothing of the line above goes with it.
+    const int32_t y0 = std::max(b.top - margin, static_cast<int32_t>(std::ceil(bottom)));
+    std::vector<OcrLine> more = read_part(picture, b.left - margin, b.right + margin, y0, b.bottom + margin);
+    for (OcrLine& l : more) result.line_boxes.push_back(std::move(l));
+    return !more.empty();
+  }
+  return false;
+}
+
 // A still box shows the text has stopped only once it has stayed for longer than the game
 // takes between two pictures: a game starved of the processor draws its typing a few times
 // a second, and two frames taken between two of its pictures are alike mid-line. A line read
@@ -175,6 +300,8 @@ RealtimeVerdict RealtimeLoop::tick(const CapturedImage& frame, Clock::time_point
   stats_.distance = reference_ ? static_cast<uint32_t>(std::popcount(hash ^ *reference_)) : 0;
   FrameEdges edges = frame_edges(frame);
   steady_.add(edges);
+  FrameEdges own = steady_.ready() ? FrameEdges{} : edges;
+  if (steady_.ready()) still_rows_.add(steady_.strokes());
   std::rotate(recent_.begin(), recent_.begin() + 1, recent_.end());
   recent_[2] = frame;
   recent_held_ = std::min<size_t>(recent_held_ + 1, recent_.size());
@@ -195,6 +322,7 @@ RealtimeVerdict RealtimeLoop::tick(const CapturedImage& frame, Clock::time_point
     stats_.changed = true;
     reference_ = hash;
     read_strokes_ = steady_.ready() ? std::optional<FrameEdges>(steady_.strokes()) : std::nullopt;
+    read_edges_ = std::move(own);
     came_frames_ = 0;
     frames_since_read_ = 0;
     coming_ = false;

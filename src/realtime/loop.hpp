@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture/capture.hpp"
+#include "ocr/ocr.hpp"
 #include "realtime/change.hpp"
 #include "realtime/realtime.hpp"
 
@@ -47,6 +48,9 @@ class RealtimeLoop {
   std::chrono::milliseconds still_wait() const;
   void learn_stall(Clock::duration held);
   void read(const CapturedImage& frame, Clock::time_point now);
+  std::vector<OcrLine> read_part(const CapturedImage& picture, int32_t x0, int32_t x1, int32_t y0, int32_t y1);
+  bool read_rows_apart(const CapturedImage& picture, const std::vector<StrokeBand>& bands, OcrResult& result);
+  bool read_lone_row(const CapturedImage& picture, const std::vector<StrokeBand>& bands, OcrResult& result);
 
   App& app_;
   std::optional<std::string> lang_;
@@ -56,10 +60,12 @@ class RealtimeLoop {
   RealtimeStats stats_;
   ChangeDetector detector_;
   SteadyStrokes steady_;
+  StillRows still_rows_;               // the game's own rows that stay under the text
   std::optional<uint64_t> reference_;  // the hash of the last frame read, for the stats
   // The steady strokes when the frame read last was taken (none when there were too few
   // frames to tell), and how many frames came since.
   std::optional<FrameEdges> read_strokes_;
+  FrameEdges read_edges_;  // the strokes of the frame read last, when the steady ones were not yet known
   uint64_t frames_since_read_ = 0;
   // The last three frames, oldest first once three are held.
   std::array<CapturedImage, 3> recent_;

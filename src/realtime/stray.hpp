@@ -18,7 +18,7 @@ bool drop_stray_edge_words(std::vector<OcrLine>& lines, int32_t width, int32_t h
 // Joins to the line above it a line of at most two glyphs that is where the text wraps to:
 // it starts at the left edge of the line before, follows it at a line's spacing with glyphs
 // of its height, and the line before ends no sentence. The last glyphs of a line wrapped
-// onto a row of their own ("ら。") look like a speck read under the dialogue and would be
+// onto a row of their own ("ら。") look like a fleck read under the dialogue and would be
 // lost with it. `joiner` goes between the two (a blank, or nothing for scripts without).
 // Returns whether any line was joined.
 bool join_wrapped_tails(std::vector<OcrLine>& lines, int32_t width, int32_t height, const std::string& joiner);

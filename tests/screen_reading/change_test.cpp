@@ -260,6 +260,116 @@ TEST(SteadyStrokes, HoldStillTextWhateverMovesAndSeeAGlyphTyped) {
   }
 }
 
+// The game's button row under the text is learnt from the text typed and cleared above it;
+// nothing that belongs to the text is: not a name box that stays while one speaker talks, not
+// a line's finished row while the row under it is typed, not still text under falling flakes.
+TEST(StillRows, LearnTheButtonsUnderTheTextAndNothingOfTheText) {
+  struct Step {
+    std::vector<std::vector<int>> lines;
+    int frames;  // shown for this many frames
+  };
+  // A line typed two glyphs at a time on the row given, under an optional name.
+  auto typing = [](int first, int row, std::vector<int> name) {
+    std::vector<Step> out;
+    for (int n = 2; n <= 12; n += 2) {
+      Step st{{}, 2};
+      if (!name.empty()) st.lines.push_back(name);
+      while (static_cast<int>(st.lines.size()) < row) st.lines.push_back(typed(1, 12));
+      st.lines.push_back(typed(first, n));
+      out.push_back(st);
+    }
+    out.push_back(Step{out.back().lines, 8});
+    return out;
+  };
+  auto join = [](std::vector<std::vector<Step>> parts) {
+    std::vector<Step> out;
+    for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  // The line's finished rows held while what lies above them takes another look, frame
+  // after frame (a sprite over the box, a name box that changes).
+  auto changing_above = [] {
+    std::vector<Step> out;
+    for (int look = 0; look < 6; ++look) out.push_back(Step{{typed(70 + 5 * look, 5), typed(20, 12)}, 2});
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<int> buttons;
+    bool animated = false;
+    int particles = 0;
+    bool buttons_learnt;
+  };
+  const std::vector<int> name{50, 51, 52};
+  const Case cases[] = {
+      {"buttons under a line typed", typing(1, 0, {}), {60, 61, 62, 63, 64}, false, 0, true},
+      {"buttons under one line after another",
+       join({typing(1, 0, {}), typing(20, 0, {})}),
+       {60, 61, 62},
+       false,
+       0,
+       true},
+      {"a name box over three lines of one speaker",
+       join({typing(1, 1, name), typing(20, 1, name), typing(30, 1, name)}),
+       {},
+       false,
+       0,
+       false},
+      {"a finished row over the row typed under it", typing(20, 1, {}), {}, false, 0, false},
+      {"a line held under falling flakes", typing(1, 0, {}), {}, true, 14, false},
+      {"a finished row under a picture that changes above it", changing_above(), {}, false, 0, false},
+  };
+  for (const Case& c : cases) {
+    SteadyStrokes steady;
+    StillRows rows;
+    BoxScene s;
+    s.buttons = c.buttons;
+    s.animated = c.animated;
+    s.particles = c.particles;
+    int phase = 0;
+    for (const Step& st : c.steps)
+      for (int f = 0; f < st.frames; ++f) {
+        s.lines = st.lines;
+        s.phase = ++phase;
+        steady.add(frame_edges(paint(s)));
+        if (steady.ready()) rows.add(steady.strokes());
+      }
+    // The text rows lie from y 8 to 52 (two rows of 20 px glyphs, 4 px apart), the buttons
+    // along the box's bottom edge from y 78 to 90.
+    bool text = false, buttons = false;
+    for (auto [top, bottom] : rows.rows()) {
+      text = text || (top < 54 && bottom > 8);
+      buttons = buttons || (top < 90 && bottom > 78);
+    }
+    EXPECT_FALSE(text) << c.name;
+    EXPECT_EQ(buttons, c.buttons_learnt) << c.name;
+
+    if (!c.buttons_learnt) continue;
+    CapturedImage picture = paint(s);
+    const CapturedImage before = picture;
+    EXPECT_TRUE(rows.paint_over(picture)) << c.name;
+    // Painted over, the button row is as the box is without it; the text rows are untouched.
+    s.buttons.clear();
+    const CapturedImage without = paint(s);
+    const size_t row = static_cast<size_t>(s.width) * 4;
+    EXPECT_TRUE(std::equal(before.data.begin(), before.data.begin() + 60 * row, picture.data.begin())) << c.name;
+    if (!c.animated) {
+      EXPECT_TRUE(std::equal(without.data.begin(), without.data.end(), picture.data.begin())) << c.name;
+    }
+
+    // A label that lights up is the game's to show: the row is read again.
+    s.buttons = c.buttons;
+    s.buttons.front() = 70;
+    for (int f = 0; f < 3; ++f) {
+      s.phase = ++phase;
+      steady.add(frame_edges(paint(s)));
+      rows.add(steady.strokes());
+    }
+    EXPECT_TRUE(rows.rows().empty()) << c.name;
+  }
+}
+
 TEST(SteadyStrokes, StartAgainOnAFrameOfAnotherSize) {
   SteadyStrokes steady;
   BoxScene s;

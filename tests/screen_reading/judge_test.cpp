@@ -91,6 +91,26 @@ TEST(Judge, ALineAnyReadingReadSurelyIsKept) {
   for (auto& k : cases) EXPECT_EQ(text_of(combined(std::move(k.readings))), k.expected) << k.what;
 }
 
+TEST(Judge, LinesOfSmallTextSetCloseAreEachTheirOwn) {
+  // Each box reaches into the next line's rows; the first line is read unsurely, with stray
+  // marks, but it is no piece of the second.
+  const auto first = [](float conf) { return line("こんにちわ、 知らぬ人<・", 0, 19, conf); };
+  const auto second = [](float conf) { return line("私たちには、西から人が来ることは", 12, 32, conf); };
+  struct Case {
+    const char* what;
+    std::vector<Reading> readings;
+  } cases[] = {
+      {"one reading", {reading({first(66), second(90)}, Script::Japanese)}},
+      {"beside another that read them worse",
+       {reading({first(66), second(90)}, Script::Japanese),
+        reading({line("ェこんにちわ、 時知らぬ入・", 0, 23, 70), line("衝ちには、財から人か来ることは", 0, 36, 75)},
+                Script::Japanese, true)}},
+  };
+  for (auto& k : cases)
+    EXPECT_EQ(text_of(combined(std::move(k.readings))), "こんにちわ、 知らぬ人<・\n私たちには、西から人が来ることは")
+        << k.what;
+}
+
 TEST(Judge, ScrapsOtherReadingsFoundWhereTheBestSawNothingAreLeftOut) {
   auto r = combined(
       {reading({line("몇달이 지났지만, 우리는 여전히", 0, 26, 93)}, Script::Korean, true),
@@ -171,7 +191,7 @@ TEST(Judge, AnUnsureLineReadAgainAloneIsReplacedOnlyByItsOwnRows) {
   EXPECT_EQ(in_place_of(answer, 1, neighbour_only), nullptr);
 }
 
-TEST(Judge, ScenerySpecksAndStrayScriptsAreNotText) {
+TEST(Judge, SceneryFlecksAndStrayScriptsAreNotText) {
   struct Case {
     Line l;
     Script script;
@@ -274,6 +294,8 @@ TEST(Judge, MarksAloneAwayFromALineAreNotItsEnd) {
       {"long vowel marks far off", Word{"ーー", 17, 17, 240, 22, 320, 30}, "今すぐ村を出るつもりなの?"},
       {"a dash close by", Word{"-", 40, 40, 172, 20, 180, 32}, "今すぐ村を出るつもりなの? -"},
       {"a dash far off read surely", Word{"-", 80, 80, 240, 20, 248, 32}, "今すぐ村を出るつもりなの? -"},
+      {"a full stop read with next to no confidence", Word{"。", 5, 5, 170, 30, 176, 38},
+       "今すぐ村を出るつもりなの? 。"},
   };
   for (const auto& k : cases) {
     Line l = line("今すぐ村を出るつもりなの?", 10, 40, 90);
@@ -281,6 +303,26 @@ TEST(Judge, MarksAloneAwayFromALineAreNotItsEnd) {
     l.text += " " + k.last.text;
     EXPECT_EQ(text_of(reading({l}, Script::Japanese)), k.expected) << k.what;
   }
+}
+
+TEST(Judge, ABarOrAFleckBeginningALineIsNoneOfIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"| Martigan", "Martigan"},
+      {"| Bakat, Goblin Packrat", "Bakat, Goblin Packrat"},
+      {"| have one remaining task.", "| have one remaining task."},  // the I, made one later
+      {"|", "|"},
+  };
+  for (const auto& [read, expected] : cases) {
+    Line l = line(read, 10, 30, 90);
+    without_stray_ends(l);
+    EXPECT_EQ(l.text, expected) << read;
+  }
+  // Nor is a fleck of the ground read as a comma, with no confidence, before the first word.
+  Line l = line("x 地下9階", 10, 30, 90);
+  l.words[0] = Word{"、", 0, 0, 4, 22, 6, 26};
+  l.text = "、 地下9階";
+  without_stray_ends(l);
+  EXPECT_EQ(l.text, "地下9階");
 }
 
 TEST(Judge, BoxesComeBackInTheBitmapsPixels) {
@@ -295,6 +337,24 @@ TEST(Judge, BoxesComeBackInTheBitmapsPixels) {
   EXPECT_EQ(w[0].bottom, 16);
   EXPECT_EQ(w[1].right, 100);  // kept inside the bitmap
   EXPECT_DOUBLE_EQ(r.confidence, (90.0 * 2 + 80.0 * 5) / 7);
+  // Read inside a blank frame 10 pixels wide: the frame is taken off before the scale.
+  r = reading_from(seen, 2.0, 100, 20, 10);
+  EXPECT_EQ(r.lines[0].words[0].left, 0);  // kept inside the bitmap
+  EXPECT_EQ(r.lines[0].words[1].left, 20);
+  EXPECT_EQ(r.lines[0].words[0].bottom, 11);
+}
+
+TEST(Judge, AMiddleDotEndingAJapaneseSentenceIsItsFullStop) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"期待していなかった・", "期待していなかった。"},                            // the line's end
+      {"作らなければならない・ Gravebloom", "作らなければならない。 Gravebloom"},  // before a blank
+      {"(それを近くでしらべた・)", "(それを近くでしらべた。)"},                    // before a bracket
+      {"「うばいとる・」", "「うばいとる。」"},
+      {"ジョン・スミス", "ジョン・スミス"},  // between the words of a name it stays
+      {"・・・", "・・・"},                  // nor does an ellipsis read as dots
+      {"", ""},
+  };
+  for (const auto& [read, expected] : cases) EXPECT_EQ(with_full_stops(read), expected) << read;
 }
 
 TEST(Judge, ScriptsByLanguageTag) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 
 #include "ocr/prepare.hpp"
@@ -111,16 +112,16 @@ TEST(PageFilters, LightTextOfAColourStandsOutFromItsGround) {
       for (int32_t y = 16; y < 30; ++y)
         for (int32_t x = x0; x < x0 + 2; ++x) set(x, y, k.text);
     Grey b = dark_strokes(light_text(BitmapView{bgra.data(), w, h}), 4);
-    int strokes = 0, stroke_px = 0, specks = 0, ground_px = 0;
+    int strokes = 0, stroke_px = 0, flecks = 0, ground_px = 0;
     for (int32_t y = 0; y < h; ++y)
       for (int32_t x = 0; x < w; ++x) {
         const bool stroke = y >= 16 && y < 30 && x >= 20 && x < 140 && (x - 20) % 7 < 2;
         const bool near = y >= 12 && y < 34 && x >= 16 && x < 144;
         if (stroke) ++stroke_px, strokes += at(b, x, y) == 0;
-        if (!near) ++ground_px, specks += at(b, x, y) == 0;
+        if (!near) ++ground_px, flecks += at(b, x, y) == 0;
       }
     EXPECT_GE(strokes * 10, stroke_px * 9) << k.what;
-    EXPECT_LE(specks * 100, ground_px) << k.what;
+    EXPECT_LE(flecks * 100, ground_px) << k.what;
   }
 }
 
@@ -177,7 +178,7 @@ TEST(PageFilters, FrameLinesAndLargeShapesAreNotText) {
   fill(b, 2, 2, 2, 56, 0);                                          // its left side, joined to the top
   for (int i = 0; i < 6; ++i) fill(b, 20 + i * 20, 20, 10, 16, 0);  // characters 16 high
   fill(b, 150, 5, 30, 54, 0);                                       // a shape more than three characters tall
-  fill(b, 160, 0, 4, 1, 0);                                         // a speck at the edge stays: it might be cut text
+  fill(b, 160, 0, 4, 1, 0);                                         // a fleck at the edge stays: it might be cut text
   auto comps = components(b);
   EXPECT_EQ(comps.size(), 9u);
   EXPECT_EQ(text_height(b, comps), 16);
@@ -187,6 +188,28 @@ TEST(PageFilters, FrameLinesAndLargeShapesAreNotText) {
   EXPECT_EQ(std::count_if(comps.begin(), comps.end(), [](const Component& c) { return c.height() == 16; }), 6);
   EXPECT_EQ(at(b, 3, 30), 255);
   EXPECT_EQ(at(b, 160, 30), 255);
+}
+
+TEST(PageFilters, TextCutCloseByTheRectangleGetsABlankFrame) {
+  // Strokes of a small pixel font, 2 wide and 10 high, whose tops touch the picture's top
+  // edge and the last of which touches its right edge, as in a crop cut close to a line: the
+  // recognizer is given them scaled, inside a white frame, none of them lost or cut.
+  Grey g = picture(200, 30, 230);
+  for (int i = 0; i < 6; ++i) fill(g, 4 + i * 30, 0, 2, 10, 20);
+  fill(g, 198, 0, 2, 10, 20);
+  Prepared p = prepare(g, 30);
+  ASSERT_GT(p.scale, 1.5);
+  ASSERT_GE(p.margin, 8);
+  const Grey& b = p.binary;
+  EXPECT_EQ(b.width, static_cast<int32_t>(std::lround(200 * p.scale)) + 2 * p.margin);
+  for (int32_t x = 0; x < b.width; ++x)
+    for (int32_t y = 0; y < p.margin; ++y) ASSERT_EQ(at(b, x, y), 255) << x << "," << y;
+  for (int32_t y = 0; y < b.height; ++y) ASSERT_EQ(at(b, b.width - 1, y), 255) << y;
+  // The first character, scaled, lies just inside the frame.
+  const auto mid = [&](double v) { return p.margin + static_cast<int32_t>(v * p.scale); };
+  EXPECT_EQ(at(b, mid(5), mid(5)), 0);
+  EXPECT_EQ(at(b, mid(199), mid(5)), 0);
+  EXPECT_EQ(at(b, mid(20), mid(5)), 255);
 }
 
 TEST(PageFilters, TheSmallerClassIsTheText) {

@@ -65,6 +65,12 @@ std::vector<uint8_t> picture(int32_t w, int32_t h) {
   return px;
 }
 
+// The engine's reading of `picture(200, 100)` in English, as the screen is read.
+Result<platform::EngineResult> read_picture(platform::OcrEngine& engine) {
+  auto px = picture(200, 100);
+  return engine.recognize(platform::BitmapView{px.data(), 200, 100}, std::string("en"), platform::Readers::Screen);
+}
+
 TEST(ManyLookReading, AWindowReadPoorlyAsOneBlockIsReadAgainAsAPage) {
   const std::vector<SeenLine> speech{row({"It", "has", "been", "months,", "and", "we", "hide."}, 40, 52, 94),
                                      row({"The", "forests", "are", "old."}, 58, 70, 93)};
@@ -75,8 +81,7 @@ TEST(ManyLookReading, AWindowReadPoorlyAsOneBlockIsReadAgainAsAPage) {
   });
   ScriptedRecognizer& rec = *scripted;
   auto engine = make_judging_engine(std::move(scripted));
-  auto px = picture(200, 100);
-  auto r = engine->recognize(platform::BitmapView{px.data(), 200, 100}, std::string("en"), platform::Readers::Screen);
+  auto r = read_picture(*engine);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->text, "It has been months, and we hide.\nThe forests are old.");
   EXPECT_EQ(rec.main.pages + rec.plain.pages, 1);
@@ -88,8 +93,7 @@ TEST(ManyLookReading, TextReadSurelyAsOneBlockIsNotReadAgain) {
   });
   ScriptedRecognizer& rec = *scripted;
   auto engine = make_judging_engine(std::move(scripted));
-  auto px = picture(200, 100);
-  auto r = engine->recognize(platform::BitmapView{px.data(), 200, 100}, std::string("en"), platform::Readers::Screen);
+  auto r = read_picture(*engine);
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->text, "Who goes there?");
   EXPECT_EQ(rec.main.pages + rec.plain.pages, 0);
@@ -116,6 +120,23 @@ TEST(ManyLookReading, TheRecognizersErrorsAreTheAnswersErrors) {
             "recognize: empty bitmap");
   EXPECT_EQ(engine->recognize(view, std::string("en"), platform::Readers::Screen).error(),
             "engine: the recognizer library libtesseract.so.5 has no TessBaseAPIRecognize");
+}
+
+TEST(ManyLookReading, ARowReadAgainAloneIsReadOnlyTheWayRoundTheWholeWasReadSurely) {
+  // The whole picture: a line read fairly surely above the strokes, which are left unread, so
+  // that their rows are read again alone. Alone they are read unsurely, which before sent the
+  // prepared reading of that row the other way round too, for nothing.
+  auto scripted = std::make_unique<ScriptedRecognizer>([](const PictureView& p) {
+    if (p.height >= 100) return std::vector<SeenLine>{row({"Who", "goes", "there?"}, 0, 8, 75)};
+    return std::vector<SeenLine>{row({"mm"}, 2, 8, 30)};
+  });
+  ScriptedRecognizer& rec = *scripted;
+  auto engine = make_judging_engine(std::move(scripted));
+  auto r = read_picture(*engine);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->text, "Who goes there?");
+  // The prepared readings: the whole picture once, its unread row once.
+  EXPECT_EQ(rec.main.blocks, 2);
 }
 
 }  // namespace

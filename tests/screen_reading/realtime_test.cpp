@@ -173,9 +173,10 @@ TEST_F(RealtimeTest, ChangedTextIsReadAndAStillBoxIsSkipped) {
   EXPECT_EQ(texts, (std::vector<std::string>{"Hello", "Hello w"})) << got;
   // Blank text is read and counted but not sent.
   using S = std::tuple<uint64_t, uint64_t, uint64_t, bool>;
-  // The glyph typed into the still box is read once the next frame shows it stayed; the frame
-  // it first showed in is left unread but not taken for the text read before.
-  EXPECT_EQ(stats, (std::vector<S>{S{1, 0, 1, true}, S{2, 0, 2, true}, S{3, 1, 2, false}, S{4, 2, 2, false},
+  // A glyph typed into the still box is read once the next frame shows it stayed; the frame
+  // it first showed in is left unread but not taken for the text read before. That holds for
+  // the second frame, too: before three frames tell what stays it may be a line half typed.
+  EXPECT_EQ(stats, (std::vector<S>{S{1, 0, 1, true}, S{2, 1, 1, true}, S{3, 1, 2, true}, S{4, 2, 2, false},
                                    S{5, 3, 2, true}, S{6, 3, 3, true}}))
       << got;
   EXPECT_EQ(events.back().event, "ol://target-lost");
@@ -227,6 +228,24 @@ TEST_F(RealtimeTest, FramesTwoSecondsApartOfALineBeingTypedAreWaitedForAndTheLin
   // While the line moves, the next frame is due soon after the one handed; once it is read
   // and still, an interval later.
   EXPECT_EQ(loop.next_due(), start + (frames.size() - 1) * 2s + 400ms);
+}
+
+// Realtime started while a line is being typed: the first frame is read, and then only the
+// whole line, once it stopped. The frames after the first ones, before three frames could
+// tell what stays, hold the line half typed and would be sent cut.
+TEST_F(RealtimeTest, ALineTypedAsRealtimeStartsIsReadWholeOnceItStops) {
+  using V = RealtimeVerdict;
+  script_texts({text("H"), text("Hello!")});
+  RealtimeLoop loop(t.app, std::string("en"), 400ms);
+  const auto start = RealtimeLoop::Clock::time_point{} + 1h;
+  std::vector<V> verdicts;
+  std::vector<CapturedImage> frames{dialogue(1), dialogue(2), dialogue(3), dialogue(4), dialogue(5),
+                                    dialogue(6), dialogue(6), dialogue(6), dialogue(6), dialogue(6)};
+  for (size_t i = 0; i < frames.size(); ++i) verdicts.push_back(loop.tick(frames[i], start + i * 80ms));
+  ASSERT_EQ(std::count(verdicts.begin(), verdicts.end(), V::Read), 2) << describe(t.shell.events());
+  EXPECT_EQ(verdicts.front(), V::Read);
+  EXPECT_GT(std::find(verdicts.begin() + 1, verdicts.end(), V::Read) - verdicts.begin(), 5)
+      << "read only once the whole line is shown";
 }
 
 // A game starved of the processor draws its typing a few times a second, so two frames taken
@@ -321,6 +340,119 @@ TEST_F(RealtimeTest, TheLastGlyphsWrappedOntoARowOfTheirOwnAreSentWithTheLine) {
   EXPECT_EQ(t.shell.events().front().payload["text"], "僕\n好きなことは知ってるから。");
 }
 
+// The game's button row along the box's bottom edge stays while line after line is typed
+// above it. The recognizer would read it as more of the line; the loop learns it from the
+// typing and hands the recognizer pictures without it, from the first line's reading on.
+TEST_F(RealtimeTest, TheGamesButtonRowUnderTheTextIsNotReadWithTheLines) {
+  auto scene = [](int first, int glyphs) {
+    test::BoxScene s = screen_scene();
+    s.buttons = {60, 61, 62, 63};
+    s.lines = {test::typed(first, std::min(glyphs, 4))};
+    if (glyphs > 4) s.lines.push_back(test::typed(first + 10, glyphs - 4));
+    return test::paint(s);
+  };
+  // Bright pixels in rows [top, bottom) of what the recognizer was handed.
+  auto lit = [](const platform::BitmapView& b, int top, int bottom) {
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < b.width; ++x)
+        if (b.bgra[(static_cast<size_t>(y) * b.width + x) * 4 + 1] > 200) return true;
+    return false;
+  };
+  t.ocr.set_script([&](const platform::BitmapView& b, const std::optional<std::string>&) -> Result<EngineResult> {
+    // Text rows from y 8 to 44, the buttons from y 62 to 74.
+    std::string read = lit(b, 8, 44) ? "Hello there" : "";
+    return text(read + (lit(b, 60, 76) ? " Back Save" : ""));
+  });
+  RealtimeLoop loop(t.app, std::string("en"), 400ms);
+  const auto start = RealtimeLoop::Clock::time_point{} + 1h;
+  int frame = 0;
+  for (int first : {1, 20, 40})
+    for (int n = 1; n <= 14; ++n) (void)loop.tick(scene(first, std::min(n, 7)), start + frame++ * 80ms);
+  std::vector<std::string> texts;
+  for (const auto& e : t.shell.events())
+    if (e.event == "ol://realtime-ocr") texts.push_back(e.payload["text"].get<std::string>());
+  ASSERT_GE(texts.size(), 4u) << describe(t.shell.events());
+  // Only the first frame is read before anything could be learnt.
+  EXPECT_EQ(texts.front(), "Hello there Back Save");
+  for (size_t i = 1; i < texts.size(); ++i) EXPECT_EQ(texts[i], "Hello there") << describe(t.shell.events());
+}
+
+// The recognizer returns nothing of the line's last glyphs, wrapped onto a row of their own
+// under it. That row is read again by itself, and the line is sent whole.
+TEST_F(RealtimeTest, ALoneLastRowTheRecognizerLeftOutIsReadOnItsOwn) {
+  auto word = [](const std::string& s, float x, float y, float w) { return platform::EngineWord{s, {x, y, w, 16}}; };
+  std::vector<int> heights;
+  t.ocr.set_script([&](const platform::BitmapView& b, const std::optional<std::string>&) -> Result<EngineResult> {
+    heights.push_back(b.height);
+    EngineResult read;
+    if (b.height == 80) {
+      // The whole picture: only the first row, from y 8 to 24.
+      read.text = "一緒に協力し";
+      read.lines = {{"一緒に協力し", {word("一緒に協力し", 10, 8, 64)}}};
+    } else {
+      read.text = "た。";
+      read.lines = {{"た。", {word("た。", 2, 2, 32)}}};
+    }
+    return read;
+  });
+  RealtimeLoop loop(t.app, std::string("ja"), 400ms);
+  // Four glyphs on the first row, two on the row under it.
+  EXPECT_EQ(loop.tick(dialogue(6), RealtimeLoop::Clock::now()), RealtimeVerdict::Read);
+  ASSERT_FALSE(t.shell.events().empty());
+  EXPECT_EQ(t.shell.events().front().payload["text"], "一緒に協力した。");
+  ASSERT_EQ(heights.size(), 2u);
+  EXPECT_LT(heights[1], 40) << "the row alone, not the line above it";
+}
+
+// The recognizer reads a speaker's name and the row under it as one line, the name as a
+// misread glyph glued to the dialogue. The rows are read again one by one: the name stays a
+// line of its own, above the dialogue.
+TEST_F(RealtimeTest, ANameReadGluedToTheRowUnderItIsReadApart) {
+  auto word = [](const std::string& s, float x, float y, float w, float h) {
+    return platform::EngineWord{s, {x, y, w, h}};
+  };
+  std::vector<int> heights, widths;
+  t.ocr.set_script([&](const platform::BitmapView& b, const std::optional<std::string>&) -> Result<EngineResult> {
+    heights.push_back(b.height);
+    widths.push_back(b.width);
+    EngineResult read;
+    if (b.height == 80) {
+      // One line over both rows, from y 8 to 44, its box leaving out the first glyph's
+      // column (x 10 to 26) of both.
+      read.text = "っデう、うん……";
+      read.lines = {{"っデう、うん……", {word("っデう、うん……", 28, 8, 46, 36)}}};
+    } else {
+      read.text = heights.size() == 2 ? "僕" : "う、うん……";
+      read.lines = {{read.text, {word(read.text, 2, 2, 30, 14)}}};
+    }
+    return read;
+  });
+  RealtimeLoop loop(t.app, std::string("ja"), 400ms);
+  test::BoxScene s = screen_scene();
+  s.lines = {{50}, test::typed(1, 4)};
+  EXPECT_EQ(loop.tick(test::paint(s), RealtimeLoop::Clock::now()), RealtimeVerdict::Read);
+  ASSERT_FALSE(t.shell.events().empty());
+  EXPECT_EQ(t.shell.events().front().payload["text"], "僕\nう、うん……");
+  ASSERT_EQ(heights.size(), 3u);
+  EXPECT_LT(heights[1], 30) << "a row alone";
+  EXPECT_LT(heights[2], 30) << "a row alone";
+  // The rows whole, from the first glyph's column at x 10 to the line's end at x 74, and a
+  // margin on either side.
+  EXPECT_GE(widths[1], 64 + 2 * 6) << "the whole name";
+  EXPECT_GE(widths[2], 64 + 2 * 6) << "the whole row";
+
+  // Dots standing apart over a row are no row of their own: the line is left as read.
+  heights.clear();
+  widths.clear();
+  t.shell.clear_events();
+  RealtimeLoop dotted(t.app, std::string("ja"), 400ms);
+  s.lines = {{0, 0, 0}, test::typed(1, 4)};
+  EXPECT_EQ(dotted.tick(test::paint(s), RealtimeLoop::Clock::now()), RealtimeVerdict::Read);
+  ASSERT_FALSE(t.shell.events().empty());
+  EXPECT_EQ(t.shell.events().front().payload["text"], "っデう、うん……");
+  EXPECT_EQ(heights.size(), 1u);
+}
+
 // The last glyph of a line is often a small full stop, fewer stroke pixels than a glyph: in a
 // still box it is read all the same once it has stayed.
 TEST_F(RealtimeTest, ASmallFullStopTypedIntoAStillBoxIsRead) {
@@ -368,11 +500,12 @@ TEST_F(RealtimeTest, StillTextUnderFallingFlakesIsReadOnceAndWithoutThem) {
   std::vector<bool> changed;
   for (const auto& e : events)
     if (e.event == "ol://realtime-stats") changed.push_back(e.payload["changed"].get<bool>());
-  // Three frames are read before there are three to compare; then the text read stays; the
-  // glyph typed shows in the steady strokes a frame late and is read when they stop moving.
-  EXPECT_EQ(changed, (std::vector<bool>{true, true, true, true, false, false, false, false, false, true, true, true}))
+  // The first frame is read; the second is waited on until three frames tell what stays, and
+  // they show the text read stayed; the glyph typed shows in the steady strokes a frame late
+  // and is read when they stop moving.
+  EXPECT_EQ(changed, (std::vector<bool>{true, true, false, false, false, false, false, false, false, true, true, true}))
       << describe(events);
-  EXPECT_EQ(t.ocr.calls().size(), 4u);
+  EXPECT_EQ(t.ocr.calls().size(), 2u);
   EXPECT_TRUE(read_clear) << "the typed line is read from the picture the flakes left alone";
 }
 
@@ -403,21 +536,21 @@ TEST_F(RealtimeTest, StripesCaughtInOnePlaceTwiceAreNotReadAsText) {
   script_frames(frames);
   script_texts({text("Hello"), text("Hello"), text("Hello")});
   auto events = run_loop();
-  EXPECT_EQ(t.ocr.calls().size(), 3u) << "only the first three frames, before there were three to compare\n"
-                                      << describe(events);
+  EXPECT_EQ(t.ocr.calls().size(), 1u) << "only the first frame\n" << describe(events);
 }
 
-// The mark is read lit, then dark again; once it has come back to a look it had twice, it is
-// known and no longer read.
-TEST_F(RealtimeTest, ABlinkingMarkIsLearntWhileTheTextStays) {
+// A mark blinking beside still text is not text come: the still text is not read again.
+TEST_F(RealtimeTest, ABlinkingMarkBesideStillTextIsNotReadAgain) {
   script_frames({dialogue(6), dialogue(6, 0, true), dialogue(6), dialogue(6, 0, true), dialogue(6)});
   script_texts({text("Hello there"), text("Hello there"), text("Hello there")});
   auto events = run_loop();
   std::vector<bool> changed;
   for (const auto& e : events)
     if (e.event == "ol://realtime-stats") changed.push_back(e.payload["changed"].get<bool>());
-  EXPECT_EQ(changed, (std::vector<bool>{true, true, true, false, false})) << describe(events);
-  EXPECT_EQ(t.ocr.calls().size(), 3u);
+  // Lit in one frame at a time, the mark never stays in the steady strokes: it is waited on
+  // while it shows, and nothing is read again.
+  EXPECT_EQ(changed, (std::vector<bool>{true, true, false, true, false})) << describe(events);
+  EXPECT_EQ(t.ocr.calls().size(), 1u);
 }
 
 TEST_F(RealtimeTest, TheDistanceIsMeasuredFromTheLastFrameRead) {

@@ -19,6 +19,10 @@ struct BoxScene {
   std::vector<std::vector<int>> lines;  // glyph ids per line; id 0 is a small full stop
   int glyph = 20;                       // glyph cell size in pixels
   bool mark = false;                    // the blinking "next" mark, bottom right, clear of the text
+  // The game's own button row along the box's bottom edge, as glyph ids, `button_glyph`
+  // pixels tall; it stays whatever the text does.
+  std::vector<int> buttons;
+  int button_glyph = 12;
   // Hard-edged black and white stripes behind the box, `stripe` pixels wide, shifted right by
   // `phase` * 7 pixels: scenery whose edges are as sharp as text.
   int stripe = 0;
@@ -123,6 +127,9 @@ inline CapturedImage paint(const BoxScene& scene) {
     for (size_t i = 0; i < scene.lines[l].size(); ++i)
       detail::glyph(img, scene.lines[l][i], 10 + static_cast<int>(i) * scene.glyph,
                     8 + static_cast<int>(l) * (scene.glyph + 4), scene.glyph);
+  for (size_t i = 0; i < scene.buttons.size(); ++i)
+    detail::glyph(img, scene.buttons[i], 10 + static_cast<int>(i) * (scene.button_glyph + 6),
+                  by1 - scene.button_glyph - 2, scene.button_glyph);
   if (scene.mark) {
     int mx = bx1 - 18, my = by1 - 14;
     for (int row = 0; row < 8; ++row)

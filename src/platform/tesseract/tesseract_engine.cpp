@@ -156,11 +156,34 @@ class Reader : public WordReader {
     return s;
   }
 
+  // A one-channel picture of only black and white, eight pixels a byte with the first one
+  // highest and white set, as the recognizer takes binary pictures; empty for any other.
+  static std::vector<uint8_t> packed_if_binary(const PictureView& p) {
+    if (p.bytes_per_pixel != 1) return {};
+    const size_t stride = (static_cast<size_t>(p.width) + 7) / 8;
+    std::vector<uint8_t> bits(stride * static_cast<size_t>(p.height));
+    for (int32_t y = 0; y < p.height; ++y) {
+      const uint8_t* row = p.px + static_cast<size_t>(y) * static_cast<size_t>(p.width);
+      uint8_t* out = bits.data() + static_cast<size_t>(y) * stride;
+      for (int32_t x = 0; x < p.width; ++x) {
+        if (row[x] != 0 && row[x] != 255) return {};
+        if (row[x]) out[x / 8] = static_cast<uint8_t>(out[x / 8] | (0x80u >> (x % 8)));
+      }
+    }
+    return bits;
+  }
+
   static std::optional<std::vector<SeenLine>> recognize_once(TessBaseAPI* api, const PictureView& p,
                                                              tesseract::ETEXT_DESC* monitor) {
     std::vector<SeenLine> out;
     const TesseractLibrary& t = tess();
-    t.set_image(api, p.px, p.width, p.height, p.bytes_per_pixel, p.width * p.bytes_per_pixel);
+    // A picture already black and white is handed over a bit a pixel: the recognizer then
+    // takes it as it is instead of finding a threshold for it, which gives the same strokes
+    // at the cost of two passes over every pixel of an enlarged picture.
+    if (std::vector<uint8_t> bits = packed_if_binary(p); !bits.empty())
+      t.set_image(api, bits.data(), p.width, p.height, 0, (p.width + 7) / 8);
+    else
+      t.set_image(api, p.px, p.width, p.height, p.bytes_per_pixel, p.width * p.bytes_per_pixel);
     t.set_source_resolution(api, p.resolution);
     if (t.recognize(api, monitor) != 0) {
       t.clear(api);

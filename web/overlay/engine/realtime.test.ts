@@ -766,7 +766,7 @@ describe('one request per line', () => {
 
 describe("the game's own rows in the box", () => {
   // Readings of a box marked edge to edge, as the host hands them over on a busy machine: the
-  // game's buttons along the bottom edge read differently from one entry to the next, a speck
+  // game's buttons along the bottom edge read differently from one entry to the next, a fleck
   // or two between them and the line.
   const JA_MENU = 'ヒストリーヤーブフブ  Qロセーブさはい';
   const EN_MENU = 'History          Auto Save O.Save             Prefs';
@@ -822,7 +822,7 @@ describe("the game's own rows in the box", () => {
       sent: ["I've known Sylvie since we were kids. She's got a big heart and she's always been a good friend to me."],
     },
     {
-      name: 'en, the name box read with a speck more while the line under it is typed further',
+      name: 'en, the name box read with a fleck more while the line under it is typed further',
       lang: 'en',
       readings: [
         [
@@ -864,6 +864,35 @@ describe("the game's own rows in the box", () => {
       ],
       sent: ['大学から出ると、そこに彼女がいた。'],
     },
+    {
+      // Each reading of the row is like the one before it more than like the first.
+      name: 'ja, the row read a third way, like its second reading more than its first',
+      lang: 'ja',
+      readings: [
+        [
+          '大学から出ると、そこに彼女が\nヒストリーォートセーブ OOセーブ',
+          '大学から出ると、そこに彼女がいた。\nヒストリーォートセーブ OOセーブ',
+        ],
+        ['しかし最近僕は思う…もっと求めたいものがあると。\nヒストリーォートセーブ OOセーブ'],
+        ['少しして、僕達は近所から離れた原っぱに着いた。\nヒストリーセーブ Qセーブ夫定'],
+        ['僕\nビジュアルノベルのイラストを担当しない?\nヒストリーセープブ 0Qセーブ夫定'],
+      ],
+      sent: [
+        '大学から出ると、そこに彼女がいた。',
+        'しかし最近僕は思う…もっと求めたいものがあると。',
+        '少しして、僕達は近所から離れた原っぱに着いた。',
+        '僕\nビジュアルノベルのイラストを担当しない？',
+      ],
+    },
+    {
+      name: 'ja, a line under its name box with flecks far off its end',
+      lang: 'ja',
+      readings: [
+        ['あなたの優柔不断は知っているから。\nヒストリーセーブ Qセープブ'],
+        ['シルビー\nだから、私と結婚してくれない?                                   3 4\nヒストリーセーブ Qセープブ'],
+      ],
+      sent: ['あなたの優柔不断は知っているから。', 'シルビー\nだから、私と結婚してくれない？'],
+    },
   ])('never sends the buttons with the line: $name', async ({ lang, readings, sent }) => {
     await play(lang, readings);
     expect(texts()).toEqual(sent);
@@ -884,6 +913,56 @@ describe("the game's own rows in the box", () => {
     unchanged();
     await advance(0);
     expect(texts()).toEqual(['彼女に層ねるんだ！', '沈黙']);
+  });
+
+  it("keeps the speaker's name box when a fleck over it was read as a glyph once", async () => {
+    const menu = '대사록               저장하기 6 저장';
+    await play('ko', [
+      [`실비\n여어!수업은 어때?\n${menu}`],
+      [`나\n비주얼 노블은 그림과 음악으로 이야기를 전달해.\n${menu}`],
+      [`시\n실비\n그렇다면 게임북같은 거야?\n${menu}`],
+      [`나\n정확해!나는 작동할 거라 생각하는 다른 많은 아이디어들을 가지고 있어.\n${menu}`],
+      [`실비\n2\n글써, 좋아!시도해볼게. 단지 내가 널 실망하게 하지 않았으면 좋겠네.\n${menu}`],
+      [`실비\n그래서 나랑 결혼할 거야?\n${menu}`],
+    ]);
+    expect(texts()).toHaveLength(6);
+    expect(texts()[2]).toBe('실비\n그렇다면 게임북같은 거야?');
+    expect(texts().slice(-2)).toEqual([
+      '실비\n글써, 좋아!시도해볼게. 단지 내가 널 실망하게 하지 않았으면 좋겠네.',
+      '실비\n그래서 나랑 결혼할 거야?',
+    ]);
+  });
+
+  it("sends the speaker's name as seen before when its name box is misread with flecks beside it", async () => {
+    const menu = 'ヒストリーセーブ Qセープブ';
+    await play('ja', [
+      [`シルビー\nもちろんよ!\n${menu}`],
+      [`ちろんさ!本当はずっとプロポーズしたかった。\n${menu}`],
+      [`シンルビーっ2\n分かっているわ\n2\n${menu}`],
+      // Another speaker whose name holds no known one is left as read.
+      [`アオイ\nそうね。\n${menu}`],
+    ]);
+    expect(texts()).toEqual([
+      'シルビー\nもちろんよ！',
+      'ちろんさ！本当はずっとプロポーズしたかった。',
+      'シルビー\n分かっているわ',
+      'アオイ\nそうね。',
+    ]);
+  });
+
+  it('sends no name box read alone, one glyph without a mark, before its line was typed', async () => {
+    const menu = '대사록                      저장하기 6 저장';
+    await play('ko', [
+      [`잠시 후에, 우리는 우리가 사는 동네 밖에 있는 초원에 다다랐다.\n${menu}`],
+      [`어렸을 때 우리는, 이 초원에서 많이 놀았고, 그래서 추억으로 가득 차 있다.\n${menu}`],
+      [`나\n${menu}`],
+      [`조용.\n${menu}`],
+    ]);
+    expect(texts()).toEqual([
+      '잠시 후에, 우리는 우리가 사는 동네 밖에 있는 초원에 다다랐다.',
+      '어렸을 때 우리는, 이 초원에서 많이 놀았고, 그래서 추억으로 가득 차 있다.',
+      '조용.',
+    ]);
   });
 
   it("keeps the speaker's name box over each of their lines", async () => {

@@ -33,9 +33,17 @@ import {
   readingKeys,
   SceneLines,
   withGameMarks,
-  withoutSpecks,
+  withoutFlecks,
 } from './realtimeScene';
-import { isReadableLine, withGameDots, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
+import {
+  isReadableLine,
+  withGameDots,
+  withoutEdgeGlyphs,
+  withoutFleckOverName,
+  withoutKanaStreaks,
+  withoutStrayLines,
+  withoutTrailingFleck,
+} from './realtimeGate';
 import { initialRealtime, type RealtimeView } from './state';
 import { containedDistance, normalizedDistance, withTimeout } from './text';
 import { REALTIME_DETECTING_TEXT, REALTIME_IDLE_TEXT, REALTIME_TRANSLATING_TEXT } from './texts';
@@ -101,6 +109,10 @@ const REPEAT_LETTERS = 6;
 const MIN_SHORT_LINE_LETTERS = 2;
 /** A first line with at most this many letters, ending no sentence, may be a name box. */
 const NAME_LINE_LETTERS = 12;
+/** Glyphs more than a known name that a reading of its name box may hold: flecks beside it. */
+const NAME_FLECKS = 2;
+/** Speakers' names remembered at most; the oldest goes first. */
+const KNOWN_NAMES = 16;
 
 export class RealtimeEngine {
   private view: RealtimeView = initialRealtime();
@@ -136,6 +148,8 @@ export class RealtimeEngine {
   private linesOf = new Map<string, string[]>();
   /** The game's own buttons and labels inside the region. */
   readonly scene = new SceneLines();
+  /** The speakers' names sent above their lines, as first read. */
+  private names: string[] = [];
 
   private readonly stableTimer: TimerSlot;
   private readonly spacingTimer: TimerSlot;
@@ -228,6 +242,7 @@ export class RealtimeEngine {
     this.held = null;
     this.linesOf.clear();
     this.scene.clear();
+    this.names = [];
     // The answer of a call still in flight belongs to an abandoned generation.
     this.generation += 1;
     this.inFlight = false;
@@ -299,14 +314,17 @@ export class RealtimeEngine {
     );
     const read = (under > 0 ? rows.slice(0, under) : rows)
       .filter((line, i) => !(i > 0 && isButtonRow(line, language)))
-      .map((line) => withGameDots(withGameMarks(withoutEdgeGlyphs(withoutSpecks(line), language), language), language))
+      .map((line) => withGameDots(withGameMarks(withoutEdgeGlyphs(withoutFlecks(line), language), language), language))
       .filter((line) => line !== '');
     this.scene.learnWhileTyped(this.lastLines, read);
     this.lastLines = read;
     // The game's own rows are no line of the reading: whether they read as text or not, they
     // neither ride along nor make a short line beside them look like a name box left alone.
     const own = read.filter((line, i) => !this.scene.holds(line, i > 0));
-    const readable = own.filter((line) => isReadableLine(line, language));
+    const readable = withoutKanaStreaks(
+      own.filter((line) => isReadableLine(line, language)),
+      language,
+    );
     // The line under a name box did not read as text (it is being typed, over restless
     // scenery): the name box left alone is not what the game shows, and seen again it must
     // not pass for a short line that stopped.
@@ -322,7 +340,7 @@ export class RealtimeEngine {
       this.heldAt = this.deps.clock.now();
       return;
     }
-    const lines = withoutStrayLines(this.scene.dialogue(readable));
+    const lines = withoutFleckOverName(withoutStrayLines(this.scene.dialogue(readable)));
     const d = this.joined(lines);
     if (d) {
       this.lastRead = d;
@@ -345,11 +363,31 @@ export class RealtimeEngine {
     if (first === undefined) return '';
     const said = normalizeLine(rest.join('\n'), language);
     const nameBox = said !== '' && letters(first).length <= NAME_LINE_LETTERS && !endsSentence(first, language);
-    return nameBox ? `${first}\n${said}` : normalizeLine([first, ...rest].join('\n'), language);
+    return nameBox ? `${this.knownName(first)}\n${said}` : normalizeLine([first, ...rest].join('\n'), language);
+  }
+
+  /**
+   * The name of a speaker seen before, when a name box is that name read with a fleck or two
+   * more, a glyph of it perhaps misread ("シンルビーっ" for "シルビー"): the model and the capture
+   * are told who speaks as the game writes it. A name read as long as a known one is left as
+   * read (it may be the known one that was misread), and so is a one-glyph name.
+   */
+  private knownName(name: string): string {
+    const key = letters(name);
+    const size = Array.from(key).length;
+    if (size > NAME_BOX_LETTERS || this.names.some((n) => letters(n) === key)) return name;
+    const near = this.names.filter((n) => {
+      const k = letters(n);
+      const m = Array.from(k).length;
+      return (
+        m >= MIN_SHORT_LINE_LETTERS && size > m && size <= m + NAME_FLECKS && containedDistance(k, key) * k.length <= 1
+      );
+    });
+    return near.sort((a, b) => b.length - a.length)[0] ?? name;
   }
 
   private onLine(d: string): void {
-    // Specks read as punctuation or symbols do not make a line another one; nor, for the
+    // Flecks read as punctuation or symbols do not make a line another one; nor, for the
     // line being watched, a glyph misread over restless scenery.
     if (!d) return;
     const keys = this.keysOf(d);
@@ -425,13 +463,19 @@ export class RealtimeEngine {
     // The reading may hold lines that this commit shows to be the game's own.
     const read = this.linesOf.get(line);
     const dialogue = read ? this.scene.learn(read) : [line];
-    const t = this.joined(dialogue).trim();
+    const joined = withoutTrailingFleck(this.joined(dialogue).trim(), this.deps.inputs().sourceLang);
+    // One glyph with no mark is a name box read before its line was typed ("나"), or a fleck:
+    // a line of one word still has its mark ("え？", "응!").
+    const t =
+      Array.from(letters(joined)).length < MIN_SHORT_LINE_LETTERS && !/[?!？！。.…]/u.test(joined) ? '' : joined;
     this.stableTimer.cancel();
     // Scenery alone was read: nothing was said, and the same reading is not committed again.
     this.lastCommittedKeys = t ? readingKeys(dialogue) : this.keysOf(line);
     this.pending = '';
     this.divergence = 0;
     this.divergent = '';
+    const [name, ...said] = t.split('\n');
+    if (said.length > 0 && !this.names.includes(name)) this.names = [...this.names, name].slice(-KNOWN_NAMES);
     if (t && this.running) {
       this.queued = t;
       this.translateStep();
@@ -462,9 +506,9 @@ export class RealtimeEngine {
       return;
     }
 
-    // Letters only: specks read as punctuation or symbols make no line new. Nor does losing
+    // Letters only: flecks read as punctuation or symbols make no line new. Nor does losing
     // what was read beside it: the line read again without the game's buttons, a name box
-    // or a speck that came with it the time before is the line just translated.
+    // or a fleck that came with it the time before is the line just translated.
     const said = letters(line);
     const last = letters(this.lastTranslatedSource);
     const differs =

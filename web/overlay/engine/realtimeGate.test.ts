@@ -1,5 +1,13 @@
 import { describe, expect, it } from 'vitest';
-import { isReadableLine, withGameDots, withoutEdgeGlyphs, withoutStrayLines } from './realtimeGate';
+import {
+  isReadableLine,
+  withGameDots,
+  withoutEdgeGlyphs,
+  withoutFleckOverName,
+  withoutKanaStreaks,
+  withoutStrayLines,
+  withoutTrailingFleck,
+} from './realtimeGate';
 
 describe('isReadableLine', () => {
   // What the recognizer made of sprites, the box's frame, particles and the quick menu.
@@ -9,7 +17,7 @@ describe('isReadableLine', () => {
     ['ja', 'Hyg Sts Prefs', 'another script'],
     ['ja', 'ニ一ー一ニー一二', 'strokes only'],
     ['en', 'ane EEE iL re', 'no words'],
-    ['en', 'MEFS . ‘ 4 ‘ . v ! - - —_ — ~——_ co 8 Um', 'strokes and specks'],
+    ['en', 'MEFS . ‘ 4 ‘ . v ! - - —_ — ~——_ co 8 Um', 'strokes and flecks'],
     ['en', 'シルビーあのさ', 'another script'],
     ['ko', '가||==//~~나', 'strokes'],
     ['ko', '가#나다', 'a symbol inside a word'],
@@ -48,6 +56,8 @@ describe('isReadableLine', () => {
     ['ko', '안녕하세요, 선배! 오늘은 3시에 만나요.'],
     ['zh-Hans', '你好，今天下午三点见。'],
     ['zh-Hant', '「我們走吧——」'],
+    // One glyph of a long line read as a Latin letter.
+    ['ja', '何年にも渡oてたくさんのゲームを作り、多くのファンにも恵まれた。'],
   ])('%s %s is text', (lang, line) => {
     expect(isReadableLine(line, lang)).toBe(true);
   });
@@ -83,8 +93,42 @@ describe('withoutStrayLines', () => {
       ['僕', 'あ'],
       ['僕', 'あ'],
     ],
+    // The last glyph of a line wrapped onto a line of its own, its full stop lost.
+    [
+      ['在我们还是孩子的时候，我们经常在这些草地上玩要，所以这里充满了回', '了'],
+      ['在我们还是孩子的时候，我们经常在这些草地上玩要，所以这里充满了回', '了'],
+    ],
   ])('%j → %j', (lines, kept) => {
     expect(withoutStrayLines(lines)).toEqual(kept);
+  });
+});
+
+describe('withoutTrailingFleck', () => {
+  it.each([
+    ['zh-Hans', '啊？于', '啊？'],
+    ['zh-Hans', '知道，我知道。本人', '知道，我知道。'],
+    ['zh-Hans', '有一天……-', '有一天……'],
+    ['zh-Hans', '挺好……-兰', '挺好……'],
+    [
+      'ko',
+      '하지만 최근에... 나는 내가 무언가를 더 원한다는 걸 느껴. 소',
+      '하지만 최근에... 나는 내가 무언가를 더 원한다는 걸 느껴.',
+    ],
+    [
+      'en',
+      "I've had a lot of other thoughts on my mind...thoughts that culminate in a question. a",
+      "I've had a lot of other thoughts on my mind...thoughts that culminate in a question.",
+    ],
+    // What the game wrote after its sentence stays.
+    ['ja', 'はい。うん', 'はい。うん'],
+    ['ja', '「はい」', '「はい」'],
+    ['zh-Hans', '我们走吧。好吗？', '我们走吧。好吗？'],
+    ['ko', '좋아. 가자', '좋아. 가자'],
+    ['en', 'Wait. I', 'Wait.'],
+    ['en', 'I know, I know.', 'I know, I know.'],
+    ['en', 'Umm... Will you...', 'Umm... Will you...'],
+  ])('%s %s → %s', (lang, text, out) => {
+    expect(withoutTrailingFleck(text, lang)).toBe(out);
   });
 });
 
@@ -105,10 +149,51 @@ describe('withoutEdgeGlyphs', () => {
   });
 });
 
+describe('withoutKanaStreaks', () => {
+  it.each([
+    [
+      ['僕', 'う、うん……', 'ェランーンージーンー'],
+      ['僕', 'う、うん……'],
+    ],
+    // A word wrapped where a small kana begins the next line of the box.
+    [
+      ['ねぇ……え', 'っと、あのさ。'],
+      ['ねぇ……え', 'っと、あのさ。'],
+    ],
+  ])('%j → %j', (lines, kept) => {
+    expect(withoutKanaStreaks(lines, 'ja')).toEqual(kept);
+  });
+});
+
+describe('withoutFleckOverName', () => {
+  it.each([
+    [
+      ['시', '실비', '그렇다면 게임북같은 거야?'],
+      ['실비', '그렇다면 게임북같은 거야?'],
+    ],
+    // A one-glyph name over a short line of dialogue, and over a line that wrapped.
+    [
+      ['僕', 'シルビー...'],
+      ['僕', 'シルビー...'],
+    ],
+    [
+      ['僕', 'えっと。', 'それで？'],
+      ['僕', 'えっと。', 'それで？'],
+    ],
+    [
+      ['나', '음, 그러니까', '내일 보자.'],
+      ['나', '음, 그러니까', '내일 보자.'],
+    ],
+  ])('%j → %j', (lines, out) => {
+    expect(withoutFleckOverName(lines)).toEqual(out);
+  });
+});
+
 describe('withGameDots', () => {
   it.each([
     ['ko', '음.… 너 말야.…', '음... 너 말야...'],
     ['ko', '하지만 최근에….', '하지만 최근에...'],
+    ['ko', '괜찮았어…', '괜찮았어...'],
     ['en', 'Well... I see.', 'Well... I see.'],
     ['en', 'Wait…', 'Wait…'],
     ['ja', 'えっと….', 'えっと….'],

@@ -21,6 +21,7 @@ const MARKS = new Set(Array.from('.,!?…:;\'"()[]·・、。！？，：；「�
 /** What a frame's or a sprite's edge is read as: dashes and strokes. */
 const STROKES = new Set(Array.from('-‐–—―~_|/\\=ー一'));
 const KANA = /[\p{Script=Hiragana}\p{Script=Katakana}]/u;
+const SMALL_KANA = /^[ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ]$/u;
 const LETTER = /[\p{L}\p{N}]/u;
 const DIGIT = /\p{N}/u;
 
@@ -53,11 +54,17 @@ function oddWord(word: string): boolean {
 /** A line of a reading that may be sent: its glyphs are the language's text. */
 const CJK = '\\p{Script=Hangul}\\p{Script=Han}\\p{Script=Hiragana}\\p{Script=Katakana}ー';
 /** A Latin letter alone between two Japanese, Chinese or Korean glyphs: a misreading ("ブQセ"). */
-const LATIN_IN_CJK = new RegExp(`[${CJK}][A-Za-z][${CJK}]`, 'u');
+const LATIN_IN_CJK = new RegExp(`[${CJK}][A-Za-z](?=[${CJK}])`, 'gu');
+/**
+ * Glyphs of the line's own script a line has at least for each such misreading when it is
+ * still the line: a glyph of a long line misread ("渡oて") leaves it the line, while a row of
+ * the game's labels is short and read so over and over.
+ */
+const LETTERS_PER_MISREAD = 16;
 
 export function isReadableLine(line: string, language: string): boolean {
-  // Judged between its first and last letter: a speck against either end is the scene's
-  // business (withoutSpecks), not a sign the line was misread.
+  // Judged between its first and last letter: a fleck against either end is the scene's
+  // business (withoutFlecks), not a sign the line was misread.
   const core = line.replace(/^[^\p{L}\p{N}]+|[^\p{L}\p{N}]+$/gu, '');
   const chars = Array.from(core).filter((c) => !/\s/u.test(c));
   if (chars.length === 0) return false;
@@ -68,12 +75,15 @@ export function isReadableLine(line: string, language: string): boolean {
   if (!latinLanguage && !chars.some((c) => own.test(c))) return false;
   // Strokes alone, however few: a frame's or a sprite's edge ("一一", "ー").
   if (chars.every((c) => STROKES.has(c))) return false;
-  // One Latin letter alone is a speck read as one, not a line ("e").
+  // One Latin letter alone is a fleck read as one, not a line ("e").
   if (latinLanguage && chars.filter((c) => LETTER.test(c) && !DIGIT.test(c)).length === 1 && chars.length < SHORTEST)
     return false;
   if (chars.length < SHORTEST) return true;
   // The recognizer sets blanks between the glyphs of Japanese and Chinese as it likes ("ブ Q セ").
-  if (!latinLanguage && LATIN_IN_CJK.test(chars.join(''))) return false;
+  if (!latinLanguage) {
+    const misread = chars.join('').match(LATIN_IN_CJK)?.length ?? 0;
+    if (misread * LETTERS_PER_MISREAD > chars.filter((c) => own.test(c)).length) return false;
+  }
   let letters = 0;
   let ours = 0;
   let odd = 0;
@@ -87,7 +97,7 @@ export function isReadableLine(line: string, language: string): boolean {
     if (STROKES.has(c)) odd++;
     else if (LETTER.test(c)) {
       letters++;
-      // Western digits in a Japanese, Chinese or Korean line come from specks as often as
+      // Western digits in a Japanese, Chinese or Korean line come from flecks as often as
       // from the text; in a Latin line they are the text's own.
       if (own.test(c) || (DIGIT.test(c) && (latinLanguage || !/[0-9]/u.test(c)))) ours++;
       else odd++;
@@ -97,7 +107,7 @@ export function isReadableLine(line: string, language: string): boolean {
   // Most of its letters in another script: the wrong language, or a sprite read as one.
   if (ours * 2 < letters) return false;
   if (odd > ODD_SHARE * chars.length) return false;
-  // Japanese, Chinese and Korean write no symbol inside a word ("を^パ"): a speck read there.
+  // Japanese, Chinese and Korean write no symbol inside a word ("を^パ"): a fleck read there.
   if (!latinLanguage && symbolInside(chars)) return false;
   if (language.split('-')[0] === 'en') {
     const words = core.split(/\s+/u).filter((w) => /\p{L}/u.test(w));
@@ -108,13 +118,19 @@ export function isReadableLine(line: string, language: string): boolean {
 
 /** Dots and ellipses read together ("음.…"): three dots read as a dot and an ellipsis. */
 const MIXED_DOTS = /(?:\.+…+|…+\.+)[.…]*/gu;
+/**
+ * An ellipsis glyph in Korean: Korean writes three full stops, which the Korean recognizer
+ * reads as one ellipsis when they are set close ("괜찮았어…") as often as as a dot and one.
+ */
+const KOREAN_DOTS = /(?:\.+…+|…+\.+)[.…]*|…+/gu;
 
 /**
  * A line with the dots that end a word as the game wrote them. The languages that write an
  * ellipsis as three full stops have it read as a dot and an ellipsis; no one writes that.
  */
 export function withGameDots(line: string, language: string): string {
-  return /^(ja|zh)/u.test(language) ? line : line.replace(MIXED_DOTS, '...');
+  if (/^(ja|zh)/u.test(language)) return line;
+  return line.replace(language.split('-')[0] === 'ko' ? KOREAN_DOTS : MIXED_DOTS, '...');
 }
 
 /** A line under the dialogue with no more letters than this is a sprite's edge read as one. */
@@ -123,6 +139,9 @@ const STRAY_LINE_LETTERS = 1;
 const DIALOGUE_LETTERS = 2;
 // A long-vowel mark read after a glyph ("ウー") is no letter more: a sprite's edge reads as both.
 const letterCount = (line: string) => Array.from(line.replace(/[^\p{L}\p{N}]|\p{Lm}/gu, '')).length;
+
+/** The scripts that wrap a line between any two glyphs, so that one may end up alone on the last line. */
+const WRAPPING_SCRIPT = /[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}]/u;
 
 /** The line ends with a mark a sentence ends with: the last glyph of a line wrapped onto a line of its own. */
 const SENTENCE_TAIL = /[。！？．.!?…][」』”"’')）]*$/u;
@@ -138,12 +157,68 @@ export function withoutStrayLines(lines: readonly string[]): string[] {
     end > 1 &&
     letterCount(lines[end - 1]) <= STRAY_LINE_LETTERS &&
     !SENTENCE_TAIL.test(lines[end - 1].trim()) &&
+    // A glyph of the line's script under a line that stops mid-sentence is its last one
+    // wrapped, its mark misread or lost ("…充满了回\n了"); a fleck under a whole sentence is not.
+    !(
+      WRAPPING_SCRIPT.test(lines[end - 1]) &&
+      letterCount(lines[end - 2]) > STRAY_LINE_LETTERS &&
+      !SENTENCE_TAIL.test(lines[end - 2].trim())
+    ) &&
     (lines.slice(0, end - 1).some((l) => letterCount(l) > DIALOGUE_LETTERS) ||
       // A short reply under its speaker's name ("좋아!") is dialogue as well.
       lines.slice(1, end - 1).some((l) => letterCount(l) > STRAY_LINE_LETTERS))
   )
     end--;
   return lines.slice(0, end);
+}
+
+/**
+ * The lines of a Japanese reading without one that begins with a small kana under a line that
+ * ended its sentence ("う、うん……\nェランーンージーンー"): a line wrapped inside a word may
+ * begin with one, a new sentence never does; it is a sprite read as katakana.
+ */
+export function withoutKanaStreaks(lines: readonly string[], language: string): string[] {
+  if (language.split('-')[0] !== 'ja') return [...lines];
+  return lines.filter(
+    (line, i) => i === 0 || !SMALL_KANA.test(line.trim().charAt(0)) || !SENTENCE_TAIL.test(lines[i - 1].trim()),
+  );
+}
+
+/** A name box has at most this many letters. */
+const NAME_LETTERS = 6;
+
+/**
+ * The lines of a reading without a glyph read alone over its name box ("시\n실비\n그렇다면…"):
+ * a speaker's name is the top line of what the box shows, and one glyph over a short line that
+ * ends no sentence, with the dialogue under both, is a fleck of the scenery above the box.
+ */
+export function withoutFleckOverName(lines: readonly string[]): string[] {
+  if (lines.length < 3 || letterCount(lines[0]) > STRAY_LINE_LETTERS) return [...lines];
+  const name = lines[1].trim();
+  const isName = letterCount(name) > STRAY_LINE_LETTERS && letterCount(name) <= NAME_LETTERS;
+  return isName && !SENTENCE_TAIL.test(name) && !/[,，、]/u.test(name) ? lines.slice(1) : [...lines];
+}
+
+/** A sentence's end in Japanese or Chinese, with the brackets that close it. */
+const CJK_END = '[。！？!?…][」』”）)]*';
+/**
+ * After it at a text's end: Latin marks read from a fleck, a glyph with no mark, or two kanji
+ * (kana after a sentence may be a short reply, "はい。うん").
+ */
+const CJK_TAIL = new RegExp(
+  `(?<=${CJK_END})(?:[-.,:;'"\`*_~・･]+|[-.,:;'"\`*_~・･]*(?:[\\p{L}\\p{N}]|\\p{Script=Han}{2}))$`,
+  'u',
+);
+/** After a sentence's end in the languages that set words apart: one letter or digit alone. */
+const WORD_TAIL = /(?<=[.!?…。！？][)"”’']*)\s+[\p{L}\p{N}]$/u;
+
+/**
+ * A committed text without what a fleck left after its last sentence ("啊？于", "知道。本人",
+ * "…question. a", "느껴. 소"). Only a text that stayed as it is is judged so: a line being
+ * typed has the next sentence begin after a mark, and it is watched, not sent, until it stops.
+ */
+export function withoutTrailingFleck(text: string, language: string): string {
+  return text.replace(/^(ja|zh)/u.test(language) ? CJK_TAIL : WORD_TAIL, '');
 }
 
 /**

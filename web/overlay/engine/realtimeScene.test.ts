@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { isButtonRow, letters, SceneLines, withGameMarks, withoutSpecks } from './realtimeScene';
+import { isButtonRow, letters, SceneLines, withGameMarks, withoutFlecks } from './realtimeScene';
 import { normalizedDistance } from './text';
 import { makeHarness, REGION, type Harness } from '../testing/controllerHarness';
 
@@ -46,11 +46,11 @@ interface Scene {
   name: string;
   lang: string;
   entries: Entry[];
-  /** What the reading shows beside the dialogue at poll i: the game's own lines, specks. */
+  /** What the reading shows beside the dialogue at poll i: the game's own lines, flecks. */
   around(i: number): {
     above?: string;
     below?: string;
-    specks?: string;
+    flecks?: string;
     apart?: string;
     against?: string;
     noName?: boolean;
@@ -66,7 +66,7 @@ const JA_BUTTONS = [
   '戻る 履歴 スキップ オート セーブ Q.セーブ Q.ロード 設定',
   '戻る 履歴 スキップ オート セーブ Qセーブ Q.ロード 設定',
 ];
-const SPECKS = ['・', 'ー', '。', '.', ',', '、', '"', ''];
+const FLECKS = ['・', 'ー', '。', '.', ',', '、', '"', ''];
 
 const scenes: Scene[] = [
   {
@@ -96,14 +96,14 @@ const scenes: Scene[] = [
     restless: true,
   },
   {
-    name: 'English, snow falling over the box read as specks',
+    name: 'English, snow falling over the box read as flecks',
     lang: 'en',
     entries: [
       { line: 'The snow kept falling on the quiet village' },
       { line: 'Nobody went outside that night.' },
       { line: 'Hm' },
     ],
-    around: (i) => ({ specks: SPECKS[i % SPECKS.length], below: i % 3 ? SPECKS[(i * 5) % SPECKS.length] : undefined }),
+    around: (i) => ({ flecks: FLECKS[i % FLECKS.length], below: i % 3 ? FLECKS[(i * 5) % FLECKS.length] : undefined }),
     restless: true,
   },
   {
@@ -149,12 +149,12 @@ function reading(scene: Scene, i: number, entry: Entry, typed: string): string {
   const a = scene.around(i);
   const space = scene.lang === 'ja' ? '' : ' ';
   const line = scene.misread && typed === entry.line ? scene.misread(typed, i) : typed;
-  const said = `${a.specks ?? ''}${a.specks ? space : ''}${line}${a.against ?? ''}${a.apart ? `   ${a.apart}` : ''}`;
+  const said = `${a.flecks ?? ''}${a.flecks ? space : ''}${line}${a.against ?? ''}${a.apart ? `   ${a.apart}` : ''}`;
   const lines = [a.noName ? undefined : entry.name, a.above, said, a.below];
   return lines.filter((l): l is string => l !== undefined && l !== '').join('\n');
 }
 
-describe("the game's own lines and specks in the marked region", () => {
+describe("the game's own lines and flecks in the marked region", () => {
   it.each(scenes)('$name: every line is sent alone, once', async (scene) => {
     h.ctl.store.setState({ sourceLang: scene.lang });
     await h.settle();
@@ -196,7 +196,7 @@ describe('letters', () => {
   });
 });
 
-describe('a line without specks', () => {
+describe('a line without flecks', () => {
   it.each([
     ['.  地図によると、この先に古い橋がある。   ーー .', '地図によると、この先に古い橋がある。'],
     ['ありがとう、 ・ 朝一番に ・ ー ・ 出発しよう。', 'ありがとう、 ・ 朝一番に ・ ー ・ 出発しよう。'],
@@ -221,7 +221,7 @@ describe('a line without specks', () => {
     ['Me   Of', 'Me Of'],
     ['What?     !!', 'What? !!'],
   ])('%s → %s', (line, out) => {
-    expect(withoutSpecks(line)).toBe(out);
+    expect(withoutFlecks(line)).toBe(out);
   });
 });
 
@@ -263,7 +263,7 @@ describe('scene lines', () => {
       dialogue: ['I looked outside.', 'The snow had stopped.', B],
     },
     {
-      name: 'specks read as a letter beside a line teach nothing',
+      name: 'flecks read as a letter beside a line teach nothing',
       commits: [
         ['The snow kept falling.', 'a'],
         ['The snow kept falling.', '・x'],
@@ -424,6 +424,8 @@ describe('a row of buttons by its shape', () => {
     ['ko', '안녕하세요, 선배 오늘은 3시에 만나요'],
     ['ja', 'ねえ、あの橋の向こうに何か見えない'],
     ['zh-Hans', '你好 今天 下午 三点 见'],
+    // A line that ends its sentence, with flecks read far off its end.
+    ['ja', 'だから、私と結婚してくれない?                                   3 4'],
   ])('%s %s is no row of buttons', (lang, line) => {
     expect(isButtonRow(line, lang)).toBe(false);
   });

@@ -1,12 +1,12 @@
 // What of a realtime reading is dialogue. A player marks the whole dialogue box, and the box
 // holds more than the line: the game's own buttons and labels (a quick menu, a name box), and
-// specks that particles and sparkles leave in the reading. Both are part of the scene.
+// flecks that particles and sparkles leave in the reading. Both are part of the scene.
 import { containedDistance, isSentenceEnd, normalizedDistance } from './text';
 
 /**
  * The letters and digits of a text, lower-cased: what two readings of one line share however
- * the specks around them were read. Modifier letters (the long-vowel mark ー, iteration marks)
- * go too: a speck is read as one of them as often as as a dash.
+ * the flecks around them were read. Modifier letters (the long-vowel mark ー, iteration marks)
+ * go too: a fleck is read as one of them as often as as a dash.
  */
 export function letters(text: string): string {
   return text.replace(/[^\p{L}\p{N}]|\p{Lm}/gu, '').toLowerCase();
@@ -16,13 +16,13 @@ export function letters(text: string): string {
 const QUESTION_OR_CRY = /^[?!？！]+$/u;
 
 /**
- * A line of a reading without the specks read at its ends: pieces set apart by blanks that
+ * A line of a reading without the flecks read at its ends: pieces set apart by blanks that
  * hold no letter or digit (a flake read as "・", "。" or "ー", a glint as "."). A mark the
- * game wrote sits against its word; one standing apart may as well be a speck, so a full stop
+ * game wrote sits against its word; one standing apart may as well be a fleck, so a full stop
  * read apart from the line ends nothing. Question and exclamation marks are the game's even
  * when read apart.
  */
-export function withoutSpecks(line: string): string {
+export function withoutFlecks(line: string): string {
   const pieces = withoutEdgeGroups(line).split(/\s+/u);
   if (isStreak(pieces)) return '';
   let from = 0;
@@ -34,7 +34,7 @@ export function withoutSpecks(line: string): string {
 
 /** Blanks this wide inside a line part what stands apart in the box: text flows without them. */
 const WIDE_GAP = /\s{3,}/u;
-/** What stands apart at a line's end with no more letters than this is a speck read as letters. */
+/** What stands apart at a line's end with no more letters than this is a fleck read as letters. */
 const EDGE_GROUP_LETTERS = 2;
 /** ...when the rest of the line has at least this many: a line of dialogue beside it. */
 const EDGE_REST_LETTERS = 8;
@@ -80,8 +80,10 @@ const ROW_MOST_PIECES = 6;
 export function isButtonRow(line: string, language: string): boolean {
   const t = line.trim();
   if (t === '' || endsSentence(t, language)) return false;
-  // Specks set apart (snow read as "。" or "・") are no label.
+  // Flecks set apart (snow read as "。" or "・") are no label.
   const groups = t.split(WIDE_GAP).filter((g) => letters(g) !== '');
+  // No label ends a sentence: a line of dialogue with a fleck or two far off its end does.
+  if (groups.some((g) => endsSentence(g, language))) return false;
   const pieces = t.split(/\s+/u);
   // Two labels far apart are a row already; without a wide gap it takes more to tell.
   if (
@@ -139,8 +141,8 @@ function isStreak(pieces: readonly string[]): boolean {
   return top.reduce((n, k) => n + k, 0) >= STREAK_SHARE * all.length;
 }
 
-/** Latin marks and dots after the last Japanese or Chinese glyph of a line: specks, not its end. */
-const TRAILING_SPECKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}ー])[.,:;'"`*_\-・･~]+$/u;
+/** Latin marks and dots after the last Japanese or Chinese glyph of a line: flecks, not its end. */
+const TRAILING_FLECKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakana}ー])[.,:;'"`*_\-・･~]+$/u;
 
 /**
  * The line ends a sentence. Japanese and Chinese end theirs with their own marks (。！？…); a
@@ -148,7 +150,7 @@ const TRAILING_SPECKS = /(?<=[\p{Script=Han}\p{Script=Hiragana}\p{Script=Katakan
  */
 export function endsSentence(line: string, language: string): boolean {
   const t = line.trimEnd();
-  return isSentenceEnd(/^(ja|zh)/u.test(language) ? t.replace(TRAILING_SPECKS, '') : t);
+  return isSentenceEnd(/^(ja|zh)/u.test(language) ? t.replace(TRAILING_FLECKS, '') : t);
 }
 
 /**
@@ -185,7 +187,7 @@ export function readingKeys(lines: readonly string[]): string[] {
 
 /** Two letter keys are one line read twice when at most this share of the longer differs. */
 const SAME_LINE_DISTANCE = 0.3;
-/** Lines beside another with fewer letters than this are specks read as a letter or two. */
+/** Lines beside another with fewer letters than this are flecks read as a letter or two. */
 const MIN_BESIDE_LETTERS = 2;
 /** Lines watched at most; the oldest watched goes first. */
 const WATCHED_LINES = 32;
@@ -342,7 +344,7 @@ export class SceneLines {
       const beside = (from: number, to: number) => keys.slice(from, to).filter((k) => k.length >= MIN_BESIDE_LETTERS);
       keys.forEach((key, i) => {
         // One glyph says nothing of where it belongs: the end of a wrapped sentence ("다."),
-        // a one-glyph name, a speck. It is never taken for the game's.
+        // a one-glyph name, a fleck. It is never taken for the game's.
         if (Array.from(key).length < MIN_BESIDE_LETTERS) return;
         if (this.isScene(key)) {
           // Another reading of a row known to be the game's: the next may be read like it.
@@ -360,7 +362,8 @@ export class SceneLines {
         }
         // A name box over the dialogue stays while what its speaker says is replaced: only
         // what changes above a line shows it to be the game's.
-        const nameBox = i === 0 && Array.from(key).length <= NAME_BOX_LETTERS && seen.after.length > 0;
+        // A fleck read as a glyph over it ("시\n실비\n…") leaves it the top line all the same.
+        const nameBox = seen.before.length === 0 && Array.from(key).length <= NAME_BOX_LETTERS && seen.after.length > 0;
         const moved =
           replaced(key, w.last.before, seen.before) ||
           (!nameBox && replaced(key, w.last.after, seen.after)) ||
@@ -423,7 +426,12 @@ export class SceneLines {
   holds(line: string, underDialogue = false): boolean {
     const key = letters(line);
     if (key === '') return false;
-    if (this.isScene(key)) return true;
+    if (this.isScene(key)) {
+      // Another reading of a row known to be the game's, as in learn: a row left out here never
+      // reaches learn, and the next reading may be more like this one than like those before.
+      if (!this.scene.includes(key)) this.scene = [...this.scene, key].slice(-SCENE_LINES);
+      return true;
+    }
     if (!underDialogue) return false;
     const n = Array.from(key).length;
     // A part of a row read alone, or the row read with a glyph or two more at its edges.
