@@ -89,11 +89,20 @@ describe('words a line gives as cards', () => {
   it('holds a word no list knows until another line has it; the same line again is no second sighting', () => {
     const rules = createCaptureRules();
     const first = rules.pick('数授の部屋はどこですか？', 'ja', ja);
-    expect(first.words).toEqual(['部屋', 'どこ']);
-    expect(first.waiting).toEqual(['数授']);
-    expect(rules.pick('数授の部屋はどこですか？', 'ja', ja).waiting).toEqual(['数授']);
-    expect(rules.pick('数授の部屋は、どこですか', 'ja', ja).waiting).toEqual(['数授']);
+    // The listed words beside the unknown kanji run wait with it: the run may be a misread.
+    expect(first.words).toEqual([]);
+    expect(first.waiting).toEqual(['数授', '部屋', 'どこ']);
+    expect(rules.pick('数授の部屋はどこですか？', 'ja', ja)).toMatchObject({
+      words: [],
+      waiting: ['数授', '部屋', 'どこ'],
+    });
+    expect(rules.pick('数授の部屋は、どこですか', 'ja', ja)).toMatchObject({
+      words: [],
+      waiting: ['数授', '部屋', 'どこ'],
+    });
     expect(rules.pick('数授は優しい人だ。', 'ja', ja).words).toContain('数授');
+    // Said by a second, different line, the run is a word and holds nothing back any more.
+    expect(rules.pick('数授の部屋はどこですか？', 'ja', ja).words).toEqual(['数授', '部屋', 'どこ']);
     // Each language keeps its own.
     expect(rules.pick('동굴에 들어가면 돌아올 수 없어.', 'ko', ko).waiting).toEqual(['동굴']);
   });
@@ -121,6 +130,25 @@ describe('words a line gives as cards', () => {
     for (const line of ['集中できなかっ中川た', '晩三士ゴールド', 'ある日のことうプ']) {
       expect(rules.pick(line, 'ja', ja).words, line).toEqual([]);
     }
+  });
+
+  it('holds back the listed words beside a kanji run no list knows, until a clean line or a second sighting of the run', () => {
+    const rules = createCaptureRules();
+    // 出染 for 馴染: every character is real, only the run tells the reading went wrong.
+    expect(rules.pick('出染のあるよい色だ。', 'ja', ja)).toMatchObject({ words: [], waiting: ['出染', 'よい', '色'] });
+    expect(rules.pick('色が好きだ。', 'ja', ja).words).toEqual(['色', '好き']);
+    expect(rules.wholeText('出染のあるよい色だ。', 'ja', ja)).toBeNull();
+    // A compound of listed words or of a word and an affix, and a name from a name box, are no
+    // sign of a misread.
+    for (const [line, words] of [
+      ['僕達は歩いた。', ['歩く']],
+      ['数年が過ぎた。', ['過ぎる']],
+      ['対話的な本だ。', ['本']],
+    ] as const) {
+      expect(rules.pick(line, 'ja', ja).words, line).toEqual(words);
+    }
+    rules.pick('葛城\n部屋に入った。', 'ja', ja);
+    expect(rules.pick('葛城さんの部屋だ。', 'ja', ja).words).toEqual(['部屋']);
   });
 
   it('offers a word no list knows from a clean line once for confirmation, never one from a misread line', () => {

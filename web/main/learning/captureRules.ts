@@ -109,6 +109,20 @@ export interface CaptureRules {
 
 const CHECKED_LANGUAGES = new Set(['ja', 'ko']);
 const LONE_KANJI = /^\p{sc=Han}$/u;
+const KANJI_RUN = /^[^\P{sc=Han}一二三四五六七八九十百千万億]{2,}$/u;
+// Kanji that make words of the words they stand before or after (数年, 最終的, 僕達).
+const KANJI_AFFIXES = new Set(Array.from('数何毎各全諸第約初再不無未非的達性化者中後前式型風用感力家員'));
+const listedOrAffix = (x: string, lexicon: Lexicon) => lexicon.has(x) || KANJI_AFFIXES.has(x);
+
+/** A run made of two listed words, or of a listed word and an affix: a compound, not a misread. */
+function compound(run: string, lexicon: Lexicon): boolean {
+  const chars = Array.from(run);
+  for (let i = 1; i < chars.length; i++) {
+    if (listedOrAffix(chars.slice(0, i).join(''), lexicon) && listedOrAffix(chars.slice(i).join(''), lexicon))
+      return true;
+  }
+  return false;
+}
 const ENDS_HAN = /\p{sc=Han}$/u;
 const STARTS_HAN = /^\p{sc=Han}/u;
 const NUMERAL = /^[一二三四五六七八九十百千万億何数]$/u;
@@ -271,6 +285,15 @@ export function createCaptureRules(): CaptureRules {
     return set;
   };
 
+  const waitingLines = (lang: string, w: string) => waiting.get(`${segmentationLanguage(lang)}\u0000${w}`);
+
+  /** An unlisted kanji run that no line but this one (or a reading of it) has said. */
+  const unsureRun = (s: WordSegment, lang: string, lexicon: Lexicon, names: ReadonlySet<string>, where: string) => {
+    const w = s.normalized;
+    if (!s.isContent || !KANJI_RUN.test(s.text) || lexicon.has(w) || names.has(w) || compound(w, lexicon)) return false;
+    return ![...(waitingLines(lang, w) ?? [])].some((l) => !alike(l, where.trim()));
+  };
+
   const read = (text: string, lang: string, lexicon: Lexicon) => {
     if (isNotText(text)) return null;
     const names = speakersOf(lang);
@@ -310,6 +333,12 @@ export function createCaptureRules(): CaptureRules {
       if (!words.includes(w) && words.length < 60) words.push(w);
     });
     for (const w of clean) doubtful.delete(w);
+    // A kanji run that no list knows and no other line has said yet is as likely a misread as a
+    // rare word (出染 for 馴染): the listed words beside it wait for a line that has them clean.
+    // Once a second, different line has the run it counts as a word, so a name or a rare word
+    // the game keeps using holds nothing back for long.
+    if (ja && segs.some((s) => unsureRun(s, lang, lexicon, names, spoken.dialogue)))
+      for (const w of clean) if (lexicon.has(w)) doubtful.add(w);
     // A line that runs on past its last sentence into what is no sentence is no clean reading
     // of the words before either: they wait for a line that has them clean.
     const unclosed = checked && unclosedTail(spoken.dialogue) && !(ja && finalParticleTail(segs));

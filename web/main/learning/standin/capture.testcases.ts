@@ -144,7 +144,8 @@ export function describeCapture(suite: StandinSuite): void {
           ],
         },
       ]);
-      expect(terms(r)).toEqual(['ヴィジュアルノベル', '作る']);
+      // 作る waits: beside a kanji run no list knows (and enrichment does not), the line may be misread.
+      expect(terms(r)).toEqual(['ヴィジュアルノベル']);
       const card = r.store.getState().cards.find((c) => c.term === 'ヴィジュアルノベル')!;
       expect(card).toMatchObject({ meaning: 'นิยายภาพ', reading: 'ゔぃじゅあるのべる', context: text });
       expect(card.enriched_at).toEqual(expect.any(String));
@@ -154,7 +155,7 @@ export function describeCapture(suite: StandinSuite): void {
       // A word enrichment did not confirm is not asked about again; a second line still can.
       await r.store.getState().capture('数授の部屋はどこ？', 'ห้องศาสตราจารย์อยู่ไหน', 'ja');
       expect(r.user.net.callsTo('/functions/v1/translate')).toHaveLength(1);
-      expect(terms(r)).toEqual(['どこ', 'ヴィジュアルノベル', '作る', '数授', '部屋']);
+      expect(terms(r)).toEqual(['どこ', 'ヴィジュアルノベル', '数授', '部屋']);
     });
 
     it('a confirmation that gets no answer leaves the word waiting, to be asked again with a later line', async () => {
