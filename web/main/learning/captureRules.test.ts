@@ -151,6 +151,41 @@ describe('words a line gives as cards', () => {
     expect(rules.pick('葛城さんの部屋だ。', 'ja', ja).words).toEqual(['部屋']);
   });
 
+  it('lets a run enrichment confirmed release the listed words its line held back, and only those', () => {
+    const rules = createCaptureRules();
+    const line = '数授の部屋はどこですか？';
+    expect(rules.pick(line, 'ja', ja)).toMatchObject({ words: [], confirmable: ['数授'] });
+    expect(rules.confirmed(line, 'ja', ja, ['数授'])).toEqual(['部屋', 'どこ']);
+    // Once confirmed, the run holds back nothing in a later line either.
+    expect(rules.pick('数授と本を読んだ。', 'ja', ja).words).toEqual(['数授', '本', '読む']);
+    // A second run nobody confirmed still holds its line back; a misread line gives nothing.
+    expect(rules.confirmed('数授と出染の色だ。', 'ja', ja, ['数授'])).toEqual([]);
+    expect(rules.confirmed('シルビー本7/数授の部屋', 'ja', ja, ['数授'])).toEqual([]);
+    expect(rules.confirmed(line, 'ja', ja, [])).toEqual([]);
+  });
+
+  it('lets a Korean word read from a row of one syllable wait for a longer line', () => {
+    const rules = createCaptureRules();
+    // 애! read for 좋아!, and a stray 개 under a row read as a name box.
+    for (const [text, word] of [
+      ['애!', '애'],
+      ['저기\n개', '개'],
+      ['실비\n응?', '응'],
+      ['뭐? 난데없이 무슨 소리\n야?', '야'],
+    ]) {
+      const picked = rules.pick(text, 'ko', ko);
+      expect(picked.words, text).not.toContain(word);
+      expect(picked.waiting, text).toContain(word);
+      expect(rules.wholeText(text, 'ko', ko), text).toBeNull();
+    }
+    // Said in a longer line, the same one-syllable words are cards at once.
+    expect(rules.pick('애가 울고 있어.', 'ko', ko).words).toEqual(['애', '울다']);
+    expect(rules.pick('응, 알았어.', 'ko', ko).words).toEqual(['응', '알다']);
+    expect(rules.pick('개가 짖는다.', 'ko', ko).words).toContain('개');
+    // A longer row of the same line saying the word vouches for it.
+    expect(rules.pick('응, 그래.\n응.', 'ko', ko).words).toContain('응');
+  });
+
   it('offers a word no list knows from a clean line once for confirmation, never one from a misread line', () => {
     const rules = createCaptureRules();
     const line = '数授の部屋はどこですか？';
