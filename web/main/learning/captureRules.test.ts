@@ -215,6 +215,8 @@ describe('the text practice sentences come from', () => {
     ['a stammer, and a final particle after a pause', 'う、うん……そうだね……よ', 'う、うん……そうだね……よ'],
     ['nothing from a line whose pieces no word explains', 'ある日のことうプ', null],
     ['nothing from a line with a kanji cut from a misread run', '回復業を飲んだ。', null],
+    ['nothing from a line whose kanji run no list knows and no other line said', '出染がある。', null],
+    ['a line with a rare word of kana between kanji', 'あの頃は楽しかった。', 'あの頃は楽しかった。'],
   ])('%s', (_, text, whole) => expect(createCaptureRules().wholeText(text, 'ja', ja)).toBe(whole));
 
   it.each([

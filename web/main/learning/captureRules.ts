@@ -185,12 +185,15 @@ export function createCaptureRules(): CaptureRules {
   const sure = new Map<string, true>();
   const isSure = (lang: string, w: string) => sure.has(`${segmentationLanguage(lang)}\u0000${w}`);
 
+  /** A word no list knows that enrichment confirmed, or that a line other than `where` has said. */
+  const vouchedFor = (lang: string, w: string, where: string) =>
+    isSure(lang, w) || [...(waitingLines(lang, w) ?? [])].some((l) => !alike(l, where.trim()));
+
   /** An unlisted kanji run that no line but this one (or a reading of it) has said. */
   const unsureRun = (s: WordSegment, lang: string, lexicon: Lexicon, names: ReadonlySet<string>, where: string) => {
     const w = s.normalized;
-    if (!s.isContent || !KANJI_RUN.test(s.text) || lexicon.has(w) || names.has(w) || isSure(lang, w)) return false;
-    if (compound(w, lexicon)) return false;
-    return ![...(waitingLines(lang, w) ?? [])].some((l) => !alike(l, where.trim()));
+    if (!s.isContent || !KANJI_RUN.test(s.text) || lexicon.has(w) || names.has(w)) return false;
+    return !compound(w, lexicon) && !vouchedFor(lang, w, where);
   };
 
   const read = (text: string, lang: string, lexicon: Lexicon) => {
@@ -236,8 +239,8 @@ export function createCaptureRules(): CaptureRules {
     // rare word (出染 for 馴染): the listed words beside it wait for a line that has them clean.
     // Once a second, different line has the run it counts as a word, so a name or a rare word
     // the game keeps using holds nothing back for long.
-    if (ja && segs.some((s) => unsureRun(s, lang, lexicon, names, spoken.dialogue)))
-      for (const w of clean) if (lexicon.has(w)) doubtful.add(w);
+    const unsure = ja && segs.some((s) => unsureRun(s, lang, lexicon, names, spoken.dialogue));
+    if (unsure) for (const w of clean) if (lexicon.has(w)) doubtful.add(w);
     if (ko) for (const w of loneSyllableWords(spoken.dialogue, lang, lexicon)) if (words.includes(w)) doubtful.add(w);
     // A line that runs on past its last sentence into what is no sentence is no clean reading
     // of the words before either: they wait for a line that has them clean.
@@ -248,7 +251,7 @@ export function createCaptureRules(): CaptureRules {
     const label = /[:：]$/u.test(spoken.dialogue.trim()) || (ko && CUT_STEM.test(spoken.dialogue.trim()));
     const misread =
       spoken.glued || looksMisread(spoken.dialogue) || broken.size > 0 || unclosed || strayFigure || label;
-    return { spoken, words, doubtful, misread, tail: ja && junkTail(segs), checked };
+    return { spoken, words, doubtful, unsure, misread, tail: ja && junkTail(segs), checked };
   };
 
   return {
@@ -288,8 +291,11 @@ export function createCaptureRules(): CaptureRules {
       const line = read(text, lang, lexicon);
       // A name box on a line of its own comes off cleanly; a name read into the line, or
       // misread characters, leave no sentence to rebuild as the game wrote it.
-      // Nor does a line with a word held back for doubt: it was not captured whole.
-      return !line || line.misread || line.tail || line.doubtful.size > 0 ? null : line.spoken.dialogue;
+      // Nor does a line with a word held back for doubt, or with a kanji run that may be a
+      // misread (出染 for 馴染), which would be the sentence's one new word: it was not
+      // captured whole.
+      if (!line || line.misread || line.tail || line.unsure || line.doubtful.size > 0) return null;
+      return line.spoken.dialogue;
     },
     unasked(lang, words) {
       const seg = segmentationLanguage(lang);
