@@ -91,10 +91,13 @@ if (opts.script) {
       const cards = new Map();
       for (const { text } of JSON.parse(readFileSync(file, 'utf8')))
         for (const w of rules.pick(text, opts.lang, lexicon).words) if (!cards.has(w)) cards.set(w, text);
-      // A Korean verb's dictionary form is rarely written so, and its stem's last syllable
-      // changes as it conjugates (어렵다, 어려울): the rest of the stem is looked for instead.
-      const stem = (w) => (w.length > 2 ? w.slice(0, -2) : w.slice(0, -1));
-      const written = (w) => script.includes(opts.lang === 'ko' && w.endsWith('다') ? stem(w) : w);
+      // A verb's dictionary form is rarely written so, and a Korean stem's last syllable changes
+      // as it conjugates (어렵다, 어려울): the part that stays is looked for instead.
+      const stem = (w) => {
+        if (opts.lang === 'ko' && w.endsWith('다')) return w.length > 2 ? w.slice(0, -2) : w.slice(0, -1);
+        return opts.lang === 'ja' && w.length > 1 && /\p{sc=Hiragana}$/u.test(w) ? w.slice(0, -1) : w;
+      };
+      const written = (w) => script.includes(stem(w));
       console.log(`${file}: ${cards.size} cards; not written so in the script (to check by eye):`);
       for (const [w, text] of cards) if (!written(w)) console.log(`  ${w}  ← ${text.replace(/\n/gu, ' ⏎ ')}`);
     }
