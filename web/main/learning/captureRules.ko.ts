@@ -8,7 +8,8 @@ const ENDING_START = /^[었았였겠]/u;
 // 너에 게: a particle split by a blank the reading put in.
 const SPLIT_PARTICLE = (prev: string, piece: string) => prev.endsWith('에') && (piece === '게' || piece === '서');
 
-export const CUT_STEM = /[았었였겠]$/u;
+// A bare past or future stem, or the bare stem of 있다 or 없다: no word form ends so.
+export const CUT_STEM = /[았었였겠있없]$/u;
 
 /** Korean pieces that are the remains of a word or a particle a misread blank cut apart. */
 export function koreanFragments(segs: readonly WordSegment[]): Set<number> {

@@ -224,5 +224,6 @@ describe('the text practice sentences come from', () => {
     ['nothing from one that runs on into button labels', '좋은 친구였다. 대사록 저장하기', null],
     ['nothing from one with a lone figure among its words', '서로 도우 저잔그기 - 0 처장', null],
     ['nothing from a name box cut off at its colon', '하:', null],
+    ['nothing from a line cut off at a bare stem', '나는 그 모든 것을 한 쪽 귀로 들고 인정할수 없', null],
   ])('%s', (_, text, whole) => expect(createCaptureRules().wholeText(text, 'ko', ko)).toBe(whole));
 });

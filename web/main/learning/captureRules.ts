@@ -247,7 +247,7 @@ export function createCaptureRules(): CaptureRules {
     const unclosed = checked && unclosedTail(spoken.dialogue) && !(ja && finalParticleTail(segs));
     const strayFigure = ko && LONE_FIGURE.test(spoken.dialogue);
     // A line that ends on a colon is a label or a name box cut off, not a line of dialogue (하:);
-    // a Korean line ending on a bare past or future stem (끝났음을 알았) was read cut short.
+    // a Korean line ending on a bare stem (끝났음을 알았, 인정할 수 없) was read cut short.
     const label = /[:：]$/u.test(spoken.dialogue.trim()) || (ko && CUT_STEM.test(spoken.dialogue.trim()));
     const misread =
       spoken.glued || looksMisread(spoken.dialogue) || broken.size > 0 || unclosed || strayFigure || label;
