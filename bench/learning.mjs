@@ -6,8 +6,12 @@
 // Japanese and Korean word lexicons keep in the main window.
 // With --script, instead: the cards a new player's capture would make from a Ren'Py game's
 // translated script, each line under its speaker's name box as the game shows it.
+// With --readings as well: the cards capture makes from the requests a realtime run recorded
+// (the requests.json that bench/realtime_renpy.mjs leaves), one session per file, each card
+// not written so in the script shown with the reading it came from.
 // Usage: node bench/learning.mjs [--runs N] [--backend-runs N] [--no-backend]
 //        node bench/learning.mjs --script game/tl/japanese/script.rpy --lang ja --speakers s=シルビー,m=僕
+//        node bench/learning.mjs --script game/tl/korean/script.rpy --lang ko --readings a.json,b.json
 import { spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -27,6 +31,7 @@ const { values: opts } = parseArgs({
     script: { type: 'string' },
     lang: { type: 'string', default: 'ja' },
     speakers: { type: 'string', default: '' },
+    readings: { type: 'string', default: '' },
   },
 });
 
@@ -79,6 +84,26 @@ if (opts.script) {
     if (text.trim()) lines.push(m[1] && names[m[1]] ? `${names[m[1]]}\n${text}` : text);
   }
   const lexicon = L.wordLexicon([], opts.lang);
+  if (opts.readings) {
+    const script = lines.join('\n');
+    for (const file of opts.readings.split(',').filter(Boolean)) {
+      const rules = L.createCaptureRules();
+      const cards = new Map();
+      for (const { text } of JSON.parse(readFileSync(file, 'utf8')))
+        for (const w of rules.pick(text, opts.lang, lexicon).words) if (!cards.has(w)) cards.set(w, text);
+      // A verb's dictionary form is rarely written so, and a Korean stem's last syllable changes
+      // as it conjugates (어렵다, 어려울): the part that stays is looked for instead.
+      const stem = (w) => {
+        if (opts.lang === 'ko' && w.endsWith('다')) return w.length > 2 ? w.slice(0, -2) : w.slice(0, -1);
+        return opts.lang === 'ja' && w.length > 1 && /\p{sc=Hiragana}$/u.test(w) ? w.slice(0, -1) : w;
+      };
+      const written = (w) => script.includes(stem(w));
+      console.log(`${file}: ${cards.size} cards; not written so in the script (to check by eye):`);
+      for (const [w, text] of cards) if (!written(w)) console.log(`  ${w}  ← ${text.replace(/\n/gu, ' ⏎ ')}`);
+    }
+    rmSync(out, { recursive: true, force: true });
+    process.exit(0);
+  }
   const rules = L.createCaptureRules();
   const cards = new Map();
   const waiting = new Set();

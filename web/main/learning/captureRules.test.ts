@@ -151,6 +151,41 @@ describe('words a line gives as cards', () => {
     expect(rules.pick('葛城さんの部屋だ。', 'ja', ja).words).toEqual(['部屋']);
   });
 
+  it('lets a run enrichment confirmed release the listed words its line held back, and only those', () => {
+    const rules = createCaptureRules();
+    const line = '数授の部屋はどこですか？';
+    expect(rules.pick(line, 'ja', ja)).toMatchObject({ words: [], confirmable: ['数授'] });
+    expect(rules.confirmed(line, 'ja', ja, ['数授'])).toEqual(['部屋', 'どこ']);
+    // Once confirmed, the run holds back nothing in a later line either.
+    expect(rules.pick('数授と本を読んだ。', 'ja', ja).words).toEqual(['数授', '本', '読む']);
+    // A second run nobody confirmed still holds its line back; a misread line gives nothing.
+    expect(rules.confirmed('数授と出染の色だ。', 'ja', ja, ['数授'])).toEqual([]);
+    expect(rules.confirmed('シルビー本7/数授の部屋', 'ja', ja, ['数授'])).toEqual([]);
+    expect(rules.confirmed(line, 'ja', ja, [])).toEqual([]);
+  });
+
+  it('lets a Korean word read from a row of one syllable wait for a longer line', () => {
+    const rules = createCaptureRules();
+    // 애! read for 좋아!, and a stray 개 under a row read as a name box.
+    for (const [text, word] of [
+      ['애!', '애'],
+      ['저기\n개', '개'],
+      ['실비\n응?', '응'],
+      ['뭐? 난데없이 무슨 소리\n야?', '야'],
+    ]) {
+      const picked = rules.pick(text, 'ko', ko);
+      expect(picked.words, text).not.toContain(word);
+      expect(picked.waiting, text).toContain(word);
+      expect(rules.wholeText(text, 'ko', ko), text).toBeNull();
+    }
+    // Said in a longer line, the same one-syllable words are cards at once.
+    expect(rules.pick('애가 울고 있어.', 'ko', ko).words).toEqual(['애', '울다']);
+    expect(rules.pick('응, 알았어.', 'ko', ko).words).toEqual(['응', '알다']);
+    expect(rules.pick('개가 짖는다.', 'ko', ko).words).toContain('개');
+    // A longer row of the same line saying the word vouches for it.
+    expect(rules.pick('응, 그래.\n응.', 'ko', ko).words).toContain('응');
+  });
+
   it('offers a word no list knows from a clean line once for confirmation, never one from a misread line', () => {
     const rules = createCaptureRules();
     const line = '数授の部屋はどこですか？';
@@ -180,6 +215,8 @@ describe('the text practice sentences come from', () => {
     ['a stammer, and a final particle after a pause', 'う、うん……そうだね……よ', 'う、うん……そうだね……よ'],
     ['nothing from a line whose pieces no word explains', 'ある日のことうプ', null],
     ['nothing from a line with a kanji cut from a misread run', '回復業を飲んだ。', null],
+    ['nothing from a line whose kanji run no list knows and no other line said', '出染がある。', null],
+    ['a line with a rare word of kana between kanji', 'あの頃は楽しかった。', 'あの頃は楽しかった。'],
   ])('%s', (_, text, whole) => expect(createCaptureRules().wholeText(text, 'ja', ja)).toBe(whole));
 
   it.each([
@@ -187,5 +224,6 @@ describe('the text practice sentences come from', () => {
     ['nothing from one that runs on into button labels', '좋은 친구였다. 대사록 저장하기', null],
     ['nothing from one with a lone figure among its words', '서로 도우 저잔그기 - 0 처장', null],
     ['nothing from a name box cut off at its colon', '하:', null],
+    ['nothing from a line cut off at a bare stem', '나는 그 모든 것을 한 쪽 귀로 들고 인정할수 없', null],
   ])('%s', (_, text, whole) => expect(createCaptureRules().wholeText(text, 'ko', ko)).toBe(whole));
 });

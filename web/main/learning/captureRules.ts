@@ -11,6 +11,17 @@ import {
   type WordSegment,
 } from '../../shared/segmentation';
 import { detectOcrSuspect } from '../../shared/ocrSuspect';
+import {
+  brokenAt,
+  compound,
+  finalParticleTail,
+  fragments,
+  gluedKanji,
+  junkTail,
+  KANJI_RUN,
+  LONE_KANJI,
+} from './captureRules.ja';
+import { CUT_STEM, koreanFragments, LONE_FIGURE, loneSyllableWords } from './captureRules.ko';
 
 /** The speaker's name box and the line under it. */
 export interface SpokenLine {
@@ -105,73 +116,14 @@ export interface CaptureRules {
   wholeText(text: string, lang: string, lexicon: Lexicon): string | null;
   /** A confirmation that could not be asked (no answer): the words may be offered again. */
   unasked(lang: string, words: readonly string[]): void;
+  /**
+   * Enrichment confirmed `words` (from `text`, picked with `lexicon`): they are words, not
+   * misreads. Returns the listed words of the line they alone held back, now fit to be cards.
+   */
+  confirmed(text: string, lang: string, lexicon: Lexicon, words: readonly string[]): string[];
 }
 
 const CHECKED_LANGUAGES = new Set(['ja', 'ko']);
-const LONE_KANJI = /^\p{sc=Han}$/u;
-const KANJI_RUN = /^[^\P{sc=Han}一二三四五六七八九十百千万億]{2,}$/u;
-// Kanji that make words of the words they stand before or after (数年, 最終的, 僕達).
-const KANJI_AFFIXES = new Set(Array.from('数何毎各全諸第約初再不無未非的達性化者中後前式型風用感力家員'));
-const listedOrAffix = (x: string, lexicon: Lexicon) => lexicon.has(x) || KANJI_AFFIXES.has(x);
-
-/** A run made of two listed words, or of a listed word and an affix: a compound, not a misread. */
-function compound(run: string, lexicon: Lexicon): boolean {
-  const chars = Array.from(run);
-  for (let i = 1; i < chars.length; i++) {
-    if (listedOrAffix(chars.slice(0, i).join(''), lexicon) && listedOrAffix(chars.slice(i).join(''), lexicon))
-      return true;
-  }
-  return false;
-}
-const ENDS_HAN = /\p{sc=Han}$/u;
-const STARTS_HAN = /^\p{sc=Han}/u;
-const NUMERAL = /^[一二三四五六七八九十百千万億何数]$/u;
-// Kana no Japanese word starts with: a piece that does is the end of a word cut apart.
-const NO_WORD_START = /^[っゃゅょぁぃぅぇぉゎんッャュョァィゥェォヮー]/u;
-const STAMMER_MARK = /^[、,…‥ー－]+$/u;
-// Particles a sentence may end on after a pause (……ね). Other function words standing alone
-// after the sentence's last mark are what the recognizer read beyond the box.
-const FINAL_PARTICLES = new Set(
-  'ね よ な か さ わ ぞ ぜ の ねえ よね かな かしら もん もの って ってば わよ のよ のね'.split(' '),
-);
-const SENTENCE_MARK = /[。！？!?…‥]/u;
-
-/**
- * Japanese pieces that are no words but the remains of a misread or a word cut apart, by
- * their places in the line.
- */
-function fragments(segs: readonly WordSegment[], lexicon: Lexicon): Set<number> {
-  const found = new Set<number>();
-  const at = segs.map((s, k) => ({ s, k })).filter(({ s }) => /\S/u.test(s.text));
-  for (let n = 0; n < at.length; n++) {
-    const { s } = at[n];
-    if (!s.isContent || lexicon.has(s.normalized)) continue;
-    const chars = Array.from(s.text);
-    if (NO_WORD_START.test(s.text)) {
-      found.add(at[n].k);
-      continue;
-    }
-    if (chars.length !== 1) continue;
-    // A kanji no list knows is a word of its own between kana (頃, 脚を); glued to other
-    // kanji (晩三士) it is a piece of a misread run.
-    const prevText = segs[at[n].k - 1]?.text ?? '';
-    const nextText = segs[at[n].k + 1]?.text ?? '';
-    if (LONE_KANJI.test(s.text) && !ENDS_HAN.test(prevText) && !STARTS_HAN.test(nextText)) continue;
-    // う、うん: a stammer repeats the sound the next word starts with.
-    const mark = at[n + 1]?.s.text ?? '';
-    const next = at[n + 2]?.s.text ?? '';
-    if (STAMMER_MARK.test(mark) && next.startsWith(s.text)) continue;
-    found.add(at[n].k);
-  }
-  return found;
-}
-
-/** The unlisted word beside a fragment is the rest of the word the reading broke (ふ|配しないで). */
-function brokenAt(segs: readonly WordSegment[], broken: ReadonlySet<number>, k: number, lexicon: Lexicon): boolean {
-  if (lexicon.has(segs[k].normalized)) return false;
-  return broken.has(k - 1) || broken.has(k + 1);
-}
-
 // Marks that close a sentence, and marks that may close a line.
 const CLOSES_SENTENCE = /[。！？!?…‥.．]/u;
 const CLOSES_LINE = /[。！？!?…‥.．」』"”'’)）~〜♪]$/u;
@@ -187,63 +139,6 @@ export function unclosedTail(text: string): boolean {
   const chars = Array.from(t);
   for (let k = chars.length - 1; k >= 0; k--) if (CLOSES_SENTENCE.test(chars[k])) return k < chars.length - 1;
   return false;
-}
-
-// Korean syllables no word starts with: the ending of the word before, cut off by a blank
-// the reading put in (없 었다).
-const ENDING_START = /^[었았였겠]/u;
-// 너에 게: a particle split by a blank the reading put in.
-const SPLIT_PARTICLE = (prev: string, piece: string) => prev.endsWith('에') && (piece === '게' || piece === '서');
-
-const CUT_STEM = /[았었였겠]$/u;
-
-/** Korean pieces that are the remains of a word or a particle a misread blank cut apart. */
-function koreanFragments(segs: readonly WordSegment[]): Set<number> {
-  const found = new Set<number>();
-  let prev = '';
-  segs.forEach((s, k) => {
-    if (!/\S/u.test(s.text)) return;
-    if (ENDING_START.test(s.text) || SPLIT_PARTICLE(prev, s.text)) found.add(k);
-    prev = s.text;
-  });
-  return found;
-}
-
-// A figure or a mark standing alone between words of a script written with blanks: a button's
-// icon or a label read as one (저잔가기 0 저자, 도우 저잔그기 - 0 처장).
-const LONE_FIGURE = /(?:^|\s)(?:\p{Nd}+|[-_!:;|/\\])(?=\s|$)/u;
-
-/** The words after the sentence's last mark. */
-function tailWords(segs: readonly WordSegment[]): WordSegment[] {
-  let last = -1;
-  segs.forEach((s, k) => {
-    if (SENTENCE_MARK.test(s.text)) last = k;
-  });
-  return last < 0 ? [] : segs.slice(last + 1).filter((s) => /[\p{L}\p{N}]/u.test(s.text));
-}
-
-/** A run after the sentence's last mark that holds no word: に|と read after the box's end. */
-function junkTail(segs: readonly WordSegment[]): boolean {
-  const tail = tailWords(segs);
-  return tail.length > 0 && tail.every((s) => !s.isContent) && tail.some((s) => !FINAL_PARTICLES.has(s.normalized));
-}
-
-/** Only particles a sentence may end on after a pause (そうだね……よ). */
-const finalParticleTail = (segs: readonly WordSegment[]) =>
-  tailWords(segs).every((s) => FINAL_PARTICLES.has(s.normalized));
-
-/**
- * One kanji that a list knows, cut off a longer kanji run (業 of 回復業, 中|川 in the middle of
- * a verb): the run was most likely misread, so the kanji is no sure word. A counter after its
- * numeral is a word of its own.
- */
-function gluedKanji(segs: readonly WordSegment[], k: number): boolean {
-  const s = segs[k];
-  if (!LONE_KANJI.test(s.text)) return false;
-  const prev = segs[k - 1]?.text ?? '';
-  const next = segs[k + 1]?.text ?? '';
-  if (NUMERAL.test(prev) || NUMERAL.test(s.text)) return false;
-  return ENDS_HAN.test(prev) || STARTS_HAN.test(next);
 }
 
 const bigrams = (text: string) => {
@@ -286,12 +181,19 @@ export function createCaptureRules(): CaptureRules {
   };
 
   const waitingLines = (lang: string, w: string) => waiting.get(`${segmentationLanguage(lang)}\u0000${w}`);
+  // Words enrichment gave a meaning: a run among them is a word, whatever lines said it.
+  const sure = new Map<string, true>();
+  const isSure = (lang: string, w: string) => sure.has(`${segmentationLanguage(lang)}\u0000${w}`);
+
+  /** A word no list knows that enrichment confirmed, or that a line other than `where` has said. */
+  const vouchedFor = (lang: string, w: string, where: string) =>
+    isSure(lang, w) || [...(waitingLines(lang, w) ?? [])].some((l) => !alike(l, where.trim()));
 
   /** An unlisted kanji run that no line but this one (or a reading of it) has said. */
   const unsureRun = (s: WordSegment, lang: string, lexicon: Lexicon, names: ReadonlySet<string>, where: string) => {
     const w = s.normalized;
-    if (!s.isContent || !KANJI_RUN.test(s.text) || lexicon.has(w) || names.has(w) || compound(w, lexicon)) return false;
-    return ![...(waitingLines(lang, w) ?? [])].some((l) => !alike(l, where.trim()));
+    if (!s.isContent || !KANJI_RUN.test(s.text) || lexicon.has(w) || names.has(w)) return false;
+    return !compound(w, lexicon) && !vouchedFor(lang, w, where);
   };
 
   const read = (text: string, lang: string, lexicon: Lexicon) => {
@@ -337,18 +239,19 @@ export function createCaptureRules(): CaptureRules {
     // rare word (出染 for 馴染): the listed words beside it wait for a line that has them clean.
     // Once a second, different line has the run it counts as a word, so a name or a rare word
     // the game keeps using holds nothing back for long.
-    if (ja && segs.some((s) => unsureRun(s, lang, lexicon, names, spoken.dialogue)))
-      for (const w of clean) if (lexicon.has(w)) doubtful.add(w);
+    const unsure = ja && segs.some((s) => unsureRun(s, lang, lexicon, names, spoken.dialogue));
+    if (unsure) for (const w of clean) if (lexicon.has(w)) doubtful.add(w);
+    if (ko) for (const w of loneSyllableWords(spoken.dialogue, lang, lexicon)) if (words.includes(w)) doubtful.add(w);
     // A line that runs on past its last sentence into what is no sentence is no clean reading
     // of the words before either: they wait for a line that has them clean.
     const unclosed = checked && unclosedTail(spoken.dialogue) && !(ja && finalParticleTail(segs));
     const strayFigure = ko && LONE_FIGURE.test(spoken.dialogue);
     // A line that ends on a colon is a label or a name box cut off, not a line of dialogue (하:);
-    // a Korean line ending on a bare past or future stem (끝났음을 알았) was read cut short.
+    // a Korean line ending on a bare stem (끝났음을 알았, 인정할 수 없) was read cut short.
     const label = /[:：]$/u.test(spoken.dialogue.trim()) || (ko && CUT_STEM.test(spoken.dialogue.trim()));
     const misread =
       spoken.glued || looksMisread(spoken.dialogue) || broken.size > 0 || unclosed || strayFigure || label;
-    return { spoken, words, doubtful, misread, tail: ja && junkTail(segs), checked };
+    return { spoken, words, doubtful, unsure, misread, tail: ja && junkTail(segs), checked };
   };
 
   return {
@@ -388,12 +291,24 @@ export function createCaptureRules(): CaptureRules {
       const line = read(text, lang, lexicon);
       // A name box on a line of its own comes off cleanly; a name read into the line, or
       // misread characters, leave no sentence to rebuild as the game wrote it.
-      // Nor does a line with a word held back for doubt: it was not captured whole.
-      return !line || line.misread || line.tail || line.doubtful.size > 0 ? null : line.spoken.dialogue;
+      // Nor does a line with a word held back for doubt, or with a kanji run that may be a
+      // misread (出染 for 馴染), which would be the sentence's one new word: it was not
+      // captured whole.
+      if (!line || line.misread || line.tail || line.unsure || line.doubtful.size > 0) return null;
+      return line.spoken.dialogue;
     },
     unasked(lang, words) {
       const seg = segmentationLanguage(lang);
       for (const w of words) offered.delete(`${seg}\u0000${w}`);
+    },
+    confirmed(text, lang, lexicon, words) {
+      if (words.length === 0) return [];
+      const before = read(text, lang, lexicon);
+      const seg = segmentationLanguage(lang);
+      for (const w of words) remember(sure, `${seg}\u0000${w}`, true);
+      const after = read(text, lang, lexicon);
+      if (!before || !after || after.misread) return [];
+      return after.words.filter((w) => lexicon.has(w) && before.doubtful.has(w) && !after.doubtful.has(w));
     },
   };
 }

@@ -158,6 +158,15 @@ export function describeCapture(suite: StandinSuite): void {
       expect(terms(r)).toEqual(['どこ', 'ヴィジュアルノベル', '数授', '部屋']);
     });
 
+    it('a kanji run enrichment confirms releases the listed words its line held back', async () => {
+      const r = await rig();
+      await answerNextEnrichment([{ word: '数授', meaning: 'ศาสตราจารย์', reading: 'すうじゅ' }]);
+      await r.store.getState().capture('数授の部屋はどこですか？', 'ห้องศาสตราจารย์อยู่ไหน', 'ja');
+      expect(terms(r)).toEqual(['どこ', '数授', '部屋']);
+      const room = r.store.getState().cards.find((c) => c.term === '部屋')!;
+      expect(room).toMatchObject({ context: '数授の部屋はどこですか？', context_translation: 'ห้องศาสตราจารย์อยู่ไหน' });
+    });
+
     it('a confirmation that gets no answer leaves the word waiting, to be asked again with a later line', async () => {
       const r = await rig();
       await admin('fail', { function: 'translate', status: 500, times: 1 });

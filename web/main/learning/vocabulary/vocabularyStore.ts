@@ -259,7 +259,8 @@ export function createVocabularyStore({
       if (!uid) return;
       const level = Object.prototype.hasOwnProperty.call(get().levels, lang) ? get().levels[lang] : undefined;
       const levelSet = level ? levelWords(lang, level) : null;
-      const picked = captureRules.pick(text, lang, wordLexicon(get().cards, lang));
+      const lexicon = wordLexicon(get().cards, lang);
+      const picked = captureRules.pick(text, lang, lexicon);
       const words = picked.words.filter((w) => !levelSet?.has(w));
       const confirmable = picked.confirmable.filter((w) => !levelSet?.has(w));
       const storeWords = (terms: readonly string[]) =>
@@ -277,7 +278,10 @@ export function createVocabularyStore({
       const answered = await confirmByEnrichment(client, lang, confirmable, text, (rest) =>
         captureRules.unasked(lang, rest),
       );
-      if (answered.length === 0 || (await storeWords(answered.map((a) => a.term))) !== 'done') return;
+      const sure = answered.map((a) => a.term);
+      // The listed words that the confirmed words alone held back are sure now too.
+      const freed = captureRules.confirmed(text, lang, lexicon, sure).filter((w) => !levelSet?.has(w));
+      if (sure.length === 0 || (await storeWords([...sure, ...freed])) !== 'done') return;
       await get().fetch();
       // The answer is the new card's enrichment: it need not be asked for again.
       const at = now().toISOString();
