@@ -588,6 +588,43 @@ void without_repeats(std::vector<Line>& lines) {
     }
 }
 
+// Lines are weighed against the Latin script before they come here (`weigh`).
+bool surely_latin(const Line& line) {
+  constexpr double kSure = 85, kSureCharacter = 60;
+  constexpr int kLeastLetters = 3;
+  int letters = 0;
+  for (const Word& w : line.words) {
+    if (w.least < kSureCharacter) return false;
+    for (char32_t c : code_points(w.text)) {
+      if (c >= 0x80) return false;
+      letters += std::isalpha(static_cast<int>(c)) != 0;
+    }
+  }
+  return kept(line) && line.strays == 0 && letters >= kLeastLetters && confidence(line) >= kSure;
+}
+
+// A name or a title in Latin letters among Korean or CJK text (a speaker's "Civilian" above
+// Korean speech) is beyond the language's own model: it reads the letters as unsure glyphs
+// of its own script, or leaves the line out. The Latin model's reading of the same rows is
+// taken where it is surely Latin and the answer has nothing there, or only one unsure line
+// in that row, which it then takes the place of. Lines of the answer read surely stay as
+// they are, whatever the Latin model made of them.
+void with_latin_lines(std::vector<Line>& answer, std::vector<Line> latin) {
+  constexpr double kUnsure = 65;
+  for (Line& l : latin) {
+    if (!surely_latin(l)) continue;
+    std::vector<size_t> over;
+    for (size_t i = 0; i < answer.size(); ++i)
+      if (overlap(l, answer[i])) over.push_back(i);
+    if (over.empty()) {
+      insert_in_order(answer, std::move(l));
+    } else if (over.size() == 1) {
+      Line& o = answer[over.front()];
+      if (same_row(l, o) && (o.strays > 0 || confidence(o) < kUnsure)) o = std::move(l);
+    }
+  }
+}
+
 platform::EngineResult answer(const Reading& reading) {
   platform::EngineResult out;
   for (const auto& line : reading.lines) {

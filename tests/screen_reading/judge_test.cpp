@@ -357,6 +357,39 @@ TEST(Judge, AMiddleDotEndingAJapaneseSentenceIsItsFullStop) {
   for (const auto& [read, expected] : cases) EXPECT_EQ(with_full_stops(read), expected) << read;
 }
 
+TEST(Judge, ALatinTitleOverTextOfAnotherScriptIsReadByTheLatinModel) {
+  const Line speech = line("\"성운에 귀신이 있다고 들었어!\"", 40, 60, 91);
+  struct Case {
+    const char* what;
+    std::vector<Line> answer;  // of the language's own model
+    std::vector<Line> latin;   // what the Latin model read in those rows
+    std::string expected;
+  };
+  Case cases[] = {
+      {"left out by the language's model", {speech}, {line("Civilian", 10, 28, 93)}, "Civilian\n" + speech.text},
+      {"read as unsure glyphs",
+       {line("다버130", 10, 28, 52), speech},
+       {line("Civilian", 10, 28, 93)},
+       "Civilian\n" + speech.text},
+      // The Latin model's reading of text of the language's own script is not taken, nor a
+      // scrap of a letter or two, nor what it is unsure of.
+      {"a line read surely stays",
+       {line("민간인", 10, 28, 90), speech},
+       {line("Civilian", 10, 28, 93)},
+       "민간인\n" + speech.text},
+      {"unsure Latin", {speech}, {line("Civilian", 10, 28, 70)}, speech.text},
+      {"a scrap", {speech}, {line("Il", 10, 28, 95)}, speech.text},
+      {"not letters", {speech}, {line("2:30", 10, 28, 95)}, speech.text},
+      {"letters beyond ASCII", {speech}, {line("Çivilian", 10, 28, 95)}, speech.text},
+  };
+  for (auto& c : cases) {
+    Reading own = reading(c.answer, Script::Korean);
+    Reading latin = reading(c.latin, Script::Latin);
+    with_latin_lines(own.lines, latin.lines);
+    EXPECT_EQ(text_of(own), c.expected) << c.what;
+  }
+}
+
 TEST(Judge, ScriptsByLanguageTag) {
   const std::pair<const char*, Script> cases[] = {{"en-US", Script::Latin},        {"ja", Script::Japanese},
                                                   {"ko", Script::Korean},          {"zh-Hans-CN", Script::Chinese},
