@@ -272,10 +272,29 @@ class Look {
   void read_latin_rows(const BitmapView& bitmap, Reading& out) {
     constexpr size_t kMostBands = 2;
     constexpr int kShortLine = 12;
+    constexpr float kWidest = 8;  // of its height
     constexpr double kUnsure = 65;
-    std::vector<Rows> bands = unread_bands(out.lines, edge_rows(page::to_grey(bitmap)), 1.0, 4);
+    // Of a line's height: bands of edges far taller or lower than the lines read are scenery
+    // (wood grain, a portrait), not a line of text.
+    std::vector<float> heights;
+    for (const Line& l : out.lines) heights.push_back(l.bottom - l.top);
+    std::sort(heights.begin(), heights.end());
+    const float line_height = heights.empty() ? 0 : heights[heights.size() / 2];
+    constexpr float kLowest = 0.2f, kTallest = 2, kTallestAlone = 64;
+    std::vector<Rows> bands;
+    for (const Rows& b : unread_bands(out.lines, edge_rows(page::to_grey(bitmap)), 1.0, 4)) {
+      const auto h = static_cast<float>(b.bottom - b.top);
+      if (heights.empty() ? h <= kTallestAlone : h >= kLowest * line_height && h <= kTallest * line_height)
+        bands.push_back(b);
+    }
+    // A short line: a name or a title of a few words, no line of the text beside it.
+    auto short_line = [&](const Line& l) {
+      float left = 1e30f, right = -1e30f;
+      for (const Word& w : l.words) left = std::min(left, w.left), right = std::max(right, w.right);
+      return characters(l) <= kShortLine && right - left <= kWidest * (l.bottom - l.top);
+    };
     for (const Line& l : out.lines)
-      if (characters(l) <= kShortLine && (l.strays > 0 || confidence(l) < kUnsure))
+      if (short_line(l) && (l.strays > 0 || confidence(l) < kUnsure))
         bands.push_back(Rows{static_cast<int>(l.top), static_cast<int>(std::ceil(l.bottom))});
     if (bands.empty()) return;
     if (bands.size() > kMostBands) bands.resize(kMostBands);
