@@ -299,12 +299,13 @@ void within_text_column(Reading& r) {
     return std::any_of(cs.begin(), cs.end(), letter);
   };
   std::vector<float> lefts;
-  float right = -1e30f;
+  float right = -1e30f, column_top = 1e30f;
   for (const Line& l : r.lines) {
     if (!sure(l)) continue;
     auto first = std::find_if(l.words.begin(), l.words.end(), sure_word);
     if (first == l.words.end()) continue;
     lefts.push_back(first->left);
+    column_top = std::min(column_top, l.top);
     for (const Word& w : l.words)
       if (sure_word(w)) right = std::max(right, w.right);
   }
@@ -334,9 +335,18 @@ void within_text_column(Reading& r) {
     if (sure(l)) bottom = l.bottom;
   }
   auto outside = [&](const Word& w) { return w.right <= left || w.left >= right; };
+  // A heading over the text and the portrait (a diary's title in another colour) is read
+  // less surely than the text, and begins before the column: above all of the column's
+  // lines read surely, of letters for the most part and read fairly surely, it is the
+  // text's own. What lies past the column's right is not.
+  constexpr double kFairlySure = 50;
+  auto heading = [&](const Line& l) {
+    return (l.top + l.bottom) / 2 < column_top && kept(l) && confidence(l) >= kFairlySure &&
+           l.letters * 2 >= characters(l) && !l.words.empty() && l.words.front().left < right;
+  };
   std::vector<Line> kept_lines;
   for (Line& l : r.lines) {
-    if (!sure(l) && std::all_of(l.words.begin(), l.words.end(), outside)) continue;
+    if (!sure(l) && !heading(l) && std::all_of(l.words.begin(), l.words.end(), outside)) continue;
     const float h = height(l);
     auto apart = [&](size_t i) { return i == 0 || l.words[i].left - l.words[i - 1].right > h / 2; };
     while (!l.words.empty() && !sure_word(l.words.back()) && l.words.back().left >= right && apart(l.words.size() - 1))

@@ -265,6 +265,19 @@ TEST(Judge, WhatIsReadBesideAColumnOfTextIsNoneOfIt) {
   EXPECT_EQ(text_of(r),
             "Thron sighs...\nthe forests are old.\non the hill\nMy warriors hunt at night\nechoing from afar");
 
+  // A diary's title in another colour above the portrait and the text, read unsurely: it lies
+  // wholly before the column, but above it, and is the text's own; a scrap of the portrait
+  // beside the column's lines, read as surely, is not.
+  Reading titled = reading({
+      words({{"Diary", 55, 0, 5, 0, 60}, {"of", 58, 0, 66, 0, 80}, {"Lutius", 56, 0, 86, 0, 130}}, 2, 20),
+      words({{"\"At", 93, 0, 150, 0, 175}, {"last,", 95, 0, 180, 0, 215}, {"the", 96, 0, 220, 0, 240}}, 40, 54),
+      words({{"Mira", 55, 0, 20, 0, 60}}, 58, 72),
+      words({{"gods", 94, 0, 150, 0, 185}, {"are", 96, 0, 190, 0, 210}, {"with", 95, 0, 215, 0, 245}}, 58, 72),
+      words({{"us!\"", 92, 0, 150, 0, 175}}, 76, 90),
+  });
+  within_text_column(titled);
+  EXPECT_EQ(text_of(titled), "Diary of Lutius\n\"At last, the\ngods are with\nus!\"");
+
   // Subtitles set about their middle share no left edge: a long line's first word, read
   // unsurely, lies before where the others begin and is still theirs.
   Reading centred = reading({
