@@ -522,6 +522,17 @@ Reading combined(std::vector<Reading> readings) {
         *under = std::move(*l);
         continue;
       }
+      // Two readings of one line that differ in a character or a blank (the plain reading
+      // runs "to say" into one word, or takes a straight quote for a curly one): the surer
+      // one's characters are the answer's, whichever reading won the whole.
+      constexpr double kSurerReading = 5;
+      auto alike = std::find_if(out.lines.begin(), out.lines.end(),
+                                [&](const Line& o) { return overlap(*l, o) && same_row(*l, o) && same_text(*l, o); });
+      if (alike != out.lines.end() && l->strays <= alike->strays &&
+          confidence(*l) >= confidence(*alike) + kSurerReading) {
+        *alike = std::move(*l);
+        continue;
+      }
       if (twice || held) continue;
       // The best reading's own lines are its own already (see `by_evidence`); another's that
       // reaches over a line of the answer is kept only when read surely.

@@ -91,6 +91,41 @@ TEST(Judge, ALineAnyReadingReadSurelyIsKept) {
   for (auto& k : cases) EXPECT_EQ(text_of(combined(std::move(k.readings))), k.expected) << k.what;
 }
 
+TEST(Judge, OfTwoReadingsOfOneLineTheFarSurerIsTheAnswers) {
+  // The plain reading wins the whole picture; the prepared one read two of its lines far more
+  // surely, a blank and a quote apart.
+  auto plain = [](float third, float last) {
+    return reading({line("\"House Sirius is part of the Empire, but everyone", 5, 21, 94),
+                    line("knows that's only true on paper. The Emperor has nothing", 21, 38, 94),
+                    line("tosay in these systems. We follow Sirichana, and no-one", 38, 54, third),
+                    line("else.\u201d", 55, 66, last)},
+                   Script::Latin, true);
+  };
+  auto prepared = [](float third) {
+    return reading({line("\"House Sirius is part of the Empire, but everyone", 5, 22, 93),
+                    line("knows that's only true on paper. The Emperor has nothing", 21, 38, 93),
+                    line("to say in these systems. We follow Sirichana, and no-one", 38, 55, third),
+                    line("else.\"", 55, 66, 92)});
+  };
+  const std::string first =
+      "\"House Sirius is part of the Empire, but everyone\nknows that's only true on paper. The "
+      "Emperor has nothing\n";
+  struct Case {
+    const char* what;
+    std::vector<Reading> readings;
+    std::string expected;
+  };
+  Case cases[] = {
+      {"far surer",
+       {plain(87, 75), prepared(95)},
+       first + "to say in these systems. We follow Sirichana, and no-one\nelse.\""},
+      {"about as sure",
+       {plain(93, 90), prepared(95)},
+       first + "tosay in these systems. We follow Sirichana, and no-one\nelse.\u201d"},
+  };
+  for (auto& c : cases) EXPECT_EQ(text_of(combined(std::move(c.readings))), c.expected) << c.what;
+}
+
 TEST(Judge, LinesOfSmallTextSetCloseAreEachTheirOwn) {
   // Each box reaches into the next line's rows; the first line is read unsurely, with stray
   // marks, but it is no piece of the second.
