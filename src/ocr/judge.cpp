@@ -410,6 +410,19 @@ bool same_row(const Line& a, const Line& b) {
   return apart < kClose * std::min(a.bottom - a.top, b.bottom - b.top);
 }
 
+// Whether two lines hold the same letters in the same order, whatever blanks and marks lie
+// between them.
+bool same_letters(const Line& a, const Line& b) {
+  auto letters = [](const Line& l) {
+    std::vector<char32_t> out;
+    for (char32_t c : shown(l))
+      if (letter(c)) out.push_back(c);
+    return out;
+  };
+  const auto x = letters(a);
+  return !x.empty() && x == letters(b);
+}
+
 // Inserts `line` where its middle lies among lines in reading order (boxes of neighbouring
 // lines may share a pixel row or two).
 void insert_in_order(std::vector<Line>& lines, Line line) {
@@ -522,13 +535,16 @@ Reading combined(std::vector<Reading> readings) {
         *under = std::move(*l);
         continue;
       }
-      // Two readings of one line that differ in a character or a blank (the plain reading
-      // runs "to say" into one word, or takes a straight quote for a curly one): the surer
-      // one's characters are the answer's, whichever reading won the whole.
+      // Two readings of one line with the same letters that differ in blanks and marks (the
+      // plain reading runs "to say" into one word, or takes a straight quote for a curly
+      // one): the far surer one's are the answer's, when its reading is on the whole as sure
+      // as the one that won the weighing. Where their letters differ, the recognizer is as
+      // sure of a misread glyph as of the right one, and the weighing stands.
       constexpr double kSurerReading = 5;
-      auto alike = std::find_if(out.lines.begin(), out.lines.end(),
-                                [&](const Line& o) { return overlap(*l, o) && same_row(*l, o) && same_text(*l, o); });
-      if (alike != out.lines.end() && l->strays <= alike->strays &&
+      auto alike = std::find_if(out.lines.begin(), out.lines.end(), [&](const Line& o) {
+        return overlap(*l, o) && same_row(*l, o) && same_letters(*l, o);
+      });
+      if (alike != out.lines.end() && l->strays <= alike->strays && r.confidence >= readings.front().confidence &&
           confidence(*l) >= confidence(*alike) + kSurerReading) {
         *alike = std::move(*l);
         continue;

@@ -101,11 +101,10 @@ TEST(Judge, OfTwoReadingsOfOneLineTheFarSurerIsTheAnswers) {
                     line("else.\u201d", 55, 66, last)},
                    Script::Latin, true);
   };
-  auto prepared = [](float third) {
+  auto prepared = [](float third, const char* text = "to say in these systems. We follow Sirichana, and no-one") {
     return reading({line("\"House Sirius is part of the Empire, but everyone", 5, 22, 93),
                     line("knows that's only true on paper. The Emperor has nothing", 21, 38, 93),
-                    line("to say in these systems. We follow Sirichana, and no-one", 38, 55, third),
-                    line("else.\"", 55, 66, 92)});
+                    line(text, 38, 55, third), line("else.\"", 55, 66, 92)});
   };
   const std::string first =
       "\"House Sirius is part of the Empire, but everyone\nknows that's only true on paper. The "
@@ -119,6 +118,10 @@ TEST(Judge, OfTwoReadingsOfOneLineTheFarSurerIsTheAnswers) {
       {"far surer",
        {plain(87, 75), prepared(95)},
        first + "to say in these systems. We follow Sirichana, and no-one\nelse.\""},
+      // Its letters differ: a glyph misread is read as surely as the right one.
+      {"letters differ",
+       {plain(87, 93), prepared(95, "to say in these systems. We follow Sirichana, and na-one")},
+       first + "tosay in these systems. We follow Sirichana, and no-one\nelse.\u201d"},
       {"about as sure",
        {plain(93, 90), prepared(95)},
        first + "tosay in these systems. We follow Sirichana, and no-one\nelse.\u201d"},
