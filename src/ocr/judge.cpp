@@ -95,10 +95,16 @@ std::vector<Rows> unread_bands(const std::vector<Line>& lines, const std::vector
 // before a word that goes on in lower case is that I; one at the end of a line or before
 // a capital is more likely a frame's edge beside a menu entry, and stays.
 void with_bars_as_i(Line& line) {
+  // Speech opens with a quote right before the I ("\"I heard").
+  static const std::string kOpening[] = {"\"", "\u201C", "\u2018", "'", "("};
   auto fix = [](std::string& w, const std::string* next) {
-    const bool apostrophe = w.rfind("|'", 0) == 0 || w.rfind("|\u2019", 0) == 0;
-    const bool alone = w == "|" && next && !next->empty() && std::islower(static_cast<unsigned char>((*next)[0]));
-    if (apostrophe || alone) w[0] = 'I';  // one byte for one
+    size_t at = 0;
+    for (const auto& q : kOpening)
+      if (w.size() > q.size() && w.compare(0, q.size(), q) == 0) at = q.size();
+    const std::string_view rest = std::string_view(w).substr(at);
+    const bool apostrophe = rest.rfind("|'", 0) == 0 || rest.rfind("|\u2019", 0) == 0;
+    const bool alone = rest == "|" && next && !next->empty() && std::islower(static_cast<unsigned char>((*next)[0]));
+    if (apostrophe || alone) w[at] = 'I';  // one byte for one
   };
   for (size_t i = 0; i < line.words.size(); ++i)
     fix(line.words[i].text, i + 1 < line.words.size() ? &line.words[i + 1].text : nullptr);

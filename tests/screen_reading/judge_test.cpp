@@ -441,6 +441,27 @@ TEST(Judge, ALatinTitleOverTextOfAnotherScriptIsReadByTheLatinModel) {
   }
 }
 
+TEST(Judge, ACapitalIReadAsABarIsAnIAgain) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"| heard it", "I heard it"},
+      {"\"| heard the nebula is haunted!", "\"I heard the nebula is haunted!"},
+      {"\u201C|'ll go", "\u201CI'll go"},
+      {"and |'m here", "and I'm here"},
+      // Before a capital or at the line's end it is more likely a frame's edge.
+      {"| Hello there", "| Hello there"},
+      {"the end |", "the end |"},
+      {"\"| Gold", "\"| Gold"},
+  };
+  for (const auto& [read, expected] : cases) {
+    Line l = line(read, 0, 20, 90);
+    with_bars_as_i(l);
+    EXPECT_EQ(l.text, expected) << read;
+    std::string words;
+    for (const auto& w : l.words) words += (words.empty() ? "" : " ") + w.text;
+    EXPECT_EQ(words, expected) << read;
+  }
+}
+
 TEST(Judge, ScriptsByLanguageTag) {
   const std::pair<const char*, Script> cases[] = {{"en-US", Script::Latin},        {"ja", Script::Japanese},
                                                   {"ko", Script::Korean},          {"zh-Hans-CN", Script::Chinese},
