@@ -95,10 +95,16 @@ std::vector<Rows> unread_bands(const std::vector<Line>& lines, const std::vector
 // before a word that goes on in lower case is that I; one at the end of a line or before
 // a capital is more likely a frame's edge beside a menu entry, and stays.
 void with_bars_as_i(Line& line) {
+  // Speech opens with a quote right before the I ("\"I heard").
+  static const std::string kOpening[] = {"\"", "\u201C", "\u2018", "'", "("};
   auto fix = [](std::string& w, const std::string* next) {
-    const bool apostrophe = w.rfind("|'", 0) == 0 || w.rfind("|\u2019", 0) == 0;
-    const bool alone = w == "|" && next && !next->empty() && std::islower(static_cast<unsigned char>((*next)[0]));
-    if (apostrophe || alone) w[0] = 'I';  // one byte for one
+    size_t at = 0;
+    for (const auto& q : kOpening)
+      if (w.size() > q.size() && w.compare(0, q.size(), q) == 0) at = q.size();
+    const std::string_view rest = std::string_view(w).substr(at);
+    const bool apostrophe = rest.rfind("|'", 0) == 0 || rest.rfind("|\u2019", 0) == 0;
+    const bool alone = rest == "|" && next && !next->empty() && std::islower(static_cast<unsigned char>((*next)[0]));
+    if (apostrophe || alone) w[at] = 'I';  // one byte for one
   };
   for (size_t i = 0; i < line.words.size(); ++i)
     fix(line.words[i].text, i + 1 < line.words.size() ? &line.words[i + 1].text : nullptr);
@@ -299,12 +305,13 @@ void within_text_column(Reading& r) {
     return std::any_of(cs.begin(), cs.end(), letter);
   };
   std::vector<float> lefts;
-  float right = -1e30f;
+  float right = -1e30f, column_top = 1e30f;
   for (const Line& l : r.lines) {
     if (!sure(l)) continue;
     auto first = std::find_if(l.words.begin(), l.words.end(), sure_word);
     if (first == l.words.end()) continue;
     lefts.push_back(first->left);
+    column_top = std::min(column_top, l.top);
     for (const Word& w : l.words)
       if (sure_word(w)) right = std::max(right, w.right);
   }
@@ -334,9 +341,18 @@ void within_text_column(Reading& r) {
     if (sure(l)) bottom = l.bottom;
   }
   auto outside = [&](const Word& w) { return w.right <= left || w.left >= right; };
+  // A heading over the text and the portrait (a diary's title in another colour) is read
+  // less surely than the text, and begins before the column: above all of the column's
+  // lines read surely, of letters for the most part and read fairly surely, it is the
+  // text's own. What lies past the column's right is not.
+  constexpr double kFairlySure = 50;
+  auto heading = [&](const Line& l) {
+    return (l.top + l.bottom) / 2 < column_top && kept(l) && confidence(l) >= kFairlySure &&
+           l.letters * 2 >= characters(l) && !l.words.empty() && l.words.front().left < right;
+  };
   std::vector<Line> kept_lines;
   for (Line& l : r.lines) {
-    if (!sure(l) && std::all_of(l.words.begin(), l.words.end(), outside)) continue;
+    if (!sure(l) && !heading(l) && std::all_of(l.words.begin(), l.words.end(), outside)) continue;
     const float h = height(l);
     auto apart = [&](size_t i) { return i == 0 || l.words[i].left - l.words[i - 1].right > h / 2; };
     while (!l.words.empty() && !sure_word(l.words.back()) && l.words.back().left >= right && apart(l.words.size() - 1))
@@ -398,6 +414,19 @@ bool same_row(const Line& a, const Line& b) {
   constexpr float kClose = 0.35f;  // of the lower line's height
   const float apart = std::abs((a.top + a.bottom) - (b.top + b.bottom)) / 2;
   return apart < kClose * std::min(a.bottom - a.top, b.bottom - b.top);
+}
+
+// Whether two lines hold the same letters in the same order, whatever blanks and marks lie
+// between them.
+bool same_letters(const Line& a, const Line& b) {
+  auto letters = [](const Line& l) {
+    std::vector<char32_t> out;
+    for (char32_t c : shown(l))
+      if (letter(c)) out.push_back(c);
+    return out;
+  };
+  const auto x = letters(a);
+  return !x.empty() && x == letters(b);
 }
 
 // Inserts `line` where its middle lies among lines in reading order (boxes of neighbouring
@@ -512,6 +541,20 @@ Reading combined(std::vector<Reading> readings) {
         *under = std::move(*l);
         continue;
       }
+      // Two readings of one line with the same letters that differ in blanks and marks (the
+      // plain reading runs "to say" into one word, or takes a straight quote for a curly
+      // one): the far surer one's are the answer's, when its reading is on the whole as sure
+      // as the one that won the weighing. Where their letters differ, the recognizer is as
+      // sure of a misread glyph as of the right one, and the weighing stands.
+      constexpr double kSurerReading = 5;
+      auto alike = std::find_if(out.lines.begin(), out.lines.end(), [&](const Line& o) {
+        return overlap(*l, o) && same_row(*l, o) && same_letters(*l, o);
+      });
+      if (alike != out.lines.end() && l->strays <= alike->strays && r.confidence >= readings.front().confidence &&
+          confidence(*l) >= confidence(*alike) + kSurerReading) {
+        *alike = std::move(*l);
+        continue;
+      }
       if (twice || held) continue;
       // The best reading's own lines are its own already (see `by_evidence`); another's that
       // reaches over a line of the answer is kept only when read surely.
@@ -586,6 +629,43 @@ void without_repeats(std::vector<Line>& lines) {
       if (confidence(lines[j]) > confidence(lines[i])) std::swap(lines[i], lines[j]);
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(j));
     }
+}
+
+// Lines are weighed against the Latin script before they come here (`weigh`).
+bool surely_latin(const Line& line) {
+  constexpr double kSure = 85, kSureCharacter = 60;
+  constexpr int kLeastLetters = 3;
+  int letters = 0;
+  for (const Word& w : line.words) {
+    if (w.least < kSureCharacter) return false;
+    for (char32_t c : code_points(w.text)) {
+      if (c >= 0x80) return false;
+      letters += std::isalpha(static_cast<int>(c)) != 0;
+    }
+  }
+  return kept(line) && line.strays == 0 && letters >= kLeastLetters && confidence(line) >= kSure;
+}
+
+// A name or a title in Latin letters among Korean or CJK text (a speaker's "Civilian" above
+// Korean speech) is beyond the language's own model: it reads the letters as unsure glyphs
+// of its own script, or leaves the line out. The Latin model's reading of the same rows is
+// taken where it is surely Latin and the answer has nothing there, or only one unsure line
+// in that row, which it then takes the place of. Lines of the answer read surely stay as
+// they are, whatever the Latin model made of them.
+void with_latin_lines(std::vector<Line>& answer, std::vector<Line> latin) {
+  constexpr double kUnsure = 65;
+  for (Line& l : latin) {
+    if (!surely_latin(l)) continue;
+    std::vector<size_t> over;
+    for (size_t i = 0; i < answer.size(); ++i)
+      if (overlap(l, answer[i])) over.push_back(i);
+    if (over.empty()) {
+      insert_in_order(answer, std::move(l));
+    } else if (over.size() == 1) {
+      Line& o = answer[over.front()];
+      if (same_row(l, o) && (o.strays > 0 || confidence(o) < kUnsure)) o = std::move(l);
+    }
+  }
 }
 
 platform::EngineResult answer(const Reading& reading) {

@@ -118,6 +118,14 @@ std::string without_mark_margins(const std::string& text);
 // Japanese text with a middle dot that ends a sentence made the full stop it was read for.
 std::string with_full_stops(const std::string& text);
 
+// Whether a line the Latin recognizer read is surely a word of Latin letters: a name or
+// title in Latin letters among text of another script.
+bool surely_latin(const Line& line);
+
+// The answer of a language's own recognizer with what the Latin one read surely in the same
+// picture where that found nothing or only what it is unsure of: see judge.cpp.
+void with_latin_lines(std::vector<Line>& answer, std::vector<Line> latin);
+
 // The engine's answer of a reading: its lines in order, the text their lines joined.
 platform::EngineResult answer(const Reading& reading);
 

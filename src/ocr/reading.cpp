@@ -22,13 +22,16 @@ using platform::EngineResult;
 // One recognition of one picture, by the readers of one language.
 class Look {
  public:
-  Look(platform::WordReader& main, platform::WordReader& plain)
-      : main_(main), plain_(plain), script_(script_of(main.language())) {}
+  // `latin`: where the Latin recognizer's readers are asked for, for a second look at rows
+  // of text of another script (none for a Latin one).
+  Look(platform::WordReader& main, platform::WordReader& plain, platform::WordRecognizer* latin = nullptr, int lane = 0)
+      : main_(main), plain_(plain), script_(script_of(main.language())), latin_(latin), lane_(lane) {}
 
   Result<EngineResult> read(const BitmapView& bitmap) {
     auto reading = reading_of(bitmap, true);
     if (!reading) return err(reading.error());
     Reading& out = *reading;
+    if (latin_ && script_ != Script::Latin) read_latin_rows(bitmap, out);
     if (script_ == Script::Japanese || script_ == Script::Chinese)
       for (auto& line : out.lines) line.text = without_mark_margins(line.text);
     if (script_ == Script::Japanese)
@@ -262,6 +265,49 @@ class Look {
     }
   }
 
+  // A title or a name in Latin letters over text of another script is left out, or read as
+  // unsure glyphs, by the language's own model. Rows of the picture with text the answer
+  // holds nothing of, and rows of a short line it read unsurely, are read again alone by the
+  // Latin model, and what it reads surely there is kept (see `with_latin_lines`).
+  void read_latin_rows(const BitmapView& bitmap, Reading& out) {
+    constexpr size_t kMostBands = 2;
+    constexpr int kShortLine = 12;
+    constexpr float kWidest = 8;  // of its height
+    constexpr double kUnsure = 65;
+    // Of a line's height: bands of edges far taller or lower than the lines read are scenery
+    // (wood grain, a portrait), not a line of text.
+    std::vector<float> heights;
+    for (const Line& l : out.lines) heights.push_back(l.bottom - l.top);
+    std::sort(heights.begin(), heights.end());
+    const float line_height = heights.empty() ? 0 : heights[heights.size() / 2];
+    constexpr float kLowest = 0.2f, kTallest = 2, kTallestAlone = 64;
+    std::vector<Rows> bands;
+    for (const Rows& b : unread_bands(out.lines, edge_rows(page::to_grey(bitmap)), 1.0, 4)) {
+      const auto h = static_cast<float>(b.bottom - b.top);
+      if (heights.empty() ? h <= kTallestAlone : h >= kLowest * line_height && h <= kTallest * line_height)
+        bands.push_back(b);
+    }
+    // A short line: a name or a title of a few words, no line of the text beside it.
+    auto short_line = [&](const Line& l) {
+      float left = 1e30f, right = -1e30f;
+      for (const Word& w : l.words) left = std::min(left, w.left), right = std::max(right, w.right);
+      return characters(l) <= kShortLine && right - left <= kWidest * (l.bottom - l.top);
+    };
+    for (const Line& l : out.lines)
+      if (short_line(l) && (l.strays > 0 || confidence(l) < kUnsure))
+        bands.push_back(Rows{static_cast<int>(l.top), static_cast<int>(std::ceil(l.bottom))});
+    if (bands.empty()) return;
+    if (bands.size() > kMostBands) bands.resize(kMostBands);
+    auto main = latin_->reader(std::string("en"), lane_);
+    auto plain = main ? latin_->reader(std::string("en"), lane_ + 1) : main;
+    if (!main || !plain) return;  // no Latin model installed: the answer stands
+    Look latin(**main, **plain);
+    for (const Rows& band : bands) {
+      auto r = latin.read_alone(bitmap, band.top, band.bottom, {});
+      if (r) with_latin_lines(out.lines, std::move(r->lines));
+    }
+  }
+
   // A prepared reading the plain one would not better: every line it found is text of the
   // language read surely, to the last character (where preparing cut a stroke, the rest of
   // the line is still read surely around it), and every band of strokes in the picture is
@@ -280,6 +326,11 @@ class Look {
   // for the most part, within lines that were read: text that preparing lost (a menu's
   // entry on its highlight bar) is still sharp there.
   static bool all_edges_read(const Reading& r, const page::Grey& g) {
+    return unread_bands(r.lines, edge_rows(g), 1.0, 4).empty();
+  }
+
+  // The rows of a picture with many sharp edges across them.
+  static std::vector<bool> edge_rows(const page::Grey& g) {
     constexpr int kSharp = 48;
     const int least_edges = std::max(6, g.width / 40);
     std::vector<bool> rows(static_cast<size_t>(g.height));
@@ -289,7 +340,7 @@ class Look {
       for (int x = 1; x < g.width && n < least_edges; ++x) n += std::abs(row[x] - row[x - 1]) >= kSharp;
       rows[static_cast<size_t>(y)] = n >= least_edges;
     }
-    return unread_bands(r.lines, rows, 1.0, 4).empty();
+    return rows;
   }
 
   // Whether each band of rows with strokes in the prepared picture lies, for the most part,
@@ -317,6 +368,8 @@ class Look {
   platform::WordReader& main_;
   platform::WordReader& plain_;
   const Script script_;
+  platform::WordRecognizer* latin_;
+  int lane_;
 };
 
 class JudgingEngine : public platform::OcrEngine {
@@ -337,7 +390,7 @@ class JudgingEngine : public platform::OcrEngine {
     // The plain reading goes on beside the prepared ones, on a recognizer of its own.
     auto plain = recognizer_->reader(tag, first + 1);
     if (!plain) return err(plain.error());
-    return Look(**main, **plain).read(bitmap);
+    return Look(**main, **plain, recognizer_.get(), first).read(bitmap);
   }
 
  private:

@@ -91,6 +91,44 @@ TEST(Judge, ALineAnyReadingReadSurelyIsKept) {
   for (auto& k : cases) EXPECT_EQ(text_of(combined(std::move(k.readings))), k.expected) << k.what;
 }
 
+TEST(Judge, OfTwoReadingsOfOneLineTheFarSurerIsTheAnswers) {
+  // The plain reading wins the whole picture; the prepared one read two of its lines far more
+  // surely, a blank and a quote apart.
+  auto plain = [](float third, float last) {
+    return reading({line("\"House Sirius is part of the Empire, but everyone", 5, 21, 94),
+                    line("knows that's only true on paper. The Emperor has nothing", 21, 38, 94),
+                    line("tosay in these systems. We follow Sirichana, and no-one", 38, 54, third),
+                    line("else.\u201d", 55, 66, last)},
+                   Script::Latin, true);
+  };
+  auto prepared = [](float third, const char* text = "to say in these systems. We follow Sirichana, and no-one") {
+    return reading({line("\"House Sirius is part of the Empire, but everyone", 5, 22, 93),
+                    line("knows that's only true on paper. The Emperor has nothing", 21, 38, 93),
+                    line(text, 38, 55, third), line("else.\"", 55, 66, 92)});
+  };
+  const std::string first =
+      "\"House Sirius is part of the Empire, but everyone\nknows that's only true on paper. The "
+      "Emperor has nothing\n";
+  struct Case {
+    const char* what;
+    std::vector<Reading> readings;
+    std::string expected;
+  };
+  Case cases[] = {
+      {"far surer",
+       {plain(87, 75), prepared(95)},
+       first + "to say in these systems. We follow Sirichana, and no-one\nelse.\""},
+      // Its letters differ: a glyph misread is read as surely as the right one.
+      {"letters differ",
+       {plain(87, 93), prepared(95, "to say in these systems. We follow Sirichana, and na-one")},
+       first + "tosay in these systems. We follow Sirichana, and no-one\nelse.\u201d"},
+      {"about as sure",
+       {plain(93, 90), prepared(95)},
+       first + "tosay in these systems. We follow Sirichana, and no-one\nelse.\u201d"},
+  };
+  for (auto& c : cases) EXPECT_EQ(text_of(combined(std::move(c.readings))), c.expected) << c.what;
+}
+
 TEST(Judge, LinesOfSmallTextSetCloseAreEachTheirOwn) {
   // Each box reaches into the next line's rows; the first line is read unsurely, with stray
   // marks, but it is no piece of the second.
@@ -265,6 +303,19 @@ TEST(Judge, WhatIsReadBesideAColumnOfTextIsNoneOfIt) {
   EXPECT_EQ(text_of(r),
             "Thron sighs...\nthe forests are old.\non the hill\nMy warriors hunt at night\nechoing from afar");
 
+  // A diary's title in another colour above the portrait and the text, read unsurely: it lies
+  // wholly before the column, but above it, and is the text's own; a scrap of the portrait
+  // beside the column's lines, read as surely, is not.
+  Reading titled = reading({
+      words({{"Diary", 55, 0, 5, 0, 60}, {"of", 58, 0, 66, 0, 80}, {"Lutius", 56, 0, 86, 0, 130}}, 2, 20),
+      words({{"\"At", 93, 0, 150, 0, 175}, {"last,", 95, 0, 180, 0, 215}, {"the", 96, 0, 220, 0, 240}}, 40, 54),
+      words({{"Mira", 55, 0, 20, 0, 60}}, 58, 72),
+      words({{"gods", 94, 0, 150, 0, 185}, {"are", 96, 0, 190, 0, 210}, {"with", 95, 0, 215, 0, 245}}, 58, 72),
+      words({{"us!\"", 92, 0, 150, 0, 175}}, 76, 90),
+  });
+  within_text_column(titled);
+  EXPECT_EQ(text_of(titled), "Diary of Lutius\n\"At last, the\ngods are with\nus!\"");
+
   // Subtitles set about their middle share no left edge: a long line's first word, read
   // unsurely, lies before where the others begin and is still theirs.
   Reading centred = reading({
@@ -355,6 +406,60 @@ TEST(Judge, AMiddleDotEndingAJapaneseSentenceIsItsFullStop) {
       {"", ""},
   };
   for (const auto& [read, expected] : cases) EXPECT_EQ(with_full_stops(read), expected) << read;
+}
+
+TEST(Judge, ALatinTitleOverTextOfAnotherScriptIsReadByTheLatinModel) {
+  const Line speech = line("\"성운에 귀신이 있다고 들었어!\"", 40, 60, 91);
+  struct Case {
+    const char* what;
+    std::vector<Line> answer;  // of the language's own model
+    std::vector<Line> latin;   // what the Latin model read in those rows
+    std::string expected;
+  };
+  Case cases[] = {
+      {"left out by the language's model", {speech}, {line("Civilian", 10, 28, 93)}, "Civilian\n" + speech.text},
+      {"read as unsure glyphs",
+       {line("다버130", 10, 28, 52), speech},
+       {line("Civilian", 10, 28, 93)},
+       "Civilian\n" + speech.text},
+      // The Latin model's reading of text of the language's own script is not taken, nor a
+      // scrap of a letter or two, nor what it is unsure of.
+      {"a line read surely stays",
+       {line("민간인", 10, 28, 90), speech},
+       {line("Civilian", 10, 28, 93)},
+       "민간인\n" + speech.text},
+      {"unsure Latin", {speech}, {line("Civilian", 10, 28, 70)}, speech.text},
+      {"a scrap", {speech}, {line("Il", 10, 28, 95)}, speech.text},
+      {"not letters", {speech}, {line("2:30", 10, 28, 95)}, speech.text},
+      {"letters beyond ASCII", {speech}, {line("Çivilian", 10, 28, 95)}, speech.text},
+  };
+  for (auto& c : cases) {
+    Reading own = reading(c.answer, Script::Korean);
+    Reading latin = reading(c.latin, Script::Latin);
+    with_latin_lines(own.lines, latin.lines);
+    EXPECT_EQ(text_of(own), c.expected) << c.what;
+  }
+}
+
+TEST(Judge, ACapitalIReadAsABarIsAnIAgain) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"| heard it", "I heard it"},
+      {"\"| heard the nebula is haunted!", "\"I heard the nebula is haunted!"},
+      {"\u201C|'ll go", "\u201CI'll go"},
+      {"and |'m here", "and I'm here"},
+      // Before a capital or at the line's end it is more likely a frame's edge.
+      {"| Hello there", "| Hello there"},
+      {"the end |", "the end |"},
+      {"\"| Gold", "\"| Gold"},
+  };
+  for (const auto& [read, expected] : cases) {
+    Line l = line(read, 0, 20, 90);
+    with_bars_as_i(l);
+    EXPECT_EQ(l.text, expected) << read;
+    std::string words;
+    for (const auto& w : l.words) words += (words.empty() ? "" : " ") + w.text;
+    EXPECT_EQ(words, expected) << read;
+  }
 }
 
 TEST(Judge, ScriptsByLanguageTag) {

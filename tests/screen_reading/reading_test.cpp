@@ -30,7 +30,7 @@ SeenLine row(const std::vector<std::string>& words, int32_t top, int32_t bottom,
 class ScriptedReader : public platform::WordReader {
  public:
   using Script = std::function<std::vector<SeenLine>(const PictureView&)>;
-  explicit ScriptedReader(Script s) : script_(std::move(s)) {}
+  explicit ScriptedReader(Script s, std::string tag = "en-US") : tag_(std::move(tag)), script_(std::move(s)) {}
   const std::string& language() const override { return tag_; }
   std::optional<std::vector<SeenLine>> read(const PictureView& p, const std::atomic<bool>*) override {
     std::lock_guard lock(mu_);
@@ -41,7 +41,7 @@ class ScriptedReader : public platform::WordReader {
 
  private:
   std::mutex mu_;
-  std::string tag_ = "en-US";
+  std::string tag_;
   Script script_;
 };
 
@@ -137,6 +137,49 @@ TEST(ManyLookReading, ARowReadAgainAloneIsReadOnlyTheWayRoundTheWholeWasReadSure
   EXPECT_EQ(r->text, "Who goes there?");
   // The prepared readings: the whole picture once, its unread row once.
   EXPECT_EQ(rec.main.blocks, 2);
+}
+
+TEST(ManyLookReading, ALatinTitleOverKoreanTextIsReadByTheLatinModel) {
+  // A title in Latin letters (rows 12 to 22) above a line of Korean (rows 40 to 52): the
+  // Korean model reads the speech and leaves the title out; the Latin one reads the title.
+  std::vector<uint8_t> px = picture(200, 100);
+  for (int32_t y = 12; y < 22; ++y)
+    for (int32_t x = 20; x < 90; x += 3)
+      for (int c = 0; c < 3; ++c) px[(static_cast<size_t>(y) * 200 + x) * 4 + c] = 20;
+  // Boxes as a share of the picture's height: the readers are given it at several scales.
+  auto at = [](const PictureView& p, int32_t row) { return row * p.height / 100; };
+  auto korean = [&](const PictureView& p) {
+    if (p.height < 90) return std::vector<SeenLine>{};
+    return std::vector<SeenLine>{row({"\"성운에", "귀신이", "있다고", "들었어!\""}, at(p, 40), at(p, 52), 92)};
+  };
+  auto latin = [&](const PictureView& p) {
+    if (p.height >= 90) return std::vector<SeenLine>{};
+    return std::vector<SeenLine>{row({"Civilian"}, at(p, 30), at(p, 70), 93)};
+  };
+  class TwoScripts : public platform::WordRecognizer {
+   public:
+    TwoScripts(ScriptedReader::Script own, ScriptedReader::Script latin, bool latin_installed)
+        : main(own, "ko"), plain(own, "ko"), latin_main(latin), latin_plain(latin), installed(latin_installed) {}
+    Result<std::vector<std::string>> recognizer_languages() override { return std::vector<std::string>{"ko"}; }
+    Result<void> serves(const std::optional<std::string>&) override { return {}; }
+    Result<platform::WordReader*> reader(const std::optional<std::string>& tag, int lane) override {
+      if (tag && *tag == "en") {
+        if (!installed) return err("engine: the recognizer for 'en' (eng) is not installed");
+        return lane == 0 ? &latin_main : &latin_plain;
+      }
+      return lane == 0 ? &main : &plain;
+    }
+    ScriptedReader main, plain, latin_main, latin_plain;
+    bool installed;
+  };
+  const std::string speech = "\"성운에 귀신이 있다고 들었어!\"";
+  const std::pair<bool, std::string> cases[] = {{true, "Civilian\n" + speech}, {false, speech}};
+  for (const auto& [installed, expected] : cases) {
+    auto engine = make_judging_engine(std::make_unique<TwoScripts>(korean, latin, installed));
+    auto r = engine->recognize(platform::BitmapView{px.data(), 200, 100}, std::string("ko"), platform::Readers::Screen);
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->text, expected) << (installed ? "with" : "without") << " a Latin model";
+  }
 }
 
 }  // namespace
