@@ -717,6 +717,40 @@ describe('what a reading hands to translation', () => {
   });
 });
 
+describe('a heading over a speech in quotation marks', () => {
+  // Story panels of a strategy game: the heading in the speaker's colour, then the speech,
+  // in quotation marks and wrapped over the rows beside the portrait.
+  it.each([
+    [
+      'ja',
+      'スロンは首を振った……',
+      '“戦争はまだ続いている。森の下、首都で',
+      '起こっている残虐な戦争を嫌い、逃げ出している。”',
+    ],
+    ['ja', 'スロンは考え込んだ様子で言った……', '“少し前にボルドレスが来た。故郷に近い', '場所へ移動するべきだと。”'],
+    [
+      'en',
+      'Thron shakes his head…',
+      '"The war is still going on. Under the',
+      'forest, in the capital, a terrible war rages."',
+    ],
+  ])('keeps the %s heading %s apart from the speech under it', async (lang, heading, start, end) => {
+    h.ctl.store.setState({ sourceLang: lang });
+    await h.settle();
+    await turnOn();
+    // Shown whole at once and read the same in the frames after.
+    for (let i = 0; i < 3; i++) {
+      read(`${heading}\n${start}\n${end}`);
+      await advance(500);
+    }
+    await advance(2000);
+    expect(texts()).toHaveLength(1);
+    const [first, ...said] = texts()[0].split('\n');
+    expect(first).toBe(heading);
+    expect(said.join('').replace(/\s+/gu, '')).toBe(`${start}${end}`.replace(/\s+/gu, ''));
+  });
+});
+
 describe('one request per line', () => {
   it('does not send a line again when it is read without what came with it the time before', async () => {
     await turnOn();

@@ -109,6 +109,8 @@ const REPEAT_LETTERS = 6;
 const MIN_SHORT_LINE_LETTERS = 2;
 /** A first line with at most this many letters, ending no sentence, may be a name box. */
 const NAME_LINE_LETTERS = 12;
+/** A line that begins with an opening quotation mark, as read: the start of a speech. */
+const OPENS_QUOTE = /^\s*["“„«「『]/u;
 /** Glyphs more than a known name that a reading of its name box may hold: flecks beside it. */
 const NAME_FLECKS = 2;
 /** Speakers' names remembered at most; the oldest goes first. */
@@ -362,7 +364,11 @@ export class RealtimeEngine {
     const [first, ...rest] = lines.map((line) => normalizeLine(line, language)).filter((line) => line !== '');
     if (first === undefined) return '';
     const said = normalizeLine(rest.join('\n'), language);
-    const nameBox = said !== '' && letters(first).length <= NAME_LINE_LETTERS && !endsSentence(first, language);
+    // A heading over a speech in quotation marks ("Thron sighs…" over “We have been…”) is
+    // who speaks, however long it is and however it ends.
+    const heading = rest.length > 0 && OPENS_QUOTE.test(rest[0]) && !OPENS_QUOTE.test(first);
+    const nameBox =
+      said !== '' && (heading || (letters(first).length <= NAME_LINE_LETTERS && !endsSentence(first, language)));
     return nameBox ? `${this.knownName(first)}\n${said}` : normalizeLine([first, ...rest].join('\n'), language);
   }
 
