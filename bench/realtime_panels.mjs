@@ -19,13 +19,15 @@
 // forgiven. Per language and region it prints: messages whole out of messages shown, and
 // those sent with nothing else but read with more faults than that (misread);
 // garbage requests (no text of any message: the portrait or the map read as glyphs);
-// requests with other text (a message's text with other lines beside it: buttons, the title
-// bar, map labels, stray glyphs) and those with the heading glued into the speech without a
-// line break; messages sent twice; messages never sent; and the median and worst time from a
+// requests with other text (a message's text with other lines beside it: the OK button, the
+// title bar, map labels, stray glyphs) and those with the heading glued into the speech
+// without a line break, or read as no text of the box (a heading misread; its message is not
+// whole then, but the request is not counted as one with other text); messages sent twice; messages never sent; and the median and worst time from a
 // message shown to the request that completed it.
 // Usage: node bench/realtime_panels.mjs [--build DIR] [--langs ja,ko,zh-Hans,en] [--messages 12]
 //                                       [--hold 7] [--regions box,text] [--busy N | --load heavy]
 //                                       [--display N]
+//        node bench/realtime_panels.mjs --rescore build/artifacts/bench-realtime-panels/LANG-REGION
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
@@ -33,6 +35,7 @@ import { fileURLToPath } from 'node:url';
 
 import { Session, attempt, inPrivateNetwork, sleep, startLoad, waitFor } from '../tests/e2e/harness.mjs';
 import { PLAYER, classify, containsApprox, realtimeOver, squash } from '../tests/e2e/typing.mjs';
+import { moCatalogue } from './ocr/game_frames.mjs';
 import { BODY, DATA, HEADING_H, LANGUAGES, OK, PORTRAIT_GAP, PORTRAIT_W, PORTRAIT_X, WIDELANDS, boxIn, chooseMessages, scenarioCopy }
   from './ocr/widelands_frames.mjs';
 
@@ -49,9 +52,10 @@ const { values: opts } = parseArgs({
     busy: { type: 'string', default: '0' },
     load: { type: 'string', default: '' },
     display: { type: 'string', default: '95' },
+    rescore: { type: 'string', default: '' },
   },
 });
-if (!fs.existsSync(WIDELANDS) || !fs.existsSync(path.join(DATA, 'campaigns'))) {
+if (!opts.rescore && (!fs.existsSync(WIDELANDS) || !fs.existsSync(path.join(DATA, "campaigns")))) {
   console.error('realtime_panels: no Widelands (apt-get install widelands)');
   process.exit(2);
 }
@@ -80,12 +84,36 @@ function messagesFor(lang) {
   return all.filter((m) => m.scenario === scenario).slice(0, Number(opts.messages) + 1);
 }
 
+// The other texts of the box, as the game shows them: a message's title in the box's title
+// bar, and the label of its OK button.
+function boxTexts(lang, m) {
+  const cat = LANGUAGES[lang].catalogue;
+  const tr = (file, s) => (cat ? moCatalogue(path.join(DATA, 'locale', cat, 'LC_MESSAGES', file)).get(s) ?? s : s);
+  const lua = fs.readFileSync(path.join(DATA, 'campaigns', m.scenario, 'scripting', 'texts.lua'), 'utf8');
+  const block = lua.slice(lua.indexOf(`${m.name} = {`));
+  const title = /^\s*title\s*=\s*_\s*\(?\s*"((?:[^"\\]|\\.)*)"/m.exec(block)?.[1];
+  return [title ? tr(`scenario_${m.scenario}.mo`, title) : null, tr('widelands.mo', 'OK')].filter(Boolean);
+}
+
 const load = startLoad(opts.load || `busy:${opts.busy}`);
 
 // Whether `line` is a piece of `target` (both squashed). A request is taken for a message's
 // when its lines are pieces of it read with up to 40 % of their characters wrong; it holds
 // the message whole only when read with 15 % at most (a misread otherwise).
 const pieceOf = (line, target, tolerance = 0.4) => line !== '' && containsApprox(line, target, tolerance);
+
+// Levenshtein distance of two strings, by characters.
+function distance(a, b) {
+  const A = Array.from(a), B = Array.from(b);
+  let row = B.map((_, j) => j + 1);
+  row.unshift(0);
+  for (let i = 1; i <= A.length; i++) {
+    const next = [i];
+    for (let j = 1; j <= B.length; j++) next.push(Math.min(row[j] + 1, next[j - 1] + 1, row[j - 1] + (A[i - 1] === B[j - 1] ? 0 : 1)));
+    row = next;
+  }
+  return row[B.length];
+}
 
 // What one request was: its lines that are pieces of message `m` and those that are not.
 function linesOf(text, m) {
@@ -106,23 +134,35 @@ function score(shown, requests) {
     if (m) m.requests.push(r);
     else garbage.push(r);
   }
-  const other = [], glued = [], twice = [], never = [], whole = [], misread = [], lags = [];
+  const other = [], glued = [], twice = [], never = [], whole = [], misread = [], headingMisread = [], lags = [], sentLags = [];
   for (const m of out) {
     if (!m.requests.length) {
       never.push(m);
       continue;
     }
     const entry = { pass: 0, entry: m.n, speaker: m.heading, text: `${m.heading}\n${m.body}`, shownAt: m.shownAt, completeAt: m.shownAt };
-    let clean = true;
+    let clean = true, headingRead = true;
     for (const r of m.requests) {
-      const { other: extra } = linesOf(r.text, m);
-      // The heading and the speech in one line: the speaker is lost to whoever reads it.
-      const gluedHere = r.text.split('\n').some((l) => squash(l).length > Array.from(squash(m.heading)).length + 2
-        && containsApprox(squash(m.heading), squash(l).slice(0, Array.from(squash(m.heading)).length + 2), 0.2)
-        && pieceOf(squash(l).slice(Array.from(squash(m.heading)).length), squash(m.body)));
+      const { other: lines } = linesOf(r.text, m);
+      // A first line over the speech that is no text of the box but the heading's place: the
+      // heading misread, not other text.
+      const first = squash(r.text.split('\n')[0]);
+      const boxText = (l) => (m.others ?? []).some((o) => pieceOf(l, squash(o)) || pieceOf(squash(o), l, 0.3));
+      const extra = lines.filter((l) => !(l === first && m.heading && r.text.includes('\n') && !boxText(l)));
+      if (extra.length < lines.length) headingMisread.push(r);
+      // The box's own texts read into a line of the speech ("… 확인": the OK button).
+      const own = squash(`${m.heading}${m.body}`);
+      for (const o of m.others ?? []) if (squash(o) && !own.includes(squash(o)) && squash(r.text).includes(squash(o))) extra.push(o);
+      // The heading and the speech in one line: the speaker is lost to whoever reads it. The
+      // line starts as the heading does, not as the speech does, and runs on past it.
+      const head = Array.from(squash(m.heading)), line = Array.from(first);
+      const start = line.slice(0, head.length).join('');
+      const gluedHere = head.length > 0 && line.length > head.length + 3
+        && distance(start, head.join('')) < distance(start, Array.from(squash(m.body)).slice(0, head.length).join(''));
       if (extra.length) other.push({ ...r, extra });
       if (gluedHere) glued.push(r);
       if (extra.length || gluedHere) clean = false;
+      if (extra.length < lines.length) headingRead = false;
     }
     const wholeOnes = m.requests.filter((r) => classify([entry], [r])[0].kind === 'whole' && !linesOf(r.text, m).other.length);
     const pieces = m.requests.map((r) => squash(r.text));
@@ -131,14 +171,20 @@ function score(shown, requests) {
     if (full.length > 1 || new Set(pieces).size < pieces.length) twice.push(m);
     // Several requests hold it whole when, in the order sent, they add up to it.
     const together = classify([entry], [{ at: m.requests.at(-1).at, text: m.requests.map((r) => r.text).join('\n') }])[0].kind === 'whole';
-    if (clean && (wholeOnes.length === 1 || (wholeOnes.length === 0 && together && new Set(pieces).size === pieces.length))) {
+    if (clean && headingRead && (wholeOnes.length === 1 || (wholeOnes.length === 0 && together && new Set(pieces).size === pieces.length))) {
       whole.push(m);
       lags.push((wholeOnes[0] ?? m.requests.at(-1)).at - m.shownAt);
     } else if (clean) misread.push(m);
+    // However it was read: from shown to the request that read most of it (or its last).
+    sentLags.push(((full[0] ?? m.requests.at(-1)).at) - m.shownAt);
   }
-  const sorted = [...lags].sort((a, b) => a - b);
-  const median = sorted.length ? (sorted[(sorted.length - 1) >> 1] + sorted[sorted.length >> 1]) / 2 : NaN;
-  return { shown: out.length, whole, misread, garbage, other, glued, twice, never, lagMedian: median, lagWorst: sorted.at(-1) ?? NaN, messages: out };
+  const median = (xs) => {
+    const sorted = [...xs].sort((a, b) => a - b);
+    return sorted.length ? (sorted[(sorted.length - 1) >> 1] + sorted[sorted.length >> 1]) / 2 : NaN;
+  };
+  return { shown: out.length, whole, misread, headingMisread, garbage, other, glued, twice, never, messages: out,
+    lagMedian: median(lags), lagWorst: lags.length ? Math.max(...lags) : NaN,
+    sentMedian: median(sentLags), sentWorst: sentLags.length ? Math.max(...sentLags) : NaN };
 }
 
 async function playLanguage(lang, region) {
@@ -201,7 +247,7 @@ async function playLanguage(lang, region) {
         before = at;
         return false;
       }, 120000, 100);
-      const entry = { n, name: m.name, heading: m.heading, body: m.body, shownAt: before };
+      const entry = { n, name: m.name, heading: m.heading, body: m.body, others: boxTexts(lang, m), shownAt: before };
       shown.push(entry);
       await sleep(holdMs / 2);
       s.screenshot(`message-${String(n).padStart(2, '0')}.png`);
@@ -222,17 +268,30 @@ async function playLanguage(lang, region) {
   const sum = score(shown, requests);
   fs.writeFileSync(path.join(artifacts, 'requests.json'), JSON.stringify(requests, null, 1));
   fs.writeFileSync(path.join(artifacts, 'messages.json'), JSON.stringify(sum.messages, null, 1));
+  report(`${lang}, region ${region}; ${load.label} beside`, sum);
+}
+
+function report(what, sum) {
   const fmt = (ms) => (Number.isFinite(ms) ? `${(ms / 1000).toFixed(2)} s` : 'n/a');
-  console.log(`realtime beside Widelands (${lang}, region ${region}; ${load.label} beside)`);
+  console.log(`realtime beside Widelands (${what})`);
   console.log(`  ${sum.whole.length}/${sum.shown} messages translated whole, ${sum.misread.length} misread; ${sum.garbage.length} garbage requests, ` +
     `${sum.other.length} requests with other text, ${sum.glued.length} with the heading glued to the speech, ` +
+    `${sum.headingMisread.length} with the heading misread, ` +
     `${sum.twice.length} messages sent twice, ${sum.never.length} never sent; ` +
-    `shown to request: median ${fmt(sum.lagMedian)}, worst ${fmt(sum.lagWorst)}`);
+    `shown to request: median ${fmt(sum.lagMedian)}, worst ${fmt(sum.lagWorst)} (whole ones), ` +
+    `median ${fmt(sum.sentMedian)}, worst ${fmt(sum.sentWorst)} (every message sent)`);
   for (const m of sum.messages.filter((x) => !sum.whole.includes(x)))
     console.log(`    not whole: ${JSON.stringify(`${m.heading}\n${m.body}`)} sent as ${JSON.stringify(m.requests.map((r) => r.text))}`);
   for (const r of sum.garbage) console.log(`    garbage: ${JSON.stringify(r.text)}`);
   for (const r of sum.other) console.log(`    other text: ${JSON.stringify(r.extra)} in ${JSON.stringify(r.text)}`);
 }
 
-for (const region of regions) for (const lang of langs) await playLanguage(lang, region);
+// --rescore DIR: the figures again from a run's messages.json and requests.json, without
+// playing (the scoring tuned on recorded runs, not on new ones).
+if (opts.rescore) {
+  const read = (f) => JSON.parse(fs.readFileSync(path.join(opts.rescore, f), 'utf8'));
+  report(`recorded in ${opts.rescore}`, score(read('messages.json').map(({ requests, ...m }) => m), read('requests.json')));
+} else {
+  for (const region of regions) for (const lang of langs) await playLanguage(lang, region);
+}
 load.end();
