@@ -751,6 +751,36 @@ describe('a heading over a speech in quotation marks', () => {
   });
 });
 
+describe("a speech's quotation closed over the box's button", () => {
+  it.each([
+    ['ja', 'スロンは言った……', ['“ある眠れない夜、私は丘に登り、', '北を睨んだ。”'], 'はい'],
+    ['en', 'Thron says…', ['"During another sleepless night, I went', 'up to the hill and gazed north."'], 'OK'],
+    ['en', 'Thron sighs…', ['“It has been months.', 'We are still hiding.”'], 'ok 1'],
+  ])('%s: sends %s and the speech without the button read under it, %s', async (lang, heading, speech, button) => {
+    h.ctl.store.setState({ sourceLang: lang });
+    await h.settle();
+    await turnOn();
+    for (let i = 0; i < 3; i++) {
+      read([heading, ...speech, button].join('\n'));
+      await advance(500);
+    }
+    await advance(2000);
+    expect(texts()).toHaveLength(1);
+    expect(texts()[0].replace(/\s+/gu, '')).toBe([heading, ...speech].join('').replace(/\s+/gu, ''));
+  });
+
+  it('keeps a second speech that opens under the first, and the lines of a speech not yet closed', async () => {
+    await turnOn();
+    const lines = ['「待って。」', '「どこへ行くの？', 'まだ話は', '終わっていない。」'];
+    for (let i = 0; i < 3; i++) {
+      read(lines.join('\n'));
+      await advance(500);
+    }
+    await advance(2000);
+    expect(texts().map((t) => t.replace(/\s+/gu, ''))).toEqual([lines.join('')]);
+  });
+});
+
 describe('one request per line', () => {
   it('does not send a line again when it is read without what came with it the time before', async () => {
     await turnOn();

@@ -111,6 +111,37 @@ const MIN_SHORT_LINE_LETTERS = 2;
 const NAME_LINE_LETTERS = 12;
 /** A line that begins with an opening quotation mark, as read: the start of a speech. */
 const OPENS_QUOTE = /^\s*["“„«「『]/u;
+/** The marks that close a speech, by the mark that opened it. */
+const CLOSES_QUOTE: Record<string, RegExp> = {
+  '“': /[”"]\P{L}{0,2}$/u,
+  '"': /[”"]\P{L}{0,2}$/u,
+  '„': /[“”"]\P{L}{0,2}$/u,
+  '«': /»\P{L}{0,2}$/u,
+  '「': /」\P{L}{0,2}$/u,
+  '『': /』\P{L}{0,2}$/u,
+};
+
+/**
+ * The lines of a reading up to where the speech in its first or second line closes its
+ * quotation. What comes under a closed speech and opens no new one is not what was said: the
+ * box's button ("확인", "OK") or its frame, read as a row of its own.
+ */
+function untilQuoteCloses(lines: readonly string[]): readonly string[] {
+  const start = lines.findIndex((line, i) => i < 2 && OPENS_QUOTE.test(line));
+  if (start < 0) return lines;
+  const opened = lines[start].trimStart()[0];
+  const closes = CLOSES_QUOTE[opened];
+  const end = lines.findIndex((line, i) => {
+    if (i < start) return false;
+    // The opening mark itself is no close.
+    const t = (i === start ? line.trimStart().slice(1) : line).trimEnd();
+    return t !== '' && closes.test(t);
+  });
+  if (end < 0 || end === lines.length - 1) return lines;
+  const next = lines.findIndex((line, i) => i > end && OPENS_QUOTE.test(line));
+  return next < 0 ? lines.slice(0, end + 1) : [...lines.slice(0, end + 1), ...lines.slice(next)];
+}
+
 /** Glyphs more than a known name that a reading of its name box may hold: flecks beside it. */
 const NAME_FLECKS = 2;
 /** Speakers' names remembered at most; the oldest goes first. */
@@ -361,7 +392,9 @@ export class RealtimeEngine {
    */
   private joined(lines: readonly string[]): string {
     const language = this.deps.inputs().sourceLang;
-    const [first, ...rest] = lines.map((line) => normalizeLine(line, language)).filter((line) => line !== '');
+    const [first, ...rest] = untilQuoteCloses(
+      lines.map((line) => normalizeLine(line, language)).filter((line) => line !== ''),
+    );
     if (first === undefined) return '';
     const said = normalizeLine(rest.join('\n'), language);
     // A heading over a speech in quotation marks ("Thron sighs…" over “We have been…”) is
