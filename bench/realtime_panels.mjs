@@ -250,7 +250,12 @@ async function playLanguage(lang, region) {
       const entry = { n, name: m.name, heading: m.heading, body: m.body, others: boxTexts(lang, m), shownAt: before };
       shown.push(entry);
       await sleep(holdMs / 2);
-      s.screenshot(`message-${String(n).padStart(2, '0')}.png`);
+      // The screen as the player sees it, and the region as the program captures it from the
+      // game's window (to read again offline: build/bench/ocr_read FILE LANG).
+      const tag = `message-${String(n).padStart(2, '0')}`;
+      s.screenshot(`${tag}.png`);
+      const r = REGIONS[region];
+      s.x('import', '-window', s.gameWindow, '-crop', `${r.x2 - r.x1}x${r.y2 - r.y1}+${r.x1}+${r.y1}`, '+repage', path.join(artifacts, `${tag}-region.png`));
       await sleep(holdMs / 2);
       entry.clearedAt = Date.now();
       await closeBox();
