@@ -257,6 +257,8 @@ async function playLanguage(lang, region) {
       const r = REGIONS[region];
       s.x('import', '-window', s.gameWindow, '-crop', `${r.x2 - r.x1}x${r.y2 - r.y1}+${r.x1}+${r.y1}`, '+repage', path.join(artifacts, `${tag}-region.png`));
       await sleep(holdMs / 2);
+      // Again as the player is about to click: what moved in the region while it was shown.
+      s.x('import', '-window', s.gameWindow, '-crop', `${r.x2 - r.x1}x${r.y2 - r.y1}+${r.x1}+${r.y1}`, '+repage', path.join(artifacts, `${tag}-region-late.png`));
       entry.clearedAt = Date.now();
       await closeBox();
     }
