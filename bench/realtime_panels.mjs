@@ -28,6 +28,7 @@
 //                                       [--hold 7] [--regions box,text] [--busy N | --load heavy]
 //                                       [--display N]
 //        node bench/realtime_panels.mjs --rescore build/artifacts/bench-realtime-panels/LANG-REGION
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
@@ -272,6 +273,15 @@ async function playLanguage(lang, region) {
   if (failed) throw failed;
   if (left.length) console.error(`[bench] processes left behind:\n${left.join('\n')}`);
 
+  // Each kept region read once more as a still picture, as the program reads the player's
+  // rectangle (build/bench/ocr_read): what the recognizer makes of it, beside what was sent.
+  const reader = path.join(opts.build, 'bench/ocr_read');
+  if (fs.existsSync(reader)) {
+    const pictures = fs.readdirSync(artifacts).filter((f) => f.endsWith('-region.png')).sort();
+    const input = pictures.map((f) => `${path.join(artifacts, f)} ${lang}\n`).join('');
+    const out = spawnSync(reader, ['--batch'], { input, encoding: 'utf8', timeout: 300000 });
+    fs.writeFileSync(path.join(artifacts, 'readings.jsonl'), out.stdout ?? '');
+  }
   const sum = score(shown, requests);
   fs.writeFileSync(path.join(artifacts, 'requests.json'), JSON.stringify(requests, null, 1));
   fs.writeFileSync(path.join(artifacts, 'messages.json'), JSON.stringify(sum.messages, null, 1));
