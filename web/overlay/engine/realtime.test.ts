@@ -769,9 +769,14 @@ describe("a speech's quotation closed over the box's button", () => {
     expect(texts()[0].replace(/\s+/gu, '')).toBe([heading, ...speech].join('').replace(/\s+/gu, ''));
   });
 
-  it('keeps a second speech that opens under the first, and the lines of a speech not yet closed', async () => {
+  it.each([
+    [
+      'a second speech that opens under the first',
+      ['「待って。」', '「どこへ行くの？', 'まだ話は', '終わっていない。」'],
+    ],
+    ['narration that goes on after the quotation', ['「ねえ、知ってる？」', 'と彼女は言った。']],
+  ])('keeps %s', async (_what, lines) => {
     await turnOn();
-    const lines = ['「待って。」', '「どこへ行くの？', 'まだ話は', '終わっていない。」'];
     for (let i = 0; i < 3; i++) {
       read(lines.join('\n'));
       await advance(500);

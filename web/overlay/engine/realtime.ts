@@ -121,12 +121,16 @@ const CLOSES_QUOTE: Record<string, RegExp> = {
   '『': /』\P{L}{0,2}$/u,
 };
 
+/** A row under a closed speech with no more letters than this, ending no sentence, is the box's. */
+const UNDER_SPEECH_LETTERS = 6;
+
 /**
  * The lines of a reading up to where the speech in its first or second line closes its
- * quotation. What comes under a closed speech and opens no new one is not what was said: the
- * box's button ("확인", "OK") or its frame, read as a row of its own.
+ * quotation. Short rows under a closed speech that open no new one and end no sentence are
+ * not what was said: the box's button ("확인", "OK") or its frame, read as rows of their own.
+ * Narration that goes on after the quotation ("と彼女は言った。") stays.
  */
-function untilQuoteCloses(lines: readonly string[]): readonly string[] {
+function untilQuoteCloses(lines: readonly string[], language: string): readonly string[] {
   const start = lines.findIndex((line, i) => i < 2 && OPENS_QUOTE.test(line));
   if (start < 0) return lines;
   const opened = lines[start].trimStart()[0];
@@ -139,6 +143,11 @@ function untilQuoteCloses(lines: readonly string[]): readonly string[] {
   });
   if (end < 0 || end === lines.length - 1) return lines;
   const next = lines.findIndex((line, i) => i > end && OPENS_QUOTE.test(line));
+  const under = lines.slice(end + 1, next < 0 ? lines.length : next);
+  const boxes = under.every(
+    (line) => Array.from(letters(line)).length <= UNDER_SPEECH_LETTERS && !endsSentence(line, language),
+  );
+  if (!boxes) return lines;
   return next < 0 ? lines.slice(0, end + 1) : [...lines.slice(0, end + 1), ...lines.slice(next)];
 }
 
@@ -394,6 +403,7 @@ export class RealtimeEngine {
     const language = this.deps.inputs().sourceLang;
     const [first, ...rest] = untilQuoteCloses(
       lines.map((line) => normalizeLine(line, language)).filter((line) => line !== ''),
+      language,
     );
     if (first === undefined) return '';
     const said = normalizeLine(rest.join('\n'), language);
