@@ -756,6 +756,8 @@ describe("a speech's quotation closed over the box's button", () => {
     ['ja', 'スロンは言った……', ['“ある眠れない夜、私は丘に登り、', '北を睨んだ。”'], 'はい'],
     ['en', 'Thron says…', ['"During another sleepless night, I went', 'up to the hill and gazed north."'], 'OK'],
     ['en', 'Thron sighs…', ['“It has been months.', 'We are still hiding.”'], 'ok 1'],
+    // A quotation mark misread at the end of a row inside the speech.
+    ['en', 'Thron says…', ['“I see the castle on fire"', 'and we hide here, far', 'from it, and wait."'], 'OK'],
   ])('%s: sends %s and the speech without the button read under it, %s', async (lang, heading, speech, button) => {
     h.ctl.store.setState({ sourceLang: lang });
     await h.settle();

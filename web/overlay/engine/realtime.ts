@@ -125,30 +125,32 @@ const CLOSES_QUOTE: Record<string, RegExp> = {
 const UNDER_SPEECH_LETTERS = 6;
 
 /**
- * The lines of a reading up to where the speech in its first or second line closes its
+ * The lines of a reading up to where the speech in its first or second line last closes its
  * quotation. Short rows under a closed speech that open no new one and end no sentence are
  * not what was said: the box's button ("확인", "OK") or its frame, read as rows of their own.
- * Narration that goes on after the quotation ("と彼女は言った。") stays.
+ * Narration that goes on after the quotation ("と彼女は言った。") stays. The last close counts:
+ * a quotation mark misread at the end of a row inside the speech is no end of it.
  */
 function untilQuoteCloses(lines: readonly string[], language: string): readonly string[] {
   const start = lines.findIndex((line, i) => i < 2 && OPENS_QUOTE.test(line));
   if (start < 0) return lines;
-  const opened = lines[start].trimStart()[0];
-  const closes = CLOSES_QUOTE[opened];
-  const end = lines.findIndex((line, i) => {
+  const closes = CLOSES_QUOTE[lines[start].trimStart()[0]];
+  const end = lines.findLastIndex((line, i) => {
     if (i < start) return false;
     // The opening mark itself is no close.
     const t = (i === start ? line.trimStart().slice(1) : line).trimEnd();
     return t !== '' && closes.test(t);
   });
   if (end < 0 || end === lines.length - 1) return lines;
-  const next = lines.findIndex((line, i) => i > end && OPENS_QUOTE.test(line));
-  const under = lines.slice(end + 1, next < 0 ? lines.length : next);
-  const boxes = under.every(
-    (line) => Array.from(letters(line)).length <= UNDER_SPEECH_LETTERS && !endsSentence(line, language),
-  );
-  if (!boxes) return lines;
-  return next < 0 ? lines.slice(0, end + 1) : [...lines.slice(0, end + 1), ...lines.slice(next)];
+  const boxes = lines
+    .slice(end + 1)
+    .every(
+      (line) =>
+        !OPENS_QUOTE.test(line) &&
+        Array.from(letters(line)).length <= UNDER_SPEECH_LETTERS &&
+        !endsSentence(line, language),
+    );
+  return boxes ? lines.slice(0, end + 1) : lines;
 }
 
 /** Glyphs more than a known name that a reading of its name box may hold: flecks beside it. */
