@@ -129,8 +129,11 @@ function score(shown, requests) {
   const garbage = [];
   for (const r of requests) {
     // The message the request holds text of; of several, the one on screen nearest it.
-    const holders = out.filter((m) => linesOf(r.text, m).own.length > 0);
     const near = (m) => (r.at < m.shownAt ? m.shownAt - r.at : r.at > (m.clearedAt ?? Infinity) ? r.at - m.clearedAt : 0);
+    // A few glyphs match some piece of any long text: a short request is a message's only
+    // when sent while it was on screen (or the moment after).
+    const short = Array.from(squash(r.text)).length < 12;
+    const holders = out.filter((m) => linesOf(r.text, m).own.length > 0 && (!short || near(m) <= 3000));
     const m = holders.sort((a, b) => near(a) - near(b))[0];
     if (m) m.requests.push(r);
     else garbage.push(r);
@@ -158,7 +161,8 @@ function score(shown, requests) {
       // line starts as the heading does, not as the speech does, and runs on past it.
       const head = Array.from(squash(m.heading)), line = Array.from(first);
       const start = line.slice(0, head.length).join('');
-      const gluedHere = head.length > 0 && line.length > head.length + 3
+      const after = line.slice(head.length).join('');
+      const gluedHere = head.length > 0 && Array.from(after).length >= 10 && pieceOf(after, squash(m.body), 0.3)
         && distance(start, head.join('')) < distance(start, Array.from(squash(m.body)).slice(0, head.length).join(''));
       if (extra.length) other.push({ ...r, extra });
       if (gluedHere) glued.push(r);
