@@ -32,20 +32,20 @@ const SCENARIOS = ['bar01.wmf', 'emp01.wmf', 'atl01.wmf', 'fri01.wmf', 'bar02.wm
   'tutorial01_basic_control.wmf', 'tutorial02_warfare.wmf', 'tutorial03_seafaring.wmf', 'tutorial04_economy.wmf'];
 // The benchmark's tags and the game's catalogue and system locale for each. The zh_TW
 // catalogues translate no message's text (only some titles), so Traditional Chinese has none.
-const LANGUAGES = {
+export const LANGUAGES = {
   en: { catalogue: null, locale: null },
   ja: { catalogue: 'ja', locale: 'ja_JP' },
   ko: { catalogue: 'ko', locale: 'ko_KR' },
   'zh-Hans': { catalogue: 'zh_CN', locale: 'zh_CN' },
 };
-const WIDTH = 1280, HEIGHT = 800;
+export const WIDTH = 1280, HEIGHT = 800;
 // The box every message is shown in, and where its parts then are on the screen.
-const BOX = { w: 450, h: 420, posx: 415, posy: 190 };
-const BODY = { x: 436, y: 212, w: 446, h: 384 };
-const HEADING_H = 45;  // a heading's line with the gaps the game puts around it
+export const BOX = { w: 450, h: 420, posx: 415, posy: 190 };
+export const BODY = { x: 436, y: 212, w: 446, h: 384 };
+export const HEADING_H = 45;  // a heading's line with the gaps the game puts around it
 // The campaigns' portraits are all 128 by 256 pixels.
-const PORTRAIT_X = 441, PORTRAIT_W = 128, PORTRAIT_H = 256, PORTRAIT_GAP = 2;
-const OK = { x: 657, y: 613 };
+export const PORTRAIT_X = 441, PORTRAIT_W = 128, PORTRAIT_H = 256, PORTRAIT_GAP = 2;
+export const OK = { x: 657, y: 613 };
 
 // The strings of a Lua file's message tables and how each body is built, for the bodies of
 // the two kinds the game's campaigns use: speech(portrait, colour, heading, paragraphs
@@ -210,8 +210,8 @@ export function chooseMessages(cat, perLang) {
 }
 
 // The scenario's own script without its mission (and with its starting conditions, so that
-// the map behind the box is seen), then the chosen messages.
-function driverScript(scenarioDir, names) {
+// the map behind the box is seen), then the chosen messages, `gapMs` of game time apart.
+export function driverScript(scenarioDir, names, gapMs = 4000) {
   const init = readFileSync(join(scenarioDir, 'scripting', 'init.lua'), 'utf8').split('\n');
   const head = init.filter((l) => !l.includes('mission_thread.lua'));
   if (existsSync(join(scenarioDir, 'scripting', 'starting_conditions.lua')) && !head.some((l) => l.includes('starting_conditions')))
@@ -222,18 +222,22 @@ run(function()
   for _, name in ipairs({${names.map((n) => JSON.stringify(n)).join(', ')}}) do
     local m = _G[name]
     campaign_message_box({title = m.title, body = m.body, w = ${BOX.w}, h = ${BOX.h}, posx = ${BOX.posx}, posy = ${BOX.posy}, show_instantly = true})
-    sleep(4000)
+    sleep(${gapMs})
   end
 end)
 `;
 }
 
 // The box is up when its OK button's green plate and the wood above it are where the crops
-// expect them.
-function boxShown(env, shot) {
-  screenshot(env, shot);
+// expect them, in a picture of the game's screen or window.
+export function boxIn(shot) {
   const [br, bg, bb] = pixel(shot, OK.x - 40, OK.y - 6), [wr, wg, wb] = pixel(shot, OK.x - 20, OK.y - 30);
   return bg > br && bg > bb && wr > wg && wg > wb && wr >= 60 && wr <= 130;
+}
+
+function boxShown(env, shot) {
+  screenshot(env, shot);
+  return boxIn(shot);
 }
 
 // Speech that ran on below the portrait would be cut from the text crop: yellow text there.
@@ -244,19 +248,26 @@ function spillsBelowPortrait(shot, top) {
   return yellow > 0.002;
 }
 
+// A copy of `scenario` in `work` that shows the messages `names`, and the game's command line
+// and environment to play it in the language of catalogue `cat` under system locale `locale`.
+export function scenarioCopy(work, scenario, names, { cat = null, locale = null, gapMs = 4000 } = {}) {
+  const home = join(work, 'home');
+  mkdirSync(home, { recursive: true });
+  const dir = join(work, scenario);
+  cpSync(join(DATA, 'campaigns', scenario), dir, { recursive: true });
+  writeFileSync(join(dir, 'scripting', 'init.lua'), driverScript(dir, names, gapMs));
+  const env = { HOME: home, LIBGL_ALWAYS_SOFTWARE: '1', SDL_AUDIODRIVER: 'dummy', ...(locale ? privateLocale(work, locale) : {}) };
+  const args = [`--homedir=${join(home, 'widelands')}`, `--scenario=${dir}`, `--xres=${WIDTH}`, `--yres=${HEIGHT}`, `--language=${cat ?? 'en'}`];
+  return { args, env };
+}
+
 async function playScenario({ scenario, messages, lang, cat, locale, out, rows, counter }) {
   const work = mkdtempSync(join(tmpdir(), 'orlu-widelands-'));
   const { x, display } = await startXvfb(WIDTH, HEIGHT);
   let child;
   try {
-    const home = join(work, 'home');
-    mkdirSync(home, { recursive: true });
-    const dir = join(work, scenario);
-    cpSync(join(DATA, 'campaigns', scenario), dir, { recursive: true });
-    writeFileSync(join(dir, 'scripting', 'init.lua'), driverScript(dir, messages.map((m) => m.name)));
-    const env = { ...process.env, DISPLAY: display, HOME: home, LIBGL_ALWAYS_SOFTWARE: '1', SDL_AUDIODRIVER: 'dummy' };
-    if (locale) Object.assign(env, privateLocale(work, locale));
-    const args = [`--homedir=${join(home, 'widelands')}`, `--scenario=${dir}`, `--xres=${WIDTH}`, `--yres=${HEIGHT}`, `--language=${cat ?? 'en'}`];
+    const { args, env: own } = scenarioCopy(work, scenario, messages.map((m) => m.name), { cat, locale });
+    const env = { ...process.env, DISPLAY: display, ...own };
     child = spawn(WIDELANDS, args, { env, stdio: ['ignore', 'pipe', 'pipe'], cwd: work });
     let said = '', ended = false;
     for (const s of [child.stdout, child.stderr]) s.on('data', (d) => (said = (said + d).slice(-2000)));

@@ -717,6 +717,77 @@ describe('what a reading hands to translation', () => {
   });
 });
 
+describe('a heading over a speech in quotation marks', () => {
+  // Story panels of a strategy game: the heading in the speaker's colour, then the speech,
+  // in quotation marks and wrapped over the rows beside the portrait.
+  it.each([
+    [
+      'ja',
+      'スロンは首を振った……',
+      '“戦争はまだ続いている。森の下、首都で',
+      '起こっている残虐な戦争を嫌い、逃げ出している。”',
+    ],
+    ['ja', 'スロンは考え込んだ様子で言った……', '“少し前にボルドレスが来た。故郷に近い', '場所へ移動するべきだと。”'],
+    [
+      'en',
+      'Thron shakes his head…',
+      '"The war is still going on. Under the',
+      'forest, in the capital, a terrible war rages."',
+    ],
+  ])('keeps the %s heading %s apart from the speech under it', async (lang, heading, start, end) => {
+    h.ctl.store.setState({ sourceLang: lang });
+    await h.settle();
+    await turnOn();
+    // Shown whole at once and read the same in the frames after.
+    for (let i = 0; i < 3; i++) {
+      read(`${heading}\n${start}\n${end}`);
+      await advance(500);
+    }
+    await advance(2000);
+    expect(texts()).toHaveLength(1);
+    const [first, ...said] = texts()[0].split('\n');
+    expect(first).toBe(heading);
+    expect(said.join('').replace(/\s+/gu, '')).toBe(`${start}${end}`.replace(/\s+/gu, ''));
+  });
+});
+
+describe("a speech's quotation closed over the box's button", () => {
+  it.each([
+    ['ja', 'スロンは言った……', ['“ある眠れない夜、私は丘に登り、', '北を睨んだ。”'], 'はい'],
+    ['en', 'Thron says…', ['"During another sleepless night, I went', 'up to the hill and gazed north."'], 'OK'],
+    ['en', 'Thron sighs…', ['“It has been months.', 'We are still hiding.”'], 'ok 1'],
+    // A quotation mark misread at the end of a row inside the speech.
+    ['en', 'Thron says…', ['“I see the castle on fire"', 'and we hide here, far', 'from it, and wait."'], 'OK'],
+  ])('%s: sends %s and the speech without the button read under it, %s', async (lang, heading, speech, button) => {
+    h.ctl.store.setState({ sourceLang: lang });
+    await h.settle();
+    await turnOn();
+    for (let i = 0; i < 3; i++) {
+      read([heading, ...speech, button].join('\n'));
+      await advance(500);
+    }
+    await advance(2000);
+    expect(texts()).toHaveLength(1);
+    expect(texts()[0].replace(/\s+/gu, '')).toBe([heading, ...speech].join('').replace(/\s+/gu, ''));
+  });
+
+  it.each([
+    [
+      'a second speech that opens under the first',
+      ['「待って。」', '「どこへ行くの？', 'まだ話は', '終わっていない。」'],
+    ],
+    ['narration that goes on after the quotation', ['「ねえ、知ってる？」', 'と彼女は言った。']],
+  ])('keeps %s', async (_what, lines) => {
+    await turnOn();
+    for (let i = 0; i < 3; i++) {
+      read(lines.join('\n'));
+      await advance(500);
+    }
+    await advance(2000);
+    expect(texts().map((t) => t.replace(/\s+/gu, ''))).toEqual([lines.join('')]);
+  });
+});
+
 describe('one request per line', () => {
   it('does not send a line again when it is read without what came with it the time before', async () => {
     await turnOn();

@@ -109,6 +109,50 @@ const REPEAT_LETTERS = 6;
 const MIN_SHORT_LINE_LETTERS = 2;
 /** A first line with at most this many letters, ending no sentence, may be a name box. */
 const NAME_LINE_LETTERS = 12;
+/** A line that begins with an opening quotation mark, as read: the start of a speech. */
+const OPENS_QUOTE = /^\s*["“„«「『]/u;
+/** The marks that close a speech, by the mark that opened it. */
+const CLOSES_QUOTE: Record<string, RegExp> = {
+  '“': /[”"]\P{L}{0,2}$/u,
+  '"': /[”"]\P{L}{0,2}$/u,
+  '„': /[“”"]\P{L}{0,2}$/u,
+  '«': /»\P{L}{0,2}$/u,
+  '「': /」\P{L}{0,2}$/u,
+  '『': /』\P{L}{0,2}$/u,
+};
+
+/** A row under a closed speech with no more letters than this, ending no sentence, is the box's. */
+const UNDER_SPEECH_LETTERS = 6;
+
+/**
+ * The lines of a reading up to where the speech in its first or second line last closes its
+ * quotation. Short rows under a closed speech that open no new one and end no sentence are
+ * not what was said: the box's button ("확인", "OK") or its frame, read as rows of their own.
+ * Narration that goes on after the quotation ("と彼女は言った。") stays. The last close counts:
+ * a quotation mark misread at the end of a row inside the speech is no end of it.
+ */
+function untilQuoteCloses(lines: readonly string[], language: string): readonly string[] {
+  const start = lines.findIndex((line, i) => i < 2 && OPENS_QUOTE.test(line));
+  if (start < 0) return lines;
+  const closes = CLOSES_QUOTE[lines[start].trimStart()[0]];
+  const end = lines.findLastIndex((line, i) => {
+    if (i < start) return false;
+    // The opening mark itself is no close.
+    const t = (i === start ? line.trimStart().slice(1) : line).trimEnd();
+    return t !== '' && closes.test(t);
+  });
+  if (end < 0 || end === lines.length - 1) return lines;
+  const boxes = lines
+    .slice(end + 1)
+    .every(
+      (line) =>
+        !OPENS_QUOTE.test(line) &&
+        Array.from(letters(line)).length <= UNDER_SPEECH_LETTERS &&
+        !endsSentence(line, language),
+    );
+  return boxes ? lines.slice(0, end + 1) : lines;
+}
+
 /** Glyphs more than a known name that a reading of its name box may hold: flecks beside it. */
 const NAME_FLECKS = 2;
 /** Speakers' names remembered at most; the oldest goes first. */
@@ -359,10 +403,17 @@ export class RealtimeEngine {
    */
   private joined(lines: readonly string[]): string {
     const language = this.deps.inputs().sourceLang;
-    const [first, ...rest] = lines.map((line) => normalizeLine(line, language)).filter((line) => line !== '');
+    const [first, ...rest] = untilQuoteCloses(
+      lines.map((line) => normalizeLine(line, language)).filter((line) => line !== ''),
+      language,
+    );
     if (first === undefined) return '';
     const said = normalizeLine(rest.join('\n'), language);
-    const nameBox = said !== '' && letters(first).length <= NAME_LINE_LETTERS && !endsSentence(first, language);
+    // A heading over a speech in quotation marks ("Thron sighs…" over “We have been…”) is
+    // who speaks, however long it is and however it ends.
+    const heading = rest.length > 0 && OPENS_QUOTE.test(rest[0]) && !OPENS_QUOTE.test(first);
+    const nameBox =
+      said !== '' && (heading || (letters(first).length <= NAME_LINE_LETTERS && !endsSentence(first, language)));
     return nameBox ? `${this.knownName(first)}\n${said}` : normalizeLine([first, ...rest].join('\n'), language);
   }
 
