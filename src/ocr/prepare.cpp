@@ -316,17 +316,72 @@ void remove_non_text(Grey& binary, int text_h, int margin) {
   std::vector<char> drop(comps.size(), 0);
   for (size_t i = 0; i < comps.size(); ++i) {
     const auto& c = comps[i];
-    bool tall = c.height() > 3 * text_h;
+    // A small font set without leading (Flare's dialogue) has characters of one line touching
+    // those of the next: two or three of them joined down the lines are as narrow as one,
+    // and strokes fill far less of them than of a bar.
+    const bool stack = c.width() * 2 <= 3 * text_h && c.height() * 2 <= 7 * text_h &&
+                       int64_t{c.pixels} * 3 < int64_t{c.width()} * c.height() * 2;
+    bool tall = c.height() > 3 * text_h && !stack;
     // Frame and rule lines: long, and mostly empty within their bounds.
     bool line = (c.width() > 4 * text_h || c.height() > 4 * text_h) &&
                 int64_t{c.pixels} * 100 < int64_t{c.width()} * c.height() * 15;
     bool cut = (c.left <= margin || c.top <= margin || c.right >= binary.width - 1 - margin ||
                 c.bottom >= binary.height - 1 - margin) &&
-               (c.height() > 2 * text_h || c.width() > 4 * text_h);
+               ((c.height() > 2 * text_h && !stack) || c.width() > 4 * text_h);
     drop[i] = tall || line || cut;
   }
   for (size_t i = 0; i < binary.px.size(); ++i)
     if (label[i] >= 0 && drop[static_cast<size_t>(label[i])]) binary.px[i] = 255;
+}
+
+void part_lines(Grey& binary, int text_h) {
+  if (text_h <= 0) return;
+  const int32_t w = binary.width;
+  std::vector<int32_t> ink(static_cast<size_t>(binary.height), 0);
+  for (int32_t y = 0; y < binary.height; ++y) {
+    const uint8_t* row = &binary.px[static_cast<size_t>(y) * static_cast<size_t>(w)];
+    ink[static_cast<size_t>(y)] = static_cast<int32_t>(std::count(row, row + w, uint8_t{0}));
+  }
+  // A band of rows with ink in each is one line unless it is as tall as two characters; it
+  // is parted where least ink crosses, away from its ends (a character's own gaps lie within
+  // a line), and only where that is well below the fullest row on either side: Latin text
+  // measured by its small letters spans nearly two of them from capitals to descenders,
+  // with the small letters' ink all through its middle.
+  const int least_line = text_h * 7 / 10;
+  std::vector<std::pair<int32_t, int32_t>> bands;
+  for (int32_t y = 0; y < binary.height;) {
+    if (ink[static_cast<size_t>(y)] == 0) {
+      ++y;
+      continue;
+    }
+    int32_t end = y;
+    while (end < binary.height && ink[static_cast<size_t>(end)] > 0) ++end;
+    bands.push_back({y, end});
+    y = end;
+  }
+  while (!bands.empty()) {
+    auto [top, bottom] = bands.back();
+    bands.pop_back();
+    if ((bottom - top) * 10 < text_h * 18) continue;
+    int32_t cut = -1;
+    for (int32_t y = top + least_line; y < bottom - least_line; ++y)
+      if (cut < 0 || ink[static_cast<size_t>(y)] < ink[static_cast<size_t>(cut)]) cut = y;
+    if (cut < 0) continue;
+    const int32_t above = *std::max_element(ink.begin() + top, ink.begin() + cut);
+    const int32_t below = *std::max_element(ink.begin() + cut + 1, ink.begin() + bottom);
+    if (ink[static_cast<size_t>(cut)] * 2 > std::min(above, below)) continue;
+    // Two rows, so that no stroke crosses diagonally from one line to the next.
+    const int32_t other =
+        cut + 1 < bottom && (cut == top || ink[static_cast<size_t>(cut + 1)] <= ink[static_cast<size_t>(cut - 1)])
+            ? cut + 1
+            : cut - 1;
+    for (int32_t y : {cut, other}) {
+      std::fill_n(binary.px.begin() + static_cast<std::ptrdiff_t>(y) * w, w, uint8_t{255});
+      ink[static_cast<size_t>(y)] = 0;
+    }
+    bands.push_back({top, std::min(cut, other)});
+    bands.push_back({std::max(cut, other) + 1, bottom});
+  }
 }
 
 Prepared prepare(const Grey& dark_text, int target_text_height) {
@@ -360,6 +415,9 @@ Prepared prepare(const Grey& dark_text, int target_text_height) {
   out.margin = scale >= kSmallText ? std::clamp(text_h, kLeastMargin, kMostMargin) : 0;
   out.binary = dark_strokes(framed(scale != 1 ? scaled(dark_text, scale) : dark_text, out.margin), kStrokeRadius);
   remove_non_text(out.binary, text_h, out.margin);
+  // Brought up to size, a small font's lines set without leading run together; the
+  // recognizer reads two such lines as one of garbled, doubled characters.
+  if (out.margin > 0) part_lines(out.binary, text_h);
   return out;
 }
 
