@@ -303,9 +303,22 @@ TEST(PageFilters, ALineIsNotPartedWithinItself) {
     }
     cases.push_back({"syllables with a gap inside", b});
   }
+  {
+    // Flecks of a busy scene right above a line, a streak among them: no characters there.
+    Grey b = picture(220, 40, 255);
+    for (int32_t y = 0; y < 16; y += 2) {
+      fill(b, 10 + 7 * y, y, 6, 2, 0);
+      fill(b, 150 - 5 * y, y, 6, 2, 0);
+    }
+    fill(b, 30, 4, 60, 2, 0);
+    for (int i = 0; i < 10; ++i) character(b, 10 + i * 20, 16, 16);
+    cases.push_back({"flecks over a line", b});
+  }
   for (auto& c : cases) {
     Grey b = c.picture;
-    part_lines(b, text_height(b, components(b)));
+    const int text_h = text_height(b, components(b));
+    ASSERT_GT(text_h, 0) << c.what;
+    part_lines(b, text_h);
     EXPECT_EQ(b.px, c.picture.px) << c.what;
   }
 }
