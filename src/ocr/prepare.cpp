@@ -318,9 +318,11 @@ void remove_non_text(Grey& binary, int text_h, int margin) {
     const auto& c = comps[i];
     // A small font set without leading (Flare's dialogue) has characters of one line touching
     // those of the next: two or three of them joined down the lines are as narrow as one,
-    // and strokes fill far less of them than of a bar.
-    const bool stack = c.width() * 2 <= 3 * text_h && c.height() * 2 <= 7 * text_h &&
-                       int64_t{c.pixels} * 3 < int64_t{c.width()} * c.height() * 2;
+    // and strokes fill far less of them than of a bar, yet far more than of a frame's corner;
+    // nor are they as thin as a frame's side.
+    const int64_t box = int64_t{c.width()} * c.height();
+    const bool stack = c.width() * 2 >= text_h && c.width() * 2 <= 3 * text_h && c.height() * 2 <= 7 * text_h &&
+                       int64_t{c.pixels} * 3 < box * 2 && int64_t{c.pixels} * 5 > box;
     bool tall = c.height() > 3 * text_h && !stack;
     // Frame and rule lines: long, and mostly empty within their bounds.
     bool line = (c.width() > 4 * text_h || c.height() > 4 * text_h) &&

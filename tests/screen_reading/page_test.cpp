@@ -245,17 +245,24 @@ Grey solid_lines(int lines) {
 }
 
 TEST(PageFilters, CharactersJoinedDownLinesSetSolidAreText) {
-  // Two and three lines whose first characters are joined down them and cut by the top edge;
-  // a bar as large as such a column, cut there too, still goes.
+  // Two and three lines whose first characters are joined down them and cut by the top edge
+  // stay; a bar as large as such a column, a frame's dotted side and a frame's corner, cut by
+  // the edges too, still go.
   for (int lines : {2, 3}) {
-    Grey b = solid_lines(lines);
-    fill(b, b.width - 6, 0, 4, lines * kSolidPitch, 0);
-    const auto before = std::count(b.px.begin(), b.px.end(), uint8_t{0});
+    const Grey text = solid_lines(lines);
+    Grey b = text;
+    const int32_t h = lines * kSolidPitch;
+    fill(b, b.width - 6, 0, 4, h, 0);
+    for (int32_t y = 0; y < h; ++y) fill(b, b.width - 12 + y % 2, y, 1, 1, 0);
+    fill(b, 0, b.height - 1, 20, 1, 0);
+    fill(b, 0, b.height - h, 1, h, 0);
     remove_non_text(b, 16);
     EXPECT_EQ(at(b, 11, 8), 0) << lines << " lines: the first character";
-    EXPECT_EQ(at(b, 11, lines * kSolidPitch - 8), 0) << lines << " lines: the one below it";
+    EXPECT_EQ(at(b, 11, h - 8), 0) << lines << " lines: the one below it";
     EXPECT_EQ(at(b, b.width - 5, 10), 255) << lines << " lines: the bar";
-    EXPECT_EQ(std::count(b.px.begin(), b.px.end(), uint8_t{0}), before - 4 * lines * kSolidPitch) << lines << " lines";
+    EXPECT_EQ(at(b, b.width - 12, 10), 255) << lines << " lines: the frame's side";
+    EXPECT_EQ(at(b, 0, b.height - 10), 255) << lines << " lines: the frame's corner";
+    EXPECT_EQ(b.px, text.px) << lines << " lines";
   }
 }
 
