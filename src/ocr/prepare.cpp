@@ -316,17 +316,108 @@ void remove_non_text(Grey& binary, int text_h, int margin) {
   std::vector<char> drop(comps.size(), 0);
   for (size_t i = 0; i < comps.size(); ++i) {
     const auto& c = comps[i];
-    bool tall = c.height() > 3 * text_h;
+    // A small font set without leading (Flare's dialogue) has characters of one line touching
+    // those of the next: two or three of them joined down the lines are as narrow as one,
+    // and strokes fill far less of them than of a bar, yet far more than of a frame's corner;
+    // nor are they as thin as a frame's side.
+    const int64_t box = int64_t{c.width()} * c.height();
+    const bool stack = c.width() * 2 >= text_h && c.width() * 2 <= 3 * text_h && c.height() * 2 <= 7 * text_h &&
+                       int64_t{c.pixels} * 3 < box * 2 && int64_t{c.pixels} * 5 > box;
+    bool tall = c.height() > 3 * text_h && !stack;
     // Frame and rule lines: long, and mostly empty within their bounds.
     bool line = (c.width() > 4 * text_h || c.height() > 4 * text_h) &&
                 int64_t{c.pixels} * 100 < int64_t{c.width()} * c.height() * 15;
     bool cut = (c.left <= margin || c.top <= margin || c.right >= binary.width - 1 - margin ||
                 c.bottom >= binary.height - 1 - margin) &&
-               (c.height() > 2 * text_h || c.width() > 4 * text_h);
+               ((c.height() > 2 * text_h && !stack) || c.width() > 4 * text_h);
     drop[i] = tall || line || cut;
   }
   for (size_t i = 0; i < binary.px.size(); ++i)
     if (label[i] >= 0 && drop[static_cast<size_t>(label[i])]) binary.px[i] = 255;
+}
+
+void part_lines(Grey& binary, int text_h) {
+  if (text_h <= 0) return;
+  const int32_t w = binary.width;
+  std::vector<int32_t> ink(static_cast<size_t>(binary.height), 0);
+  for (int32_t y = 0; y < binary.height; ++y) {
+    const uint8_t* row = &binary.px[static_cast<size_t>(y) * static_cast<size_t>(w)];
+    ink[static_cast<size_t>(y)] = static_cast<int32_t>(std::count(row, row + w, uint8_t{0}));
+  }
+  // A band of rows with ink in each is one line unless it is as tall as two characters or
+  // more: lines set without leading are still a character's height apart. It is parted into
+  // as few lines of even height as show the sign of it, least ink crossing close by where
+  // each line would end, well below the fullest row on either side. Latin text measured by its
+  // small letters, and Korean by the parts of its syllables, spans nearly two of them from
+  // top to bottom, with a row of little ink through it; that is no second line.
+  std::vector<std::pair<int32_t, int32_t>> bands;
+  for (int32_t y = 0; y < binary.height;) {
+    if (ink[static_cast<size_t>(y)] == 0) {
+      ++y;
+      continue;
+    }
+    int32_t end = y;
+    while (end < binary.height && ink[static_cast<size_t>(end)] > 0) ++end;
+    bands.push_back({y, end});
+    y = end;
+  }
+  // Of the ways to part a band, the one whose shallowest cut is deepest: parting three lines
+  // in two puts a cut through the middle of one, where a character's own gaps lie. What is
+  // parted is looked at again, for lines of it still run together.
+  const int32_t reach = std::max(1, text_h * 15 / 100);
+  auto fullest = [&](int32_t from, int32_t to) { return *std::max_element(ink.begin() + from, ink.begin() + to); };
+  // Each line holds characters wholly its own: a cut between a line and flecks of the
+  // scenery above it (a busy picture read the wrong way round) parts no lines.
+  std::vector<Component> comps;
+  bool counted = false;
+  auto holds_characters = [&](int32_t from, int32_t to) {
+    if (!counted) comps = components(binary), counted = true;
+    constexpr int kLeast = 3;
+    int n = 0;
+    for (const auto& c : comps)
+      n += c.top >= from && c.bottom < to && c.height() * 10 >= text_h * 6 && c.height() * 2 <= text_h * 3;
+    return n >= kLeast;
+  };
+  while (!bands.empty()) {
+    const auto [top, bottom] = bands.back();
+    bands.pop_back();
+    std::vector<int32_t> best;
+    double best_depth = 0.5;  // the least ink of a cut beside the fullest row either side
+    for (int32_t lines = 2; lines * text_h <= bottom - top; ++lines) {
+      std::vector<int32_t> cuts;
+      for (int32_t j = 1; j < lines; ++j) {
+        const int32_t end = top + (bottom - top) * j / lines;
+        int32_t cut = end;
+        for (int32_t y = std::max(top + 1, end - reach); y <= std::min(bottom - 2, end + reach); ++y)
+          if (ink[static_cast<size_t>(y)] < ink[static_cast<size_t>(cut)]) cut = y;
+        cuts.push_back(cut);
+      }
+      double depth = 0;
+      for (size_t j = 0; j < cuts.size(); ++j) {
+        const int32_t from = j == 0 ? top : cuts[j - 1] + 1, to = j + 1 == cuts.size() ? bottom : cuts[j + 1];
+        const int32_t beside = std::min(fullest(from, cuts[j]), fullest(cuts[j] + 1, to));
+        depth = std::max(depth, static_cast<double>(ink[static_cast<size_t>(cuts[j])]) / std::max(1, beside));
+      }
+      if (depth > best_depth) continue;
+      bool lines_each = true;
+      for (size_t j = 0; j <= cuts.size() && lines_each; ++j)
+        lines_each = holds_characters(j == 0 ? top : cuts[j - 1] + 1, j == cuts.size() ? bottom : cuts[j]);
+      if (lines_each) best_depth = depth, best = cuts;
+    }
+    if (best.empty()) continue;
+    int32_t from = top;
+    for (int32_t cut : best) {
+      // Two rows, so that no stroke crosses diagonally from one line to the next.
+      const int32_t other = ink[static_cast<size_t>(cut + 1)] <= ink[static_cast<size_t>(cut - 1)] ? cut + 1 : cut - 1;
+      for (int32_t y : {cut, other}) {
+        std::fill_n(binary.px.begin() + static_cast<std::ptrdiff_t>(y) * w, w, uint8_t{255});
+        ink[static_cast<size_t>(y)] = 0;
+      }
+      bands.push_back({from, std::min(cut, other)});
+      from = std::max(cut, other) + 1;
+    }
+    bands.push_back({from, bottom});
+  }
 }
 
 Prepared prepare(const Grey& dark_text, int target_text_height) {
@@ -360,6 +451,9 @@ Prepared prepare(const Grey& dark_text, int target_text_height) {
   out.margin = scale >= kSmallText ? std::clamp(text_h, kLeastMargin, kMostMargin) : 0;
   out.binary = dark_strokes(framed(scale != 1 ? scaled(dark_text, scale) : dark_text, out.margin), kStrokeRadius);
   remove_non_text(out.binary, text_h, out.margin);
+  // Brought up to size, a small font's lines set without leading run together; the
+  // recognizer reads two such lines as one of garbled, doubled characters.
+  if (out.margin > 0) part_lines(out.binary, text_h);
   return out;
 }
 

@@ -81,8 +81,13 @@ int text_height(const Grey& binary, const std::vector<Component>& comps);
 
 // Whitens what cannot be text of that height: frame and rule lines, shapes far taller than
 // a character, and large shapes cut by the edge of the picture within its blank frame
-// `margin` pixels wide.
+// `margin` pixels wide. Characters of lines set without leading, joined down the lines, are
+// text.
 void remove_non_text(Grey& binary, int text_h, int margin = 0);
+
+// Lines of text of that height whose characters touch down the lines (a small font set
+// without leading), parted by blank rows where least of them crosses.
+void part_lines(Grey& binary, int text_h);
 
 // The picture the recognizer reads for text that is dark in `dark_text`, the factor by which
 // it was scaled from it, and the white margin laid around it on every side, in its pixels.

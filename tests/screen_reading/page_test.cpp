@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "ocr/prepare.hpp"
 
@@ -210,6 +211,144 @@ TEST(PageFilters, TextCutCloseByTheRectangleGetsABlankFrame) {
   EXPECT_EQ(at(b, mid(5), mid(5)), 0);
   EXPECT_EQ(at(b, mid(199), mid(5)), 0);
   EXPECT_EQ(at(b, mid(20), mid(5)), 255);
+}
+
+// A character of a small pixel font: a box outline `size` square with a bar across its
+// middle, of strokes `stroke` wide.
+void character(Grey& g, int32_t x, int32_t y, int32_t size, uint8_t value = 0, int32_t stroke = 2) {
+  fill(g, x, y, size, stroke, value);
+  fill(g, x, y + size - stroke, size, stroke, value);
+  fill(g, x, y, stroke, size, value);
+  fill(g, x + size - stroke, y, stroke, size, value);
+  fill(g, x, y + size / 2, size, stroke, value);
+}
+
+bool blank_row(const Grey& g, int32_t y) {
+  for (int32_t x = 0; x < g.width; ++x)
+    if (at(g, x, y) == 0) return false;
+  return true;
+}
+
+// Lines set without leading, characters 16 high in lines 17 apart: in two columns a stroke
+// runs on from a character into the one below it, as in Flare's dialogue font, the first
+// line against the picture's top edge.
+constexpr int32_t kSolidPitch = 17;
+Grey solid_lines(int lines) {
+  Grey b = picture(20 + 10 * 20, 20 + lines * kSolidPitch, 255);
+  for (int l = 0; l < lines; ++l)
+    for (int i = 0; i < 10; ++i) character(b, 10 + i * 20, l * kSolidPitch, 16);
+  for (int l = 1; l < lines; ++l) {
+    fill(b, 18, l * kSolidPitch - 3, 2, 6, 0);
+    fill(b, 118, l * kSolidPitch - 3, 2, 6, 0);
+  }
+  return b;
+}
+
+TEST(PageFilters, CharactersJoinedDownLinesSetSolidAreText) {
+  // Two and three lines whose first characters are joined down them and cut by the top edge
+  // stay; a bar as large as such a column, a frame's dotted side and a frame's corner, cut by
+  // the edges too, still go.
+  for (int lines : {2, 3}) {
+    const Grey text = solid_lines(lines);
+    Grey b = text;
+    const int32_t h = lines * kSolidPitch;
+    fill(b, b.width - 6, 0, 4, h, 0);
+    for (int32_t y = 0; y < h; ++y) fill(b, b.width - 12 + y % 2, y, 1, 1, 0);
+    fill(b, 0, b.height - 1, 20, 1, 0);
+    fill(b, 0, b.height - h, 1, h, 0);
+    remove_non_text(b, 16);
+    EXPECT_EQ(at(b, 11, 8), 0) << lines << " lines: the first character";
+    EXPECT_EQ(at(b, 11, h - 8), 0) << lines << " lines: the one below it";
+    EXPECT_EQ(at(b, b.width - 5, 10), 255) << lines << " lines: the bar";
+    EXPECT_EQ(at(b, b.width - 12, 10), 255) << lines << " lines: the frame's side";
+    EXPECT_EQ(at(b, 0, b.height - 10), 255) << lines << " lines: the frame's corner";
+    EXPECT_EQ(b.px, text.px) << lines << " lines";
+  }
+}
+
+TEST(PageFilters, LinesSetSolidArePartedBetweenTheirCharacters) {
+  for (int lines : {2, 3}) {
+    Grey b = solid_lines(lines);
+    part_lines(b, 16);
+    // Each character is a component of its own, no taller than a character.
+    auto comps = components(b);
+    EXPECT_EQ(comps.size(), static_cast<size_t>(10 * lines)) << lines << " lines";
+    for (const auto& c : comps) EXPECT_LE(c.height(), 16) << lines << " lines";
+    for (int l = 1; l < lines; ++l) {
+      bool parted = false;
+      for (int32_t y = l * kSolidPitch - 3; y <= l * kSolidPitch + 2; ++y) parted = parted || blank_row(b, y);
+      EXPECT_TRUE(parted) << lines << " lines, after line " << l;
+    }
+  }
+}
+
+TEST(PageFilters, ALineIsNotPartedWithinItself) {
+  struct Case {
+    const char* what;
+    Grey picture;
+  };
+  std::vector<Case> cases;
+  {
+    // Latin text measured by its small letters: capitals and descenders take the line to
+    // nearly twice their height, the small letters fill its middle.
+    Grey b = picture(200, 40, 255);
+    for (int i = 0; i < 12; ++i) fill(b, 10 + i * 14, 12, 8, 10, 0);
+    fill(b, 10, 4, 3, 18, 0);
+    fill(b, 66, 4, 3, 18, 0);
+    fill(b, 38, 12, 3, 18, 0);
+    fill(b, 122, 12, 3, 18, 0);
+    cases.push_back({"capitals, small letters and descenders", b});
+  }
+  {
+    // Syllables of a block over a final consonant, half of them joined to it by a stem and
+    // half apart from it: the gap inside a character is no gap between lines.
+    Grey b = picture(200, 40, 255);
+    for (int i = 0; i < 10; ++i) {
+      character(b, 10 + i * 18, 4, 14);
+      if (i % 2 == 0) fill(b, 16 + i * 18, 18, 2, 2, 0);
+      fill(b, 10 + i * 18, 20, 14, 8, 0);
+    }
+    cases.push_back({"syllables with a gap inside", b});
+  }
+  {
+    // Flecks of a busy scene right above a line, a streak among them: no characters there.
+    Grey b = picture(220, 40, 255);
+    for (int32_t y = 0; y < 16; y += 2) {
+      fill(b, 10 + 7 * y, y, 6, 2, 0);
+      fill(b, 150 - 5 * y, y, 6, 2, 0);
+    }
+    fill(b, 30, 4, 60, 2, 0);
+    for (int i = 0; i < 10; ++i) character(b, 10 + i * 20, 16, 16);
+    cases.push_back({"flecks over a line", b});
+  }
+  for (auto& c : cases) {
+    Grey b = c.picture;
+    const int text_h = text_height(b, components(b));
+    ASSERT_GT(text_h, 0) << c.what;
+    part_lines(b, text_h);
+    EXPECT_EQ(b.px, c.picture.px) << c.what;
+  }
+}
+
+TEST(PageFilters, SmallLinesSetSolidArePreparedApartAndWhole) {
+  // A small pixel font of thin strokes, 12 high in lines 13 apart, light on a dark
+  // translucent box over the map, the first line against the top edge and a stroke running
+  // on from its first character into the one below: brought up to size, every character
+  // stays, and the lines come to the recognizer apart.
+  Grey g = picture(158, 30, 30);
+  for (int32_t x = 0; x < g.width; x += 7) fill(g, x, 0, 3, g.height, 45);
+  for (int l = 0; l < 2; ++l)
+    for (int i = 0; i < 10; ++i) character(g, 4 + i * 15, l * 13, 12, 220, 1);
+  fill(g, 9, 10, 1, 5, 220);
+  Prepared p = prepare(inverted(g), 30);
+  ASSERT_GT(p.scale, 2);
+  const Grey& b = p.binary;
+  const auto px = [&](double v) { return p.margin + static_cast<int32_t>(std::lround(v * p.scale)); };
+  for (int l = 0; l < 2; ++l)
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(at(b, px(4 + i * 15 + 0.5), px(l * 13 + 3)), 0) << l << "," << i;
+  bool parted = false;
+  for (int32_t y = px(11); y <= px(14); ++y) parted = parted || blank_row(b, y);
+  EXPECT_TRUE(parted);
 }
 
 TEST(PageFilters, TheSmallerClassIsTheText) {
