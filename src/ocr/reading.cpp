@@ -105,9 +105,10 @@ class Look {
                             1.0, bitmap, &unneeded);
       };
       Reading r = once();
-      // Read the wrong way round, a picture comes back as a few unsure scraps.
+      // Read the wrong way round, a picture comes back as a few unsure scraps. Once a prepared
+      // reading is beyond doubt this reading is thrown away, so it is not read again.
       constexpr double kNothingSure = 20;
-      if (r.failed || r.confidence >= kNothingSure) return r;
+      if (r.failed || r.confidence >= kNothingSure || unneeded) return r;
       for (auto& v : rgb) v = static_cast<uint8_t>(255 - v);
       Reading other = once();
       return !other.failed && other.confidence > r.confidence ? other : r;
@@ -118,19 +119,18 @@ class Look {
     } catch (const std::system_error&) {
       // No thread to be had: read plainly after the prepared readings, as needed.
     }
-    // Dark text is read from the greatest of the colours, light text as `light_text` finds it.
-    page::Grey grey = page::greatest_channel(bitmap);
-    page::Grey flipped = page::light_text(bitmap);
-    const page::Grey* order[2] = {light ? &flipped : &grey, light ? &grey : &flipped};
     bool beyond_doubt = false;
     std::optional<page::Prepared> sure_way_round;  // the prepared picture that was read fairly surely
     std::optional<bool> sure_light;                // and whether that was light text
-    for (const page::Grey* dark_text : order) {
+    for (const bool as_light : {light, !light}) {
       // A row of a picture read surely one way round is text the same way round: read the
       // other way, rows alone never gave a line the answer took, at the cost of a reading.
-      if (light_known && dark_text != order[0]) break;
+      if (light_known && as_light != light) break;
+      // Dark text is read from the greatest of the colours, light text as `light_text` finds
+      // it; the other way round is only worked out when this way was read unsurely.
+      const page::Grey dark_text = as_light ? page::light_text(bitmap) : page::greatest_channel(bitmap);
       // The model is not needed for this, so other readings with it go on meanwhile.
-      page::Prepared prepared = page::prepare(*dark_text, target_text_height(script_));
+      page::Prepared prepared = page::prepare(dark_text, target_text_height(script_));
       // No stroke stands out this way round: nothing to read, and none of the recognizer's time.
       const bool strokes =
           std::find(prepared.binary.px.begin(), prepared.binary.px.end(), 0) != prepared.binary.px.end();
@@ -145,7 +145,7 @@ class Look {
           (last.confidence >= kSure || (last.confidence >= kFairlySure && last.score >= kLeastSureScore))) {
         beyond_doubt = read_beyond_doubt(last, prepared, brightness);
         sure_way_round = std::move(prepared);
-        sure_light = dark_text == &flipped;
+        sure_light = as_light;
         break;
       }
     }

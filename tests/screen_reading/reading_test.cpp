@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace orlu {
 namespace {
@@ -32,12 +34,17 @@ class ScriptedReader : public platform::WordReader {
   using Script = std::function<std::vector<SeenLine>(const PictureView&)>;
   explicit ScriptedReader(Script s, std::string tag = "en-US") : tag_(std::move(tag)), script_(std::move(s)) {}
   const std::string& language() const override { return tag_; }
-  std::optional<std::vector<SeenLine>> read(const PictureView& p, const std::atomic<bool>*) override {
+  std::optional<std::vector<SeenLine>> read(const PictureView& p, const std::atomic<bool>* stop) override {
     std::lock_guard lock(mu_);
     (p.one_block ? blocks : pages)++;
+    // A reading still going on when it is no longer needed, as a long one on a busy machine.
+    if (until_stopped && stop)
+      for (int waited = 0; !stop->load() && waited < 2000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return script_(p);
   }
   int blocks = 0, pages = 0;
+  bool until_stopped = false;
 
  private:
   std::mutex mu_;
@@ -97,6 +104,24 @@ TEST(ManyLookReading, TextReadSurelyAsOneBlockIsNotReadAgain) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(r->text, "Who goes there?");
   EXPECT_EQ(rec.main.pages + rec.plain.pages, 0);
+}
+
+TEST(ManyLookReading, APlainReadingThrownAwayIsNotLookedAtTheOtherWayRound) {
+  // The prepared picture is read beyond doubt while the plain reading is still going on; the
+  // plain one then comes back as unsure scraps, which would send it the other way round.
+  auto scripted = std::make_unique<ScriptedRecognizer>([](const PictureView& p) {
+    // The prepared picture is brought to the recognizer's size: its line lies over the strokes.
+    if (p.bytes_per_pixel == 1)
+      return std::vector<SeenLine>{row({"Who", "goes", "there?"}, p.height * 3 / 10, p.height * 6 / 10, 95)};
+    return std::vector<SeenLine>{row({"mm"}, 40, 52, 10)};
+  });
+  ScriptedRecognizer& rec = *scripted;
+  rec.plain.until_stopped = true;
+  auto engine = make_judging_engine(std::move(scripted));
+  auto r = read_picture(*engine);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->text, "Who goes there?");
+  EXPECT_EQ(rec.plain.blocks, 1);
 }
 
 TEST(ManyLookReading, TheRecognizersErrorsAreTheAnswersErrors) {
