@@ -56,6 +56,12 @@ describe('isReadableLine', () => {
     ['ko', '안녕하세요, 선배! 오늘은 3시에 만나요.'],
     ['zh-Hans', '你好，今天下午三点见。'],
     ['zh-Hant', '「我們走吧——」'],
+    // Traditional Chinese under the one Chinese choice the overlay sends ("zh").
+    ['zh', '「妳說的那個遊戲，我們一起做吧。」'],
+    ['zh', '這樣啊……'],
+    ['zh', '嗯'],
+    ['zh', '沉默'],
+    ['zh', '希爾維'],
     // One glyph of a long line read as a Latin letter.
     ['ja', '何年にも渡oてたくさんのゲームを作り、多くのファンにも恵まれた。'],
   ])('%s %s is text', (lang, line) => {
