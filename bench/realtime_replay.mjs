@@ -32,8 +32,8 @@ async function loadEngine(web) {
   const out = fs.mkdtempSync(path.join(os.tmpdir(), 'orlu-replay-'));
   const entry = path.join(web, 'overlay/engine/realtime.ts');
   // A copy without its own packages borrows this tree's.
-  const modules = fs.existsSync(path.join(web, 'node_modules')) ? web : path.join(root, 'web');
-  execFileSync(path.join(modules, 'node_modules/.bin/rolldown'), [entry, '--format', 'esm', '--file', path.join(out, 'engine.mjs')], {
+  if (!fs.existsSync(path.join(web, 'node_modules'))) fs.symlinkSync(path.join(root, 'web/node_modules'), path.join(web, 'node_modules'));
+  execFileSync(path.join(web, 'node_modules/.bin/rolldown'), [entry, '--format', 'esm', '--file', path.join(out, 'engine.mjs')], {
     cwd: web,
     stdio: ['ignore', 'ignore', 'inherit'],
   });

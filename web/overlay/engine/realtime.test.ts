@@ -950,6 +950,27 @@ describe("the game's own rows in the box", () => {
     ]);
   });
 
+  it.each([
+    {
+      lang: 'en',
+      readings: [['Sylvie\nHi there! How was class?'], ['Me\nGood...'], ['ie\n         Sure!']],
+      last: 'Sylvie\nSure!',
+    },
+    // Two known names the cut one could belong to: it is left as read.
+    {
+      lang: 'en',
+      readings: [['Sylvie\nHi there! How was class?'], ['Annie\nGood...'], ['ie\n         Sure!']],
+      last: 'ie\nSure!',
+    },
+  ])(
+    'sends the name seen before when its name box is read with one end lost: $last',
+    async ({ lang, readings, last }) => {
+      await play(lang, readings);
+      expect(texts()).toHaveLength(3);
+      expect(texts()[2]).toBe(last);
+    },
+  );
+
   it('sends no name box read alone, one glyph without a mark, before its line was typed', async () => {
     const menu = '대사록                      저장하기 6 저장';
     await play('ko', [

@@ -376,6 +376,13 @@ export class RealtimeEngine {
     const key = letters(name);
     const size = Array.from(key).length;
     if (size > NAME_BOX_LETTERS || this.names.some((n) => letters(n) === key)) return name;
+    // The start or the end of one known name alone: the name box read with its other end lost
+    // to the sprite over it ("ie" for "Sylvie"). Two names it could belong to leave it as read.
+    const cut = this.names.filter((n) => {
+      const k = letters(n);
+      return size >= MIN_SHORT_LINE_LETTERS && k.length > key.length && (k.startsWith(key) || k.endsWith(key));
+    });
+    if (cut.length === 1) return cut[0];
     const near = this.names.filter((n) => {
       const k = letters(n);
       const m = Array.from(k).length;

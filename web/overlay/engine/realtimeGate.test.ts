@@ -166,6 +166,14 @@ describe('withoutKanaStreaks', () => {
       ['ねぇ……え', 'っと、あのさ。'],
       ['ねぇ……え', 'っと、あのさ。'],
     ],
+    // What the box shows begins with no small kana: one there is a fleck of its edge.
+    [['っデう、うん……'], ['デう、うん……']],
+    [
+      ['ッ 僕', 'ねぇ……えっと'],
+      ['僕', 'ねぇ……えっと'],
+    ],
+    // A gasp of small kana alone is the line.
+    [['っ！'], ['っ！']],
   ])('%j → %j', (lines, kept) => {
     expect(withoutKanaStreaks(lines, 'ja')).toEqual(kept);
   });
