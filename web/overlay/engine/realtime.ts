@@ -26,6 +26,7 @@ import {
 } from './constants';
 import { LruCache } from './lru';
 import {
+  DOTS_ALONE,
   endsSentence,
   isButtonRow,
   letters,
@@ -101,6 +102,19 @@ function keysAlike(x: string, y: string): boolean {
 /** Two readings of one line, whether or not a name box above it was read in both. */
 function readAlike(a: readonly string[], b: readonly string[]): boolean {
   return a.some((x) => b.some((y) => keysAlike(x, y)));
+}
+
+/**
+ * Dots under a name box are what the speaker says; dots anywhere else are flecks as often as
+ * not, and are judged as any other line is.
+ */
+function saysNothingUnder(name: string, line: string, language: string): boolean {
+  return (
+    DOTS_ALONE.test(line) &&
+    isReadableLine(name, language) &&
+    letters(name).length <= NAME_BOX_LETTERS &&
+    !endsSentence(name, language)
+  );
 }
 
 /** A line with more letters than this, found within the line just translated, is that line again. */
@@ -322,7 +336,7 @@ export class RealtimeEngine {
     // neither ride along nor make a short line beside them look like a name box left alone.
     const own = read.filter((line, i) => !this.scene.holds(line, i > 0));
     const readable = withoutKanaStreaks(
-      own.filter((line) => isReadableLine(line, language)),
+      own.filter((line, i) => isReadableLine(line, language) || (i === 1 && saysNothingUnder(own[0], line, language))),
       language,
     );
     // The line under a name box did not read as text (it is being typed, over restless

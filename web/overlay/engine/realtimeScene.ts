@@ -12,6 +12,9 @@ export function letters(text: string): string {
   return text.replace(/[^\p{L}\p{N}]|\p{Lm}/gu, '').toLowerCase();
 }
 
+/** Dots alone: a speaker who says nothing ("...", "……", "・・・"). */
+export const DOTS_ALONE = /^\s*(?:\.{2,}|…+|・{2,}|。{2,})\s*$/u;
+
 /** Question and exclamation marks: no flake or glint is read as one. */
 const QUESTION_OR_CRY = /^[?!？！]+$/u;
 
@@ -23,6 +26,8 @@ const QUESTION_OR_CRY = /^[?!？！]+$/u;
  * when read apart.
  */
 export function withoutFlecks(line: string): string {
+  // Whether it is what a speaker says or a fleck, the line under it tells (the gate).
+  if (DOTS_ALONE.test(line)) return line.trim();
   const pieces = withoutEdgeGroups(line).split(/\s+/u);
   if (isStreak(pieces)) return '';
   let from = 0;
@@ -331,7 +336,7 @@ export class SceneLines {
   dialogue(lines: readonly string[]): string[] {
     return lines.filter((line) => {
       const key = letters(line);
-      return key !== '' && !this.isScene(key);
+      return (key !== '' || DOTS_ALONE.test(line)) && !this.isScene(key);
     });
   }
 
