@@ -973,6 +973,19 @@ describe("the game's own rows in the box", () => {
     expect(texts()).toEqual([c.long, named]);
   });
 
+  it('sends no line read torn apart, with wide gaps between its pieces', async () => {
+    await play('ko', [
+      ['어렸을 때 우리는, 이 초원에서 많이 놀았고, 그래서 추억으로 가득 차 있다.'],
+      [
+        '그녀가 미소로 돌아본다. 그런 그녀의 모습을 보니 내 긴장감이 녹아내',
+        "긴\n녀가 미소    다     의        장감이 녹'  리는 것을 느끼\n다.",
+      ],
+    ]);
+    expect(texts()[0]).toBe('어렸을 때 우리는, 이 초원에서 많이 놀았고, 그래서 추억으로 가득 차 있다.');
+    expect(texts().filter((t) => t.includes("장감이 녹'"))).toEqual([]);
+    expect(texts().filter((t) => t.startsWith('긴'))).toEqual([]);
+  });
+
   it.each([
     { lang: 'en', long: 'It is a scenic view I have grown used to.', after: '...' },
     { lang: 'ja', long: '彼女が僕を見て笑ったのを見て、緊張が解けた。', after: '……' },

@@ -29,6 +29,7 @@ import {
   DOTS_ALONE,
   endsSentence,
   isButtonRow,
+  isTornLine,
   letters,
   NAME_BOX_LETTERS,
   readingKeys,
@@ -330,6 +331,12 @@ export class RealtimeEngine {
       .filter((line, i) => !(i > 0 && isButtonRow(line, language)))
       .map((line) => withGameDots(withGameMarks(withoutEdgeGlyphs(withoutFlecks(line), language), language), language))
       .filter((line) => line !== '');
+    // A line torn apart says nothing sure of the box: this reading is passed over as a flicker
+    // is, and the next one that reads whole decides.
+    if ((under > 0 ? rows.slice(0, under) : rows).some((row) => isTornLine(row, language) && !this.scene.holds(row))) {
+      this.lastRead = '';
+      return;
+    }
     this.scene.learnWhileTyped(this.lastLines, read);
     this.lastLines = read;
     // The game's own rows are no line of the reading: whether they read as text or not, they

@@ -82,6 +82,23 @@ const ROW_MOST_PIECES = 6;
  * or a small icon is read as ("저잔가기 - @ 저자", "대사록 저장하기 6 저장"). A line of
  * dialogue runs on without wide gaps, and ends a sentence or goes on with words.
  */
+/** Pieces of one line with letters, set apart by wide gaps, that no typeset line of dialogue has. */
+const TORN_PIECES = 3;
+
+/**
+ * A line of dialogue read torn apart: pieces of it with wide gaps between, where the picture
+ * was caught mid-redraw or under a moving sprite ("녀가 미소    다     의        장감이"). The
+ * game sets a line without gaps; only a row of its buttons has them, and that is told apart
+ * first (isButtonRow).
+ */
+export function isTornLine(line: string, language: string): boolean {
+  const groups = line
+    .trim()
+    .split(WIDE_GAP)
+    .filter((g) => letters(g) !== '');
+  return groups.length >= TORN_PIECES && !isButtonRow(line, language);
+}
+
 export function isButtonRow(line: string, language: string): boolean {
   const t = line.trim();
   if (t === '' || endsSentence(t, language)) return false;
