@@ -986,6 +986,17 @@ describe("the game's own rows in the box", () => {
     expect(texts().filter((t) => t.startsWith('긴'))).toEqual([]);
   });
 
+  it('sends the dialogue over a row of scenery read torn apart', async () => {
+    await play('ja', [
+      ['少しして、僕達は近所から離れた原っぱに着いた。\nニ ニ ニ ニ   ニニ   二'],
+      ['馴染のあるよい景色だ。ここはとくに秋にきれいになる。\nニ ニ ニ ニ   ニニ   二'],
+    ]);
+    expect(texts()).toEqual([
+      '少しして、僕達は近所から離れた原っぱに着いた。',
+      '馴染のあるよい景色だ。ここはとくに秋にきれいになる。',
+    ]);
+  });
+
   it.each([
     { lang: 'en', long: 'It is a scenic view I have grown used to.', after: '...' },
     { lang: 'ja', long: '彼女が僕を見て笑ったのを見て、緊張が解けた。', after: '……' },

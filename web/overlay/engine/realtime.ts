@@ -331,9 +331,12 @@ export class RealtimeEngine {
       .filter((line, i) => !(i > 0 && isButtonRow(line, language)))
       .map((line) => withGameDots(withGameMarks(withoutEdgeGlyphs(withoutFlecks(line), language), language), language))
       .filter((line) => line !== '');
-    // A line torn apart says nothing sure of the box: this reading is passed over as a flicker
-    // is, and the next one that reads whole decides.
-    if ((under > 0 ? rows.slice(0, under) : rows).some((row) => isTornLine(row, language) && !this.scene.holds(row))) {
+    // The dialogue read torn apart says nothing sure of the box: this reading is passed over as
+    // a flicker is, and the next one that reads whole decides. A torn row beside the dialogue,
+    // with fewer of the letters, is the scenery's and is judged as any line is.
+    const shown = under > 0 ? rows.slice(0, under) : rows;
+    const torn = shown.filter((row) => isTornLine(row, language) && !this.scene.holds(row));
+    if (torn.length > 0 && letters(torn.join('')).length * 2 > letters(shown.join('')).length) {
       this.lastRead = '';
       return;
     }
