@@ -3,10 +3,12 @@
 // clock of their own, and the requests it makes are judged against the entries the game
 // showed (shown.json) as the bench judges them. Two pages replayed side by side on the same
 // readings tell what a change of the page does without a single run beside the game.
-// Usage: node bench/realtime_replay.mjs [--page DIR]... [--answer-ms 400] [--verbose] RUN_DIR...
+// Usage: node bench/realtime_replay.mjs [--page DIR]... [--answer-ms 400] [--verbose] [--lang L] RUN_DIR...
 //   --page: a copy of the repository's web/ folder (default: this one's); give two to compare,
 //           e.g. one exported with `git archive REV web | tar -x -C /tmp/old`.
-//   RUN_DIR: build/artifacts/bench-realtime-renpy/LANG-REGION of a recorded run.
+//   RUN_DIR: build/artifacts/bench-realtime-renpy/LANG-REGION of a recorded run, or any folder
+//            with an events.jsonl (ORLU_BENCH_EVENTS set for another bench), whose requests are
+//            then listed.
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -23,6 +25,8 @@ const { values: opts, positionals: runs } = parseArgs({
     page: { type: 'string', multiple: true, default: [path.join(root, 'web')] },
     'answer-ms': { type: 'string', default: '400' },
     verbose: { type: 'boolean', default: false },
+    // The language read, for a run whose folder does not name it.
+    lang: { type: 'string' },
   },
 });
 const answerMs = Number(opts['answer-ms']);
@@ -69,8 +73,10 @@ class VirtualTime {
 const settle = () => new Promise((r) => setImmediate(r));
 
 async function replay(engineModule, run) {
-  const { shown, first, last, speeds } = JSON.parse(fs.readFileSync(path.join(run, 'shown.json'), 'utf8'));
-  const lang = path.basename(run).replace(/-(box|box10|text)$/u, '');
+  // A run without the game's record of what it showed (another bench's) yields its requests alone.
+  const record = path.join(run, 'shown.json');
+  const { shown, last, speeds } = fs.existsSync(record) ? JSON.parse(fs.readFileSync(record, 'utf8')) : {};
+  const lang = opts.lang ?? path.basename(run).replace(/-(box|box10|text)$/u, '');
   const sourceLang = lang.startsWith('zh') ? 'zh' : lang;
   const events = fs
     .readFileSync(path.join(run, 'events.jsonl'), 'utf8')
@@ -122,6 +128,7 @@ async function replay(engineModule, run) {
   }
   await runUntil(time.now + 15000);
   engine.dispose();
+  if (!shown) return { requests, start: events[0]?.at ?? 0 };
 
   const classified = classify(shown, requests);
   const entries = shown.filter((e) => e.entry <= last);
@@ -134,7 +141,7 @@ async function replay(engineModule, run) {
     const sum = summarise(mine, own);
     result.push({ cps, sum, shortMissing: sum.missing.filter((e) => Array.from(squash(e.text.slice(e.text.indexOf('\n') + 1))).length <= 6) });
   }
-  return { first, result };
+  return { result };
 }
 
 const fmt = (ms) => (Number.isFinite(ms) ? `${(ms / 1000).toFixed(2)} s` : 'n/a');
@@ -143,8 +150,9 @@ for (const page of opts.page) engines.push({ page, module: await loadEngine(path
 for (const run of runs) {
   console.log(`replay of ${run}`);
   for (const { page, module } of engines) {
-    const { result } = await replay(module, run);
-    for (const { cps, sum, shortMissing } of result) {
+    const { result, requests, start } = await replay(module, run);
+    for (const r of requests ?? []) console.log(`  ${page} request at ${((r.at - start) / 1000).toFixed(2)} s: ${JSON.stringify(r.text)}`);
+    for (const { cps, sum, shortMissing } of result ?? []) {
       console.log(
         `  ${page} ${cps} chars/s: ${sum.whole}/${sum.shown} whole, ${sum.fragments.length} fragments ` +
           `(${sum.fragments.filter((c) => !c.entry).length} garbage), ${sum.twice.length} twice, ` +
