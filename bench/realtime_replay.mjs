@@ -76,7 +76,8 @@ async function replay(engineModule, run) {
   // A run without the game's record of what it showed (another bench's) yields its requests alone.
   const record = path.join(run, 'shown.json');
   const { shown, last, speeds } = fs.existsSync(record) ? JSON.parse(fs.readFileSync(record, 'utf8')) : {};
-  const lang = opts.lang ?? path.basename(run).replace(/-(box|box10|text)$/u, '');
+  // The bench names a run's folder LANG-REGION; a copy may put more before it.
+  const lang = opts.lang ?? /(ja|ko|zh-Hans|zh-Hant|en)-(box|box10|text)$/u.exec(path.basename(run))?.[1] ?? 'ja';
   const sourceLang = lang.startsWith('zh') ? 'zh' : lang;
   const events = fs
     .readFileSync(path.join(run, 'events.jsonl'), 'utf8')
