@@ -70,6 +70,11 @@ async function playLanguage(lang, region) {
   const { names } = truthFiles(opts.game, folder);
   const log = path.join(s.dir, 'lines.jsonl');
   const go = path.join(s.dir, 'go');
+  // Every event the host sent the pages, for replaying the run offline (bench/realtime_replay.mjs).
+  fs.mkdirSync(artifacts, { recursive: true });
+  const told = path.join(artifacts, 'events.jsonl');
+  fs.rmSync(told, { force: true });
+  s.env.ORLU_BENCH_EVENTS = told;
   const read = () => (fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
   let cards = [];
   const failed = await attempt(s, async () => {
@@ -136,6 +141,7 @@ async function playLanguage(lang, region) {
   fs.writeFileSync(path.join(artifacts, 'requests.json'), JSON.stringify(
     classified.map(({ entry, ...c }) => ({ ...c, entry: entry && entry.entry })), null, 1));
   fs.writeFileSync(path.join(artifacts, 'entries.json'), JSON.stringify(entries, null, 1));
+  fs.writeFileSync(path.join(artifacts, 'shown.json'), JSON.stringify({ first, last, speeds, shown }, null, 1));
 
   const labels = QUICK_MENU.map((l) => squash(shownText(folder ? names.get(l) ?? l : l)));
   // Two of the menu's labels in one request are the menu, however the rest of it was read.

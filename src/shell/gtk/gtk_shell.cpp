@@ -1,6 +1,10 @@
 #include "shell/gtk/gtk_shell.hpp"
 
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <mutex>
 
 #include "config/builtin_config.hpp"
 #include "platform/private_dir.hpp"
@@ -54,7 +58,25 @@ std::vector<GtkShellWindow*> GtkShell::Impl::open_windows() const {
   return out;
 }
 
+namespace {
+// A bench replays what the pages were told offline: with ORLU_BENCH_EVENTS naming a file,
+// every event goes there as one JSON line with the wall-clock milliseconds it was sent at.
+void record_event(const std::string& event, const Json& payload) {
+  static const char* file = std::getenv("ORLU_BENCH_EVENTS");
+  if (!file || !*file) return;
+  static std::mutex mu;
+  std::lock_guard lock(mu);
+  static std::ofstream out(file, std::ios::app);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+  out << Json{{"at", ms.count()}, {"event", event}, {"payload", payload}}.dump(-1, ' ', false,
+                                                                               Json::error_handler_t::replace)
+      << '\n'
+      << std::flush;
+}
+}  // namespace
+
 void GtkShell::Impl::emit_now(const std::string* label, const std::string& event, const Json& payload) {
+  record_event(event, payload);
   std::string name = gtk::to_js(Json(event));
   std::string json = gtk::to_js(payload);
   for (GtkShellWindow* w : open_windows())

@@ -1021,6 +1021,89 @@ describe("the game's own rows in the box", () => {
     ]);
   });
 
+  // Each short line as the host hands it over once the entry stays, after a long one, with its
+  // name box above it or alone; the name box read before the line under it is typed is not sent.
+  it.each([
+    { lang: 'ja', long: '少しして、僕達は近所から離れた原っぱに着いた。', name: '僕', short: 'うん' },
+    { lang: 'ja', long: '彼女が僕を見て笑ったのを見て、緊張が解けた。', name: null, short: '沈黙' },
+    { lang: 'ko', long: '잠시 후에, 우리는 우리가 사는 동네 밖에 있는 초원에 다다랐다.', name: '실비', short: '응' },
+    { lang: 'zh', long: '过了一会儿，我们就到了我俩居住的小区外的草地上。', name: '我', short: '嗯' },
+    { lang: 'zh', long: '過了一小會兒，我們來到了我們共同居住的社群外面的草地上。', name: '希爾薇', short: '嗯' },
+    { lang: 'en', long: 'It is a scenic view I have grown used to.', name: 'Me', short: '...' },
+    { lang: 'ja', long: '彼女が僕を見て笑ったのを見て、緊張が解けた。', name: '僕', short: '……' },
+    { lang: 'ko', long: '잠시 후에, 우리는 우리가 사는 동네 밖에 있는 초원에 다다랐다.', name: '나', short: '...' },
+    { lang: 'en', long: 'It is a scenic view I have grown used to.', name: 'Sylvie', short: 'Sure!' },
+  ])('sends the $lang short line "$short" under $name whole, never its name box alone', async (c) => {
+    const named = c.name ? `${c.name}\n${c.short}` : c.short;
+    // The name box shows a moment before the line under it, and is read so once.
+    await play(c.lang, [[c.long], c.name ? [c.name, named] : [named]]);
+    unchanged();
+    await advance(400);
+    unchanged();
+    await advance(1600);
+    expect(texts()).toEqual([c.long, named]);
+  });
+
+  it('sends no line read torn apart, with wide gaps between its pieces', async () => {
+    await play('ko', [
+      ['어렸을 때 우리는, 이 초원에서 많이 놀았고, 그래서 추억으로 가득 차 있다.'],
+      [
+        '그녀가 미소로 돌아본다. 그런 그녀의 모습을 보니 내 긴장감이 녹아내',
+        "긴\n녀가 미소    다     의        장감이 녹'  리는 것을 느끼\n다.",
+      ],
+    ]);
+    expect(texts()[0]).toBe('어렸을 때 우리는, 이 초원에서 많이 놀았고, 그래서 추억으로 가득 차 있다.');
+    expect(texts().filter((t) => t.includes("장감이 녹'"))).toEqual([]);
+    expect(texts().filter((t) => t.startsWith('긴'))).toEqual([]);
+  });
+
+  it('sends the dialogue over a row of scenery read torn apart', async () => {
+    await play('ja', [
+      ['少しして、僕達は近所から離れた原っぱに着いた。\nニ ニ ニ ニ   ニニ   二'],
+      ['馴染のあるよい景色だ。ここはとくに秋にきれいになる。\nニ ニ ニ ニ   ニニ   二'],
+    ]);
+    expect(texts()).toEqual([
+      '少しして、僕達は近所から離れた原っぱに着いた。',
+      '馴染のあるよい景色だ。ここはとくに秋にきれいになる。',
+    ]);
+  });
+
+  it.each([
+    { lang: 'en', long: 'It is a scenic view I have grown used to.', after: '...' },
+    { lang: 'ja', long: '彼女が僕を見て笑ったのを見て、緊張が解けた。', after: '……' },
+    {
+      lang: 'en',
+      long: 'It is a scenic view I have grown used to.',
+      after: 'It is a scenic view I have grown used to.\n..',
+    },
+  ])('sends no dots without a name box over them: $after', async ({ lang, long, after }) => {
+    await play(lang, [[long], [after]]);
+    unchanged();
+    await advance(2000);
+    expect(texts()).toEqual([long]);
+  });
+
+  it.each([
+    {
+      lang: 'en',
+      readings: [['Sylvie\nHi there! How was class?'], ['Me\nGood...'], ['ie\n         Sure!']],
+      last: 'Sylvie\nSure!',
+    },
+    // Two known names the cut one could belong to: it is left as read.
+    {
+      lang: 'en',
+      readings: [['Sylvie\nHi there! How was class?'], ['Annie\nGood...'], ['ie\n         Sure!']],
+      last: 'ie\nSure!',
+    },
+  ])(
+    'sends the name seen before when its name box is read with one end lost: $last',
+    async ({ lang, readings, last }) => {
+      await play(lang, readings);
+      expect(texts()).toHaveLength(3);
+      expect(texts()[2]).toBe(last);
+    },
+  );
+
   it('sends no name box read alone, one glyph without a mark, before its line was typed', async () => {
     const menu = '대사록                      저장하기 6 저장';
     await play('ko', [

@@ -26,8 +26,10 @@ import {
 } from './constants';
 import { LruCache } from './lru';
 import {
+  DOTS_ALONE,
   endsSentence,
   isButtonRow,
+  isTornLine,
   letters,
   NAME_BOX_LETTERS,
   readingKeys,
@@ -101,6 +103,19 @@ function keysAlike(x: string, y: string): boolean {
 /** Two readings of one line, whether or not a name box above it was read in both. */
 function readAlike(a: readonly string[], b: readonly string[]): boolean {
   return a.some((x) => b.some((y) => keysAlike(x, y)));
+}
+
+/**
+ * Dots under a name box are what the speaker says; dots anywhere else are flecks as often as
+ * not, and are judged as any other line is.
+ */
+function saysNothingUnder(name: string, line: string, language: string): boolean {
+  return (
+    DOTS_ALONE.test(line) &&
+    isReadableLine(name, language) &&
+    letters(name).length <= NAME_BOX_LETTERS &&
+    !endsSentence(name, language)
+  );
 }
 
 /** A line with more letters than this, found within the line just translated, is that line again. */
@@ -360,13 +375,22 @@ export class RealtimeEngine {
       .filter((line, i) => !(i > 0 && isButtonRow(line, language)))
       .map((line) => withGameDots(withGameMarks(withoutEdgeGlyphs(withoutFlecks(line), language), language), language))
       .filter((line) => line !== '');
+    // The dialogue read torn apart says nothing sure of the box: this reading is passed over as
+    // a flicker is, and the next one that reads whole decides. A torn row beside the dialogue,
+    // with fewer of the letters, is the scenery's and is judged as any line is.
+    const shown = under > 0 ? rows.slice(0, under) : rows;
+    const torn = shown.filter((row) => isTornLine(row, language) && !this.scene.holds(row));
+    if (torn.length > 0 && letters(torn.join('')).length * 2 > letters(shown.join('')).length) {
+      this.lastRead = '';
+      return;
+    }
     this.scene.learnWhileTyped(this.lastLines, read);
     this.lastLines = read;
     // The game's own rows are no line of the reading: whether they read as text or not, they
     // neither ride along nor make a short line beside them look like a name box left alone.
     const own = read.filter((line, i) => !this.scene.holds(line, i > 0));
     const readable = withoutKanaStreaks(
-      own.filter((line) => isReadableLine(line, language)),
+      own.filter((line, i) => isReadableLine(line, language) || (i === 1 && saysNothingUnder(own[0], line, language))),
       language,
     );
     // The line under a name box did not read as text (it is being typed, over restless
@@ -427,6 +451,13 @@ export class RealtimeEngine {
     const key = letters(name);
     const size = Array.from(key).length;
     if (size > NAME_BOX_LETTERS || this.names.some((n) => letters(n) === key)) return name;
+    // The start or the end of one known name alone: the name box read with its other end lost
+    // to the sprite over it ("ie" for "Sylvie"). Two names it could belong to leave it as read.
+    const cut = this.names.filter((n) => {
+      const k = letters(n);
+      return size >= MIN_SHORT_LINE_LETTERS && k.length > key.length && (k.startsWith(key) || k.endsWith(key));
+    });
+    if (cut.length === 1) return cut[0];
     const near = this.names.filter((n) => {
       const k = letters(n);
       const m = Array.from(k).length;

@@ -56,6 +56,12 @@ describe('isReadableLine', () => {
     ['ko', '안녕하세요, 선배! 오늘은 3시에 만나요.'],
     ['zh-Hans', '你好，今天下午三点见。'],
     ['zh-Hant', '「我們走吧——」'],
+    // Traditional Chinese under the one Chinese choice the overlay sends ("zh").
+    ['zh', '「妳說的那個遊戲，我們一起做吧。」'],
+    ['zh', '這樣啊……'],
+    ['zh', '嗯'],
+    ['zh', '沉默'],
+    ['zh', '希爾維'],
     // One glyph of a long line read as a Latin letter.
     ['ja', '何年にも渡oてたくさんのゲームを作り、多くのファンにも恵まれた。'],
   ])('%s %s is text', (lang, line) => {
@@ -160,6 +166,14 @@ describe('withoutKanaStreaks', () => {
       ['ねぇ……え', 'っと、あのさ。'],
       ['ねぇ……え', 'っと、あのさ。'],
     ],
+    // What the box shows begins with no small kana: one there is a fleck of its edge.
+    [['っデう、うん……'], ['デう、うん……']],
+    [
+      ['ッ 僕', 'ねぇ……えっと'],
+      ['僕', 'ねぇ……えっと'],
+    ],
+    // A gasp of small kana alone is the line.
+    [['っ！'], ['っ！']],
   ])('%j → %j', (lines, kept) => {
     expect(withoutKanaStreaks(lines, 'ja')).toEqual(kept);
   });

@@ -179,10 +179,16 @@ export function withoutStrayLines(lines: readonly string[]): string[] {
  */
 export function withoutKanaStreaks(lines: readonly string[], language: string): string[] {
   if (language.split('-')[0] !== 'ja') return [...lines];
-  return lines.filter(
-    (line, i) => i === 0 || !SMALL_KANA.test(line.trim().charAt(0)) || !SENTENCE_TAIL.test(lines[i - 1].trim()),
-  );
+  return lines
+    .filter((line, i) => i === 0 || !SMALL_KANA.test(line.trim().charAt(0)) || !SENTENCE_TAIL.test(lines[i - 1].trim()))
+    .map((line, i) => (i === 0 ? line.replace(LEADING_SMALL_KANA, '') : line));
 }
+
+/**
+ * A small kana that begins what the box shows, before a letter: nothing is written before it,
+ * so no word begins there ("っデう、うん……"); it is the box's edge or a sprite read as one.
+ */
+const LEADING_SMALL_KANA = /^\s*[ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ]+\s*(?=[\p{L}\p{N}])/u;
 
 /** A name box has at most this many letters. */
 const NAME_LETTERS = 6;

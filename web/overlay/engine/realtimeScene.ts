@@ -12,6 +12,9 @@ export function letters(text: string): string {
   return text.replace(/[^\p{L}\p{N}]|\p{Lm}/gu, '').toLowerCase();
 }
 
+/** Dots alone: a speaker who says nothing ("...", "……", "・・・"). */
+export const DOTS_ALONE = /^\s*(?:\.{2,}|…+|・{2,}|。{2,})\s*$/u;
+
 /** Question and exclamation marks: no flake or glint is read as one. */
 const QUESTION_OR_CRY = /^[?!？！]+$/u;
 
@@ -23,6 +26,8 @@ const QUESTION_OR_CRY = /^[?!？！]+$/u;
  * when read apart.
  */
 export function withoutFlecks(line: string): string {
+  // Whether it is what a speaker says or a fleck, the line under it tells (the gate).
+  if (DOTS_ALONE.test(line)) return line.trim();
   const pieces = withoutEdgeGroups(line).split(/\s+/u);
   if (isStreak(pieces)) return '';
   let from = 0;
@@ -77,6 +82,23 @@ const ROW_MOST_PIECES = 6;
  * or a small icon is read as ("저잔가기 - @ 저자", "대사록 저장하기 6 저장"). A line of
  * dialogue runs on without wide gaps, and ends a sentence or goes on with words.
  */
+/** Pieces of one line with letters, set apart by wide gaps, that no typeset line of dialogue has. */
+const TORN_PIECES = 3;
+
+/**
+ * A line of dialogue read torn apart: pieces of it with wide gaps between, where the picture
+ * was caught mid-redraw or under a moving sprite ("녀가 미소    다     의        장감이"). The
+ * game sets a line without gaps; only a row of its buttons has them, and that is told apart
+ * first (isButtonRow).
+ */
+export function isTornLine(line: string, language: string): boolean {
+  const groups = line
+    .trim()
+    .split(WIDE_GAP)
+    .filter((g) => letters(g) !== '');
+  return groups.length >= TORN_PIECES && !isButtonRow(line, language);
+}
+
 export function isButtonRow(line: string, language: string): boolean {
   const t = line.trim();
   if (t === '' || endsSentence(t, language)) return false;
@@ -331,7 +353,7 @@ export class SceneLines {
   dialogue(lines: readonly string[]): string[] {
     return lines.filter((line) => {
       const key = letters(line);
-      return key !== '' && !this.isScene(key);
+      return (key !== '' || DOTS_ALONE.test(line)) && !this.isScene(key);
     });
   }
 
