@@ -23,6 +23,8 @@ constexpr double kApartHeights = 1.2;
 // Taller or shorter than the other words' median by this factor: more than a lone "a" beside
 // words with ascenders is.
 constexpr double kHeightFactor = 2.2;
+// And taller than the tallest of the line's other words by this factor.
+constexpr double kTallerThanAll = 1.3;
 
 size_t glyphs(const std::string& s) {
   size_t n = 0;
@@ -79,7 +81,14 @@ bool stray(const std::vector<OcrWord>& words, size_t i, size_t from, size_t to, 
   // Far shorter than the shortest of the others: the recognizer boxes some glyphs of a line
   // (kana, marks) twice as tall as the row, which would make a real word look short.
   const double least = letter_heights(words, first ? from + 1 : from, first ? to : to - 1).first * py;
-  return has_letter(w.text) && (h > kHeightFactor * glyph || h * kHeightFactor < least);
+  // Nor is a word as tall as some word inside the line: the recognizer boxes a few glyphs of a
+  // Korean or Japanese line, its last word among them ("들."), at twice the row's height.
+  // The word at the line's other end is left out, as it may be stray itself.
+  const bool inner = to - from >= 3;
+  const size_t lo = first || inner ? from + 1 : from, hi = !first || inner ? to - 1 : to;
+  const double tallest = letter_heights(words, lo, hi).second * py;
+  const bool tall = h > kHeightFactor * glyph && h > kTallerThanAll * tallest;
+  return has_letter(w.text) && (tall || h * kHeightFactor < least);
 }
 
 Rect union_of(const std::vector<OcrWord>& words) {

@@ -65,6 +65,16 @@ TEST(StrayEdgeWords, TheLinesOwnWordsStay) {
                                      {"ん", 205, 18, 51},
                                      {"だ", 222, 18, 51},
                                      {"!", 247, 14, 51}})},
+      // A last word boxed twice as tall as the row, as a few glyphs inside the line are too.
+      {line_of("속으로 많은 생각을 했다..꼬리에 질문들.", {{"속", 208, 18},
+                                                           {"으로", 226, 26, 45},
+                                                           {"많은", 259, 30},
+                                                           {"생각을", 295, 40},
+                                                           {"했다", 346, 25},
+                                                           {"..", 373, 13, 45},
+                                                           {"꼬리에", 387, 45},
+                                                           {"질문", 525, 33},
+                                                           {"들.", 557, 18, 45}})},
       // Text the words do not end with is left as the recognizer put it.
       {line_of("Hello there", {{"Hello", 268, 60}, {"X", 900, 10}})},
   };
