@@ -545,6 +545,34 @@ TEST_F(RealtimeTest, StillTextUnderFallingFlakesIsReadOnceAndWithoutThem) {
   EXPECT_TRUE(read_clear) << "the typed line is read from the picture the flakes left alone";
 }
 
+// Flakes fall from the first frame on, while the first line is typed at 20 characters a
+// second and frames come every 80 ms: no two frames are ever alike. The line is read soon
+// after it stops, not only once the loop gives up waiting for the box to hold still.
+TEST_F(RealtimeTest, ALineTypedUnderFallingFlakesFromTheStartIsReadSoonAfterItStops) {
+  script_texts({});
+  const auto start = RealtimeLoop::Clock::time_point{} + 1h;
+  auto frame_at = [](int ms) {
+    test::BoxScene s;
+    s.width = 320;
+    s.height = 96;
+    s.animated = true;
+    s.particles = 14;
+    s.phase = ms / 50.0;
+    const int glyphs = std::min(18, ms / 50 + 1);
+    s.lines = {test::typed(1, std::min(glyphs, 14))};
+    if (glyphs > 14) s.lines.push_back(test::typed(30, glyphs - 14));
+    return test::paint(s);
+  };
+  RealtimeLoop loop(t.app, std::string("en"), 400ms);
+  const int shown = 17 * 50;  // the last glyph appears
+  int read_at = -1;
+  for (int ms = 0; ms < shown + 3000 && read_at < 0; ms += 80)
+    if (loop.tick(frame_at(ms), start + std::chrono::milliseconds(ms)) == RealtimeVerdict::Read && ms >= shown)
+      read_at = ms;
+  ASSERT_GE(read_at, 0) << "never read whole";
+  EXPECT_LE(read_at - shown, 800) << "read " << read_at - shown << " ms after it stopped";
+}
+
 // Still text over hard-edged stripes scrolling behind the box, seen from inside the box. Now
 // and then two frames catch the stripes in one place (the loop's pace and theirs line up);
 // that is not new text to read.
