@@ -23,6 +23,10 @@ constexpr double kApartHeights = 1.2;
 // Taller or shorter than the other words' median by this factor: more than a lone "a" beside
 // words with ascenders is.
 constexpr double kHeightFactor = 2.2;
+// Shorter than the shortest of the others by this factor: the recognizer boxes whole glyphs of
+// a short line at twice the row's height ("좋애!", its first glyph boxed at the row's), a
+// fleck is smaller still.
+constexpr double kShortFactor = 3.0;
 // And taller than the tallest of the line's other words by this factor.
 constexpr double kTallerThanAll = 1.3;
 
@@ -88,7 +92,7 @@ bool stray(const std::vector<OcrWord>& words, size_t i, size_t from, size_t to, 
   const size_t lo = first || inner ? from + 1 : from, hi = !first || inner ? to - 1 : to;
   const double tallest = letter_heights(words, lo, hi).second * py;
   const bool tall = h > kHeightFactor * glyph && h > kTallerThanAll * tallest;
-  return has_letter(w.text) && (tall || h * kHeightFactor < least);
+  return has_letter(w.text) && (tall || h * kShortFactor < least);
 }
 
 Rect union_of(const std::vector<OcrWord>& words) {
