@@ -77,6 +77,8 @@ TEST(StrayEdgeWords, TheLinesOwnWordsStay) {
                                                            {"들.", 557, 18, 45}})},
       // A first glyph boxed at the row's height beside the rest boxed twice as tall.
       {line_of("좋애!", {{"좋", 208, 36, 22}, {"애", 226, 15, 49}, {"!", 240, 6, 49}})},
+      // The glyphs after the first boxed at a fifth of their size.
+      {line_of("挺好……", {{"挺", 265, 34, 22}, {"好", 309, 4, 4}, {"……", 317, 32, 4}})},
       // Text the words do not end with is left as the recognizer put it.
       {line_of("Hello there", {{"Hello", 268, 60}, {"X", 900, 10}})},
   };
