@@ -484,9 +484,18 @@ void StillRows::add(const FrameEdges& steady) {
 }
 
 std::vector<std::pair<int32_t, int32_t>> StillRows::rows() const {
+  // Text typed onto a learnt row (a line wrapped onto a row where a see-through box shows a
+  // ledge of the scenery behind it) may change too few of the row's own pixels to forget it,
+  // but joins it into a band of strokes of its own: only a row that still stands alone is the
+  // row learnt.
+  const std::vector<StrokeBand> now = stroke_bands(last_);
   std::vector<std::pair<int32_t, int32_t>> out;
-  for (const Band& b : bands_)
-    if (b.seen >= kStillRowSightings) out.emplace_back(b.top, b.bottom);
+  for (const Band& b : bands_) {
+    const bool alone = std::any_of(now.begin(), now.end(), [&](const StrokeBand& r) {
+      return std::abs(b.top - r.top) <= 1 && std::abs(b.bottom - r.bottom) <= 1;
+    });
+    if (b.seen >= kStillRowSightings && alone) out.emplace_back(b.top, b.bottom);
+  }
   return out;
 }
 

@@ -97,14 +97,14 @@ RealtimeVerdict RealtimeLoop::judge(FrameEdges edges, Clock::time_point now) {
     return verdict;
   }
   const bool restless = now < restless_until_;
-  if (!restless ? steady_.still() && now - moved_at_ >= still_wait()
-                : came_frames_ >= kCameFrames && !steady_.moved() && now - steady_moved_at_ >= still_wait()) {
-    // A still box that stayed shows the text has stopped. Where something else moves, two
-    // frames alike may be stripes caught in one place twice; what stays in the steady
-    // strokes for a few frames is text. A box where only the text moves is judged whole:
-    // its steady strokes stop moving at the game's first pause mid-line.
-    return RealtimeVerdict::Read;
-  }
+  // A still box that stayed shows the text has stopped. Where something else moves, two
+  // frames alike may be stripes caught in one place twice, and two frames are never alike
+  // under falling flakes; what stays in the steady strokes for a few frames is text. That is
+  // so also before the box was seen to be restless: a line typed over snow from the first
+  // frame on is read once it stays, not only when the loop gives up waiting on it.
+  const bool box_stayed = !restless && steady_.still() && now - moved_at_ >= still_wait();
+  const bool text_stayed = came_frames_ >= kCameFrames && !steady_.moved() && now - steady_moved_at_ >= still_wait();
+  if (box_stayed || text_stayed) return RealtimeVerdict::Read;
   // Text still being typed is never stuck, however long the line: only a box that goes on
   // moving without gaining strokes is.
   if (!coming_ || steady_.grew()) {

@@ -23,6 +23,15 @@ constexpr double kApartHeights = 1.2;
 // Taller or shorter than the other words' median by this factor: more than a lone "a" beside
 // words with ascenders is.
 constexpr double kHeightFactor = 2.2;
+// Shorter than the shortest of the others by this factor: the recognizer boxes whole glyphs of
+// a short line at twice the row's height ("좋애!", its first glyph boxed at the row's), a
+// fleck is smaller still.
+constexpr double kShortFactor = 3.0;
+// A word of the others whose box is smaller than this share of the word judged, across a
+// glyph and in height, was boxed round a piece of a glyph: it is no measure.
+constexpr double kCrumbShare = 0.25;
+// And taller than the tallest of the line's other words by this factor.
+constexpr double kTallerThanAll = 1.3;
 
 size_t glyphs(const std::string& s) {
   size_t n = 0;
@@ -70,16 +79,43 @@ bool stray(const std::vector<OcrWord>& words, size_t i, size_t from, size_t to, 
   if (glyphs(w.text) > kStrayGlyphs || to - from < 2) return false;
   const double px = static_cast<double>(width), py = static_cast<double>(height);
   const bool first = i == from;
-  const OcrWord& next = first ? words[i + 1] : words[i - 1];
-  const double glyph = median_height(words, first ? from + 1 : from, first ? to : to - 1) * py;
+  const double h = w.bbox.h * py;
+  // The others it is measured against, without the boxes the recognizer drew round a glyph
+  // of theirs at a fraction of its size ("好" boxed a fifth as tall and wide as the "挺" before
+  // it): beside those every real glyph would look apart and far too tall. The word at the
+  // line's other end is known by its place among them, as it may be stray itself.
+  std::vector<OcrWord> others;
+  size_t other_end = 0;  // its index in `others`, or others.size() when it is left out
+  const size_t far_end = first ? to - 1 : from;
+  bool far_kept = false;
+  for (size_t k = from; k < to; ++k) {
+    if (k == i) continue;
+    const OcrWord& o = words[k];
+    const double per_glyph = o.bbox.w * px / static_cast<double>(std::max<size_t>(1, glyphs(o.text)));
+    if (per_glyph < kCrumbShare * h && o.bbox.h * py < kCrumbShare * h) continue;
+    if (k == far_end) {
+      other_end = others.size();
+      far_kept = true;
+    }
+    others.push_back(o);
+  }
+  if (others.empty()) return false;
+  const OcrWord& next = first ? others.front() : others.back();
+  const double glyph = median_height(others, 0, others.size()) * py;
   if (glyph <= 0) return false;
   const double gap = first ? (next.bbox.x - w.bbox.x - w.bbox.w) * px : (w.bbox.x - next.bbox.x - next.bbox.w) * px;
   if (gap > kApartHeights * glyph) return true;
-  const double h = w.bbox.h * py;
   // Far shorter than the shortest of the others: the recognizer boxes some glyphs of a line
   // (kana, marks) twice as tall as the row, which would make a real word look short.
-  const double least = letter_heights(words, first ? from + 1 : from, first ? to : to - 1).first * py;
-  return has_letter(w.text) && (h > kHeightFactor * glyph || h * kHeightFactor < least);
+  const double least = letter_heights(others, 0, others.size()).first * py;
+  // Nor is a word as tall as some word inside the line: the recognizer boxes a few glyphs of a
+  // Korean or Japanese line, its last word among them ("들."), at twice the row's height.
+  const bool inner = far_kept && others.size() >= 2;
+  double tallest = 0;
+  for (size_t k = 0; k < others.size(); ++k)
+    if ((!inner || k != other_end) && has_letter(others[k].text)) tallest = std::max(tallest, others[k].bbox.h * py);
+  const bool tall = h > kHeightFactor * glyph && h > kTallerThanAll * tallest;
+  return has_letter(w.text) && (tall || h * kShortFactor < least);
 }
 
 Rect union_of(const std::vector<OcrWord>& words) {

@@ -377,6 +377,42 @@ TEST_F(RealtimeTest, TheGamesButtonRowUnderTheTextIsNotReadWithTheLines) {
   for (size_t i = 1; i < texts.size(); ++i) EXPECT_EQ(texts[i], "Hello there") << describe(t.shell.events());
 }
 
+// A see-through box shows a ledge of the still scenery behind it, just under the row where a
+// long line wraps. Short lines typed above it teach the loop that the ledge stays, like a
+// button row. A line that wraps onto the row over the ledge must reach the recognizer whole:
+// painting the ledge over would take the foot of its last glyphs with it.
+TEST_F(RealtimeTest, ALineWrappedOntoARowOverStillSceneryReachesTheRecognizerWhole) {
+  auto scene = [](int first, int glyphs) {
+    test::BoxScene s = screen_scene();
+    s.ledges = {44};
+    s.lines = {test::typed(first, std::min(glyphs, 4))};
+    if (glyphs > 4) s.lines.push_back(test::typed(first + 10, glyphs - 4));
+    return test::paint(s);
+  };
+  std::vector<CapturedImage> handed;
+  t.ocr.set_script([&](const platform::BitmapView& b, const std::optional<std::string>&) -> Result<EngineResult> {
+    CapturedImage c;
+    c.width = c.w = b.width;
+    c.height = c.h = b.height;
+    c.data.assign(b.bgra, b.bgra + static_cast<size_t>(b.width) * b.height * 4);
+    handed.push_back(std::move(c));
+    return text("line");
+  });
+  RealtimeLoop loop(t.app, std::string("ja"), 400ms);
+  const auto start = RealtimeLoop::Clock::time_point{} + 1h;
+  int frame = 0;
+  // Three lines of one row, then one that wraps two glyphs onto the second row.
+  for (int first : {1, 20, 40})
+    for (int n = 1; n <= 14; ++n) (void)loop.tick(scene(first, std::min(n, 4)), start + frame++ * 80ms);
+  for (int n = 1; n <= 14; ++n) (void)loop.tick(scene(60, std::min(n, 6)), start + frame++ * 80ms);
+  ASSERT_FALSE(handed.empty());
+  const CapturedImage shown = scene(60, 6), &last = handed.back();
+  ASSERT_EQ(last.data.size(), shown.data.size());
+  // The wrapped row's glyphs, y 28 to 44, as the game drew them.
+  const size_t row = static_cast<size_t>(shown.width) * 4;
+  EXPECT_TRUE(std::equal(shown.data.begin() + 28 * row, shown.data.begin() + 44 * row, last.data.begin() + 28 * row));
+}
+
 // The recognizer returns nothing of the line's last glyphs, wrapped onto a row of their own
 // under it. That row is read again by itself, and the line is sent whole.
 TEST_F(RealtimeTest, ALoneLastRowTheRecognizerLeftOutIsReadOnItsOwn) {
@@ -507,6 +543,34 @@ TEST_F(RealtimeTest, StillTextUnderFallingFlakesIsReadOnceAndWithoutThem) {
       << describe(events);
   EXPECT_EQ(t.ocr.calls().size(), 2u);
   EXPECT_TRUE(read_clear) << "the typed line is read from the picture the flakes left alone";
+}
+
+// Flakes fall from the first frame on, while the first line is typed at 20 characters a
+// second and frames come every 80 ms: no two frames are ever alike. The line is read soon
+// after it stops, not only once the loop gives up waiting for the box to hold still.
+TEST_F(RealtimeTest, ALineTypedUnderFallingFlakesFromTheStartIsReadSoonAfterItStops) {
+  script_texts({});
+  const auto start = RealtimeLoop::Clock::time_point{} + 1h;
+  auto frame_at = [](int ms) {
+    test::BoxScene s;
+    s.width = 320;
+    s.height = 96;
+    s.animated = true;
+    s.particles = 14;
+    s.phase = ms / 50.0;
+    const int glyphs = std::min(18, ms / 50 + 1);
+    s.lines = {test::typed(1, std::min(glyphs, 14))};
+    if (glyphs > 14) s.lines.push_back(test::typed(30, glyphs - 14));
+    return test::paint(s);
+  };
+  RealtimeLoop loop(t.app, std::string("en"), 400ms);
+  const int shown = 17 * 50;  // the last glyph appears
+  int read_at = -1;
+  for (int ms = 0; ms < shown + 3000 && read_at < 0; ms += 80)
+    if (loop.tick(frame_at(ms), start + std::chrono::milliseconds(ms)) == RealtimeVerdict::Read && ms >= shown)
+      read_at = ms;
+  ASSERT_GE(read_at, 0) << "never read whole";
+  EXPECT_LE(read_at - shown, 800) << "read " << read_at - shown << " ms after it stopped";
 }
 
 // Still text over hard-edged stripes scrolling behind the box, seen from inside the box. Now

@@ -65,6 +65,20 @@ TEST(StrayEdgeWords, TheLinesOwnWordsStay) {
                                      {"ん", 205, 18, 51},
                                      {"だ", 222, 18, 51},
                                      {"!", 247, 14, 51}})},
+      // A last word boxed twice as tall as the row, as a few glyphs inside the line are too.
+      {line_of("속으로 많은 생각을 했다..꼬리에 질문들.", {{"속", 208, 18},
+                                                           {"으로", 226, 26, 45},
+                                                           {"많은", 259, 30},
+                                                           {"생각을", 295, 40},
+                                                           {"했다", 346, 25},
+                                                           {"..", 373, 13, 45},
+                                                           {"꼬리에", 387, 45},
+                                                           {"질문", 525, 33},
+                                                           {"들.", 557, 18, 45}})},
+      // A first glyph boxed at the row's height beside the rest boxed twice as tall.
+      {line_of("좋애!", {{"좋", 208, 36, 22}, {"애", 226, 15, 49}, {"!", 240, 6, 49}})},
+      // The glyphs after the first boxed at a fifth of their size.
+      {line_of("挺好……", {{"挺", 265, 34, 22}, {"好", 309, 4, 4}, {"……", 317, 32, 4}})},
       // Text the words do not end with is left as the recognizer put it.
       {line_of("Hello there", {{"Hello", 268, 60}, {"X", 900, 10}})},
   };

@@ -29,6 +29,9 @@ struct BoxScene {
   // Small sharp flakes drawn over everything, the box and the text included; their places
   // follow from `phase`, as snow falling would.
   int particles = 0;
+  // Rows where still scenery behind the box has a hard bright ledge one pixel tall, across the
+  // box: a bench's edge, a window sill.
+  std::vector<int> ledges;
 };
 
 namespace detail {
@@ -120,6 +123,11 @@ inline CapturedImage paint(const BoxScene& scene) {
         p[0] = p[1] = p[2] = v;
       }
   }
+  for (int y : scene.ledges)
+    for (int x = 0; x < scene.width && y >= 0 && y < scene.height; ++x) {
+      uint8_t* p = &img.data[(static_cast<size_t>(y) * scene.width + x) * 4];
+      p[0] = p[1] = p[2] = 255;
+    }
   const int bx0 = 4, by0 = 4, bx1 = scene.width - 4, by1 = scene.height - 4;
   for (int y = by0; y < by1; ++y)
     for (int x = bx0; x < bx1; ++x) detail::blend(img, x, y, 10, 12, 30, scene.box_alpha);
