@@ -313,7 +313,8 @@ TEST_F(RealtimeTest, ALongLineTypedSlowlyIsNotTakenForABoxThatNeverSettles) {
 // and then in case something that holds is there. What it read there said nothing that held
 // (a new handful of glyphs each time): the map is read more and more rarely, so that a panel
 // shown over it is not kept waiting behind a long reading of the map, and is read as soon as
-// it stands. Readings that hold keep coming as often as before.
+// it stands. Readings that hold, or that hold a line (text typed under flakes that never let
+// the box settle), keep coming as often as before.
 TEST_F(RealtimeTest, ScenerySeenToReadAsNothingThatHoldsIsReadRarelyAndAPanelOverItAtOnce) {
   auto map = [](int phase) {
     test::BoxScene s;
@@ -344,6 +345,10 @@ TEST_F(RealtimeTest, ScenerySeenToReadAsNothingThatHoldsIsReadRarelyAndAPanelOve
   const std::vector<Case> cases{
       {"glyphs that never hold", {"", "7人", "ュー", "三", "ニ", "ぐ"}, {0, 27, 78, 188}},
       {"a line that holds", {"Hello"}, {0, 27, 53, 79, 113, 139, 165, 191}},
+      {"a new line each time",
+       {"Hello there", "How are you", "Fine thanks", "See you soon", "Take care", "Good night", "Sleep well",
+        "Morning again"},
+       {0, 27, 53, 79, 113, 139, 165, 191}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
