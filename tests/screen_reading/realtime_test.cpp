@@ -316,25 +316,17 @@ TEST_F(RealtimeTest, ALongLineTypedSlowlyIsNotTakenForABoxThatNeverSettles) {
 // it stands. Readings that hold, or that hold a line (text typed under flakes that never let
 // the box settle), keep coming as often as before.
 TEST_F(RealtimeTest, ScenerySeenToReadAsNothingThatHoldsIsReadRarelyAndAPanelOverItAtOnce) {
-  auto map = [](int phase) {
+  // The map alone at its moment, or the panel standing over it.
+  auto scene = [](int phase, bool panel) {
     test::BoxScene s;
     s.width = 120;
     s.height = 60;
     s.glyph = 16;
     s.stripe = 5;
-    s.box_alpha = 0;
+    s.box_alpha = panel ? 1 : 0;
     s.phase = phase;
-    s.particles = 40;
-    return test::paint(s);
-  };
-  auto panel = [] {
-    test::BoxScene s;
-    s.width = 120;
-    s.height = 60;
-    s.glyph = 16;
-    s.stripe = 5;
-    s.box_alpha = 1;
-    s.lines = {test::typed(1, 5), test::typed(10, 4)};
+    s.particles = panel ? 0 : 40;
+    if (panel) s.lines = {test::typed(1, 5), test::typed(10, 4)};
     return test::paint(s);
   };
   struct Case {
@@ -363,14 +355,14 @@ TEST_F(RealtimeTest, ScenerySeenToReadAsNothingThatHoldsIsReadRarelyAndAPanelOve
     std::vector<size_t> reads;
     size_t frame = 0;
     for (; frame < 200; ++frame)
-      if (loop.tick(map(static_cast<int>(frame)), start + frame * 100ms) == RealtimeVerdict::Read)
+      if (loop.tick(scene(static_cast<int>(frame), false), start + frame * 100ms) == RealtimeVerdict::Read)
         reads.push_back(frame);
     EXPECT_EQ(reads, c.reads) << describe(t.shell.events());
     // The panel comes up and stands: it is read within a few frames of showing.
     const size_t shown = frame;
     std::optional<size_t> panel_read;
     for (; frame < shown + 10 && !panel_read; ++frame)
-      if (loop.tick(panel(), start + frame * 100ms) == RealtimeVerdict::Read) panel_read = frame - shown;
+      if (loop.tick(scene(0, true), start + frame * 100ms) == RealtimeVerdict::Read) panel_read = frame - shown;
     ASSERT_TRUE(panel_read.has_value()) << describe(t.shell.events());
     EXPECT_LE(*panel_read, 3u);
   }
