@@ -34,6 +34,13 @@ constexpr int32_t kPartMargin = 8;
 // over two slow frames is still being typed, not stuck.
 constexpr std::chrono::milliseconds kSettleLongest{2500};
 constexpr uint32_t kSettleFrames = 8;
+// Such a reading of scenery that never settles (a map animating behind where a panel shows)
+// gives a new handful of glyphs each time, and a large region of it can take the recognizer
+// seconds: a panel that comes up meanwhile waits for it. Each one in a row that gave no more
+// than a handful, and not what the reading before gave, doubles the wait before the next, up
+// to this many times over. A line typed where flakes never let the box settle reads as more.
+constexpr uint32_t kStuckBackoffMost = 3;
+constexpr size_t kStuckHandful = 5;
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
   for (size_t from = 0;;) {
@@ -67,6 +74,7 @@ RealtimeLoop::RealtimeLoop(App& app, std::optional<std::string> lang, std::chron
       next_(Clock::now() + interval) {}
 
 RealtimeVerdict RealtimeLoop::judge(FrameEdges edges, Clock::time_point now) {
+  stuck_read_ = false;
   if (!detector_.wants_read(std::move(edges), now)) {
     came_frames_ = 0;
     // Three frames alike since the one read (first frames are read before there are three
@@ -113,8 +121,8 @@ RealtimeVerdict RealtimeLoop::judge(FrameEdges edges, Clock::time_point now) {
   }
   coming_ = true;
   ++coming_frames_;
-  bool stuck = now - coming_since_ >= kSettleLongest && coming_frames_ >= kSettleFrames;
-  return stuck ? RealtimeVerdict::Read : RealtimeVerdict::Wait;
+  stuck_read_ = now - coming_since_ >= kSettleLongest * (1 << stuck_misses_) && coming_frames_ >= kSettleFrames;
+  return stuck_read_ ? RealtimeVerdict::Read : RealtimeVerdict::Wait;
 }
 
 void RealtimeLoop::read(const CapturedImage& frame, Clock::time_point now) {
@@ -318,7 +326,20 @@ RealtimeVerdict RealtimeLoop::tick(const CapturedImage& frame, Clock::time_point
 
   const RealtimeVerdict verdict = judge(std::move(edges), now);
   if (verdict == RealtimeVerdict::Read) {
+    const std::string before = read_text_;
     read(frame, now);
+    if (stuck_read_) {
+      // A line read, or what the reading before said again, or more of it: something that
+      // holds is there, and the next such reading is not put off. What the scenery was learnt
+      // to be outlasts a panel shown over it: it is the same map when the panel goes.
+      const std::vector<char32_t> glyphs = judge::code_points(read_text_);
+      const auto blank = [](char32_t c) { return c == U' ' || c == U'\n' || c == U'\t' || c == U'\u3000'; };
+      const auto seen =
+          static_cast<size_t>(std::count_if(glyphs.begin(), glyphs.end(), [&](char32_t c) { return !blank(c); }));
+      const bool held =
+          !read_text_.empty() && (seen > kStuckHandful || read_text_ == before || lengthens(before, read_text_));
+      stuck_misses_ = held ? 0 : std::min(stuck_misses_ + 1, kStuckBackoffMost);
+    }
     stats_.changed = true;
     reference_ = hash;
     read_strokes_ = steady_.ready() ? std::optional<FrameEdges>(steady_.strokes()) : std::nullopt;

@@ -79,6 +79,10 @@ class RealtimeLoop {
   bool coming_ = false;                 // text has been coming in since `coming_since_`
   Clock::time_point coming_since_{};
   uint32_t coming_frames_ = 0;  // frames judged since then
+  // The frame judged last is read because text came in for long without settling, and how
+  // many such readings in a row gave text that did not hold.
+  bool stuck_read_ = false;
+  uint32_t stuck_misses_ = 0;
   // When the box last moved (its strokes differed from the frame before), whether it was
   // still at the frame before, and when that frame was taken.
   Clock::time_point moved_at_{}, last_frame_at_{};

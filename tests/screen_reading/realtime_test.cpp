@@ -309,6 +309,65 @@ TEST_F(RealtimeTest, ALongLineTypedSlowlyIsNotTakenForABoxThatNeverSettles) {
   EXPECT_EQ(reads, (std::vector<size_t>{0, 25})) << describe(t.shell.events());
 }
 
+// A map that animates everywhere in the region, with no panel over it: the loop reads it now
+// and then in case something that holds is there. What it read there said nothing that held
+// (a new handful of glyphs each time): the map is read more and more rarely, so that a panel
+// shown over it is not kept waiting behind a long reading of the map, and is read as soon as
+// it stands. Readings that hold, or that hold a line (text typed under flakes that never let
+// the box settle), keep coming as often as before.
+TEST_F(RealtimeTest, ScenerySeenToReadAsNothingThatHoldsIsReadRarelyAndAPanelOverItAtOnce) {
+  // The map alone at its moment, or the panel standing over it.
+  auto scene = [](int phase, bool panel) {
+    test::BoxScene s;
+    s.width = 120;
+    s.height = 60;
+    s.glyph = 16;
+    s.stripe = 5;
+    s.box_alpha = panel ? 1 : 0;
+    s.phase = phase;
+    s.particles = panel ? 0 : 40;
+    if (panel) s.lines = {test::typed(1, 5), test::typed(10, 4)};
+    return test::paint(s);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> map_reads;  // what each reading of the map gives, in turn
+    std::vector<size_t> reads;           // the frames read over the map (100 ms apart)
+  };
+  const std::vector<Case> cases{
+      {"glyphs that never hold", {"", "7人", "ュー", "三", "ニ", "ぐ"}, {0, 27, 78, 188}},
+      {"a line that holds", {"Hello"}, {0, 27, 53, 79, 113, 139, 165, 191}},
+      {"a new line each time",
+       {"Hello there", "How are you", "Fine thanks", "See you soon", "Take care", "Good night", "Sleep well",
+        "Morning again"},
+       {0, 27, 53, 79, 113, 139, 165, 191}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    size_t at = 0;
+    t.ocr.set_script([&](const platform::BitmapView&, const std::optional<std::string>&) -> Result<EngineResult> {
+      const size_t i = at++;
+      return text(i < c.map_reads.size() ? c.map_reads[i] : c.map_reads.back());
+    });
+    t.shell.clear_events();
+    RealtimeLoop loop(t.app, std::string("ja"), 400ms);
+    const auto start = RealtimeLoop::Clock::time_point{} + 1h;
+    std::vector<size_t> reads;
+    size_t frame = 0;
+    for (; frame < 200; ++frame)
+      if (loop.tick(scene(static_cast<int>(frame), false), start + frame * 100ms) == RealtimeVerdict::Read)
+        reads.push_back(frame);
+    EXPECT_EQ(reads, c.reads) << describe(t.shell.events());
+    // The panel comes up and stands: it is read within a few frames of showing.
+    const size_t shown = frame;
+    std::optional<size_t> panel_read;
+    for (; frame < shown + 10 && !panel_read; ++frame)
+      if (loop.tick(scene(0, true), start + frame * 100ms) == RealtimeVerdict::Read) panel_read = frame - shown;
+    ASSERT_TRUE(panel_read.has_value()) << describe(t.shell.events());
+    EXPECT_LE(*panel_read, 3u);
+  }
+}
+
 // What the loop sends leaves out a glyph the recognizer read from the box's frame, well
 // clear of the line, and keeps the name box as its own line.
 TEST_F(RealtimeTest, AGlyphReadFromTheFrameBesideTheLineIsNotSent) {
