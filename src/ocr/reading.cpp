@@ -284,6 +284,9 @@ class Look {
     std::vector<Rows> bands;
     for (const Rows& b : unread_bands(out.lines, edge_rows(page::to_grey(bitmap)), 1.0, 4)) {
       const auto h = static_cast<float>(b.bottom - b.top);
+      // A band cut by the picture's edge is scenery the region took in at its border, or
+      // a line it cut through: neither is read whole by any model.
+      if (b.top <= 0 || b.bottom >= bitmap.height) continue;
       if (heights.empty() ? h <= kTallestAlone : h >= kLowest * line_height && h <= kTallest * line_height)
         bands.push_back(b);
     }

@@ -165,20 +165,27 @@ TEST(ManyLookReading, ARowReadAgainAloneIsReadOnlyTheWayRoundTheWholeWasReadSure
 }
 
 TEST(ManyLookReading, ALatinTitleOverKoreanTextIsReadByTheLatinModel) {
-  // A title in Latin letters (rows 12 to 22) above a line of Korean (rows 40 to 52): the
-  // Korean model reads the speech and leaves the title out; the Latin one reads the title.
-  std::vector<uint8_t> px = picture(200, 100);
-  for (int32_t y = 12; y < 22; ++y)
-    for (int32_t x = 20; x < 90; x += 3)
-      for (int c = 0; c < 3; ++c) px[(static_cast<size_t>(y) * 200 + x) * 4 + c] = 20;
+  // Strokes in Latin letters above a line of Korean (rows 40 to 52): the Korean model reads
+  // the speech and leaves the strokes out; the Latin one reads them as "Civilian". A title
+  // (rows 12 to 22) is read so; strokes cut by the picture's top edge (rows 0 to 8) are the
+  // scenery a region marked with room to spare takes in, and no model is asked about them.
+  auto picture_with = [](int32_t top, int32_t bottom) {
+    std::vector<uint8_t> px = picture(200, 100);
+    for (int32_t y = top; y < bottom; ++y)
+      for (int32_t x = 20; x < 90; x += 3)
+        for (int c = 0; c < 3; ++c) px[(static_cast<size_t>(y) * 200 + x) * 4 + c] = 20;
+    return px;
+  };
   // Boxes as a share of the picture's height: the readers are given it at several scales.
   auto at = [](const PictureView& p, int32_t row) { return row * p.height / 100; };
   auto korean = [&](const PictureView& p) {
     if (p.height < 90) return std::vector<SeenLine>{};
     return std::vector<SeenLine>{row({"\"성운에", "귀신이", "있다고", "들었어!\""}, at(p, 40), at(p, 52), 92)};
   };
+  std::atomic<int> latin_reads = 0;
   auto latin = [&](const PictureView& p) {
     if (p.height >= 90) return std::vector<SeenLine>{};
+    ++latin_reads;
     return std::vector<SeenLine>{row({"Civilian"}, at(p, 30), at(p, 70), 93)};
   };
   class TwoScripts : public platform::WordRecognizer {
@@ -198,12 +205,26 @@ TEST(ManyLookReading, ALatinTitleOverKoreanTextIsReadByTheLatinModel) {
     bool installed;
   };
   const std::string speech = "\"성운에 귀신이 있다고 들었어!\"";
-  const std::pair<bool, std::string> cases[] = {{true, "Civilian\n" + speech}, {false, speech}};
-  for (const auto& [installed, expected] : cases) {
-    auto engine = make_judging_engine(std::make_unique<TwoScripts>(korean, latin, installed));
+  struct Case {
+    const char* what;
+    int32_t top, bottom;
+    bool installed;
+    std::string expected;
+    bool latin_asked;
+  };
+  const Case cases[] = {
+      {"a title, with a Latin model", 12, 22, true, "Civilian\n" + speech, true},
+      {"a title, without a Latin model", 12, 22, false, speech, false},
+      {"strokes cut by the top edge", 0, 8, true, speech, false},
+  };
+  for (const Case& c : cases) {
+    latin_reads = 0;
+    std::vector<uint8_t> px = picture_with(c.top, c.bottom);
+    auto engine = make_judging_engine(std::make_unique<TwoScripts>(korean, latin, c.installed));
     auto r = engine->recognize(platform::BitmapView{px.data(), 200, 100}, std::string("ko"), platform::Readers::Screen);
-    ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->text, expected) << (installed ? "with" : "without") << " a Latin model";
+    ASSERT_TRUE(r) << c.what << ": " << r.error();
+    EXPECT_EQ(r->text, c.expected) << c.what;
+    EXPECT_EQ(latin_reads > 0, c.latin_asked) << c.what;
   }
 }
 
