@@ -408,7 +408,7 @@ void part_lines(Grey& binary, int text_h) {
     int32_t from = top;
     for (int32_t cut : best) {
       // Two rows, so that no stroke crosses diagonally from one line to the next.
-      const int32_t other = ink[static_cast<size_t>(cut + 1)] <= ink[static_cast<size_t>(cut - 1)] ? cut + 1 : cut - 1;
+      const int32_t other = ink[static_cast<size_t>(cut) + 1] <= ink[static_cast<size_t>(cut) - 1] ? cut + 1 : cut - 1;
       for (int32_t y : {cut, other}) {
         std::fill_n(binary.px.begin() + static_cast<std::ptrdiff_t>(y) * w, w, uint8_t{255});
         ink[static_cast<size_t>(y)] = 0;
